@@ -60,9 +60,8 @@ const SpriteRenderNodeData* NodeData(const RenderNode& node)
     return data != nullptr && data->m_Geometry != nullptr ? data : nullptr;
 }
 
-// What the vertex transform reads of a sprite geometry, described here from the geometry itself:
-// its device view belongs to the main thread, and the draw may run elsewhere.
-void DescribeSpriteVertices(const SharedMeshGeometry& geometry, MeshVertexDataInfo& info)
+// The layout of a sprite geometry: all that deciding whether it joins a batch needs.
+void DescribeSpriteLayout(const SharedMeshGeometry& geometry, MeshVertexDataInfo& info)
 {
     const VertexData& vertices = geometry.m_VertexData;
     info.m_Channels = vertices.GetChannels();
@@ -71,10 +70,18 @@ void DescribeSpriteVertices(const SharedMeshGeometry& geometry, MeshVertexDataIn
         info.m_StreamStrides[stream] = vertices.GetStream(stream).stride;
         info.m_StreamOffsets[stream] = vertices.GetStream(stream).offset;
     }
-    info.m_Data = vertices.GetDataPtr();
-    info.m_DataSize = vertices.GetDataSize();
     info.m_VertexCount = vertices.GetVertexCount();
     info.m_ChannelMask = vertices.GetChannelMask();
+}
+
+// What the vertex transform reads of a sprite geometry, described here from the geometry itself:
+// its device view belongs to the main thread, and the draw may run elsewhere.
+void DescribeSpriteVertices(const SharedMeshGeometry& geometry, MeshVertexDataInfo& info)
+{
+    DescribeSpriteLayout(geometry, info);
+    const VertexData& vertices = geometry.m_VertexData;
+    info.m_Data = vertices.GetDataPtr();
+    info.m_DataSize = vertices.GetDataSize();
     info.m_IsDynamicBatchingLayout = IsDynamicBatchingLayout(info);
 }
 
@@ -177,6 +184,10 @@ void DrawSpriteBatch(GfxDevice& device, const MeshDrawServices& services, const 
     FillBatchSpriteShape(shape, offsets, firstVertices, kept, TransformFlagsFor(first, synthesis, withColor), stride);
     DynamicBatchSprite run[kSpriteBatchRunLength];
     uint32_t length = 0;
+    // Neighbouring sprites mostly share one tint: it is converted again only when its bits change.
+    float lastColor[4];
+    std::memcpy(lastColor, first.m_Color, sizeof(lastColor));
+    uint32_t lastDeviceColor = DeviceColorOf(first);
     for (uint32_t i = 0; i < count; ++i)
     {
         const RenderNode& node = nodes[entries[i].m_NodeIndex];
@@ -191,7 +202,12 @@ void DrawSpriteBatch(GfxDevice& device, const MeshDrawServices& services, const 
         sprite.m_VertexCount = geometry.m_VertexData.GetVertexCount();
         sprite.m_IndexCount = IndexCountOf(geometry);
         sprite.m_Flags = TransformFlagsFor(data, synthesis, withColor);
-        sprite.m_Color = DeviceColorOf(data);
+        if (std::memcmp(data.m_Color, lastColor, sizeof(lastColor)) != 0)
+        {
+            std::memcpy(lastColor, data.m_Color, sizeof(lastColor));
+            lastDeviceColor = DeviceColorOf(data);
+        }
+        sprite.m_Color = lastDeviceColor;
         if (length == kSpriteBatchRunLength)
         {
             device.DynamicBatchSpriteRun(shape, run, length);
@@ -223,11 +239,72 @@ const ShaderParameterSheet& GetNeutralRendererProperties()
     return *expected;
 }
 
+// Nodes built from one sprite each hold its geometry and buffers: one locked increment a node, on
+// a line that every worker building from that sprite writes. The builder takes one reference at
+// once, which keeps the object alive, and adds the rest in one step when the object changes or
+// the builder stops. Until then the count is lower than the holders, which only a writer's "only
+// holder" test reads, and the reference taken at once keeps that test false.
+template<typename T>
+class BatchedReferences
+{
+public:
+    BatchedReferences() = default;
+    ~BatchedReferences() { Flush(); }
+    BatchedReferences(const BatchedReferences&) = delete;
+    BatchedReferences& operator=(const BatchedReferences&) = delete;
+
+    void Take(T& object)
+    {
+        if (&object == m_Object)
+        {
+            ++m_Deferred;
+            return;
+        }
+        Flush();
+        object.AddRef();
+        m_Object = &object;
+    }
+
+    // Gives back a reference just taken, for a node that did not keep it.
+    void Drop(T& object)
+    {
+        if (&object == m_Object)
+        {
+            if (m_Deferred > 0)
+            {
+                --m_Deferred;
+                return;
+            }
+            m_Object = nullptr;
+        }
+        object.Release();
+    }
+
+    void Flush()
+    {
+        if (m_Object != nullptr && m_Deferred > 0)
+            m_Object->AddRef(m_Deferred);
+        m_Object = nullptr;
+        m_Deferred = 0;
+    }
+
+private:
+    T* m_Object = nullptr;
+    int32_t m_Deferred = 0;
+};
+
+// The node's data, with references the caller already holds. False when no page could be had:
+// nothing is kept and the references stay the caller's.
+bool FillSpriteNodeData(const SpriteRenderer& renderer, SharedMeshGeometry* geometry, MeshBuffers& buffers,
+    PageAllocatorCursor& cursor, RenderNode& node);
+
 template<bool kMainThread>
 void BuildSpriteRenderNodes(RenderBatchBuilder& builder)
 {
     PageAllocatorCursor& cursor = *builder.m_PageCursor;
     RenderNodeMaterialLookups lookups;
+    BatchedReferences<SharedMeshGeometry> geometries;
+    BatchedReferences<MeshBuffers> buffers;
     for (; builder.HasItem(); ++builder.m_Position)
     {
         const RenderBatchItem& item = builder.GetCurrentItem();
@@ -249,16 +326,17 @@ void BuildSpriteRenderNodes(RenderBatchBuilder& builder)
         SpriteRenderData* data = renderer.GetRenderData();
         if (data == nullptr)
             continue;
-        SharedMeshGeometry* geometry = data->AcquireSharedGeometry();
+        SharedMeshGeometry* geometry = &data->GetGeometry();
+        geometries.Take(*geometry);
         if (geometry->m_SubMeshes.size() != 1 || geometry->m_IndexBuffer.size() < 2)
         {
-            geometry->Release();
+            geometries.Drop(*geometry);
             ReportWarning("Incomplete mesh data in Sprite. Please reimport or recreate the Sprite.");
             continue;
         }
         if (geometry->m_VertexData.GetVertexCount() == 0)
         {
-            geometry->Release();
+            geometries.Drop(*geometry);
             continue;
         }
         const bool inLODGroup = (item.m_LODGroupWord & kRenderBatchLODGroupIndexMask) != 0;
@@ -272,12 +350,16 @@ void BuildSpriteRenderNodes(RenderBatchBuilder& builder)
             flattened = FlattenRendererMaterials(renderer, cursor, node, &lookups);
         if (!flattened)
         {
-            geometry->Release();
+            geometries.Drop(*geometry);
             builder.AppendNode();
             continue;
         }
-        if (!AttachSpriteNodeData(renderer, *data, geometry, cursor, node))
+        MeshBuffers& nodeBuffers = data->GetBuffers();
+        buffers.Take(nodeBuffers);
+        if (!FillSpriteNodeData(renderer, geometry, nodeBuffers, cursor, node))
         {
+            geometries.Drop(*geometry);
+            buffers.Drop(nodeBuffers);
             // The node holds its materials and properties: it is kept, drawing nothing, so that
             // the queue's clean-up drops them.
             ++builder.m_NodeCount;
@@ -295,18 +377,15 @@ bool IsDrawableSpriteGeometry(const SharedMeshGeometry& geometry)
         geometry.m_IndexBuffer.size() > 1;
 }
 
-bool AttachSpriteNodeData(const SpriteRenderer& renderer, const SpriteRenderData& data, SharedMeshGeometry* geometry,
+namespace
+{
+bool FillSpriteNodeData(const SpriteRenderer& renderer, SharedMeshGeometry* geometry, MeshBuffers& buffers,
     PageAllocatorCursor& cursor, RenderNode& node)
 {
     SpriteRenderNodeData* nodeData = AllocateFromPageCursor<SpriteRenderNodeData>(cursor, 1);
     if (nodeData == nullptr)
-    {
-        geometry->Release();
         return false;
-    }
     new (nodeData) SpriteRenderNodeData();
-    MeshBuffers& buffers = data.GetBuffers();
-    buffers.AddRef();
     nodeData->m_Buffers = &buffers;
     nodeData->m_Geometry = geometry;
     const ColorRGBAf& color = renderer.GetColor();
@@ -324,6 +403,20 @@ bool AttachSpriteNodeData(const SpriteRenderer& renderer, const SpriteRenderData
     node.m_CleanupCallback = &ReleaseSpriteRenderNode;
     // Runs of sprite nodes reach the batched callback, which decides what joins.
     node.m_DrawFlags |= kRenderNodeDrawFlagBatchable;
+    return true;
+}
+} // namespace
+
+bool AttachSpriteNodeData(const SpriteRenderer& renderer, const SpriteRenderData& data, SharedMeshGeometry* geometry,
+    PageAllocatorCursor& cursor, RenderNode& node)
+{
+    MeshBuffers& buffers = data.GetBuffers();
+    if (!FillSpriteNodeData(renderer, geometry, buffers, cursor, node))
+    {
+        geometry->Release();
+        return false;
+    }
+    buffers.AddRef();
     return true;
 }
 
@@ -451,7 +544,7 @@ void DrawSpriteRenderNodes(const RenderNode* nodes, const RenderNodeList& list, 
             if (next == nullptr || next->m_MaskInteraction != data->m_MaskInteraction)
                 break;
             MeshVertexDataInfo nextVertices;
-            DescribeSpriteVertices(*next->m_Geometry, nextVertices);
+            DescribeSpriteLayout(*next->m_Geometry, nextVertices);
             const uint32_t nextIndices = IndexCountOf(*next->m_Geometry);
             if (vertexTotal + nextVertices.m_VertexCount > kSpriteBatchMaxVertices ||
                 indexTotal + nextIndices > kSpriteBatchMaxIndices || !JoinsBatch(head, nextVertices, channelMask))

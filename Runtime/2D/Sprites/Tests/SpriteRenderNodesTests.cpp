@@ -168,6 +168,76 @@ TEST_F(SpriteRenderNodesTest, ANodeCarriesTheRenderersLookAndHoldsTheGeometryAnd
     EXPECT_EQ(buffers.GetRefCount(), 1);
 }
 
+TEST_F(SpriteRenderNodesTest, InterleavedSpritesKeepOneReferenceANodeThroughEitherBuilder)
+{
+    for (const bool mainThread : {true, false})
+    {
+        SCOPED_TRACE(mainThread ? "main-thread builder" : "job builder");
+        Sprite* a = MakeSprite(Rectf(0, 0, 64, 64));
+        Sprite* b = MakeSprite(Rectf(0, 0, 32, 32));
+        Sprite* incomplete = MakeSprite(Rectf(0, 0, 16, 16));
+        SharedMeshGeometry* broken = incomplete->GetRenderData().AcquireUniqueGeometry();
+        broken->m_SubMeshes.push_back(broken->m_SubMeshes[0]);
+        broken->Release();
+        // Runs of one sprite, a change back and forth, and a node that is not made between two
+        // of the same sprite.
+        Sprite* order[] = {a, a, b, a, incomplete, incomplete, a, b, b};
+        std::vector<SpriteRenderer*> renderers;
+        for (Sprite* sprite : order)
+        {
+            renderers.push_back(&MakeRenderer(sprite));
+            ASSERT_TRUE(renderers.back()->PrepareRenderData(false));
+        }
+        LogCapture log;
+        Build(renderers, mainThread);
+        EXPECT_EQ(m_Builder.m_NodeCount, 7u);
+        struct Held
+        {
+            Sprite* sprite;
+            int32_t nodes;
+        };
+        for (const Held& held : {Held{a, 4}, Held{b, 3}, Held{incomplete, 0}})
+        {
+            EXPECT_EQ(held.sprite->GetRenderData().GetGeometry().GetRefCount(), 1 + held.nodes);
+            EXPECT_EQ(held.sprite->GetRenderData().GetBuffers().GetRefCount(), 1 + held.nodes);
+        }
+        for (uint32_t i = 0, node = 0; i < std::size(order); ++i)
+        {
+            if (order[i] != incomplete)
+            {
+                EXPECT_EQ(DataOf(node++).m_Geometry, &order[i]->GetRenderData().GetGeometry()) << "renderer " << i;
+            }
+        }
+        m_Queue.Cleanup();
+        for (Sprite* sprite : {a, b, incomplete})
+        {
+            EXPECT_EQ(sprite->GetRenderData().GetGeometry().GetRefCount(), 1);
+            EXPECT_EQ(sprite->GetRenderData().GetBuffers().GetRefCount(), 1);
+        }
+    }
+}
+
+TEST_F(SpriteRenderNodesTest, EveryBatchedSpriteCarriesItsOwnColourThroughRunsOfEqualColours)
+{
+    Sprite* sprite = MakeSprite(Rectf(0, 0, 64, 64));
+    const ColorRGBAf colors[] = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {1, 1, 1, 1},
+        {0, 0, 1, 0.5f}, {-0.0f, 0, 1, 0.5f}, {0.25f, 0.5f, 0.75f, 1}};
+    std::vector<SpriteRenderer*> renderers;
+    for (const ColorRGBAf& color : colors)
+    {
+        renderers.push_back(&MakeRenderer(sprite));
+        renderers.back()->SetColor(color);
+    }
+    Build(renderers);
+    ASSERT_EQ(m_Builder.m_NodeCount, std::size(colors));
+    DrawRun(kTwoChannelPass);
+    EXPECT_EQ(BatchTotals(m_Device.GetTrace()).size(), 1u) << "one batch";
+    const std::vector<DynamicBatchSprite>& batched = m_Device.m_BatchedSprites;
+    ASSERT_EQ(batched.size(), std::size(colors));
+    for (size_t i = 0; i < batched.size(); ++i)
+        EXPECT_EQ(batched[i].m_Color, ToDeviceColor32(colors[i])) << "sprite " << i;
+}
+
 TEST_F(SpriteRenderNodesTest, TheJobBuilderDefersStaleRenderDataAndBuildsOnceItIsUploaded)
 {
     Sprite* sprite = MakeSprite(Rectf(0, 0, 64, 64));
