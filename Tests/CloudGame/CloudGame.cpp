@@ -19,7 +19,7 @@ constexpr const char* kCloudGameScenePath = "Assets/Scenes/Main.quelt";
 
 GameScriptSet CloudGameScripts()
 {
-    return GameScriptSet{"Assembly-CSharp.dll", {"CloudQuitter"}};
+    return GameScriptSet{"Assembly-CSharp.dll", {"CloudQuitter", "CloudJson"}};
 }
 
 std::vector<uint8_t> WriteCloudGameManagers(const CloudGameOptions& options)
@@ -33,6 +33,8 @@ std::vector<uint8_t> WriteCloudGameManagers(const CloudGameOptions& options)
     // Two more build scenes that nothing loads, so the scene-load reports count three.
     managers.moreScenePaths = {"Assets/Scenes/Shop.quelt", "Assets/Scenes/Credits.quelt"};
     managers.engineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.QueltConnectModule.dll"};
+    if (options.json)
+        managers.engineAssemblies.push_back("QueltEngine.JSONSerializeModule.dll");
     managers.scripts = CloudGameScripts();
     managers.addModuleManagers = [&options](GameFileObjects& objects, SerializedFileFixture& fixture) {
         QueltConnectSettings& settings = objects.Make<QueltConnectSettings>(false);
@@ -50,13 +52,16 @@ std::vector<uint8_t> WriteCloudGameManagers(const CloudGameOptions& options)
     return WriteGameManagers(managers);
 }
 
-std::vector<uint8_t> WriteCloudGameLevel()
+std::vector<uint8_t> WriteCloudGameLevel(const CloudGameOptions& options)
 {
     SerializedFileFixture fixture = GameFileFixture();
     fixture.externals.push_back(FixtureExternal{kGameScriptsFile, GUID(), 0});
     MapGameScripts(fixture, 1, CloudGameScripts());
     GameFileObjects objects(fixture);
-    objects.AddScript(objects.Node("Cloud Game", Vector3f()), 0);
+    GameObject& game = objects.Node("Cloud Game", Vector3f());
+    objects.AddScript(game, 0);
+    if (options.json)
+        objects.AddScript(game, 1);
     objects.AddToFile();
     return WriteSerializedFile(fixture);
 }
@@ -67,6 +72,6 @@ bool WriteCloudGame(const std::string& dataFolder, const CloudGameOptions& optio
     GameDataFiles files;
     files.emplace_back("globalgamemanagers", WriteCloudGameManagers(options));
     files.emplace_back(kGameScriptsFile, WriteGameScriptAssets(CloudGameScripts()));
-    files.emplace_back("level0", WriteCloudGameLevel());
+    files.emplace_back("level0", WriteCloudGameLevel(options));
     return WriteGameDataFolder(dataFolder, QUELT_CLOUD_GAME_SCRIPT_ASSEMBLY, CloudGameScripts(), files, error);
 }

@@ -19,6 +19,8 @@ struct CloudGameOptions
     std::string crashUrl;
     /// Performance reporting is on.
     bool performance = false;
+    /// The game object also runs the JsonUtility cases, which log each text and outcome.
+    bool json = false;
 };
 
 /// Writes the game's data folder; false with the reason in `error` (when given).

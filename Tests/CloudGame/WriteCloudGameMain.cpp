@@ -2,7 +2,7 @@
 //
 //     QueltCloudGameWriter DATA_FOLDER [--config-url URL] [--event-url URL] [--init-mode N]
 //         [--project-id ID] [--company NAME] [--product NAME] [--version TEXT] [--crash-url URL]
-//         [--performance]
+//         [--performance] [--json]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +37,8 @@ int main(int argc, char** argv)
             options.crashUrl = argv[++i];
         else if (std::strcmp(argv[i], "--performance") == 0)
             options.performance = true;
+        else if (std::strcmp(argv[i], "--json") == 0)
+            options.json = true;
         else if (argv[i][0] != '-' && folder.empty())
             folder = argv[i];
         else
@@ -45,7 +47,7 @@ int main(int argc, char** argv)
     if (!known || folder.empty())
     {
         std::fputs("usage: QueltCloudGameWriter DATA_FOLDER [--config-url URL] [--event-url URL] [--init-mode N] "
-                   "[--project-id ID] [--company NAME] [--product NAME] [--version TEXT] [--crash-url URL] [--performance]\n",
+                   "[--project-id ID] [--company NAME] [--product NAME] [--version TEXT] [--crash-url URL] [--performance] [--json]\n",
             stderr);
         return 1;
     }

@@ -19,6 +19,7 @@
 
 #include "Platform/Linux/Tests/TestXServer.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+#include "Tests/CloudGame/Tests/CloudGameJsonLines.h"
 #include "Tests/GfxScene/Tests/WindowedPlayerRun.h"
 #include "Tests/TestPaths.h"
 #include "Tests/WebServer/LocalHttpServer.h"
@@ -139,7 +140,7 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
     const std::string eventUrl = server.URL("/v1/events");
     const ProgramRun written = RunCommandLine("'" + TestProgramPath("QueltCloudGameWriter") + "' '" + folder + "/QueltPlayer_Data' --config-url '" +
         configUrl + "' --event-url '" + eventUrl + "' --project-id test-proj --company Co --product Game --version 1.0 --crash-url '" +
-        server.URL("/crash") + "' --performance");
+        server.URL("/crash") + "' --performance --json");
     ASSERT_EQ(written.waitStatus, 0) << written.output;
     const ProgramRun copy = RunCommandLine("cp '" + TestProgramPath("QueltPlayer") + "' '" + folder + "/QueltPlayer'");
     ASSERT_EQ(copy.waitStatus, 0) << copy.output;
@@ -149,6 +150,8 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
     EXPECT_NE(first.log.find("CloudGame|quit"), std::string::npos) << first.log;
     EXPECT_EQ(first.log.find("Unexpected node type."), std::string::npos) << first.log;
     EXPECT_EQ(first.log.find("Callback registration failed. Increase kMaxCallback."), std::string::npos) << first.log;
+    // The game's JsonUtility cases, read from the log.
+    ExpectCloudGameJsonLines(first.log);
     // The one configuration of the run reached the scripts once, on the main thread, with the
     // typed pairs and no conversion between types.
     const std::string prefsLine = "CloudGame|prefs|main=True|k=1|f=1.5|f-as-int=7|s=x|keys=f,k,s|count=3|has-z=False";
@@ -235,15 +238,20 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
 
     // The script threw one exception three times: it was posted at once with a count of 1, and
     // the two repetitions went out as one report with a count of 2 at the quit (a headless run
-    // never pauses its session).
+    // never pauses its session). The JsonUtility cases' throwing constructor, whose exception the
+    // call logs, is a report of its own.
     std::vector<ordered_json> crashes;
+    std::vector<ordered_json> constructorCrashes;
     for (const LoggedHttpRequest& posted : log)
         if (posted.path == "/crash/test-proj")
         {
             EXPECT_EQ(posted.method, "POST");
             EXPECT_EQ(posted.Header("Content-Type"), "application/json");
-            crashes.push_back(ordered_json::parse(posted.body));
+            const ordered_json crash = ordered_json::parse(posted.body);
+            (crash.value("message", "").find("CloudJson constructor") != std::string::npos ? constructorCrashes : crashes).push_back(crash);
         }
+    ASSERT_EQ(constructorCrashes.size(), 1u) << first.log;
+    EXPECT_EQ(constructorCrashes[0]["counter"], 1) << constructorCrashes[0].dump();
     ASSERT_EQ(crashes.size(), 2u) << first.log;
     std::vector<std::string> crashMembers;
     for (const auto& member : crashes[0].items())
@@ -327,28 +335,11 @@ constexpr char kShortAppRunningDocument[] =
 // The decoded "frame_bins" text: 120 little-endian 32-bit counts.
 std::vector<uint32_t> DecodeFrameBins(const std::string& text)
 {
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::vector<uint8_t> bytes;
-    uint32_t buffer = 0;
-    int bits = 0;
-    for (char c : text)
-    {
-        if (c == '=')
-            break;
-        const size_t value = alphabet.find(c);
-        if (value == std::string::npos)
-            return {};
-        buffer = (buffer << 6) | uint32_t(value);
-        bits += 6;
-        if (bits >= 8)
-        {
-            bits -= 8;
-            bytes.push_back(uint8_t(buffer >> bits));
-        }
-    }
+    const std::string bytes = DecodeBase64(text);
     std::vector<uint32_t> bins;
     for (size_t at = 0; at + 4 <= bytes.size(); at += 4)
-        bins.push_back(uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24);
+        bins.push_back(uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 | uint32_t(uint8_t(bytes[at + 2])) << 16 |
+            uint32_t(uint8_t(bytes[at + 3])) << 24);
     return bins;
 }
 } // namespace
