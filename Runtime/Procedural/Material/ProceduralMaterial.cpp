@@ -236,10 +236,12 @@ void ProceduralMaterial::RebuildTextures()
             SetupOwnTextures(true);
         return;
     }
-    if (IsBakedWhilePlaying())
+    // A broken material is never queued: a rebuild counted for it would never be counted off, and
+    // a wait for it (RebuildTexturesImmediately) would never end.
+    if (IsBakedWhilePlaying() || IsBroken())
         return;
     ++m_PendingRebuilds;
-    if (SubstanceMaterialQueue* queue = GetSubstanceMaterialQueue(); queue != nullptr && !IsBroken())
+    if (SubstanceMaterialQueue* queue = GetSubstanceMaterialQueue())
         queue->QueueSubstance(*this, false);
 }
 

@@ -491,6 +491,9 @@ TEST_F(SubstanceSystemProcessingConcurrency, APackageTheKitRefusesBreaksItsMater
     ASSERT_FALSE(m_Fences.uploads.empty());
     // Opaque red in the placeholder's device byte order (alpha first).
     EXPECT_EQ(m_Fences.uploads.back().bytes, (std::vector<uint8_t>{255, 255, 0, 0}));
+    // Nothing is queued for a broken material, so a script's immediate rebuild returns at once.
+    material->RebuildTexturesImmediately();
+    EXPECT_FALSE(material->IsProcessing());
 }
 
 TEST_F(SubstanceSystemProcessingConcurrency, ErrorsOfTheProcessingThreadAreLoggedWithTheMaterialsName)
