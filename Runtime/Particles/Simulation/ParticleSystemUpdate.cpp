@@ -390,6 +390,7 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
     ParticleSystemState& state = system.GetState();
     const float duration = settings.lengthInSec;
     const bool startedAtZero = state.time == 0.0f;
+    const bool sizesEachStep = ParticleSizesNeededEachStep(modules);
     while (state.accumulatedTime >= step)
     {
         const float taken = AdaptStep(step, state.accumulatedTime, duration);
@@ -417,6 +418,10 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
             modules.initial.Update(settings, state, p, 0, p.GetParticleCount(), taken, angularModules);
             UpdateParticleModulePasses(modules, settings, state, p, 0, p.GetParticleCount(), taken);
             AgeAndIntegrateParticles(p, modules, 0, taken, nullptr, state.updateContext);
+            // The children that inherit sizes, the surfaces, lights and trails below read this
+            // step's sizes, not those the last update left.
+            if (sizesEachStep)
+                UpdateParticleCurrentSizes(p, modules, 0, p.GetParticleCount());
             const ParticleSystemUpdateContext* context = state.updateContext;
             if (modules.sub.GetEnabled() && context != nullptr && context->birthCount != 0)
             {
@@ -428,8 +433,6 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
             }
             // The surfaces see where this step moved the particles; those killed here leave at
             // the next step's removal, drawn once more where they bounced.
-            if (modules.collision.GetEnabled() || modules.trigger.GetEnabled())
-                UpdateParticleCurrentSizes(p, modules, 0, p.GetParticleCount());
             if (modules.collision.GetEnabled())
                 modules.collision.Update(context, settings, state, p, 0, taken);
             if (modules.trigger.GetEnabled())
@@ -516,7 +519,9 @@ void UpdateParticleSystem(ParticleSystem& system, bool fixedSteps, int32_t rayca
             ReplayParticleEmissionQueue(system);
     }
     // Sizes follow from the age alone, so one evaluation after the steps gives what every step
-    // would have left.
-    UpdateParticleCurrentSizes(p, modules, 0, p.GetParticleCount());
+    // would have left; where a module read them inside the steps, the last step's are current
+    // (a fast-forward's replay stepped nothing and is evaluated here).
+    if (!(playing && !fastForward && ParticleSizesNeededEachStep(modules)))
+        UpdateParticleCurrentSizes(p, modules, 0, p.GetParticleCount());
     UpdateParticleBounds(p, state, settings, modules, nullptr, modules.initial.GetGravity());
 }

@@ -304,6 +304,49 @@ TEST_F(ParticleSubEmitterEmissionTest, NewParentsHandTheirBirthChildrenTheSizeOv
         EXPECT_FLOAT_EQ(children.size.x[i], 2.0f) << i;
 }
 
+TEST_F(ParticleSubEmitterEmissionTest, LiveParentsHandTheirBirthChildrenTheSizeOfThisStepNotOfTheLastUpdate)
+{
+    m_Target = ParticleUpdateTarget{m_Child, kSubEmitterBirth, int32_t(kSubEmitterInheritSize)};
+    m_Context.deathCount = 0;
+    m_Context.birthCount = 1;
+    EmissionModule& rate = m_Child->GetModules().emission;
+    rate.burstCount = 0;
+    rate.rateOverTime.Reset(kMinMaxCurveScalar, 20.0f);
+    ParticleSystemModules& modules = m_Parent->GetModules();
+    modules.emission.SetEnabled(false);
+    modules.sub.SetEnabled(true);
+    ParticleSubEmitterEntry entry;
+    entry.type = kSubEmitterBirth;
+    entry.properties = int32_t(kSubEmitterInheritSize);
+    modules.sub.subEmitters.push_back(entry);
+    // The size grows from 0 to the start size over the lifetime of 1 s.
+    modules.size.SetEnabled(true);
+    modules.size.curve.Reset(kMinMaxCurveCurve, 1.0f);
+    ParticleSystemParticles& parents = m_Parent->GetParticles();
+    parents.EnableCurrentSize();
+    for (size_t i = 0; i < 4; ++i)
+    {
+        parents.agePercent[i] = 40.0f;
+        // What an earlier update left: no size the curve gives at any age.
+        parents.currentSize.x[i] = 9.0f;
+    }
+    ParticleSystemState& state = m_Parent->GetState();
+    state.updateContext = &m_Context;
+    state.accumulatedTime = 0.1f;
+    UpdateParticleSteps(*m_Parent, 0.1f);
+    state.updateContext = nullptr;
+    ASSERT_EQ(parents.GetParticleCount(), 4u);
+    const ParticleSystemParticles& children = m_Child->GetParticles();
+    ASSERT_GT(children.GetParticleCount(), 0u);
+    for (size_t i = 0; i < children.GetParticleCount(); ++i)
+    {
+        // Each child starts on its parent's x; the parents are half way through their lives.
+        const size_t parent = size_t(std::lround(children.position.x[i]));
+        ASSERT_LT(parent, 4u) << i;
+        EXPECT_NEAR(children.size.x[i], 0.5f * (0.5f + float(parent)), 1e-5f) << i;
+    }
+}
+
 TEST_F(ParticleSubEmitterEmissionTest, ABirthSubEmitterEmitsFromItsParentsInTheUpdate)
 {
     // A playing parent of one burst of 3 with a birth child of 20 a second: after 0.5 s of fixed
