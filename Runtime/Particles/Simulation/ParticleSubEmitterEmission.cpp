@@ -180,10 +180,11 @@ void EmitSubEmitterParticles(ParticleSystem& target, const SubEmitterEmitParams&
         particles.Resize(live);
         return;
     }
-    // The parent's world position, in the child's simulation space.
+    // The parent's world position and velocity, in the child's simulation space.
+    const bool world = settings.moveWithTransform == kParticleSimulationWorld;
     Matrix4x4f emitter = GetParticleEmitterMatrix(settings, state);
-    const Vector3f place = settings.moveWithTransform == kParticleSimulationWorld ? params.position
-                                                                                  : state.worldToLocal.MultiplyPoint3(params.position);
+    const Vector3f place = world ? params.position : state.worldToLocal.MultiplyPoint3(params.position);
+    const Vector3f parentVelocity = world ? params.velocity : state.worldToLocal.MultiplyVector3(params.velocity);
     emitter.SetPosition(place);
     InitialModule& initial = modules.initial;
     initial.SetEmitOverrides(params.colorScale, params.sizeScale, params.rotationOffset, params.axisOfRotation, params.lifetimeScale);
@@ -195,7 +196,15 @@ void EmitSubEmitterParticles(ParticleSystem& target, const SubEmitterEmitParams&
         modules.shape.PlaceNewParticles(particles, state.emitterScale, ShapeEmissionTiming(), emitter, first, particles.UsesRotationAxis(),
             int32_t(granted));
     initial.emitOverrides = InitialModuleEmitOverrides();
-    CompactNewParticles(particles, first, live, granted);
-    ApplyParticleStartVelocity(particles, modules, live, Vector3f(), t, true, false);
+    ApplyParticleStartVelocity(particles, modules, first, parentVelocity, t, true, true);
+    // The children of a parent's rate are spread over the parent's step as its own rate particles
+    // are over a system step, live their shares through their modules and trail back along the
+    // parent's path; a burst's are born where the parent is now.
+    const ParticleEmissionState* emission = params.emissionState;
+    const uint64_t spread = emission != nullptr ? params.rateCount : 0;
+    AgeNewParticles(target, first, spread, emission != nullptr ? emission->accumulator : 0.0f,
+        emission != nullptr ? emission->particleSpacing : 0.0f, params.stepLength, 0.0f, parentVelocity);
+    KillDeadParticles(particles, first);
+    CompactNewParticles(particles, first, live, particles.GetParticleCount() - first);
     particles.FillTail();
 }

@@ -81,5 +81,8 @@ void TriggerDeathSubEmitters(const ParticleSystemUpdateContext& context, Particl
 
 /// Makes the emission of `params` in `target`: the room its limit leaves, start values through its
 /// initial module's emission with overrides at the parent's position, then the override block
-/// neutral again. Nothing for a count of 0.
+/// neutral again. The first `rateCount` children are spread over the parent's step of
+/// `stepLength` by the emission state's spacing and carry and live their shares through the
+/// child's modules, the others (bursts) are born now; children born dead are removed. Nothing
+/// for a count of 0.
 void EmitSubEmitterParticles(ParticleSystem& target, const SubEmitterEmitParams& params);

@@ -155,6 +155,59 @@ void UpdateParticleRigidbodyVelocity(ParticleSystem& system)
         system.GetParticles().EnableInheritedVelocity();
 }
 
+void AgeNewParticles(ParticleSystem& system, size_t first, uint64_t spreadCount, float accumulator, float interval, float span,
+    float remainingSteps, const Vector3f& emitterVelocity)
+{
+    ParticleSystemParticles& p = system.GetParticles();
+    ParticleSystemModules& modules = system.GetModules();
+    const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    ParticleSystemState& state = system.GetState();
+    // A rate particle born part of the step ago has lived that part through the modules too:
+    // gravity, the velocity modules and the forces act over its age before it moves, as the
+    // older particles' step did for them. Bursts are born at the step's end and age nothing.
+    const bool angularModules = modules.rotation.GetEnabled() || modules.rotationBySpeed.GetEnabled();
+    // What reads sizes inside the step (collisions, lights, trails, the children that inherit
+    // them) sees the new particles at their ages, not at their start sizes.
+    const bool sizesEachStep = ParticleSizesNeededEachStep(modules);
+    const size_t born = p.GetParticleCount();
+    for (size_t block = first; block < born; block += 4)
+    {
+        const size_t blockEnd = block + 4 < born ? block + 4 : born;
+        float fractions[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        float ages[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (size_t i = block; i < blockEnd; ++i)
+        {
+            const uint64_t k = uint64_t(i - first);
+            const float fraction = k < spreadCount ? std::clamp((float(k) + accumulator) * interval, 0.0f, 1.0f) : 0.0f;
+            fractions[i - block] = fraction;
+            ages[i - block] = span * fraction;
+        }
+        modules.initial.Update(settings, state, p, block, blockEnd, ages, angularModules);
+        UpdateNewParticleModulePasses(modules, settings, state, p, block, blockEnd, ages);
+        for (size_t i = block; i < blockEnd; ++i)
+        {
+            const float fraction = fractions[i - block];
+            const float age = ages[i - block];
+            p.agePercent[i] += 100.0f * age * p.inverseStartLifetime[i];
+            const float back = (fraction + remainingSteps) * span;
+            p.position.x[i] += -emitterVelocity.x * back + (p.velocity.x[i] + p.moduleVelocity.x[i]) * age;
+            p.position.y[i] += -emitterVelocity.y * back + (p.velocity.y[i] + p.moduleVelocity.y[i]) * age;
+            p.position.z[i] += -emitterVelocity.z * back + (p.velocity.z[i] + p.moduleVelocity.z[i]) * age;
+            if (p.UsesAngularVelocity())
+            {
+                p.rotation.z[i] += p.angularVelocity.z[i] * age;
+                if (p.UsesRotation3D())
+                {
+                    p.rotation.x[i] += p.angularVelocity.x[i] * age;
+                    p.rotation.y[i] += p.angularVelocity.y[i] * age;
+                }
+            }
+        }
+        if (sizesEachStep)
+            UpdateParticleCurrentSizes(p, modules, block, blockEnd);
+    }
+}
+
 void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t count, float t1, float span, float remainingSteps)
 {
     if (count == 0)
@@ -199,52 +252,8 @@ void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t co
         modules.lights.SelectNewParticles(p, first, next - first);
     ApplyParticleStartVelocity(p, modules, first, emitterVelocity, normalizedTime, true, inherit);
 
-    // A rate particle born part of the step ago has lived that part through the modules too:
-    // gravity, the velocity modules and the forces act over its age before it moves, as the
-    // older particles' step did for them. Bursts are born at the step's end and age nothing.
-    const float accumulator = state.emissionState.accumulator;
-    const float interval = state.emissionState.particleSpacing;
-    const bool angularModules = modules.rotation.GetEnabled() || modules.rotationBySpeed.GetEnabled();
-    // What reads sizes inside the step (collisions, lights, trails, the children that inherit
-    // them) sees the new particles at their ages, not at their start sizes.
-    const bool sizesEachStep = ParticleSizesNeededEachStep(modules);
-    const size_t born = p.GetParticleCount();
-    for (size_t block = first; block < born; block += 4)
-    {
-        const size_t blockEnd = block + 4 < born ? block + 4 : born;
-        float fractions[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        float ages[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (size_t i = block; i < blockEnd; ++i)
-        {
-            const uint64_t k = uint64_t(i - first);
-            const float fraction = k < spreadCount ? std::clamp((float(k) + accumulator) * interval, 0.0f, 1.0f) : 0.0f;
-            fractions[i - block] = fraction;
-            ages[i - block] = span * fraction;
-        }
-        modules.initial.Update(settings, state, p, block, blockEnd, ages, angularModules);
-        UpdateNewParticleModulePasses(modules, settings, state, p, block, blockEnd, ages);
-        for (size_t i = block; i < blockEnd; ++i)
-        {
-            const float fraction = fractions[i - block];
-            const float age = ages[i - block];
-            p.agePercent[i] += 100.0f * age * p.inverseStartLifetime[i];
-            const float back = (fraction + remainingSteps) * span;
-            p.position.x[i] += -emitterVelocity.x * back + (p.velocity.x[i] + p.moduleVelocity.x[i]) * age;
-            p.position.y[i] += -emitterVelocity.y * back + (p.velocity.y[i] + p.moduleVelocity.y[i]) * age;
-            p.position.z[i] += -emitterVelocity.z * back + (p.velocity.z[i] + p.moduleVelocity.z[i]) * age;
-            if (p.UsesAngularVelocity())
-            {
-                p.rotation.z[i] += p.angularVelocity.z[i] * age;
-                if (p.UsesRotation3D())
-                {
-                    p.rotation.x[i] += p.angularVelocity.x[i] * age;
-                    p.rotation.y[i] += p.angularVelocity.y[i] * age;
-                }
-            }
-        }
-        if (sizesEachStep)
-            UpdateParticleCurrentSizes(p, modules, block, blockEnd);
-    }
+    AgeNewParticles(system, first, spreadCount, state.emissionState.accumulator, state.emissionState.particleSpacing, span,
+        remainingSteps, emitterVelocity);
     KillDeadParticles(p, first);
     const ParticleSystemUpdateContext* context = state.updateContext;
     if (modules.sub.GetEnabled() && context != nullptr && context->birthCount != 0)
@@ -390,6 +399,7 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
     ParticleSystemState& state = system.GetState();
     const float duration = settings.lengthInSec;
     const bool startedAtZero = state.time == 0.0f;
+    const bool sizesEachStep = ParticleSizesNeededEachStep(modules);
     while (state.accumulatedTime >= step)
     {
         const float taken = AdaptStep(step, state.accumulatedTime, duration);
@@ -417,6 +427,10 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
             modules.initial.Update(settings, state, p, 0, p.GetParticleCount(), taken, angularModules);
             UpdateParticleModulePasses(modules, settings, state, p, 0, p.GetParticleCount(), taken);
             AgeAndIntegrateParticles(p, modules, 0, taken, nullptr, state.updateContext);
+            // The children that inherit sizes, the surfaces, lights and trails below read this
+            // step's sizes, not those the last update left.
+            if (sizesEachStep)
+                UpdateParticleCurrentSizes(p, modules, 0, p.GetParticleCount());
             const ParticleSystemUpdateContext* context = state.updateContext;
             if (modules.sub.GetEnabled() && context != nullptr && context->birthCount != 0)
             {
@@ -428,8 +442,6 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
             }
             // The surfaces see where this step moved the particles; those killed here leave at
             // the next step's removal, drawn once more where they bounced.
-            if (modules.collision.GetEnabled() || modules.trigger.GetEnabled())
-                UpdateParticleCurrentSizes(p, modules, 0, p.GetParticleCount());
             if (modules.collision.GetEnabled())
                 modules.collision.Update(context, settings, state, p, 0, taken);
             if (modules.trigger.GetEnabled())
@@ -516,7 +528,9 @@ void UpdateParticleSystem(ParticleSystem& system, bool fixedSteps, int32_t rayca
             ReplayParticleEmissionQueue(system);
     }
     // Sizes follow from the age alone, so one evaluation after the steps gives what every step
-    // would have left.
-    UpdateParticleCurrentSizes(p, modules, 0, p.GetParticleCount());
+    // would have left; where a module read them inside the steps, the last step's are current
+    // (a fast-forward's replay stepped nothing and is evaluated here).
+    if (!(playing && !fastForward && ParticleSizesNeededEachStep(modules)))
+        UpdateParticleCurrentSizes(p, modules, 0, p.GetParticleCount());
     UpdateParticleBounds(p, state, settings, modules, nullptr, modules.initial.GetGravity());
 }

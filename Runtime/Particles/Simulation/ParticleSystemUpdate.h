@@ -7,9 +7,11 @@
 // lifetime, noise, inherit velocity, force, external forces, the velocity limit, rotation by speed,
 // custom data); the fast-forward adds the closed forms of the rotation, velocity over lifetime and
 // force.
+#include <cstddef>
 #include <cstdint>
 
 class ParticleSystem;
+struct Vector3f;
 class Matrix4x4f;
 struct ParticleSystemReadOnlyState;
 struct ParticleSystemState;
@@ -17,6 +19,15 @@ struct ParticleSystemState;
 /// The matrix new particles are placed with: the emitter in simulation space for world and
 /// custom simulation spaces, the identity for local space (the particles live in the emitter's).
 Matrix4x4f GetParticleEmitterMatrix(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state);
+
+/// The new particles from `first` to the end of the store live their share of a window of `span`
+/// seconds: the k-th of the first `spreadCount` (the rate particles) was born (k + accumulator) x
+/// interval of the window before its end, the others (bursts) at its end. Each goes through the
+/// module chain over its age, then ages, moves by it and back along the emitter's path by its share
+/// and `remainingSteps` more windows, and turns; where modules read sizes inside a step its sizes
+/// follow. Removing those born dead is the caller's.
+void AgeNewParticles(ParticleSystem& system, size_t first, uint64_t spreadCount, float accumulator, float interval, float span,
+    float remainingSteps, const Vector3f& emitterVelocity);
 
 /// Emits `count` particles (the first `spreadCount` of them rate particles, whose births spread
 /// over the window of `span` seconds ending at cycle time t1) into the system, in the room its

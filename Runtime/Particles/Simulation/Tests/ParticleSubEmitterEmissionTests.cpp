@@ -304,6 +304,104 @@ TEST_F(ParticleSubEmitterEmissionTest, NewParentsHandTheirBirthChildrenTheSizeOv
         EXPECT_FLOAT_EQ(children.size.x[i], 2.0f) << i;
 }
 
+TEST_F(ParticleSubEmitterEmissionTest, RateChildrenAreSpreadOverTheParentsStepAndLiveTheirSharesThroughTheirModules)
+{
+    // Four rate children and a burst one of a parent at (1, 2, 3) moving at (10, 0, 0), over its
+    // step of 0.2 s: with spacing 0.25 and carry 0.5 the rate children were born 0.025, 0.075,
+    // 0.125 and 0.175 s ago, so they start that far back along the parent's path, and the child's
+    // force of (0, -4, 0) has acted over each one's age before it moved by it. An inherit-velocity
+    // module in its birth mode gives them a share of the parent's velocity to move by as well.
+    struct Case
+    {
+        const char* name;
+        float inherit; // below 0: the module off
+        float velocityX;
+    };
+    const Case cases[] = {{"force only", -1.0f, 0.0f}, {"half the parent's velocity inherited", 0.5f, 5.0f}};
+    ParticleSystemModules& modules = m_Child->GetModules();
+    m_Child->GetReadOnlyState().moveWithTransform = kParticleSimulationWorld;
+    modules.initial.startSpeed.Reset(kMinMaxCurveScalar, 0.0f);
+    modules.force.SetEnabled(true);
+    modules.force.y.Reset(kMinMaxCurveScalar, -4.0f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Child->Clear();
+        modules.inheritVelocity.SetEnabled(c.inherit >= 0.0f);
+        modules.inheritVelocity.mode = InheritVelocityModule::kModeInitial;
+        modules.inheritVelocity.curve.Reset(kMinMaxCurveScalar, c.inherit);
+        ParticleEmissionState emission;
+        emission.accumulator = 0.5f;
+        emission.particleSpacing = 0.25f;
+        SubEmitterEmitParams params;
+        params.emissionState = &emission;
+        params.position = Vector3f(1.0f, 2.0f, 3.0f);
+        params.velocity = Vector3f(10.0f, 0.0f, 0.0f);
+        params.emitCount = 5;
+        params.rateCount = 4;
+        params.stepLength = 0.2f;
+        params.stepPosition = 0.5f;
+        EmitSubEmitterParticles(*m_Child, params);
+        const ParticleSystemParticles& p = m_Child->GetParticles();
+        ASSERT_EQ(p.GetParticleCount(), 5u);
+        const float ages[5] = {0.025f, 0.075f, 0.125f, 0.175f, 0.0f};
+        for (size_t i = 0; i < 5; ++i)
+        {
+            SCOPED_TRACE(i);
+            const float a = ages[i];
+            EXPECT_NEAR(p.velocity.x[i], c.velocityX, 1e-5f);
+            EXPECT_NEAR(p.velocity.y[i], -4.0f * a, 1e-6f);
+            EXPECT_NEAR(p.position.x[i], 1.0f - 10.0f * a + c.velocityX * a, 1e-5f);
+            EXPECT_NEAR(p.position.y[i], 2.0f - 4.0f * a * a, 1e-6f);
+            EXPECT_NEAR(p.position.z[i], 3.0f, 1e-6f);
+            EXPECT_NEAR(p.agePercent[i], a * 100.0f / 5.0f, 1e-4f);
+        }
+    }
+}
+
+TEST_F(ParticleSubEmitterEmissionTest, LiveParentsHandTheirBirthChildrenTheSizeOfThisStepNotOfTheLastUpdate)
+{
+    m_Target = ParticleUpdateTarget{m_Child, kSubEmitterBirth, int32_t(kSubEmitterInheritSize)};
+    m_Context.deathCount = 0;
+    m_Context.birthCount = 1;
+    EmissionModule& rate = m_Child->GetModules().emission;
+    rate.burstCount = 0;
+    rate.rateOverTime.Reset(kMinMaxCurveScalar, 20.0f);
+    ParticleSystemModules& modules = m_Parent->GetModules();
+    modules.emission.SetEnabled(false);
+    modules.sub.SetEnabled(true);
+    ParticleSubEmitterEntry entry;
+    entry.type = kSubEmitterBirth;
+    entry.properties = int32_t(kSubEmitterInheritSize);
+    modules.sub.subEmitters.push_back(entry);
+    // The size grows from 0 to the start size over the lifetime of 1 s.
+    modules.size.SetEnabled(true);
+    modules.size.curve.Reset(kMinMaxCurveCurve, 1.0f);
+    ParticleSystemParticles& parents = m_Parent->GetParticles();
+    parents.EnableCurrentSize();
+    for (size_t i = 0; i < 4; ++i)
+    {
+        parents.agePercent[i] = 40.0f;
+        // What an earlier update left: no size the curve gives at any age.
+        parents.currentSize.x[i] = 9.0f;
+    }
+    ParticleSystemState& state = m_Parent->GetState();
+    state.updateContext = &m_Context;
+    state.accumulatedTime = 0.1f;
+    UpdateParticleSteps(*m_Parent, 0.1f);
+    state.updateContext = nullptr;
+    ASSERT_EQ(parents.GetParticleCount(), 4u);
+    const ParticleSystemParticles& children = m_Child->GetParticles();
+    ASSERT_GT(children.GetParticleCount(), 0u);
+    for (size_t i = 0; i < children.GetParticleCount(); ++i)
+    {
+        // Each child starts on its parent's x; the parents are half way through their lives.
+        const size_t parent = size_t(std::lround(children.position.x[i]));
+        ASSERT_LT(parent, 4u) << i;
+        EXPECT_NEAR(children.size.x[i], 0.5f * (0.5f + float(parent)), 1e-5f) << i;
+    }
+}
+
 TEST_F(ParticleSubEmitterEmissionTest, ABirthSubEmitterEmitsFromItsParentsInTheUpdate)
 {
     // A playing parent of one burst of 3 with a birth child of 20 a second: after 0.5 s of fixed
