@@ -30,6 +30,10 @@
 //                                               blended from its first colour at time 0 to its
 //                                               second at 1
 //       burst TIME COUNT CYCLES INTERVAL        up to 8, a constant count
+//       shape cone ANGLE RADIUS THICKNESS ARC MODE   the shape module on, a cone (degrees; MODE
+//                                               0 random, 1 loop, 2 ping-pong, 3 burst spread)
+//       shape boxshell SX SY SZ TX TY TZ        a box shell of that scale and face thickness
+//       randomDirection A                       the shape's random direction amount, 0 to 1
 //     end
 //
 // The table is untrusted: a line of another kind or shape, a number that is no finite number or
@@ -142,6 +146,16 @@ struct ParticleTableSystem
     // The two gradients' colours at times 0 and 1 (alpha 1 throughout), blended between them.
     double gradientColors[4][4] = {};
     std::vector<ParticleTableBurst> bursts;
+    // The shape module, off unless a shape line names one.
+    int32_t shapeType = -1;
+    double shapeAngle = 25;
+    double shapeRadius = 1;
+    double shapeThickness = 1;
+    double shapeArc = 360;
+    int32_t shapeArcMode = 0;
+    double shapeScale[3] = {1, 1, 1};
+    double boxThickness[3] = {};
+    double randomDirection = 0;
 };
 
 constexpr const char* kParticleTableCurveNames[10] = {
@@ -400,6 +414,48 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
             system.bursts.push_back(burst);
             continue;
         }
+        if (kind == "shape")
+        {
+            double values[6];
+            const bool cone = fields.size() == 7 && fields[1] == "cone" && ParticleTableNumbers(fields, 2, 5, nullptr, values) &&
+                values[0] >= 0 && values[0] < 90 && values[1] > 0 && values[2] >= 0 && values[2] <= 1 && values[3] > 0 &&
+                values[3] <= 360 && values[4] >= 0 && values[4] <= 3 && values[4] == std::floor(values[4]);
+            const bool box = fields.size() == 8 && fields[1] == "boxshell" && ParticleTableNumbers(fields, 2, 6, nullptr, values) &&
+                values[0] > 0 && values[1] > 0 && values[2] > 0 && values[3] >= 0 && values[3] <= 1 && values[4] >= 0 &&
+                values[4] <= 1 && values[5] >= 0 && values[5] <= 1;
+            if (!cone && !box)
+            {
+                error = where + "a shape is shape cone ANGLE RADIUS THICKNESS ARC MODE (0 <= ANGLE < 90, RADIUS above 0, THICKNESS "
+                    "0 to 1, ARC above 0 up to 360, MODE 0 to 3) or shape boxshell SX SY SZ TX TY TZ (scales above 0, thicknesses 0 to 1)";
+                return false;
+            }
+            if (cone)
+            {
+                system.shapeType = ShapeModule::kShapeCone;
+                system.shapeAngle = values[0];
+                system.shapeRadius = values[1];
+                system.shapeThickness = values[2];
+                system.shapeArc = values[3];
+                system.shapeArcMode = int32_t(values[4]);
+            }
+            else
+            {
+                system.shapeType = ShapeModule::kShapeBoxShell;
+                std::copy_n(values, 3, system.shapeScale);
+                std::copy_n(values + 3, 3, system.boxThickness);
+            }
+            continue;
+        }
+        if (kind == "randomDirection")
+        {
+            if (fields.size() != 2 || !ParticleTableNumbers(fields, 1, 1, nullptr, &system.randomDirection) ||
+                system.randomDirection < 0 || system.randomDirection > 1)
+            {
+                error = where + "a random direction is randomDirection A with A from 0 to 1";
+                return false;
+            }
+            continue;
+        }
         bool known = false;
         for (int c = 0; c < 10 && !known; ++c)
         {
@@ -582,7 +638,20 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
     settings.lengthInSec = float(entry.duration);
     system->SetRandomSeed(entry.seed);
     ParticleSystemModules& modules = system->GetModules();
-    modules.shape.SetEnabled(false);
+    ShapeModule& shape = modules.shape;
+    shape.SetEnabled(entry.shapeType >= 0);
+    if (entry.shapeType >= 0)
+    {
+        shape.type = entry.shapeType;
+        shape.angle = float(entry.shapeAngle);
+        shape.radius.value = float(entry.shapeRadius);
+        shape.radiusThickness = float(entry.shapeThickness);
+        shape.arc.value = float(entry.shapeArc);
+        shape.arc.mode = entry.shapeArcMode;
+        shape.scale = Vector3f(float(entry.shapeScale[0]), float(entry.shapeScale[1]), float(entry.shapeScale[2]));
+        shape.boxThickness = Vector3f(float(entry.boxThickness[0]), float(entry.boxThickness[1]), float(entry.boxThickness[2]));
+        shape.randomDirectionAmount = float(entry.randomDirection);
+    }
     InitialModule& initial = modules.initial;
     MinMaxCurve* targets[10] = {&initial.startLifetime, &initial.startSpeed, &initial.startSize, &initial.startSizeY,
         &initial.startSizeZ, &initial.startRotation, &initial.startRotationX, &initial.startRotationY, &initial.gravityModifier,

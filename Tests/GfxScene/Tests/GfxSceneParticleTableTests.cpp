@@ -192,7 +192,151 @@ struct ModelSystem
     // The lower gradient from [0] at time 0 to [1] at 1, the upper from [2] to [3].
     float gradients[4][4] = {};
     std::vector<ModelBurst> bursts;
+    // The shape module: none, a cone or a box shell (its scale and face thickness).
+    enum
+    {
+        kNoShape,
+        kCone,
+        kBoxShell
+    } shape = kNoShape;
+    float coneAngle = 25, coneRadius = 1, coneThickness = 0, coneArc = 360;
+    int coneArcMode = 3;
+    float boxScale[3] = {1, 1, 1}, boxThickness[3] = {};
+    float randomDirection = 0;
 };
+
+// The shape's sine and cosine: a polynomial in the angle's distance, in turns, from the nearest
+// quarter turn, the same on every processor.
+float ShapeTurnPolynomial(float y)
+{
+    const float e = y * y;
+    return y * (6.283185f - 41.34166f * e + 81.60182f * e * e - 76.56862f * e * e * e + 39.657032f * e * e * e * e);
+}
+float ShapeCos(float x)
+{
+    const float r = x * 0.15915494f;
+    return ShapeTurnPolynomial(0.25f - std::fabs(r - std::nearbyint(r)));
+}
+float ShapeSin(float x)
+{
+    const float r = x * 0.15915494f - 0.25f;
+    return ShapeTurnPolynomial(0.25f - std::fabs(r - std::nearbyint(r)));
+}
+
+void NormalizeOrX(float d[3])
+{
+    const float squared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    if (!(squared > 1e-30f))
+    {
+        d[0] = 1;
+        d[1] = d[2] = 0;
+        return;
+    }
+    const float length = std::sqrt(squared);
+    for (int k = 0; k < 3; ++k)
+        d[k] /= length;
+}
+
+// The turn that takes +z onto the system's direction, as the scene turns the emitter.
+void TurnToDirection(const double direction[3], const float in[3], double out[3])
+{
+    const double axis[2] = {-direction[1], direction[0]};
+    const double axisLength = std::hypot(axis[0], axis[1]);
+    if (axisLength <= 1e-12)
+    {
+        const double sign = direction[2] < 0.0 ? -1.0 : 1.0;
+        out[0] = sign * in[0];
+        out[1] = in[1];
+        out[2] = sign * in[2];
+        return;
+    }
+    const double k[3] = {axis[0] / axisLength, axis[1] / axisLength, 0.0};
+    const double angle = std::atan2(axisLength, direction[2]);
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double v[3] = {in[0], in[1], in[2]};
+    const double dot = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
+    const double cross[3] = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2], k[0] * v[1] - k[1] * v[0]};
+    for (int a = 0; a < 3; ++a)
+        out[a] = v[a] * c + cross[a] * s + k[a] * dot * (1.0 - c);
+}
+
+// One group of four new particles placed by the shape: offsets and unit directions in the
+// emitter's frame. `first` is the number within the emission of lane 0's particle, `emitted` the
+// emission's count. The shape's own four-lane stream advances as every lane draws, live or not.
+void PlaceShapeGroup(const ModelSystem& system, ModelRandom shapeLanes[4], size_t first, size_t emitted, float offsets[4][3],
+    float directions[4][3])
+{
+    const auto draw = [&](float out[4]) {
+        for (int lane = 0; lane < 4; ++lane)
+            out[lane] = shapeLanes[lane].NextFloat();
+    };
+    const float twoPi = 6.2831855f;
+    if (system.shape == ModelSystem::kCone)
+    {
+        // Burst spread along the arc; the thickness bounds the disc's squared radius from below.
+        const float arc = system.coneArc / 360.0f * twoPi;
+        const size_t n = emitted == 1 ? 1 : system.coneArc == 360.0f ? emitted : emitted - 1;
+        const float inner = std::max(1.0f - system.coneThickness, 0.01f);
+        const float angle = system.coneAngle / 360.0f * twoPi;
+        const float sinA = ShapeSin(angle), cosA = ShapeCos(angle);
+        float radial[4];
+        draw(radial);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const float theta = float(first + size_t(lane)) * (1.0f / float(n)) * arc;
+            const float rho = std::sqrt(radial[lane] * inner + (1.0f - radial[lane]));
+            const float c[2] = {rho * ShapeCos(theta), rho * ShapeSin(theta)};
+            const float p[3] = {system.coneRadius * c[0], system.coneRadius * c[1], 0.0f};
+            float d[3] = {c[0] * sinA, c[1] * sinA, cosA};
+            NormalizeOrX(d);
+            std::copy_n(p, 3, offsets[lane]);
+            std::copy_n(d, 3, directions[lane]);
+        }
+        return;
+    }
+    // Box shell: a point of the unit box pushed onto a face chosen at random (0 x, 1 y, 2 z),
+    // then each coordinate scaled into the face's thickness.
+    float u[3][4], g[3][4];
+    for (auto& column : u)
+        draw(column);
+    uint32_t face[4];
+    for (int lane = 0; lane < 4; ++lane)
+        face[lane] = shapeLanes[lane].Next() % 3u;
+    for (auto& column : g)
+        draw(column);
+    float v1[4], v2[4];
+    if (system.randomDirection > 0.0f)
+    {
+        draw(v1);
+        draw(v2);
+    }
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        float p[3] = {0.5f - u[2][lane], 0.5f - u[1][lane], 0.5f - u[0][lane]};
+        p[face[lane]] = std::signbit(p[face[lane]]) ? -0.5f : 0.5f;
+        for (int a = 0; a < 3; ++a)
+            p[a] *= g[a][lane] * (1.0f - system.boxThickness[a]) + (1.0f - g[a][lane]);
+        float d[3] = {0.0f, 0.0f, 1.0f};
+        if (system.randomDirection > 0.0f)
+        {
+            const float z = 1.0f - 2.0f * v1[lane];
+            const float phi = (1.0f - v2[lane]) * twoPi;
+            const float s = std::sqrt(1.0f - z * z);
+            const float random[3] = {ShapeCos(phi) * s, ShapeSin(phi) * s, z};
+            for (int a = 0; a < 3; ++a)
+                d[a] += system.randomDirection * (random[a] - d[a]);
+        }
+        // The shape's scale sizes the box and bends the directions, which are made unit again.
+        for (int a = 0; a < 3; ++a)
+        {
+            p[a] *= system.boxScale[a];
+            d[a] *= system.boxScale[a];
+        }
+        NormalizeOrX(d);
+        std::copy_n(p, 3, offsets[lane]);
+        std::copy_n(d, 3, directions[lane]);
+    }
+}
 
 struct ModelParticle
 {
@@ -247,6 +391,8 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
     const float step = 1.0f / 60.0f;
     ModelRandom emission(system.seed);
     ModelRandom lanes[4] = {ModelRandom(system.seed), ModelRandom(system.seed + 367u), ModelRandom(system.seed + 734u),
+        ModelRandom(system.seed + 1101u)};
+    ModelRandom shapeLanes[4] = {ModelRandom(system.seed), ModelRandom(system.seed + 367u), ModelRandom(system.seed + 734u),
         ModelRandom(system.seed + 1101u)};
     float accumulator = 0.0f;
     float spacing = 0.0f;
@@ -317,6 +463,9 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
             }
             const int colorColumn = column;
             draw(false);
+            float offsets[4][3] = {}, directions[4][3] = {};
+            if (system.shape != ModelSystem::kNoShape)
+                PlaceShapeGroup(system, shapeLanes, block, count, offsets, directions);
             for (size_t lane = 0; lane < 4 && block + lane < count; ++lane)
             {
                 const size_t k = block + lane;
@@ -342,14 +491,26 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                 for (int c = 0; c < 4; ++c)
                     p.color[c] = system.twoColors || system.twoGradients ? uint8_t((lo[c] + ((step8 * (int(hi[c]) - int(lo[c])) + 128) >> 8)) & 0xFF) : hi[c];
                 const double speed = system.speed.Evaluate(t, ParticleValue(seed, kModelStartSpeedKey));
-                for (int a = 0; a < 3; ++a)
-                    p.velocity[a] = system.direction[a] * speed;
+                double offset[3] = {0, 0, 0};
+                if (system.shape == ModelSystem::kNoShape)
+                {
+                    for (int a = 0; a < 3; ++a)
+                        p.velocity[a] = system.direction[a] * speed;
+                }
+                else
+                {
+                    double along[3];
+                    TurnToDirection(system.direction, directions[lane], along);
+                    TurnToDirection(system.direction, offsets[lane], offset);
+                    for (int a = 0; a < 3; ++a)
+                        p.velocity[a] = along[a] * speed;
+                }
                 // Rate particles spread back over the step, the newest first; burst ones at its end.
                 const float fraction = k < rated ? std::min(1.0f, std::max(0.0f, (float(k) + accumulator) * spacing)) : 0.0f;
                 const double age = double(step * fraction);
                 fall(t, seed, age, p.velocity);
                 for (int a = 0; a < 3; ++a)
-                    p.position[a] = system.position[a] + p.velocity[a] * age;
+                    p.position[a] = system.position[a] + offset[a] + p.velocity[a] * age;
                 particles.push_back(p);
                 seeds.push_back(seed);
             }
@@ -421,6 +582,39 @@ std::vector<ModelSystem> ModelSystems()
     std::copy_n(std::begin({0.1f, 1.0f, 0.4f, 1.0f}), 4, c.minColor);
     std::copy_n(std::begin({1.0f, 0.3f, 0.9f, 1.0f}), 4, c.maxColor);
     c.rate = 25;
+
+    // A cone of 25 degrees whose bursts of four spread round its rim: at rest, each burst leaves
+    // at 0, 90, 180 and 270 degrees.
+    ModelSystem& d = systems.emplace_back();
+    d.name = "Cone";
+    d.seed = 9001;
+    std::copy_n(std::begin({9.0, -7.0, 0.0}), 3, d.position);
+    std::copy_n(std::begin({0.0, 1.0, 0.0}), 3, d.direction);
+    d.shape = ModelSystem::kCone;
+    d.speed = Constant(5);
+    d.size = Constant(0.4);
+    std::copy_n(std::begin({1.0f, 0.9f, 0.1f, 1.0f}), 4, d.maxColor);
+    d.rate = 0;
+    d.bursts = {{0.05f, 4, 0, 0.2f}};
+
+    // A box shell, scaled unevenly and with faces of some thickness, whose particles leave in
+    // random directions (bent by the scale).
+    ModelSystem& e = systems.emplace_back();
+    e.name = "BoxShell";
+    e.seed = 31337;
+    std::copy_n(std::begin({11.0, 5.0, 0.0}), 3, e.position);
+    std::copy_n(std::begin({0.0, 0.0, 1.0}), 3, e.direction);
+    e.shape = ModelSystem::kBoxShell;
+    std::copy_n(std::begin({2.0f, 1.5f, 1.0f}), 3, e.boxScale);
+    std::copy_n(std::begin({0.2f, 0.0f, 0.5f}), 3, e.boxThickness);
+    e.randomDirection = 1;
+    e.speed = Constants(0.5, 1.5);
+    e.size = Constants(0.2, 0.35);
+    e.twoColors = true;
+    std::copy_n(std::begin({0.2f, 1.0f, 1.0f, 1.0f}), 4, e.minColor);
+    std::copy_n(std::begin({1.0f, 0.2f, 0.6f, 1.0f}), 4, e.maxColor);
+    e.rate = 0;
+    e.bursts = {{0.03f, 8, 0, 0.25f}};
     return systems;
 }
 
@@ -463,6 +657,14 @@ std::string ModelTable(const std::vector<ModelSystem>& systems)
                 out << " " << v;
         }
         out << "\n";
+        if (s.shape == ModelSystem::kCone)
+            out << "  shape cone " << s.coneAngle << " " << s.coneRadius << " " << s.coneThickness << " " << s.coneArc << " "
+                << s.coneArcMode << "\n";
+        if (s.shape == ModelSystem::kBoxShell)
+            out << "  shape boxshell " << s.boxScale[0] << " " << s.boxScale[1] << " " << s.boxScale[2] << " " << s.boxThickness[0]
+                << " " << s.boxThickness[1] << " " << s.boxThickness[2] << "\n";
+        if (s.randomDirection > 0)
+            out << "  randomDirection " << s.randomDirection << "\n";
         for (const ModelBurst& burst : s.bursts)
             out << "  burst " << burst.time << " " << burst.count << " " << burst.cycles << " " << burst.interval << "\n";
         out << "end\n";
