@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +35,7 @@ constexpr int kModelUpdates = 60;
 constexpr uint32_t kModelStartSpeedKey = 2527743459u;
 constexpr uint32_t kModelRotationSignKey = 4281053604u;
 constexpr uint32_t kModelGravityKey = 3803694019u;
+constexpr uint32_t kModelVelocityKey = 0xE0FBD834u;
 
 // xorshift128 over four words, seeded by the chain of the particle system.
 struct ModelRandom
@@ -197,8 +199,14 @@ struct ModelSystem
     {
         kNoShape,
         kCone,
-        kBoxShell
+        kBoxShell,
+        kSphere,
+        kHemisphere
     } shape = kNoShape;
+    float sphereRadius = 1, sphereThickness = 0;
+    // Velocity over lifetime in the emitter's space, each axis random between two constants.
+    bool velocityOverLifetime = false;
+    ModelCurve velocityX = Constant(0), velocityY = Constant(0), velocityZ = Constant(0);
     float coneAngle = 25, coneRadius = 1, coneThickness = 0, coneArc = 360;
     int coneArcMode = 3;
     float boxScale[3] = {1, 1, 1}, boxThickness[3] = {};
@@ -221,6 +229,26 @@ float ShapeSin(float x)
 {
     const float r = x * 0.15915494f - 0.25f;
     return ShapeTurnPolynomial(0.25f - std::fabs(r - std::nearbyint(r)));
+}
+
+// The shape's cube root: 2 to the third of a polynomial log2, through a polynomial power of two.
+float ShapeCubeRoot(float m)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &m, sizeof(bits));
+    const float exponent = float(int32_t((bits >> 23) & 0xFFu) - 127);
+    const uint32_t mantissaBits = (bits & 0x7FFFFFu) | 0x3F800000u;
+    float mantissa;
+    std::memcpy(&mantissa, &mantissaBits, sizeof(mantissa));
+    const float f = mantissa - 1.0f;
+    const float log2 = exponent + 1.4379071f * f - 0.6322882f * f * f + 0.19438113f * f * f * f;
+    const float third = std::max(log2 * 0.33333334f, -127.0f);
+    const float k = std::floor(third);
+    const float g = third - k;
+    const uint32_t powerBits = uint32_t(int32_t(k) + 127) << 23;
+    float power;
+    std::memcpy(&power, &powerBits, sizeof(power));
+    return (1.0f + 0.6822701f * g + 0.31772992f * g * g) * power;
 }
 
 void NormalizeOrX(float d[3])
@@ -288,6 +316,31 @@ void PlaceShapeGroup(const ModelSystem& system, ModelRandom shapeLanes[4], size_
             const float c[2] = {rho * ShapeCos(theta), rho * ShapeSin(theta)};
             const float p[3] = {system.coneRadius * c[0], system.coneRadius * c[1], 0.0f};
             float d[3] = {c[0] * sinA, c[1] * sinA, cosA};
+            NormalizeOrX(d);
+            std::copy_n(p, 3, offsets[lane]);
+            std::copy_n(d, 3, directions[lane]);
+        }
+        return;
+    }
+    if (system.shape == ModelSystem::kSphere || system.shape == ModelSystem::kHemisphere)
+    {
+        // A point of the shell between the inner fraction of the volume and the surface, leaving outwards.
+        const float inner = std::max(1.0f - system.sphereThickness, 0.01f);
+        float u[4], v[4], w[4];
+        draw(u);
+        draw(v);
+        draw(w);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const float z = 1.0f - 2.0f * u[lane];
+            const float phi = (1.0f - v[lane]) * twoPi;
+            const float s = std::sqrt(1.0f - z * z);
+            const float radius = ShapeCubeRoot(w[lane] * inner + (1.0f - w[lane]) * 1.0f);
+            float p[3] = {ShapeCos(phi) * s * radius * system.sphereRadius, ShapeSin(phi) * s * radius * system.sphereRadius,
+                z * radius * system.sphereRadius};
+            if (system.shape == ModelSystem::kHemisphere)
+                p[2] = std::fabs(p[2]);
+            float d[3] = {p[0], p[1], p[2]};
             NormalizeOrX(d);
             std::copy_n(p, 3, offsets[lane]);
             std::copy_n(d, 3, directions[lane]);
@@ -399,6 +452,19 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
     float time = 0.0f;
     std::vector<ModelParticle> particles;
     std::vector<uint32_t> seeds;
+    // Each particle's velocity over lifetime turned into the world: its draws fixed by its seed.
+    std::vector<std::array<double, 3>> moduleVelocities;
+    const auto moduleVelocity = [&](uint32_t seed) {
+        std::array<double, 3> world = {0, 0, 0};
+        if (!system.velocityOverLifetime)
+            return world;
+        ModelRandom draws(seed + kModelVelocityKey);
+        const float rz = draws.NextFloat(), ry = draws.NextFloat(), rx = draws.NextFloat();
+        const float local[3] = {float(system.velocityX.Evaluate(0, rx)), float(system.velocityY.Evaluate(0, ry)),
+            float(system.velocityZ.Evaluate(0, rz))};
+        TurnToDirection(system.direction, local, world.data());
+        return world;
+    };
     // The modifier's change of velocity over `dt` at normalized time t for the particle of that seed.
     const auto fall = [&](double t, uint32_t seed, double dt, double* velocity) {
         const bool random = system.gravity.mode == ModelCurve::kCurves || system.gravity.mode == ModelCurve::kConstants;
@@ -417,7 +483,7 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
         {
             fall(now, seeds[i], step, particles[i].velocity);
             for (int k = 0; k < 3; ++k)
-                particles[i].position[k] += particles[i].velocity[k] * step;
+                particles[i].position[k] += (particles[i].velocity[k] + moduleVelocities[i][size_t(k)]) * step;
         }
 
         // Emission over the window [previous, time].
@@ -513,6 +579,7 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                     p.position[a] = system.position[a] + offset[a] + p.velocity[a] * age;
                 particles.push_back(p);
                 seeds.push_back(seed);
+                moduleVelocities.push_back(moduleVelocity(seed));
             }
         }
     }
@@ -615,6 +682,26 @@ std::vector<ModelSystem> ModelSystems()
     std::copy_n(std::begin({1.0f, 0.2f, 0.6f, 1.0f}), 4, e.maxColor);
     e.rate = 0;
     e.bursts = {{0.03f, 8, 0, 0.25f}};
+
+    // A hemisphere shell of half the volume with a velocity over lifetime in the emitter's own
+    // space, which the emitter's turn carries into the world.
+    ModelSystem& f = systems.emplace_back();
+    f.name = "Hemisphere";
+    f.seed = 2468;
+    std::copy_n(std::begin({-13.0, -8.0, 0.0}), 3, f.position);
+    std::copy_n(std::begin({0.0, 1.0, 0.0}), 3, f.direction);
+    f.shape = ModelSystem::kHemisphere;
+    f.sphereRadius = 1.5f;
+    f.sphereThickness = 0.5f;
+    f.speed = Constant(2);
+    f.velocityOverLifetime = true;
+    f.velocityX = Constants(0.5, 1.5);
+    f.velocityY = Constants(-1, 1);
+    f.velocityZ = Constants(-2, -1);
+    f.size = Constant(0.3);
+    std::copy_n(std::begin({1.0f, 0.5f, 0.0f, 1.0f}), 4, f.maxColor);
+    f.rate = 0;
+    f.bursts = {{0.07f, 4, 0, 0.3f}};
     return systems;
 }
 
@@ -663,6 +750,12 @@ std::string ModelTable(const std::vector<ModelSystem>& systems)
         if (s.shape == ModelSystem::kBoxShell)
             out << "  shape boxshell " << s.boxScale[0] << " " << s.boxScale[1] << " " << s.boxScale[2] << " " << s.boxThickness[0]
                 << " " << s.boxThickness[1] << " " << s.boxThickness[2] << "\n";
+        if (s.shape == ModelSystem::kSphere || s.shape == ModelSystem::kHemisphere)
+            out << "  shape " << (s.shape == ModelSystem::kSphere ? "sphere " : "hemisphere ") << s.sphereRadius << " "
+                << s.sphereThickness << "\n";
+        if (s.velocityOverLifetime)
+            out << "  velocityX " << s.velocityX.Text() << "\n  velocityY " << s.velocityY.Text() << "\n  velocityZ "
+                << s.velocityZ.Text() << "\n";
         if (s.randomDirection > 0)
             out << "  randomDirection " << s.randomDirection << "\n";
         for (const ModelBurst& burst : s.bursts)
