@@ -36,6 +36,10 @@ constexpr uint32_t kModelStartSpeedKey = 2527743459u;
 constexpr uint32_t kModelRotationSignKey = 4281053604u;
 constexpr uint32_t kModelGravityKey = 3803694019u;
 constexpr uint32_t kModelVelocityKey = 0xE0FBD834u;
+constexpr uint32_t kModelSizeKey = 0x8D2C8431u;
+constexpr uint32_t kModelSizeBySpeedKey = 0xF3857F6Fu;
+constexpr uint32_t kModelRotationKey = 0x6AED452Eu;
+constexpr uint32_t kModelRotationBySpeedKey = 0xDEC4AEA1u;
 
 // xorshift128 over four words, seeded by the chain of the particle system.
 struct ModelRandom
@@ -207,6 +211,11 @@ struct ModelSystem
     // Velocity over lifetime in the emitter's space, each axis random between two constants.
     bool velocityOverLifetime = false;
     ModelCurve velocityX = Constant(0), velocityY = Constant(0), velocityZ = Constant(0);
+    // Size and rotation (radians per second) over the normalized age and by the speed's place in
+    // its range; each module on when set.
+    bool sizeOverLifetime = false, rotationOverLifetime = false, sizeBySpeed = false, rotationBySpeed = false;
+    ModelCurve sizeCurve = Constant(1), rotationCurve = Constant(0), sizeBySpeedCurve = Constant(1), rotationBySpeedCurve = Constant(0);
+    double sizeBySpeedRange[2] = {0, 1}, rotationBySpeedRange[2] = {0, 1};
     float coneAngle = 25, coneRadius = 1, coneThickness = 0, coneArc = 360;
     int coneArcMode = 3;
     float boxScale[3] = {1, 1, 1}, boxThickness[3] = {};
@@ -454,6 +463,25 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
     std::vector<uint32_t> seeds;
     // Each particle's velocity over lifetime turned into the world: its draws fixed by its seed.
     std::vector<std::array<double, 3>> moduleVelocities;
+    std::vector<int> stepsLived;
+    std::vector<double> lifetimes;
+    const auto speedFraction = [](const double range[2], const ModelParticle& p, const std::array<double, 3>& module) {
+        double squared = 0;
+        for (int a = 0; a < 3; ++a)
+            squared += (p.velocity[a] + module[size_t(a)]) * (p.velocity[a] + module[size_t(a)]);
+        return std::min(1.0, std::max(0.0, (std::sqrt(squared) - range[0]) / (range[1] - range[0])));
+    };
+    // The rate that the rotation modules give the particle's angle, turned as its start rotation is.
+    const auto angularVelocity = [&](size_t i) {
+        const double sign = 0.0 < ParticleValue(seeds[i], kModelRotationSignKey) ? 1.0 : -1.0;
+        double rate = 0;
+        if (system.rotationOverLifetime)
+            rate += system.rotationCurve.Evaluate(0, ParticleValue(seeds[i], kModelRotationKey));
+        if (system.rotationBySpeed)
+            rate += system.rotationBySpeedCurve.Evaluate(speedFraction(system.rotationBySpeedRange, particles[i], moduleVelocities[i]),
+                ParticleValue(seeds[i], kModelRotationBySpeedKey));
+        return rate * sign;
+    };
     const auto moduleVelocity = [&](uint32_t seed) {
         std::array<double, 3> world = {0, 0, 0};
         if (!system.velocityOverLifetime)
@@ -484,6 +512,8 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
             fall(now, seeds[i], step, particles[i].velocity);
             for (int k = 0; k < 3; ++k)
                 particles[i].position[k] += (particles[i].velocity[k] + moduleVelocities[i][size_t(k)]) * step;
+            particles[i].rotation += angularVelocity(i) * step;
+            ++stepsLived[i];
         }
 
         // Emission over the window [previous, time].
@@ -580,8 +610,23 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                 particles.push_back(p);
                 seeds.push_back(seed);
                 moduleVelocities.push_back(moduleVelocity(seed));
+                stepsLived.push_back(0);
+                lifetimes.push_back(system.lifetime.Evaluate(t, draws[lane][0]));
             }
         }
+    }
+    // The size chain at the end of the update: over the normalized age, then by speed.
+    for (size_t i = 0; i < particles.size(); ++i)
+    {
+        ModelParticle& p = particles[i];
+        double factor = 1;
+        if (system.sizeOverLifetime)
+            factor *= std::max(0.0, system.sizeCurve.Evaluate(stepsLived[i] * double(step) / lifetimes[i], ParticleValue(seeds[i], kModelSizeKey)));
+        if (system.sizeBySpeed)
+            factor *= std::max(0.0, system.sizeBySpeedCurve.Evaluate(speedFraction(system.sizeBySpeedRange, p, moduleVelocities[i]),
+                ParticleValue(seeds[i], kModelSizeBySpeedKey)));
+        p.size *= factor;
+        p.sizeY *= factor;
     }
     return particles;
 }
@@ -702,6 +747,37 @@ std::vector<ModelSystem> ModelSystems()
     std::copy_n(std::begin({1.0f, 0.5f, 0.0f, 1.0f}), 4, f.maxColor);
     f.rate = 0;
     f.bursts = {{0.07f, 4, 0, 0.3f}};
+
+    // A sphere shell whose particles grow and turn over their lives and by their speeds, the
+    // speeds reaching past both ends of the ranges.
+    ModelSystem& g = systems.emplace_back();
+    g.name = "Sphere";
+    g.seed = 555;
+    std::copy_n(std::begin({1.5, -5.5, 0.0}), 3, g.position);
+    std::copy_n(std::begin({0.0, 0.0, 1.0}), 3, g.direction);
+    g.shape = ModelSystem::kSphere;
+    g.sphereRadius = 1;
+    g.sphereThickness = 0.3f;
+    g.speed = Constants(0.5, 2.5);
+    g.size = Constant(0.3);
+    g.rotation = Constants(0, 1);
+    g.sizeOverLifetime = true;
+    g.sizeCurve = Curves(1, {{0, 0.5}, {1, 1}}, {{0, 1}, {1, 2}});
+    g.rotationOverLifetime = true;
+    g.rotationCurve = Constants(1, 3);
+    g.sizeBySpeed = true;
+    g.sizeBySpeedCurve = Curve(1, {{0, 0.5}, {1, 1.5}});
+    g.sizeBySpeedRange[0] = 1;
+    g.sizeBySpeedRange[1] = 2;
+    g.rotationBySpeed = true;
+    g.rotationBySpeedCurve = Curve(2, {{0, 0}, {1, 1}});
+    g.rotationBySpeedRange[0] = 1;
+    g.rotationBySpeedRange[1] = 2;
+    g.twoColors = true;
+    std::copy_n(std::begin({0.9f, 0.9f, 0.9f, 1.0f}), 4, g.minColor);
+    std::copy_n(std::begin({0.3f, 0.3f, 1.0f, 1.0f}), 4, g.maxColor);
+    g.rate = 0;
+    g.bursts = {{0.04f, 8, 0, 0.2f}};
     return systems;
 }
 
@@ -756,6 +832,16 @@ std::string ModelTable(const std::vector<ModelSystem>& systems)
         if (s.velocityOverLifetime)
             out << "  velocityX " << s.velocityX.Text() << "\n  velocityY " << s.velocityY.Text() << "\n  velocityZ "
                 << s.velocityZ.Text() << "\n";
+        if (s.sizeOverLifetime)
+            out << "  sizeOverLifetime " << s.sizeCurve.Text() << "\n";
+        if (s.rotationOverLifetime)
+            out << "  rotationOverLifetime " << s.rotationCurve.Text() << "\n";
+        if (s.sizeBySpeed)
+            out << "  sizeBySpeed " << s.sizeBySpeedCurve.Text() << "\n  sizeBySpeedRange " << s.sizeBySpeedRange[0] << " "
+                << s.sizeBySpeedRange[1] << "\n";
+        if (s.rotationBySpeed)
+            out << "  rotationBySpeed " << s.rotationBySpeedCurve.Text() << "\n  rotationBySpeedRange " << s.rotationBySpeedRange[0]
+                << " " << s.rotationBySpeedRange[1] << "\n";
         if (s.randomDirection > 0)
             out << "  randomDirection " << s.randomDirection << "\n";
         for (const ModelBurst& burst : s.bursts)
