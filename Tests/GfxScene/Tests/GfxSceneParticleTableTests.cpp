@@ -1,11 +1,14 @@
-// The "particles" scene given a set-up table (--table SETUP --particles EXPECTED): three systems
-// built by the engine from the table, stepped 60 times by 1/60 s and drawn as billboards, against
-// this file's own model of them. The model follows the particle system's rules with no engine
+// The "particles" scene given a set-up table (--table SETUP --particles EXPECTED): systems built
+// by the engine from the table, stepped 60 times by 1/60 s and drawn as billboards, against this
+// file's own model of them. The model follows the particle system's rules with no engine
 // particle code: the emission and start-value generators (xorshift128 seeded by the chain
 // x, x·1812433253 + 1, ...; four lanes seeded 367 apart for the start values), the per-particle
 // values seeded by the particle's seed plus a constant, the fixed order of the start-value draws,
 // the rate accumulator and the spacing of rate particles over the step, bursts and their repeats,
-// the gravity of the physics scene times the modifier, and the motion of each step. The clock and
+// the gravity of the physics scene times the modifier, and the motion of each step; the shape
+// module's own four-lane stream and its cone, box shell, sphere and hemisphere placements (with
+// the fixed polynomial sine, cosine and cube root), velocity over lifetime turned by the emitter,
+// and size and rotation over lifetime and by speed. The clock and
 // the emission counting are in single precision as the system keeps them; values and motion in
 // double. The harness's read-back must equal the model's records (the counts, positions within
 // 1e-4, sizes and rotations within 1e-5, colour bytes exactly), and the frame must match the
@@ -982,6 +985,14 @@ TEST_F(GfxSceneParticleTableTest, ABadTableIsRefusedWithItsLine)
         {"colour-shape", good + "color colors 1 1 1 1\nend\n", "table line 3: a colour is"},
         {"gradient-colour", good + "color gradients 1 1 1 1 1 1 1 1 1 1 1 1 1 inf 1 1\nend\n", "table line 3: two gradients are"},
         {"unknown-setting", good + "noise 1\nend\n", "table line 3: no setting noise"},
+        {"cone-mode", good + "shape cone 25 1 0 360 4\nend\n", "table line 3: a shape is"},
+        {"cone-right-angle", good + "shape cone 90 1 0 360 3\nend\n", "table line 3: a shape is"},
+        {"box-thickness", good + "shape boxshell 1 1 1 0 1.5 0\nend\n", "table line 3: a shape is"},
+        {"sphere-radius", good + "shape sphere 0 0.5\nend\n", "table line 3: a shape is"},
+        {"unknown-shape", good + "shape torus 1 1\nend\n", "table line 3: a shape is"},
+        {"random-direction", good + "randomDirection 2\nend\n", "table line 3: a random direction is"},
+        {"degenerate-speed-range", good + "sizeBySpeedRange 2 2\nend\n", "table line 3: a speed range is sizeBySpeedRange"},
+        {"velocity-curve", good + "velocityX curve 1 0.5 1\nend\n", "table line 3: a value is velocityX"},
         {"outside-a-system", std::string("camera ") + kModelCamera + "\nrate constant 4\n", "table line 2: no setting rate outside a system"},
     };
     for (const auto& row : rows)
