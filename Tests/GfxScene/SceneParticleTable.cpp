@@ -35,6 +35,7 @@
 //       shape boxshell SX SY SZ TX TY TZ        a box shell of that scale and face thickness
 //       shape sphere|hemisphere RADIUS THICKNESS
 //       randomDirection A                       the shape's random direction amount, 0 to 1
+//       noise STRENGTH FREQUENCY OCTAVES QUALITY   the noise module on (damped, into the velocity)
 //       velocityX|velocityY|velocityZ CURVE     velocity over lifetime in the emitter's space
 //       sizeOverLifetime / rotationOverLifetime / sizeBySpeed / rotationBySpeed CURVE
 //                                               (rotation in radians per second)
@@ -175,6 +176,12 @@ struct ParticleTableSystem
     double shapeScale[3] = {1, 1, 1};
     double boxThickness[3] = {};
     double randomDirection = 0;
+    // The noise module, off unless a noise line is given: strength, frequency, octaves, quality.
+    bool noise = false;
+    double noiseStrength = 1;
+    double noiseFrequency = 0.5;
+    int32_t noiseOctaves = 1;
+    int32_t noiseQuality = 2;
 };
 
 
@@ -483,6 +490,24 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
             }
             continue;
         }
+        if (kind == "noise")
+        {
+            double values[4];
+            if (fields.size() != 5 || !ParticleTableNumbers(fields, 1, 4, nullptr, values) || !(values[1] >= 0.0001) ||
+                values[2] < 1 || values[2] > 4 || values[2] != std::floor(values[2]) || values[3] < 0 || values[3] > 2 ||
+                values[3] != std::floor(values[3]))
+            {
+                error = where + "a noise is noise STRENGTH FREQUENCY OCTAVES QUALITY (FREQUENCY at least 0.0001, OCTAVES 1 to 4, "
+                    "QUALITY 0 to 2)";
+                return false;
+            }
+            system.noise = true;
+            system.noiseStrength = values[0];
+            system.noiseFrequency = values[1];
+            system.noiseOctaves = int32_t(values[2]);
+            system.noiseQuality = int32_t(values[3]);
+            continue;
+        }
         if (kind == "randomDirection")
         {
             if (fields.size() != 2 || !ParticleTableNumbers(fields, 1, 1, nullptr, &system.randomDirection) ||
@@ -706,6 +731,14 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
     modules.sizeBySpeed.SetEnabled(given(kParticleTableSizeBySpeed, 1));
     modules.sizeBySpeed.range = Vector2f(float(entry.sizeBySpeedRange[0]), float(entry.sizeBySpeedRange[1]));
     modules.rotationBySpeed.SetEnabled(given(kParticleTableRotationBySpeed, 1));
+    modules.noise.SetEnabled(entry.noise);
+    if (entry.noise)
+    {
+        modules.noise.strength.Reset(kMinMaxCurveScalar, float(entry.noiseStrength));
+        modules.noise.frequency = float(entry.noiseFrequency);
+        modules.noise.octaves = entry.noiseOctaves;
+        modules.noise.quality = entry.noiseQuality;
+    }
     modules.rotationBySpeed.range = Vector2f(float(entry.rotationBySpeedRange[0]), float(entry.rotationBySpeedRange[1]));
     initial.size3D = entry.size3D;
     initial.rotation3D = entry.rotation3D;

@@ -8,7 +8,8 @@
 // the gravity of the physics scene times the modifier, and the motion of each step; the shape
 // module's own four-lane stream and its cone, box shell, sphere and hemisphere placements (with
 // the fixed polynomial sine, cosine and cube root), velocity over lifetime turned by the emitter,
-// and size and rotation over lifetime and by speed. The clock and
+// size and rotation over lifetime and by speed, and the curl of the three-dimensional noise field
+// of two octaves. The clock and
 // the emission counting are in single precision as the system keeps them; values and motion in
 // double. The harness's read-back must equal the model's records (the counts, positions within
 // 1e-4, sizes and rotations within 1e-5, colour bytes exactly), and the frame must match the
@@ -219,6 +220,10 @@ struct ModelSystem
     bool sizeOverLifetime = false, rotationOverLifetime = false, sizeBySpeed = false, rotationBySpeed = false;
     ModelCurve sizeCurve = Constant(1), rotationCurve = Constant(0), sizeBySpeedCurve = Constant(1), rotationBySpeedCurve = Constant(0);
     double sizeBySpeedRange[2] = {0, 1}, rotationBySpeedRange[2] = {0, 1};
+    // The three-dimensional noise field (damped by its frequency, wholly into the velocity).
+    bool noise = false;
+    double noiseStrength = 1, noiseFrequency = 0.5;
+    int noiseOctaves = 1;
     float coneAngle = 25, coneRadius = 1, coneThickness = 0, coneArc = 360;
     int coneArcMode = 3;
     float boxScale[3] = {1, 1, 1}, boxThickness[3] = {};
@@ -241,6 +246,102 @@ float ShapeSin(float x)
 {
     const float r = x * 0.15915494f - 0.25f;
     return ShapeTurnPolynomial(0.25f - std::fabs(r - std::nearbyint(r)));
+}
+
+// The lattice's permutation (its second half repeats the first) and the gradients of its corners.
+constexpr int kNoisePermutation[256] = {
+    151, 160, 137, 91, 90, 15, 131, 13, 201, 95, 96, 53, 194, 233, 7, 225, 140, 36, 103, 30, 69, 142, 8, 99, 37,
+    240, 21, 10, 23, 190, 6, 148, 247, 120, 234, 75, 0, 26, 197, 62, 94, 252, 219, 203, 117, 35, 11, 32, 57,
+    177, 33, 88, 237, 149, 56, 87, 174, 20, 125, 136, 171, 168, 68, 175, 74, 165, 71, 134, 139, 48, 27, 166, 77,
+    146, 158, 231, 83, 111, 229, 122, 60, 211, 133, 230, 220, 105, 92, 41, 55, 46, 245, 40, 244, 102, 143, 54,
+    65, 25, 63, 161, 1, 216, 80, 73, 209, 76, 132, 187, 208, 89, 18, 169, 200, 196, 135, 130, 116, 188, 159, 86,
+    164, 100, 109, 198, 173, 186, 3, 64, 52, 217, 226, 250, 124, 123, 5, 202, 38, 147, 118, 126, 255, 82, 85,
+    212, 207, 206, 59, 227, 47, 16, 58, 17, 182, 189, 28, 42, 223, 183, 170, 213, 119, 248, 152, 2, 44, 154,
+    163, 70, 221, 153, 101, 155, 167, 43, 172, 9, 129, 22, 39, 253, 19, 98, 108, 110, 79, 113, 224, 232, 178,
+    185, 112, 104, 218, 246, 97, 228, 251, 34, 242, 193, 238, 210, 144, 12, 191, 179, 162, 241, 81, 51, 145,
+    235, 249, 14, 239, 107, 49, 192, 214, 31, 181, 199, 106, 157, 184, 84, 204, 176, 115, 121, 50, 45, 127, 4,
+    150, 254, 138, 236, 205, 93, 222, 114, 67, 29, 24, 72, 243, 141, 128, 195, 78, 66, 215, 61, 156, 180};
+constexpr double kNoiseGradients[16][3] = {{1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1}, {-1, 0, 1}, {1, 0, -1},
+    {-1, 0, -1}, {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {1, 1, 0}, {-1, 1, 0}, {0, -1, 1}, {0, -1, -1}};
+
+int NoisePermutation(int index)
+{
+    return kNoisePermutation[index & 255];
+}
+
+// The derivatives of 3D gradient noise along its first two coordinates, times the frequency.
+void NoiseDerivatives(const double c[3], double frequency, double& d0, double& d1)
+{
+    int cell[3];
+    double fraction[3], fade[3], slope[3];
+    for (int a = 0; a < 3; ++a)
+    {
+        const double u = c[a] * frequency;
+        const double i = std::floor(u);
+        cell[a] = int(int64_t(i) & 255);
+        const double f = u - i;
+        fraction[a] = f;
+        fade[a] = f * f * f * ((6 * f - 15) * f + 10);
+        slope[a] = 30 * f * f * ((f - 2) * f + 1);
+    }
+    const int A = NoisePermutation(cell[0]) + cell[1], B = NoisePermutation(cell[0] + 1) + cell[1];
+    const int corner[2][2] = {{NoisePermutation(A) + cell[2], NoisePermutation(A + 1) + cell[2]},
+        {NoisePermutation(B) + cell[2], NoisePermutation(B + 1) + cell[2]}};
+    double q[2][2][2], g[2][2][2][3];
+    for (int x = 0; x < 2; ++x)
+        for (int y = 0; y < 2; ++y)
+            for (int z = 0; z < 2; ++z)
+            {
+                const double* gradient = kNoiseGradients[NoisePermutation(corner[x][y] + z) & 15];
+                std::copy_n(gradient, 3, g[x][y][z]);
+                q[x][y][z] = gradient[0] * (fraction[0] - x) + gradient[1] * (fraction[1] - y) + gradient[2] * (fraction[2] - z);
+            }
+    const auto lerp = [](double t, double a, double b) { return a + t * (b - a); };
+    // The blend of eight corner values by the weights, and its derivative along one weight.
+    const auto blend = [&](const auto& value) {
+        return lerp(fade[2], lerp(fade[1], lerp(fade[0], value(0, 0, 0), value(1, 0, 0)), lerp(fade[0], value(0, 1, 0), value(1, 1, 0))),
+            lerp(fade[1], lerp(fade[0], value(0, 0, 1), value(1, 0, 1)), lerp(fade[0], value(0, 1, 1), value(1, 1, 1))));
+    };
+    const auto value = [&](int x, int y, int z) { return q[x][y][z]; };
+    const auto alongFirst = [&](int x, int y, int z) { return g[x][y][z][0]; };
+    const auto alongSecond = [&](int x, int y, int z) { return g[x][y][z][1]; };
+    const auto byFirst = [&](int, int y, int z) { return value(1, y, z) - value(0, y, z); };
+    const auto bySecond = [&](int x, int, int z) { return value(x, 1, z) - value(x, 0, z); };
+    d0 = frequency * (blend(alongFirst) + slope[0] * blend(byFirst));
+    d1 = frequency * (blend(alongSecond) + slope[1] * blend(bySecond));
+}
+
+// The octaves' sum, each octave's sample carrying its own frequency.
+void FractalNoiseDerivatives(const ModelSystem& system, const double c[3], double& d0, double& d1)
+{
+    double frequency = std::max(system.noiseFrequency, 0.000001);
+    NoiseDerivatives(c, frequency, d0, d1);
+    double amplitude = 1, total = 1;
+    for (int octave = 1; octave < system.noiseOctaves; ++octave)
+    {
+        amplitude *= 0.5;
+        frequency *= 2.0;
+        total += amplitude;
+        double e0 = 0, e1 = 0;
+        NoiseDerivatives(c, frequency, e0, e1);
+        d0 += amplitude * e0;
+        d1 += amplitude * e1;
+    }
+    d0 /= total;
+    d1 /= total;
+}
+
+// The curl of three noise potentials at a position, the field shifted by the system's offsets.
+std::array<double, 3> NoiseVelocity(const ModelSystem& system, const double offset[3], const double position[3])
+{
+    const double x = position[0] + offset[0], y = position[1] + offset[1], z = position[2] + offset[2];
+    const double a[3] = {z, y, x}, b[3] = {x + 100, z, y}, c[3] = {y, x + 100, z};
+    double a0, a1, b0, b1, c0, c1;
+    FractalNoiseDerivatives(system, a, a0, a1);
+    FractalNoiseDerivatives(system, b, b0, b1);
+    FractalNoiseDerivatives(system, c, c0, c1);
+    const double strength = system.noiseStrength / double(std::max(float(system.noiseFrequency), 0.000001f));
+    return {(c0 - b1) * strength, (a0 - c1) * strength, (b0 - a1) * strength};
 }
 
 // The shape's cube root: 2 to the third of a polynomial log2, through a polynomial power of two.
@@ -505,6 +606,11 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
         for (int k = 0; k < 3; ++k)
             velocity[k] += gravity[k] * m * dt;
     };
+    ModelRandom offsets(system.seed);
+    double noiseOffset[3];
+    for (double& o : noiseOffset)
+        o = 100.0 * offsets.NextFloat();
+    std::vector<std::array<double, 3>> lifetimeVelocities;
     for (int update = 0; update < kModelUpdates; ++update)
     {
         const float previous = time;
@@ -513,6 +619,13 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
         for (size_t i = 0; i < particles.size(); ++i)
         {
             fall(now, seeds[i], step, particles[i].velocity);
+            moduleVelocities[i] = lifetimeVelocities[i];
+            if (system.noise)
+            {
+                const std::array<double, 3> pushed = NoiseVelocity(system, noiseOffset, particles[i].position);
+                for (int k = 0; k < 3; ++k)
+                    moduleVelocities[i][size_t(k)] += pushed[size_t(k)];
+            }
             for (int k = 0; k < 3; ++k)
                 particles[i].position[k] += (particles[i].velocity[k] + moduleVelocities[i][size_t(k)]) * step;
             particles[i].rotation += angularVelocity(i) * step;
@@ -613,6 +726,7 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                 particles.push_back(p);
                 seeds.push_back(seed);
                 moduleVelocities.push_back(moduleVelocity(seed));
+                lifetimeVelocities.push_back(moduleVelocity(seed));
                 stepsLived.push_back(0);
                 lifetimes.push_back(system.lifetime.Evaluate(t, draws[lane][0]));
             }
@@ -781,6 +895,10 @@ std::vector<ModelSystem> ModelSystems()
     std::copy_n(std::begin({0.3f, 0.3f, 1.0f, 1.0f}), 4, g.maxColor);
     g.rate = 0;
     g.bursts = {{0.04f, 8, 0, 0.2f}};
+    g.noise = true;
+    g.noiseStrength = 0.6;
+    g.noiseFrequency = 0.5;
+    g.noiseOctaves = 2;
     return systems;
 }
 
@@ -845,6 +963,8 @@ std::string ModelTable(const std::vector<ModelSystem>& systems)
         if (s.rotationBySpeed)
             out << "  rotationBySpeed " << s.rotationBySpeedCurve.Text() << "\n  rotationBySpeedRange " << s.rotationBySpeedRange[0]
                 << " " << s.rotationBySpeedRange[1] << "\n";
+        if (s.noise)
+            out << "  noise " << s.noiseStrength << " " << s.noiseFrequency << " " << s.noiseOctaves << " 2\n";
         if (s.randomDirection > 0)
             out << "  randomDirection " << s.randomDirection << "\n";
         for (const ModelBurst& burst : s.bursts)
@@ -984,7 +1104,9 @@ TEST_F(GfxSceneParticleTableTest, ABadTableIsRefusedWithItsLine)
         {"negative-burst", good + "burst 0.1 -3 1 0.1\nend\n", "table line 3: a burst is"},
         {"colour-shape", good + "color colors 1 1 1 1\nend\n", "table line 3: a colour is"},
         {"gradient-colour", good + "color gradients 1 1 1 1 1 1 1 1 1 1 1 1 1 inf 1 1\nend\n", "table line 3: two gradients are"},
-        {"unknown-setting", good + "noise 1\nend\n", "table line 3: no setting noise"},
+        {"unknown-setting", good + "wind 1\nend\n", "table line 3: no setting wind"},
+        {"noise-quality", good + "noise 1 0.5 2 3\nend\n", "table line 3: a noise is"},
+        {"noise-octaves", good + "noise 1 0.5 5 2\nend\n", "table line 3: a noise is"},
         {"cone-mode", good + "shape cone 25 1 0 360 4\nend\n", "table line 3: a shape is"},
         {"cone-right-angle", good + "shape cone 90 1 0 360 3\nend\n", "table line 3: a shape is"},
         {"box-thickness", good + "shape boxshell 1 1 1 0 1.5 0\nend\n", "table line 3: a shape is"},
