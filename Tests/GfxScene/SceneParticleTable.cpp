@@ -30,6 +30,16 @@
 //                                               blended from its first colour at time 0 to its
 //                                               second at 1
 //       burst TIME COUNT CYCLES INTERVAL        up to 8, a constant count
+//       shape cone ANGLE RADIUS THICKNESS ARC MODE   the shape module on, a cone (degrees; MODE
+//                                               0 random, 1 loop, 2 ping-pong, 3 burst spread)
+//       shape boxshell SX SY SZ TX TY TZ        a box shell of that scale and face thickness
+//       shape sphere|hemisphere RADIUS THICKNESS
+//       randomDirection A                       the shape's random direction amount, 0 to 1
+//       noise STRENGTH FREQUENCY OCTAVES QUALITY   the noise module on (damped, into the velocity)
+//       velocityX|velocityY|velocityZ CURVE     velocity over lifetime in the emitter's space
+//       sizeOverLifetime / rotationOverLifetime / sizeBySpeed / rotationBySpeed CURVE
+//                                               (rotation in radians per second)
+//       sizeBySpeedRange / rotationBySpeedRange LOW HIGH   the speeds the curves span
 //     end
 //
 // The table is untrusted: a line of another kind or shape, a number that is no finite number or
@@ -124,6 +134,18 @@ struct ParticleTableBurst
     double interval = 0.01;
 };
 
+// The start values and the rate, then the lifetime and speed modules' curves (each module on
+// when one of its curves is given).
+constexpr int kParticleTableCurves = 17;
+constexpr const char* kParticleTableCurveNames[kParticleTableCurves] = {"lifetime", "speed", "size", "sizeY", "sizeZ",
+    "rotation", "rotationX", "rotationY", "gravity", "rate", "velocityX", "velocityY", "velocityZ", "sizeOverLifetime",
+    "rotationOverLifetime", "sizeBySpeed", "rotationBySpeed"};
+constexpr int kParticleTableVelocityX = 10;
+constexpr int kParticleTableSizeOverLifetime = 13;
+constexpr int kParticleTableRotationOverLifetime = 14;
+constexpr int kParticleTableSizeBySpeed = 15;
+constexpr int kParticleTableRotationBySpeed = 16;
+
 struct ParticleTableSystem
 {
     std::string name;
@@ -131,8 +153,10 @@ struct ParticleTableSystem
     double position[3] = {};
     double direction[3] = {0, 0, 1};
     double duration = 5.0;
-    // lifetime, speed, size, sizeY, sizeZ, rotation, rotationX, rotationY, gravity, rate
-    ParticleTableCurve curves[10];
+    ParticleTableCurve curves[kParticleTableCurves];
+    // The speeds that map onto 0 and 1 of the size-by-speed and rotation-by-speed curves.
+    double sizeBySpeedRange[2] = {0, 1};
+    double rotationBySpeedRange[2] = {0, 1};
     bool size3D = false;
     bool rotation3D = false;
     bool twoColors = false;
@@ -142,10 +166,25 @@ struct ParticleTableSystem
     // The two gradients' colours at times 0 and 1 (alpha 1 throughout), blended between them.
     double gradientColors[4][4] = {};
     std::vector<ParticleTableBurst> bursts;
+    // The shape module, off unless a shape line names one.
+    int32_t shapeType = -1;
+    double shapeAngle = 25;
+    double shapeRadius = 1;
+    double shapeThickness = 1;
+    double shapeArc = 360;
+    int32_t shapeArcMode = 0;
+    double shapeScale[3] = {1, 1, 1};
+    double boxThickness[3] = {};
+    double randomDirection = 0;
+    // The noise module, off unless a noise line is given: strength, frequency, octaves, quality.
+    bool noise = false;
+    double noiseStrength = 1;
+    double noiseFrequency = 0.5;
+    int32_t noiseOctaves = 1;
+    int32_t noiseQuality = 2;
 };
 
-constexpr const char* kParticleTableCurveNames[10] = {
-    "lifetime", "speed", "size", "sizeY", "sizeZ", "rotation", "rotationX", "rotationY", "gravity", "rate"};
+
 
 struct ParticleTable
 {
@@ -400,8 +439,87 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
             system.bursts.push_back(burst);
             continue;
         }
+        if (kind == "shape")
+        {
+            double values[6];
+            const bool cone = fields.size() == 7 && fields[1] == "cone" && ParticleTableNumbers(fields, 2, 5, nullptr, values) &&
+                values[0] >= 0 && values[0] < 90 && values[1] > 0 && values[2] >= 0 && values[2] <= 1 && values[3] > 0 &&
+                values[3] <= 360 && values[4] >= 0 && values[4] <= 3 && values[4] == std::floor(values[4]);
+            const bool sphere = fields.size() == 4 && (fields[1] == "sphere" || fields[1] == "hemisphere") &&
+                ParticleTableNumbers(fields, 2, 2, nullptr, values) && values[0] > 0 && values[1] >= 0 && values[1] <= 1;
+            const bool box = fields.size() == 8 && fields[1] == "boxshell" && ParticleTableNumbers(fields, 2, 6, nullptr, values) &&
+                values[0] > 0 && values[1] > 0 && values[2] > 0 && values[3] >= 0 && values[3] <= 1 && values[4] >= 0 &&
+                values[4] <= 1 && values[5] >= 0 && values[5] <= 1;
+            if (!cone && !box && !sphere)
+            {
+                error = where + "a shape is shape cone ANGLE RADIUS THICKNESS ARC MODE (0 <= ANGLE < 90, RADIUS above 0, THICKNESS "
+                    "0 to 1, ARC above 0 up to 360, MODE 0 to 3), shape boxshell SX SY SZ TX TY TZ (scales above 0, thicknesses 0 to 1) or "
+                    "shape sphere|hemisphere RADIUS THICKNESS";
+                return false;
+            }
+            if (sphere)
+            {
+                system.shapeType = fields[1] == "sphere" ? ShapeModule::kShapeSphere : ShapeModule::kShapeHemisphere;
+                system.shapeRadius = values[0];
+                system.shapeThickness = values[1];
+            }
+            else if (cone)
+            {
+                system.shapeType = ShapeModule::kShapeCone;
+                system.shapeAngle = values[0];
+                system.shapeRadius = values[1];
+                system.shapeThickness = values[2];
+                system.shapeArc = values[3];
+                system.shapeArcMode = int32_t(values[4]);
+            }
+            else
+            {
+                system.shapeType = ShapeModule::kShapeBoxShell;
+                std::copy_n(values, 3, system.shapeScale);
+                std::copy_n(values + 3, 3, system.boxThickness);
+            }
+            continue;
+        }
+        if (kind == "sizeBySpeedRange" || kind == "rotationBySpeedRange")
+        {
+            double* range = kind == "sizeBySpeedRange" ? system.sizeBySpeedRange : system.rotationBySpeedRange;
+            if (fields.size() != 3 || !ParticleTableNumbers(fields, 1, 2, nullptr, range) || !(range[1] >= range[0] + 0.001))
+            {
+                error = where + "a speed range is " + kind + " LOW HIGH with HIGH at least LOW + 0.001";
+                return false;
+            }
+            continue;
+        }
+        if (kind == "noise")
+        {
+            double values[4];
+            if (fields.size() != 5 || !ParticleTableNumbers(fields, 1, 4, nullptr, values) || !(values[1] >= 0.0001) ||
+                values[2] < 1 || values[2] > 4 || values[2] != std::floor(values[2]) || values[3] < 0 || values[3] > 2 ||
+                values[3] != std::floor(values[3]))
+            {
+                error = where + "a noise is noise STRENGTH FREQUENCY OCTAVES QUALITY (FREQUENCY at least 0.0001, OCTAVES 1 to 4, "
+                    "QUALITY 0 to 2)";
+                return false;
+            }
+            system.noise = true;
+            system.noiseStrength = values[0];
+            system.noiseFrequency = values[1];
+            system.noiseOctaves = int32_t(values[2]);
+            system.noiseQuality = int32_t(values[3]);
+            continue;
+        }
+        if (kind == "randomDirection")
+        {
+            if (fields.size() != 2 || !ParticleTableNumbers(fields, 1, 1, nullptr, &system.randomDirection) ||
+                system.randomDirection < 0 || system.randomDirection > 1)
+            {
+                error = where + "a random direction is randomDirection A with A from 0 to 1";
+                return false;
+            }
+            continue;
+        }
         bool known = false;
-        for (int c = 0; c < 10 && !known; ++c)
+        for (int c = 0; c < kParticleTableCurves && !known; ++c)
         {
             if (kind != kParticleTableCurveNames[c])
                 continue;
@@ -582,14 +700,46 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
     settings.lengthInSec = float(entry.duration);
     system->SetRandomSeed(entry.seed);
     ParticleSystemModules& modules = system->GetModules();
-    modules.shape.SetEnabled(false);
+    ShapeModule& shape = modules.shape;
+    shape.SetEnabled(entry.shapeType >= 0);
+    if (entry.shapeType >= 0)
+    {
+        shape.type = entry.shapeType;
+        shape.angle = float(entry.shapeAngle);
+        shape.radius.value = float(entry.shapeRadius);
+        shape.radiusThickness = float(entry.shapeThickness);
+        shape.arc.value = float(entry.shapeArc);
+        shape.arc.mode = entry.shapeArcMode;
+        shape.scale = Vector3f(float(entry.shapeScale[0]), float(entry.shapeScale[1]), float(entry.shapeScale[2]));
+        shape.boxThickness = Vector3f(float(entry.boxThickness[0]), float(entry.boxThickness[1]), float(entry.boxThickness[2]));
+        shape.randomDirectionAmount = float(entry.randomDirection);
+    }
     InitialModule& initial = modules.initial;
-    MinMaxCurve* targets[10] = {&initial.startLifetime, &initial.startSpeed, &initial.startSize, &initial.startSizeY,
-        &initial.startSizeZ, &initial.startRotation, &initial.startRotationX, &initial.startRotationY, &initial.gravityModifier,
-        &modules.emission.rateOverTime};
-    for (int c = 0; c < 10; ++c)
+    MinMaxCurve* targets[kParticleTableCurves] = {&initial.startLifetime, &initial.startSpeed, &initial.startSize,
+        &initial.startSizeY, &initial.startSizeZ, &initial.startRotation, &initial.startRotationX, &initial.startRotationY,
+        &initial.gravityModifier, &modules.emission.rateOverTime, &modules.velocity.x, &modules.velocity.y, &modules.velocity.z,
+        &modules.size.curve, &modules.rotation.curve, &modules.sizeBySpeed.curve, &modules.rotationBySpeed.curve};
+    for (int c = 0; c < kParticleTableCurves; ++c)
         if (entry.curves[c].given)
             SetParticleTableCurve(*targets[c], entry.curves[c]);
+    const auto given = [&entry](int first, int count) {
+        return std::any_of(entry.curves + first, entry.curves + first + count, [](const ParticleTableCurve& c) { return c.given; });
+    };
+    modules.velocity.SetEnabled(given(kParticleTableVelocityX, 3));
+    modules.size.SetEnabled(given(kParticleTableSizeOverLifetime, 1));
+    modules.rotation.SetEnabled(given(kParticleTableRotationOverLifetime, 1));
+    modules.sizeBySpeed.SetEnabled(given(kParticleTableSizeBySpeed, 1));
+    modules.sizeBySpeed.range = Vector2f(float(entry.sizeBySpeedRange[0]), float(entry.sizeBySpeedRange[1]));
+    modules.rotationBySpeed.SetEnabled(given(kParticleTableRotationBySpeed, 1));
+    modules.noise.SetEnabled(entry.noise);
+    if (entry.noise)
+    {
+        modules.noise.strength.Reset(kMinMaxCurveScalar, float(entry.noiseStrength));
+        modules.noise.frequency = float(entry.noiseFrequency);
+        modules.noise.octaves = entry.noiseOctaves;
+        modules.noise.quality = entry.noiseQuality;
+    }
+    modules.rotationBySpeed.range = Vector2f(float(entry.rotationBySpeedRange[0]), float(entry.rotationBySpeedRange[1]));
     initial.size3D = entry.size3D;
     initial.rotation3D = entry.rotation3D;
     const ColorRGBAf minColor(float(entry.minColor[0]), float(entry.minColor[1]), float(entry.minColor[2]), float(entry.minColor[3]));

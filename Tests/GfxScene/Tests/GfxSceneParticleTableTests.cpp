@@ -1,11 +1,15 @@
-// The "particles" scene given a set-up table (--table SETUP --particles EXPECTED): three systems
-// built by the engine from the table, stepped 60 times by 1/60 s and drawn as billboards, against
-// this file's own model of them. The model follows the particle system's rules with no engine
+// The "particles" scene given a set-up table (--table SETUP --particles EXPECTED): systems built
+// by the engine from the table, stepped 60 times by 1/60 s and drawn as billboards, against this
+// file's own model of them. The model follows the particle system's rules with no engine
 // particle code: the emission and start-value generators (xorshift128 seeded by the chain
 // x, x·1812433253 + 1, ...; four lanes seeded 367 apart for the start values), the per-particle
 // values seeded by the particle's seed plus a constant, the fixed order of the start-value draws,
 // the rate accumulator and the spacing of rate particles over the step, bursts and their repeats,
-// the gravity of the physics scene times the modifier, and the motion of each step. The clock and
+// the gravity of the physics scene times the modifier, and the motion of each step; the shape
+// module's own four-lane stream and its cone, box shell, sphere and hemisphere placements (with
+// the fixed polynomial sine, cosine and cube root), velocity over lifetime turned by the emitter,
+// size and rotation over lifetime and by speed, and the curl of the three-dimensional noise field
+// of two octaves. The clock and
 // the emission counting are in single precision as the system keeps them; values and motion in
 // double. The harness's read-back must equal the model's records (the counts, positions within
 // 1e-4, sizes and rotations within 1e-5, colour bytes exactly), and the frame must match the
@@ -14,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +39,11 @@ constexpr int kModelUpdates = 60;
 constexpr uint32_t kModelStartSpeedKey = 2527743459u;
 constexpr uint32_t kModelRotationSignKey = 4281053604u;
 constexpr uint32_t kModelGravityKey = 3803694019u;
+constexpr uint32_t kModelVelocityKey = 0xE0FBD834u;
+constexpr uint32_t kModelSizeKey = 0x8D2C8431u;
+constexpr uint32_t kModelSizeBySpeedKey = 0xF3857F6Fu;
+constexpr uint32_t kModelRotationKey = 0x6AED452Eu;
+constexpr uint32_t kModelRotationBySpeedKey = 0xDEC4AEA1u;
 
 // xorshift128 over four words, seeded by the chain of the particle system.
 struct ModelRandom
@@ -192,7 +202,307 @@ struct ModelSystem
     // The lower gradient from [0] at time 0 to [1] at 1, the upper from [2] to [3].
     float gradients[4][4] = {};
     std::vector<ModelBurst> bursts;
+    // The shape module: none, a cone or a box shell (its scale and face thickness).
+    enum
+    {
+        kNoShape,
+        kCone,
+        kBoxShell,
+        kSphere,
+        kHemisphere
+    } shape = kNoShape;
+    float sphereRadius = 1, sphereThickness = 0;
+    // Velocity over lifetime in the emitter's space, each axis random between two constants.
+    bool velocityOverLifetime = false;
+    ModelCurve velocityX = Constant(0), velocityY = Constant(0), velocityZ = Constant(0);
+    // Size and rotation (radians per second) over the normalized age and by the speed's place in
+    // its range; each module on when set.
+    bool sizeOverLifetime = false, rotationOverLifetime = false, sizeBySpeed = false, rotationBySpeed = false;
+    ModelCurve sizeCurve = Constant(1), rotationCurve = Constant(0), sizeBySpeedCurve = Constant(1), rotationBySpeedCurve = Constant(0);
+    double sizeBySpeedRange[2] = {0, 1}, rotationBySpeedRange[2] = {0, 1};
+    // The three-dimensional noise field (damped by its frequency, wholly into the velocity).
+    bool noise = false;
+    double noiseStrength = 1, noiseFrequency = 0.5;
+    int noiseOctaves = 1;
+    float coneAngle = 25, coneRadius = 1, coneThickness = 0, coneArc = 360;
+    int coneArcMode = 3;
+    float boxScale[3] = {1, 1, 1}, boxThickness[3] = {};
+    float randomDirection = 0;
 };
+
+// The shape's sine and cosine: a polynomial in the angle's distance, in turns, from the nearest
+// quarter turn, the same on every processor.
+float ShapeTurnPolynomial(float y)
+{
+    const float e = y * y;
+    return y * (6.283185f - 41.34166f * e + 81.60182f * e * e - 76.56862f * e * e * e + 39.657032f * e * e * e * e);
+}
+float ShapeCos(float x)
+{
+    const float r = x * 0.15915494f;
+    return ShapeTurnPolynomial(0.25f - std::fabs(r - std::nearbyint(r)));
+}
+float ShapeSin(float x)
+{
+    const float r = x * 0.15915494f - 0.25f;
+    return ShapeTurnPolynomial(0.25f - std::fabs(r - std::nearbyint(r)));
+}
+
+// The lattice's permutation (its second half repeats the first) and the gradients of its corners.
+constexpr int kNoisePermutation[256] = {
+    151, 160, 137, 91, 90, 15, 131, 13, 201, 95, 96, 53, 194, 233, 7, 225, 140, 36, 103, 30, 69, 142, 8, 99, 37,
+    240, 21, 10, 23, 190, 6, 148, 247, 120, 234, 75, 0, 26, 197, 62, 94, 252, 219, 203, 117, 35, 11, 32, 57,
+    177, 33, 88, 237, 149, 56, 87, 174, 20, 125, 136, 171, 168, 68, 175, 74, 165, 71, 134, 139, 48, 27, 166, 77,
+    146, 158, 231, 83, 111, 229, 122, 60, 211, 133, 230, 220, 105, 92, 41, 55, 46, 245, 40, 244, 102, 143, 54,
+    65, 25, 63, 161, 1, 216, 80, 73, 209, 76, 132, 187, 208, 89, 18, 169, 200, 196, 135, 130, 116, 188, 159, 86,
+    164, 100, 109, 198, 173, 186, 3, 64, 52, 217, 226, 250, 124, 123, 5, 202, 38, 147, 118, 126, 255, 82, 85,
+    212, 207, 206, 59, 227, 47, 16, 58, 17, 182, 189, 28, 42, 223, 183, 170, 213, 119, 248, 152, 2, 44, 154,
+    163, 70, 221, 153, 101, 155, 167, 43, 172, 9, 129, 22, 39, 253, 19, 98, 108, 110, 79, 113, 224, 232, 178,
+    185, 112, 104, 218, 246, 97, 228, 251, 34, 242, 193, 238, 210, 144, 12, 191, 179, 162, 241, 81, 51, 145,
+    235, 249, 14, 239, 107, 49, 192, 214, 31, 181, 199, 106, 157, 184, 84, 204, 176, 115, 121, 50, 45, 127, 4,
+    150, 254, 138, 236, 205, 93, 222, 114, 67, 29, 24, 72, 243, 141, 128, 195, 78, 66, 215, 61, 156, 180};
+constexpr double kNoiseGradients[16][3] = {{1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1}, {-1, 0, 1}, {1, 0, -1},
+    {-1, 0, -1}, {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {1, 1, 0}, {-1, 1, 0}, {0, -1, 1}, {0, -1, -1}};
+
+int NoisePermutation(int index)
+{
+    return kNoisePermutation[index & 255];
+}
+
+// The derivatives of 3D gradient noise along its first two coordinates, times the frequency.
+void NoiseDerivatives(const double c[3], double frequency, double& d0, double& d1)
+{
+    int cell[3];
+    double fraction[3], fade[3], slope[3];
+    for (int a = 0; a < 3; ++a)
+    {
+        const double u = c[a] * frequency;
+        const double i = std::floor(u);
+        cell[a] = int(int64_t(i) & 255);
+        const double f = u - i;
+        fraction[a] = f;
+        fade[a] = f * f * f * ((6 * f - 15) * f + 10);
+        slope[a] = 30 * f * f * ((f - 2) * f + 1);
+    }
+    const int A = NoisePermutation(cell[0]) + cell[1], B = NoisePermutation(cell[0] + 1) + cell[1];
+    const int corner[2][2] = {{NoisePermutation(A) + cell[2], NoisePermutation(A + 1) + cell[2]},
+        {NoisePermutation(B) + cell[2], NoisePermutation(B + 1) + cell[2]}};
+    double q[2][2][2], g[2][2][2][3];
+    for (int x = 0; x < 2; ++x)
+        for (int y = 0; y < 2; ++y)
+            for (int z = 0; z < 2; ++z)
+            {
+                const double* gradient = kNoiseGradients[NoisePermutation(corner[x][y] + z) & 15];
+                std::copy_n(gradient, 3, g[x][y][z]);
+                q[x][y][z] = gradient[0] * (fraction[0] - x) + gradient[1] * (fraction[1] - y) + gradient[2] * (fraction[2] - z);
+            }
+    const auto lerp = [](double t, double a, double b) { return a + t * (b - a); };
+    // The blend of eight corner values by the weights, and its derivative along one weight.
+    const auto blend = [&](const auto& value) {
+        return lerp(fade[2], lerp(fade[1], lerp(fade[0], value(0, 0, 0), value(1, 0, 0)), lerp(fade[0], value(0, 1, 0), value(1, 1, 0))),
+            lerp(fade[1], lerp(fade[0], value(0, 0, 1), value(1, 0, 1)), lerp(fade[0], value(0, 1, 1), value(1, 1, 1))));
+    };
+    const auto value = [&](int x, int y, int z) { return q[x][y][z]; };
+    const auto alongFirst = [&](int x, int y, int z) { return g[x][y][z][0]; };
+    const auto alongSecond = [&](int x, int y, int z) { return g[x][y][z][1]; };
+    const auto byFirst = [&](int, int y, int z) { return value(1, y, z) - value(0, y, z); };
+    const auto bySecond = [&](int x, int, int z) { return value(x, 1, z) - value(x, 0, z); };
+    d0 = frequency * (blend(alongFirst) + slope[0] * blend(byFirst));
+    d1 = frequency * (blend(alongSecond) + slope[1] * blend(bySecond));
+}
+
+// The octaves' sum, each octave's sample carrying its own frequency.
+void FractalNoiseDerivatives(const ModelSystem& system, const double c[3], double& d0, double& d1)
+{
+    double frequency = std::max(system.noiseFrequency, 0.000001);
+    NoiseDerivatives(c, frequency, d0, d1);
+    double amplitude = 1, total = 1;
+    for (int octave = 1; octave < system.noiseOctaves; ++octave)
+    {
+        amplitude *= 0.5;
+        frequency *= 2.0;
+        total += amplitude;
+        double e0 = 0, e1 = 0;
+        NoiseDerivatives(c, frequency, e0, e1);
+        d0 += amplitude * e0;
+        d1 += amplitude * e1;
+    }
+    d0 /= total;
+    d1 /= total;
+}
+
+// The curl of three noise potentials at a position, the field shifted by the system's offsets.
+std::array<double, 3> NoiseVelocity(const ModelSystem& system, const double offset[3], const double position[3])
+{
+    const double x = position[0] + offset[0], y = position[1] + offset[1], z = position[2] + offset[2];
+    const double a[3] = {z, y, x}, b[3] = {x + 100, z, y}, c[3] = {y, x + 100, z};
+    double a0, a1, b0, b1, c0, c1;
+    FractalNoiseDerivatives(system, a, a0, a1);
+    FractalNoiseDerivatives(system, b, b0, b1);
+    FractalNoiseDerivatives(system, c, c0, c1);
+    const double strength = system.noiseStrength / double(std::max(float(system.noiseFrequency), 0.000001f));
+    return {(c0 - b1) * strength, (a0 - c1) * strength, (b0 - a1) * strength};
+}
+
+// The shape's cube root: 2 to the third of a polynomial log2, through a polynomial power of two.
+float ShapeCubeRoot(float m)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &m, sizeof(bits));
+    const float exponent = float(int32_t((bits >> 23) & 0xFFu) - 127);
+    const uint32_t mantissaBits = (bits & 0x7FFFFFu) | 0x3F800000u;
+    float mantissa;
+    std::memcpy(&mantissa, &mantissaBits, sizeof(mantissa));
+    const float f = mantissa - 1.0f;
+    const float log2 = exponent + 1.4379071f * f - 0.6322882f * f * f + 0.19438113f * f * f * f;
+    const float third = std::max(log2 * 0.33333334f, -127.0f);
+    const float k = std::floor(third);
+    const float g = third - k;
+    const uint32_t powerBits = uint32_t(int32_t(k) + 127) << 23;
+    float power;
+    std::memcpy(&power, &powerBits, sizeof(power));
+    return (1.0f + 0.6822701f * g + 0.31772992f * g * g) * power;
+}
+
+void NormalizeOrX(float d[3])
+{
+    const float squared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    if (!(squared > 1e-30f))
+    {
+        d[0] = 1;
+        d[1] = d[2] = 0;
+        return;
+    }
+    const float length = std::sqrt(squared);
+    for (int k = 0; k < 3; ++k)
+        d[k] /= length;
+}
+
+// The turn that takes +z onto the system's direction, as the scene turns the emitter.
+void TurnToDirection(const double direction[3], const float in[3], double out[3])
+{
+    const double axis[2] = {-direction[1], direction[0]};
+    const double axisLength = std::hypot(axis[0], axis[1]);
+    if (axisLength <= 1e-12)
+    {
+        const double sign = direction[2] < 0.0 ? -1.0 : 1.0;
+        out[0] = sign * in[0];
+        out[1] = in[1];
+        out[2] = sign * in[2];
+        return;
+    }
+    const double k[3] = {axis[0] / axisLength, axis[1] / axisLength, 0.0};
+    const double angle = std::atan2(axisLength, direction[2]);
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double v[3] = {in[0], in[1], in[2]};
+    const double dot = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
+    const double cross[3] = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2], k[0] * v[1] - k[1] * v[0]};
+    for (int a = 0; a < 3; ++a)
+        out[a] = v[a] * c + cross[a] * s + k[a] * dot * (1.0 - c);
+}
+
+// One group of four new particles placed by the shape: offsets and unit directions in the
+// emitter's frame. `first` is the number within the emission of lane 0's particle, `emitted` the
+// emission's count. The shape's own four-lane stream advances as every lane draws, live or not.
+void PlaceShapeGroup(const ModelSystem& system, ModelRandom shapeLanes[4], size_t first, size_t emitted, float offsets[4][3],
+    float directions[4][3])
+{
+    const auto draw = [&](float out[4]) {
+        for (int lane = 0; lane < 4; ++lane)
+            out[lane] = shapeLanes[lane].NextFloat();
+    };
+    const float twoPi = 6.2831855f;
+    if (system.shape == ModelSystem::kCone)
+    {
+        // Burst spread along the arc; the thickness bounds the disc's squared radius from below.
+        const float arc = system.coneArc / 360.0f * twoPi;
+        const size_t n = emitted == 1 ? 1 : system.coneArc == 360.0f ? emitted : emitted - 1;
+        const float inner = std::max(1.0f - system.coneThickness, 0.01f);
+        const float angle = system.coneAngle / 360.0f * twoPi;
+        const float sinA = ShapeSin(angle), cosA = ShapeCos(angle);
+        float radial[4];
+        draw(radial);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const float theta = float(first + size_t(lane)) * (1.0f / float(n)) * arc;
+            const float rho = std::sqrt(radial[lane] * inner + (1.0f - radial[lane]));
+            const float c[2] = {rho * ShapeCos(theta), rho * ShapeSin(theta)};
+            const float p[3] = {system.coneRadius * c[0], system.coneRadius * c[1], 0.0f};
+            float d[3] = {c[0] * sinA, c[1] * sinA, cosA};
+            NormalizeOrX(d);
+            std::copy_n(p, 3, offsets[lane]);
+            std::copy_n(d, 3, directions[lane]);
+        }
+        return;
+    }
+    if (system.shape == ModelSystem::kSphere || system.shape == ModelSystem::kHemisphere)
+    {
+        // A point of the shell between the inner fraction of the volume and the surface, leaving outwards.
+        const float inner = std::max(1.0f - system.sphereThickness, 0.01f);
+        float u[4], v[4], w[4];
+        draw(u);
+        draw(v);
+        draw(w);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const float z = 1.0f - 2.0f * u[lane];
+            const float phi = (1.0f - v[lane]) * twoPi;
+            const float s = std::sqrt(1.0f - z * z);
+            const float radius = ShapeCubeRoot(w[lane] * inner + (1.0f - w[lane]) * 1.0f);
+            float p[3] = {ShapeCos(phi) * s * radius * system.sphereRadius, ShapeSin(phi) * s * radius * system.sphereRadius,
+                z * radius * system.sphereRadius};
+            if (system.shape == ModelSystem::kHemisphere)
+                p[2] = std::fabs(p[2]);
+            float d[3] = {p[0], p[1], p[2]};
+            NormalizeOrX(d);
+            std::copy_n(p, 3, offsets[lane]);
+            std::copy_n(d, 3, directions[lane]);
+        }
+        return;
+    }
+    // Box shell: a point of the unit box pushed onto a face chosen at random (0 x, 1 y, 2 z),
+    // then each coordinate scaled into the face's thickness.
+    float u[3][4], g[3][4];
+    for (auto& column : u)
+        draw(column);
+    uint32_t face[4];
+    for (int lane = 0; lane < 4; ++lane)
+        face[lane] = shapeLanes[lane].Next() % 3u;
+    for (auto& column : g)
+        draw(column);
+    float v1[4], v2[4];
+    if (system.randomDirection > 0.0f)
+    {
+        draw(v1);
+        draw(v2);
+    }
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        float p[3] = {0.5f - u[2][lane], 0.5f - u[1][lane], 0.5f - u[0][lane]};
+        p[face[lane]] = std::signbit(p[face[lane]]) ? -0.5f : 0.5f;
+        for (int a = 0; a < 3; ++a)
+            p[a] *= g[a][lane] * (1.0f - system.boxThickness[a]) + (1.0f - g[a][lane]);
+        float d[3] = {0.0f, 0.0f, 1.0f};
+        if (system.randomDirection > 0.0f)
+        {
+            const float z = 1.0f - 2.0f * v1[lane];
+            const float phi = (1.0f - v2[lane]) * twoPi;
+            const float s = std::sqrt(1.0f - z * z);
+            const float random[3] = {ShapeCos(phi) * s, ShapeSin(phi) * s, z};
+            for (int a = 0; a < 3; ++a)
+                d[a] += system.randomDirection * (random[a] - d[a]);
+        }
+        // The shape's scale sizes the box and bends the directions, which are made unit again.
+        for (int a = 0; a < 3; ++a)
+        {
+            p[a] *= system.boxScale[a];
+            d[a] *= system.boxScale[a];
+        }
+        NormalizeOrX(d);
+        std::copy_n(p, 3, offsets[lane]);
+        std::copy_n(d, 3, directions[lane]);
+    }
+}
 
 struct ModelParticle
 {
@@ -248,11 +558,45 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
     ModelRandom emission(system.seed);
     ModelRandom lanes[4] = {ModelRandom(system.seed), ModelRandom(system.seed + 367u), ModelRandom(system.seed + 734u),
         ModelRandom(system.seed + 1101u)};
+    ModelRandom shapeLanes[4] = {ModelRandom(system.seed), ModelRandom(system.seed + 367u), ModelRandom(system.seed + 734u),
+        ModelRandom(system.seed + 1101u)};
     float accumulator = 0.0f;
     float spacing = 0.0f;
     float time = 0.0f;
     std::vector<ModelParticle> particles;
     std::vector<uint32_t> seeds;
+    // Each particle's velocity over lifetime turned into the world: its draws fixed by its seed.
+    std::vector<std::array<double, 3>> moduleVelocities;
+    std::vector<int> stepsLived;
+    std::vector<double> lifetimes;
+    const auto speedFraction = [](const double range[2], const ModelParticle& p, const std::array<double, 3>& module) {
+        double squared = 0;
+        for (int a = 0; a < 3; ++a)
+            squared += (p.velocity[a] + module[size_t(a)]) * (p.velocity[a] + module[size_t(a)]);
+        return std::min(1.0, std::max(0.0, (std::sqrt(squared) - range[0]) / (range[1] - range[0])));
+    };
+    // The rate that the rotation modules give the particle's angle, turned as its start rotation is.
+    const auto angularVelocity = [&](size_t i) {
+        const double sign = 0.0 < ParticleValue(seeds[i], kModelRotationSignKey) ? 1.0 : -1.0;
+        double rate = 0;
+        if (system.rotationOverLifetime)
+            rate += system.rotationCurve.Evaluate(0, ParticleValue(seeds[i], kModelRotationKey));
+        if (system.rotationBySpeed)
+            rate += system.rotationBySpeedCurve.Evaluate(speedFraction(system.rotationBySpeedRange, particles[i], moduleVelocities[i]),
+                ParticleValue(seeds[i], kModelRotationBySpeedKey));
+        return rate * sign;
+    };
+    const auto moduleVelocity = [&](uint32_t seed) {
+        std::array<double, 3> world = {0, 0, 0};
+        if (!system.velocityOverLifetime)
+            return world;
+        ModelRandom draws(seed + kModelVelocityKey);
+        const float rz = draws.NextFloat(), ry = draws.NextFloat(), rx = draws.NextFloat();
+        const float local[3] = {float(system.velocityX.Evaluate(0, rx)), float(system.velocityY.Evaluate(0, ry)),
+            float(system.velocityZ.Evaluate(0, rz))};
+        TurnToDirection(system.direction, local, world.data());
+        return world;
+    };
     // The modifier's change of velocity over `dt` at normalized time t for the particle of that seed.
     const auto fall = [&](double t, uint32_t seed, double dt, double* velocity) {
         const bool random = system.gravity.mode == ModelCurve::kCurves || system.gravity.mode == ModelCurve::kConstants;
@@ -262,6 +606,11 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
         for (int k = 0; k < 3; ++k)
             velocity[k] += gravity[k] * m * dt;
     };
+    ModelRandom offsets(system.seed);
+    double noiseOffset[3];
+    for (double& o : noiseOffset)
+        o = 100.0 * offsets.NextFloat();
+    std::vector<std::array<double, 3>> lifetimeVelocities;
     for (int update = 0; update < kModelUpdates; ++update)
     {
         const float previous = time;
@@ -270,8 +619,17 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
         for (size_t i = 0; i < particles.size(); ++i)
         {
             fall(now, seeds[i], step, particles[i].velocity);
+            moduleVelocities[i] = lifetimeVelocities[i];
+            if (system.noise)
+            {
+                const std::array<double, 3> pushed = NoiseVelocity(system, noiseOffset, particles[i].position);
+                for (int k = 0; k < 3; ++k)
+                    moduleVelocities[i][size_t(k)] += pushed[size_t(k)];
+            }
             for (int k = 0; k < 3; ++k)
-                particles[i].position[k] += particles[i].velocity[k] * step;
+                particles[i].position[k] += (particles[i].velocity[k] + moduleVelocities[i][size_t(k)]) * step;
+            particles[i].rotation += angularVelocity(i) * step;
+            ++stepsLived[i];
         }
 
         // Emission over the window [previous, time].
@@ -317,6 +675,9 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
             }
             const int colorColumn = column;
             draw(false);
+            float offsets[4][3] = {}, directions[4][3] = {};
+            if (system.shape != ModelSystem::kNoShape)
+                PlaceShapeGroup(system, shapeLanes, block, count, offsets, directions);
             for (size_t lane = 0; lane < 4 && block + lane < count; ++lane)
             {
                 const size_t k = block + lane;
@@ -342,18 +703,47 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                 for (int c = 0; c < 4; ++c)
                     p.color[c] = system.twoColors || system.twoGradients ? uint8_t((lo[c] + ((step8 * (int(hi[c]) - int(lo[c])) + 128) >> 8)) & 0xFF) : hi[c];
                 const double speed = system.speed.Evaluate(t, ParticleValue(seed, kModelStartSpeedKey));
-                for (int a = 0; a < 3; ++a)
-                    p.velocity[a] = system.direction[a] * speed;
+                double offset[3] = {0, 0, 0};
+                if (system.shape == ModelSystem::kNoShape)
+                {
+                    for (int a = 0; a < 3; ++a)
+                        p.velocity[a] = system.direction[a] * speed;
+                }
+                else
+                {
+                    double along[3];
+                    TurnToDirection(system.direction, directions[lane], along);
+                    TurnToDirection(system.direction, offsets[lane], offset);
+                    for (int a = 0; a < 3; ++a)
+                        p.velocity[a] = along[a] * speed;
+                }
                 // Rate particles spread back over the step, the newest first; burst ones at its end.
                 const float fraction = k < rated ? std::min(1.0f, std::max(0.0f, (float(k) + accumulator) * spacing)) : 0.0f;
                 const double age = double(step * fraction);
                 fall(t, seed, age, p.velocity);
                 for (int a = 0; a < 3; ++a)
-                    p.position[a] = system.position[a] + p.velocity[a] * age;
+                    p.position[a] = system.position[a] + offset[a] + p.velocity[a] * age;
                 particles.push_back(p);
                 seeds.push_back(seed);
+                moduleVelocities.push_back(moduleVelocity(seed));
+                lifetimeVelocities.push_back(moduleVelocity(seed));
+                stepsLived.push_back(0);
+                lifetimes.push_back(system.lifetime.Evaluate(t, draws[lane][0]));
             }
         }
+    }
+    // The size chain at the end of the update: over the normalized age, then by speed.
+    for (size_t i = 0; i < particles.size(); ++i)
+    {
+        ModelParticle& p = particles[i];
+        double factor = 1;
+        if (system.sizeOverLifetime)
+            factor *= std::max(0.0, system.sizeCurve.Evaluate(stepsLived[i] * double(step) / lifetimes[i], ParticleValue(seeds[i], kModelSizeKey)));
+        if (system.sizeBySpeed)
+            factor *= std::max(0.0, system.sizeBySpeedCurve.Evaluate(speedFraction(system.sizeBySpeedRange, p, moduleVelocities[i]),
+                ParticleValue(seeds[i], kModelSizeBySpeedKey)));
+        p.size *= factor;
+        p.sizeY *= factor;
     }
     return particles;
 }
@@ -421,6 +811,94 @@ std::vector<ModelSystem> ModelSystems()
     std::copy_n(std::begin({0.1f, 1.0f, 0.4f, 1.0f}), 4, c.minColor);
     std::copy_n(std::begin({1.0f, 0.3f, 0.9f, 1.0f}), 4, c.maxColor);
     c.rate = 25;
+
+    // A cone of 25 degrees whose bursts of four spread round its rim: at rest, each burst leaves
+    // at 0, 90, 180 and 270 degrees.
+    ModelSystem& d = systems.emplace_back();
+    d.name = "Cone";
+    d.seed = 9001;
+    std::copy_n(std::begin({9.0, -7.0, 0.0}), 3, d.position);
+    std::copy_n(std::begin({0.0, 1.0, 0.0}), 3, d.direction);
+    d.shape = ModelSystem::kCone;
+    d.speed = Constant(5);
+    d.size = Constant(0.4);
+    std::copy_n(std::begin({1.0f, 0.9f, 0.1f, 1.0f}), 4, d.maxColor);
+    d.rate = 0;
+    d.bursts = {{0.05f, 4, 0, 0.2f}};
+
+    // A box shell, scaled unevenly and with faces of some thickness, whose particles leave in
+    // random directions (bent by the scale).
+    ModelSystem& e = systems.emplace_back();
+    e.name = "BoxShell";
+    e.seed = 31337;
+    std::copy_n(std::begin({11.0, 5.0, 0.0}), 3, e.position);
+    std::copy_n(std::begin({0.0, 0.0, 1.0}), 3, e.direction);
+    e.shape = ModelSystem::kBoxShell;
+    std::copy_n(std::begin({2.0f, 1.5f, 1.0f}), 3, e.boxScale);
+    std::copy_n(std::begin({0.2f, 0.0f, 0.5f}), 3, e.boxThickness);
+    e.randomDirection = 1;
+    e.speed = Constants(0.5, 1.5);
+    e.size = Constants(0.2, 0.35);
+    e.twoColors = true;
+    std::copy_n(std::begin({0.2f, 1.0f, 1.0f, 1.0f}), 4, e.minColor);
+    std::copy_n(std::begin({1.0f, 0.2f, 0.6f, 1.0f}), 4, e.maxColor);
+    e.rate = 0;
+    e.bursts = {{0.03f, 8, 0, 0.25f}};
+
+    // A hemisphere shell of half the volume with a velocity over lifetime in the emitter's own
+    // space, which the emitter's turn carries into the world.
+    ModelSystem& f = systems.emplace_back();
+    f.name = "Hemisphere";
+    f.seed = 2468;
+    std::copy_n(std::begin({-13.0, -8.0, 0.0}), 3, f.position);
+    std::copy_n(std::begin({0.0, 1.0, 0.0}), 3, f.direction);
+    f.shape = ModelSystem::kHemisphere;
+    f.sphereRadius = 1.5f;
+    f.sphereThickness = 0.5f;
+    f.speed = Constant(2);
+    f.velocityOverLifetime = true;
+    f.velocityX = Constants(0.5, 1.5);
+    f.velocityY = Constants(-1, 1);
+    f.velocityZ = Constants(-2, -1);
+    f.size = Constant(0.3);
+    std::copy_n(std::begin({1.0f, 0.5f, 0.0f, 1.0f}), 4, f.maxColor);
+    f.rate = 0;
+    f.bursts = {{0.07f, 4, 0, 0.3f}};
+
+    // A sphere shell whose particles grow and turn over their lives and by their speeds, the
+    // speeds reaching past both ends of the ranges.
+    ModelSystem& g = systems.emplace_back();
+    g.name = "Sphere";
+    g.seed = 555;
+    std::copy_n(std::begin({1.5, -5.5, 0.0}), 3, g.position);
+    std::copy_n(std::begin({0.0, 0.0, 1.0}), 3, g.direction);
+    g.shape = ModelSystem::kSphere;
+    g.sphereRadius = 1;
+    g.sphereThickness = 0.3f;
+    g.speed = Constants(0.5, 2.5);
+    g.size = Constant(0.3);
+    g.rotation = Constants(0, 1);
+    g.sizeOverLifetime = true;
+    g.sizeCurve = Curves(1, {{0, 0.5}, {1, 1}}, {{0, 1}, {1, 2}});
+    g.rotationOverLifetime = true;
+    g.rotationCurve = Constants(1, 3);
+    g.sizeBySpeed = true;
+    g.sizeBySpeedCurve = Curve(1, {{0, 0.5}, {1, 1.5}});
+    g.sizeBySpeedRange[0] = 1;
+    g.sizeBySpeedRange[1] = 2;
+    g.rotationBySpeed = true;
+    g.rotationBySpeedCurve = Curve(2, {{0, 0}, {1, 1}});
+    g.rotationBySpeedRange[0] = 1;
+    g.rotationBySpeedRange[1] = 2;
+    g.twoColors = true;
+    std::copy_n(std::begin({0.9f, 0.9f, 0.9f, 1.0f}), 4, g.minColor);
+    std::copy_n(std::begin({0.3f, 0.3f, 1.0f, 1.0f}), 4, g.maxColor);
+    g.rate = 0;
+    g.bursts = {{0.04f, 8, 0, 0.2f}};
+    g.noise = true;
+    g.noiseStrength = 0.6;
+    g.noiseFrequency = 0.5;
+    g.noiseOctaves = 2;
     return systems;
 }
 
@@ -463,6 +941,32 @@ std::string ModelTable(const std::vector<ModelSystem>& systems)
                 out << " " << v;
         }
         out << "\n";
+        if (s.shape == ModelSystem::kCone)
+            out << "  shape cone " << s.coneAngle << " " << s.coneRadius << " " << s.coneThickness << " " << s.coneArc << " "
+                << s.coneArcMode << "\n";
+        if (s.shape == ModelSystem::kBoxShell)
+            out << "  shape boxshell " << s.boxScale[0] << " " << s.boxScale[1] << " " << s.boxScale[2] << " " << s.boxThickness[0]
+                << " " << s.boxThickness[1] << " " << s.boxThickness[2] << "\n";
+        if (s.shape == ModelSystem::kSphere || s.shape == ModelSystem::kHemisphere)
+            out << "  shape " << (s.shape == ModelSystem::kSphere ? "sphere " : "hemisphere ") << s.sphereRadius << " "
+                << s.sphereThickness << "\n";
+        if (s.velocityOverLifetime)
+            out << "  velocityX " << s.velocityX.Text() << "\n  velocityY " << s.velocityY.Text() << "\n  velocityZ "
+                << s.velocityZ.Text() << "\n";
+        if (s.sizeOverLifetime)
+            out << "  sizeOverLifetime " << s.sizeCurve.Text() << "\n";
+        if (s.rotationOverLifetime)
+            out << "  rotationOverLifetime " << s.rotationCurve.Text() << "\n";
+        if (s.sizeBySpeed)
+            out << "  sizeBySpeed " << s.sizeBySpeedCurve.Text() << "\n  sizeBySpeedRange " << s.sizeBySpeedRange[0] << " "
+                << s.sizeBySpeedRange[1] << "\n";
+        if (s.rotationBySpeed)
+            out << "  rotationBySpeed " << s.rotationBySpeedCurve.Text() << "\n  rotationBySpeedRange " << s.rotationBySpeedRange[0]
+                << " " << s.rotationBySpeedRange[1] << "\n";
+        if (s.noise)
+            out << "  noise " << s.noiseStrength << " " << s.noiseFrequency << " " << s.noiseOctaves << " 2\n";
+        if (s.randomDirection > 0)
+            out << "  randomDirection " << s.randomDirection << "\n";
         for (const ModelBurst& burst : s.bursts)
             out << "  burst " << burst.time << " " << burst.count << " " << burst.cycles << " " << burst.interval << "\n";
         out << "end\n";
@@ -600,7 +1104,17 @@ TEST_F(GfxSceneParticleTableTest, ABadTableIsRefusedWithItsLine)
         {"negative-burst", good + "burst 0.1 -3 1 0.1\nend\n", "table line 3: a burst is"},
         {"colour-shape", good + "color colors 1 1 1 1\nend\n", "table line 3: a colour is"},
         {"gradient-colour", good + "color gradients 1 1 1 1 1 1 1 1 1 1 1 1 1 inf 1 1\nend\n", "table line 3: two gradients are"},
-        {"unknown-setting", good + "noise 1\nend\n", "table line 3: no setting noise"},
+        {"unknown-setting", good + "wind 1\nend\n", "table line 3: no setting wind"},
+        {"noise-quality", good + "noise 1 0.5 2 3\nend\n", "table line 3: a noise is"},
+        {"noise-octaves", good + "noise 1 0.5 5 2\nend\n", "table line 3: a noise is"},
+        {"cone-mode", good + "shape cone 25 1 0 360 4\nend\n", "table line 3: a shape is"},
+        {"cone-right-angle", good + "shape cone 90 1 0 360 3\nend\n", "table line 3: a shape is"},
+        {"box-thickness", good + "shape boxshell 1 1 1 0 1.5 0\nend\n", "table line 3: a shape is"},
+        {"sphere-radius", good + "shape sphere 0 0.5\nend\n", "table line 3: a shape is"},
+        {"unknown-shape", good + "shape torus 1 1\nend\n", "table line 3: a shape is"},
+        {"random-direction", good + "randomDirection 2\nend\n", "table line 3: a random direction is"},
+        {"degenerate-speed-range", good + "sizeBySpeedRange 2 2\nend\n", "table line 3: a speed range is sizeBySpeedRange"},
+        {"velocity-curve", good + "velocityX curve 1 0.5 1\nend\n", "table line 3: a value is velocityX"},
         {"outside-a-system", std::string("camera ") + kModelCamera + "\nrate constant 4\n", "table line 2: no setting rate outside a system"},
     };
     for (const auto& row : rows)
