@@ -1,11 +1,12 @@
 // Scene "particles" with --table SETUP --particles EXPECTED (GL core and Vulkan): particle systems
 // built from a set-up table that a test writes, simulated by the engine in world space for 60
-// updates of 1/60 s each with the 3D physics module's gravity, and drawn through the camera's
+// updates of 1/60 s each (or the table's count) with the 3D physics module's gravity, against the
+// table's colliders when a system collides, and drawn through the camera's
 // particle batch and the particle render nodes as view-aligned billboards with the particle
 // fixture shader ("Test/ParticleUnlit": each quad in its particle's colour, drawn in order without
 // a depth test). The systems' storage is read back and compared with EXPECTED, the particle
 // records a test's own model of the systems wrote (the form of SceneParticleRecords.cpp): the same
-// count per system, positions within 1e-4, sizes (width and height) and rotations (in radians) within 1e-5, colour
+// count per system, positions and velocities within 1e-4, sizes (width and height) and rotations (in radians) within 1e-5, colour
 // bytes equal. "readback.txt" in --out holds the storage in that form. The reference is EXPECTED's
 // quads drawn by raw GL or the harness's own Vulkan path, later records over earlier ones where
 // they overlap, as the renderer draws them; the systems must stand apart on the screen, since the
@@ -30,7 +31,12 @@
 //                                               blended from its first colour at time 0 to its
 //                                               second at 1
 //       burst TIME COUNT CYCLES INTERVAL        up to 8, a constant count
+//       collision world bounce=B dampen=D       collides with the physics scene's colliders
+//                                               (high quality), or with the plane of a transform
+//       collision plane pos=X Y Z bounce=B dampen=D    at that point whose up axis is the normal
 //     end
+//     updates N                                 the updates of 1/60 s, 60 unless given
+//     box pos=X Y Z size=X Y Z rotz=DEG          a static box collider turned about z
 //
 // The table is untrusted: a line of another kind or shape, a number that is no finite number or
 // out of range, a curve of fewer than two keys or keys out of order, a ninth burst or a second
@@ -59,6 +65,7 @@
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Physics/Colliders/BoxCollider.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsModule.h"
 #include "Runtime/Physics/Manager/PhysicsModuleService.h"
@@ -102,6 +109,8 @@ constexpr const char* kParticleTableShaderFile = "particleshader.assets";
 constexpr double kParticleTableLargest = 1e5;
 constexpr int kParticleTableMostKeys = 16;
 constexpr int kParticleTableMostSystems = 8;
+constexpr int kParticleTableMostUpdates = 600;
+constexpr int kParticleTableMostBoxes = 8;
 constexpr double kParticleTablePositionTolerance = 1e-4;
 constexpr double kParticleTableSizeTolerance = 1e-5;
 constexpr size_t kParticleTableMostDifferencesLogged = 12;
@@ -142,6 +151,19 @@ struct ParticleTableSystem
     // The two gradients' colours at times 0 and 1 (alpha 1 throughout), blended between them.
     double gradientColors[4][4] = {};
     std::vector<ParticleTableBurst> bursts;
+    // 0: none, 1: the physics world, 2: the plane of a transform at planePosition.
+    int collision = 0;
+    double bounce = 1.0;
+    double dampen = 0.0;
+    double planePosition[3] = {};
+};
+
+// A static box collider of the physics scene, turned about its z axis by `degrees`.
+struct ParticleTableBox
+{
+    double position[3] = {};
+    double size[3] = {1, 1, 1};
+    double degrees = 0;
 };
 
 constexpr const char* kParticleTableCurveNames[10] = {
@@ -154,6 +176,8 @@ struct ParticleTable
     double nearClip = 0.3;
     double farClip = 100;
     double gravity[3] = {0, -9.81, 0};
+    int updates = kParticleTableUpdates;
+    std::vector<ParticleTableBox> boxes;
     std::vector<ParticleTableSystem> systems;
 };
 
@@ -300,6 +324,32 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
             }
             continue;
         }
+        if (kind == "updates" && !open)
+        {
+            double updates = 0;
+            if (fields.size() != 2 || !ParticleTableNumbers(fields, 1, 1, nullptr, &updates) || updates != std::floor(updates) ||
+                updates < 1 || updates > kParticleTableMostUpdates)
+            {
+                error = where + "the updates are updates N, a whole number from 1 to " + std::to_string(kParticleTableMostUpdates);
+                return false;
+            }
+            table.updates = int(updates);
+            continue;
+        }
+        if (kind == "box" && !open)
+        {
+            ParticleTableBox box;
+            if (fields.size() != 8 || !ParticleTableNumbers(fields, 1, 3, "pos=", box.position) ||
+                !ParticleTableNumbers(fields, 4, 3, "size=", box.size) || !ParticleTableNumbers(fields, 7, 1, "rotz=", &box.degrees) ||
+                !(box.size[0] > 0 && box.size[1] > 0 && box.size[2] > 0) || table.boxes.size() >= size_t(kParticleTableMostBoxes))
+            {
+                error = where + "a box is box pos=X Y Z size=X Y Z rotz=DEG with sizes above 0, " +
+                    std::to_string(kParticleTableMostBoxes) + " at most";
+                return false;
+            }
+            table.boxes.push_back(box);
+            continue;
+        }
         if (kind == "system")
         {
             ParticleTableSystem system;
@@ -380,6 +430,23 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
                 return false;
             }
             system.twoColors = two;
+            continue;
+        }
+        if (kind == "collision")
+        {
+            const bool world = fields.size() == 4 && fields[1] == "world";
+            const bool plane = fields.size() == 7 && fields[1] == "plane";
+            const size_t at = plane ? 5 : 2;
+            if (!(world || plane) || (plane && !ParticleTableNumbers(fields, 2, 3, "pos=", system.planePosition)) ||
+                !ParticleTableNumbers(fields, at, 1, "bounce=", &system.bounce) ||
+                !ParticleTableNumbers(fields, at + 1, 1, "dampen=", &system.dampen) || !(system.bounce >= 0 && system.bounce <= 2) ||
+                !(system.dampen >= 0 && system.dampen <= 1))
+            {
+                error = where + "a collision is collision world bounce=B dampen=D or collision plane pos=X Y Z bounce=B dampen=D, "
+                    "B from 0 to 2 and D from 0 to 1";
+                return false;
+            }
+            system.collision = world ? 1 : 2;
             continue;
         }
         if (kind == "burst")
@@ -467,6 +534,8 @@ struct ParticleTableState
     SceneRendererObjectModel objectModel;
     Camera* camera = nullptr;
     std::vector<GameObject*> systems;
+    // The boxes and the planes' transforms.
+    std::vector<GameObject*> colliders;
     Shader* shader = nullptr;
     std::string shaderPath;
     Material* material = nullptr;
@@ -551,7 +620,50 @@ bool StartParticleTablePhysics(GfxSceneContext& context, const ParticleTable& ta
     return true;
 }
 
-GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTableSystem& entry)
+// The box's collider is in the physics scene once active: the particle queries read it there.
+bool MakeParticleTableBox(GfxSceneContext& context, const ParticleTableBox& box)
+{
+    GameObject& gameObject = CreateGameObjectWithHideFlags("Box", false, 0, {"Transform", "BoxCollider"});
+    s_ParticleTable.colliders.push_back(&gameObject);
+    BoxCollider* collider = static_cast<BoxCollider*>(FindComponentOfType(gameObject, *BoxCollider::GetClassTypeRecord()));
+    if (collider == nullptr)
+    {
+        context.Log("particles: the BoxCollider did not attach\n");
+        return false;
+    }
+    collider->SetSize(Vector3f(float(box.size[0]), float(box.size[1]), float(box.size[2])));
+    Transform& transform = *gameObject.GetTransform();
+    transform.SetPosition(Vector3f(float(box.position[0]), float(box.position[1]), float(box.position[2])));
+    transform.SetRotation(AxisAngleToQuaternion(Vector3f(0.0f, 0.0f, 1.0f), float(box.degrees * kParticleTablePi / 180.0)));
+    gameObject.Activate();
+    return true;
+}
+
+void SetParticleTableCollision(const ParticleTableSystem& entry, CollisionModule& collision)
+{
+    if (entry.collision == 0)
+        return;
+    collision.SetEnabled(true);
+    collision.bounce.Reset(kMinMaxCurveScalar, float(entry.bounce));
+    collision.dampen.Reset(kMinMaxCurveScalar, float(entry.dampen));
+    collision.bounce.RefreshOptimizedFlag();
+    collision.dampen.RefreshOptimizedFlag();
+    collision.type = entry.collision == 1 ? 1 : 0;
+    collision.collisionMode = 0;
+    collision.quality = 0;
+    if (entry.collision == 2)
+    {
+        // The plane is the transform's: its up axis the normal.
+        GameObject& plane = CreateGameObjectWithHideFlags((entry.name + "Plane").c_str(), false, 0, {"Transform"});
+        s_ParticleTable.colliders.push_back(&plane);
+        plane.GetTransform()->SetPosition(
+            Vector3f(float(entry.planePosition[0]), float(entry.planePosition[1]), float(entry.planePosition[2])));
+        plane.Activate();
+        collision.planes[0] = plane.GetTransform()->GetInstanceID();
+    }
+}
+
+GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTableSystem& entry, int updates)
 {
     GameObject& gameObject = CreateGameObjectWithHideFlags(entry.name.c_str(), false, 0, {"Transform", "ParticleSystem"});
     ParticleSystem* system = TableSystemOf(&gameObject);
@@ -622,12 +734,13 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
         burst.cycleCount = uint32_t(entry.bursts[b].cycles);
         burst.repeatInterval = float(entry.bursts[b].interval);
     }
+    SetParticleTableCollision(entry, modules.collision);
     renderer->SetRenderMode(0);
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(s_ParticleTable.material->GetInstanceID(), 0);
     gameObject.Activate();
     system->Play();
-    for (int update = 0; update < kParticleTableUpdates; ++update)
+    for (int update = 0; update < updates; ++update)
         system->UpdateImmediate(false, false, 0, kParticleTableStep);
     // Held where it stands for the frame, as a system a script simulated is.
     system->Pause();
@@ -729,6 +842,15 @@ size_t CompareParticleTableRecords(GfxSceneContext& context, const ParticleRecor
                     report(text);
                 }
             }
+            for (int k = 0; k < 3; ++k)
+            {
+                if (!(std::fabs(x.velocity[size_t(k)] - y.velocity[size_t(k)]) <= kParticleTablePositionTolerance))
+                {
+                    std::snprintf(text, sizeof(text), "%s %zu velocity %c %.9g, expected %.9g", a.name.c_str(), i, "xyz"[k],
+                        x.velocity[size_t(k)], y.velocity[size_t(k)]);
+                    report(text);
+                }
+            }
             if (!(std::fabs(x.size - y.size) <= kParticleTableSizeTolerance) || !(std::fabs(x.sizeY - y.sizeY) <= kParticleTableSizeTolerance))
             {
                 std::snprintf(text, sizeof(text), "%s %zu size %.9g by %.9g, expected %.9g by %.9g", a.name.c_str(), i, x.size, x.sizeY,
@@ -782,9 +904,12 @@ bool RunParticleTable(GfxSceneContext& context)
     scene.camera = &MakeGfxSceneCubeCamera("Main", 0.0f, kParticleTableSolidColor, kParticleTableLayer, kParticleTableBackground, view,
         float(table.nearClip), float(table.farClip));
     scene.camera->GetGameObjectPtr()->Activate();
+    for (const ParticleTableBox& box : table.boxes)
+        if (!MakeParticleTableBox(context, box))
+            return false;
     for (const ParticleTableSystem& entry : table.systems)
     {
-        GameObject* gameObject = MakeParticleTableSystem(context, entry);
+        GameObject* gameObject = MakeParticleTableSystem(context, entry, table.updates);
         if (gameObject == nullptr)
             return false;
         scene.systems.push_back(gameObject);
@@ -824,6 +949,8 @@ void FinishParticleTable(GfxSceneContext&)
 {
     ParticleTableState& scene = s_ParticleTable;
     for (GameObject* gameObject : scene.systems)
+        DestroyGameObject(*gameObject);
+    for (GameObject* gameObject : scene.colliders)
         DestroyGameObject(*gameObject);
     if (scene.camera != nullptr)
         DestroyGameObject(*scene.camera->GetGameObjectPtr());
