@@ -34,6 +34,8 @@
 //       collision world bounce=B dampen=D       collides with the physics scene's colliders
 //                                               (high quality), or with the plane of a transform
 //       collision plane pos=X Y Z bounce=B dampen=D    at that point whose up axis is the normal
+//       mesh X Y Z X Y Z X Y Z normal=X Y Z     emits from inside a one-triangle mesh of those
+//                                               corners (in the emitter's frame), along the normal
 //     end
 //     updates N                                 the updates of 1/60 s, 60 unless given
 //     box pos=X Y Z size=X Y Z rotz=DEG          a static box collider turned about z
@@ -77,6 +79,8 @@
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
@@ -156,6 +160,9 @@ struct ParticleTableSystem
     double bounce = 1.0;
     double dampen = 0.0;
     double planePosition[3] = {};
+    bool meshShape = false;
+    double meshCorners[9] = {};
+    double meshNormal[3] = {};
 };
 
 // A static box collider of the physics scene, turned about its z axis by `degrees`.
@@ -449,6 +456,17 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
             system.collision = world ? 1 : 2;
             continue;
         }
+        if (kind == "mesh")
+        {
+            if (fields.size() != 13 || !ParticleTableNumbers(fields, 1, 9, nullptr, system.meshCorners) ||
+                !ParticleTableNumbers(fields, 10, 3, "normal=", system.meshNormal))
+            {
+                error = where + "a mesh is mesh X Y Z X Y Z X Y Z normal=X Y Z";
+                return false;
+            }
+            system.meshShape = true;
+            continue;
+        }
         if (kind == "burst")
         {
             ParticleTableBurst burst;
@@ -536,6 +554,7 @@ struct ParticleTableState
     std::vector<GameObject*> systems;
     // The boxes and the planes' transforms.
     std::vector<GameObject*> colliders;
+    std::vector<Mesh*> meshes;
     Shader* shader = nullptr;
     std::string shaderPath;
     Material* material = nullptr;
@@ -663,6 +682,32 @@ void SetParticleTableCollision(const ParticleTableSystem& entry, CollisionModule
     }
 }
 
+// A one-triangle mesh, its corners sharing the normal: particles leave from inside it in Triangle
+// placement, along the normal.
+void SetParticleTableMeshShape(const ParticleTableSystem& entry, ShapeModule& shape)
+{
+    auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    s_ParticleTable.meshes.push_back(mesh);
+    Vector3f corners[3];
+    Vector3f normals[3];
+    for (int c = 0; c < 3; ++c)
+    {
+        const double* corner = entry.meshCorners + 3 * c;
+        corners[c] = Vector3f(float(corner[0]), float(corner[1]), float(corner[2]));
+        normals[c] = Vector3f(float(entry.meshNormal[0]), float(entry.meshNormal[1]), float(entry.meshNormal[2]));
+    }
+    const uint16_t indices[3] = {0, 1, 2};
+    mesh->SetVertices(corners, 3);
+    mesh->SetNormals(normals, 3);
+    mesh->SetSubMeshCount(1, false);
+    mesh->SetIndices16(indices, 3, 0, kPrimitiveTriangles, true);
+    shape.SetEnabled(true);
+    shape.type = ShapeModule::kShapeMesh;
+    shape.placementMode = 2;
+    shape.useMeshColors = false;
+    shape.mesh = mesh->GetInstanceID();
+}
+
 GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTableSystem& entry, int updates)
 {
     GameObject& gameObject = CreateGameObjectWithHideFlags(entry.name.c_str(), false, 0, {"Transform", "ParticleSystem"});
@@ -735,6 +780,8 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
         burst.repeatInterval = float(entry.bursts[b].interval);
     }
     SetParticleTableCollision(entry, modules.collision);
+    if (entry.meshShape)
+        SetParticleTableMeshShape(entry, modules.shape);
     renderer->SetRenderMode(0);
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(s_ParticleTable.material->GetInstanceID(), 0);
@@ -952,6 +999,8 @@ void FinishParticleTable(GfxSceneContext&)
         DestroyGameObject(*gameObject);
     for (GameObject* gameObject : scene.colliders)
         DestroyGameObject(*gameObject);
+    for (Mesh* mesh : scene.meshes)
+        DestroyObjectInstance(mesh);
     if (scene.camera != nullptr)
         DestroyGameObject(*scene.camera->GetGameObjectPtr());
     if (scene.material != nullptr)

@@ -1,5 +1,6 @@
-// The "particles" scene given a set-up table with colliders: one system falls onto a static box
-// collider of the 3D physics scene turned 20° about z (world collision, high quality) and one
+// The "particles" scene given a set-up table with colliders: one system, emitting from inside a
+// one-triangle mesh, falls onto a static box collider of the 3D physics scene turned 20° about z
+// (world collision, high quality) and one
 // bounces on the plane of a transform, both with bounce 0.6 and dampen 0.1, stepped 90 times by
 // 1/60 s and drawn as billboards. This file's own oracle follows the collision rules with no engine
 // particle code, in double precision: each step the particle falls, moves, and then meets the
@@ -124,6 +125,11 @@ struct OracleSystem
     double planeY;
     double bounce;
     double dampen;
+    // Emits from inside this one triangle (in the emitter's frame, which is the world's here)
+    // along its corners' normal, when set.
+    bool mesh = false;
+    Vec corners[3] = {};
+    Vec normal = {};
 };
 
 struct OracleParticle
@@ -140,10 +146,15 @@ Vec Respond(const Vec& v, const Vec& n, double bounce, double dampen)
 
 // A burst of `count` at time 0 leaves the first update: the particles take their seeds from the
 // four start-value generators (lifetime, seed, size, rotation and colour drawn per lane, in that
-// order), and their speeds from their own values.
+// order), and their speeds from their own values. A mesh shape of one triangle then places each
+// group of four from its own four generators: the area draw (one triangle: always it), then u1
+// and u2, folded back when their sum passes 1, as the weights of corners 0 and 1; the direction
+// is the normal, and the start speed scales it.
 std::vector<OracleParticle> Emit(const OracleSystem& system)
 {
     ModelRandom lanes[4] = {ModelRandom(system.seed), ModelRandom(system.seed + 367u), ModelRandom(system.seed + 734u),
+        ModelRandom(system.seed + 1101u)};
+    ModelRandom shape[4] = {ModelRandom(system.seed), ModelRandom(system.seed + 367u), ModelRandom(system.seed + 734u),
         ModelRandom(system.seed + 1101u)};
     std::vector<OracleParticle> particles;
     const double t = 1.0 / 60.0 / 5.0;
@@ -153,10 +164,27 @@ std::vector<OracleParticle> Emit(const OracleSystem& system)
         for (int column = 0; column < 5; ++column)
             for (int lane = 0; lane < 4; ++lane)
                 words[lane][column] = lanes[lane].Next();
+        float draws[4][3];
+        for (int column = 0; column < 3 && system.mesh; ++column)
+            for (int lane = 0; lane < 4; ++lane)
+                draws[lane][column] = shape[lane].NextFloat();
         for (int lane = 0; lane < 4 && block + lane < system.count; ++lane)
         {
             const double speed = system.speed.Evaluate(t, ParticleValue(words[lane][1], kModelStartSpeedKey));
-            particles.push_back({system.position, Scale(system.direction, speed)});
+            if (!system.mesh)
+            {
+                particles.push_back({system.position, Scale(system.direction, speed)});
+                continue;
+            }
+            double u1 = draws[lane][1], u2 = draws[lane][2];
+            if (u1 + u2 > 1.0)
+            {
+                u1 = 1.0 - u1;
+                u2 = 1.0 - u2;
+            }
+            const Vec at = Add(Add(Scale(system.corners[0], u1), Scale(system.corners[1], u2)), Scale(system.corners[2], 1.0 - u1 - u2));
+            const Vec unit = Scale(system.normal, 1.0 / std::sqrt(Dot(system.normal, system.normal)));
+            particles.push_back({Add(system.position, at), Scale(unit, speed)});
         }
     }
     return particles;
@@ -211,7 +239,8 @@ const OracleBox kBox = {{-2.5, 0.0, 0.0}, {2.0, 0.25, 1.0}, 20.0};
 std::vector<OracleSystem> CollisionSystems()
 {
     return {
-        {"BoxFall", 42, {-3.0, 3.0, 0.0}, {1.0, 0.0, 0.0}, Constants(0.2, 1.2), 0.2, 8, {1.0f, 0.5f, 0.0f, 1.0f}, 1, 0.0, 0.6, 0.1},
+        {"BoxFall", 42, {-3.0, 3.0, 0.0}, {0.0, 0.0, 1.0}, Constants(0.2, 1.2), 0.2, 8, {1.0f, 0.5f, 0.0f, 1.0f}, 1, 0.0, 0.6, 0.1, true,
+            {Vec {-0.3, 0.0, -0.2}, Vec {0.3, 0.0, -0.2}, Vec {0.0, 0.3, 0.3}}, {0.6, 0.8, 0.0}},
         {"PlaneBounce", 7, {3.0, 3.0, 0.0}, {1.0, 0.0, 0.0}, Constants(0.5, 1.5), 0.2, 8, {0.2f, 0.8f, 1.0f, 1.0f}, 2, 0.5, 0.6, 0.1},
     };
 }
@@ -232,6 +261,13 @@ std::string CollisionTable(const std::vector<OracleSystem>& systems)
         out << "  lifetime constant 5\n  speed " << s.speed.Text() << "\n  size constant " << s.size << "\n";
         out << "  gravity constant 1\n  rate constant 0\n  burst 0 " << s.count << " 1 0.01\n";
         out << "  color color " << s.color[0] << " " << s.color[1] << " " << s.color[2] << " " << s.color[3] << "\n";
+        if (s.mesh)
+        {
+            out << "  mesh";
+            for (const Vec& corner : s.corners)
+                out << " " << corner[0] << " " << corner[1] << " " << corner[2];
+            out << " normal=" << s.normal[0] << " " << s.normal[1] << " " << s.normal[2] << "\n";
+        }
         if (s.collision == 1)
             out << "  collision world bounce=" << s.bounce << " dampen=" << s.dampen << "\n";
         else
@@ -369,6 +405,7 @@ TEST_F(GfxSceneParticleCollisionTest, ABadColliderLineIsRefusedWithItsLine)
         {"negative-dampen", camera + system + "collision plane pos=0 0 0 bounce=1 dampen=-0.1\nend\n", "table line 3: a collision is"},
         {"unknown-collision", camera + system + "collision sphere bounce=1 dampen=0\nend\n", "table line 3: a collision is"},
         {"no-updates", camera + "updates 0\n", "table line 2: the updates are"},
+        {"mesh-short", camera + system + "mesh 0 0 0 1 0 0 0 1 normal=0 0 1\nend\n", "table line 3: a mesh is"},
         {"part-update", camera + "updates 2.5\n", "table line 2: the updates are"},
     };
     for (const auto& row : rows)
