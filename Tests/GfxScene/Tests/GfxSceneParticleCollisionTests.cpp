@@ -14,6 +14,7 @@
 // the harness's Vulkan path, with no validation message, and the threaded device the same bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -164,7 +165,7 @@ std::vector<OracleParticle> Emit(const OracleSystem& system)
         for (int column = 0; column < 5; ++column)
             for (int lane = 0; lane < 4; ++lane)
                 words[lane][column] = lanes[lane].Next();
-        float draws[4][3];
+        float draws[4][3] = {};
         for (int column = 0; column < 3 && system.mesh; ++column)
             for (int lane = 0; lane < 4; ++lane)
                 draws[lane][column] = shape[lane].NextFloat();
@@ -203,8 +204,8 @@ std::vector<OracleParticle> SimulateCollisions(const OracleSystem& system, const
             const Vec start = p.position;
             const Vec x = Add(p.position, Scale(p.velocity, kCollisionStep));
             p.position = x;
-            Vec n;
-            Vec contact;
+            Vec n = {};
+            Vec contact = {};
             if (system.collision == 1)
             {
                 const Vec d = Sub(x, start);
