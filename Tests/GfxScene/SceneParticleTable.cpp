@@ -34,8 +34,9 @@
 //       collision world bounce=B dampen=D       collides with the physics scene's colliders
 //                                               (high quality), or with the plane of a transform
 //       collision plane pos=X Y Z bounce=B dampen=D    at that point whose up axis is the normal
-//       mesh X Y Z X Y Z X Y Z normal=X Y Z     emits from inside a one-triangle mesh of those
-//                                               corners (in the emitter's frame), along the normal
+//       mesh X Y Z X Y Z X Y Z normal=X Y Z     a triangle of a mesh the system emits from (inside
+//                                               its triangles, along their normals; corners in
+//                                               the emitter's frame), up to 16
 //     end
 //     updates N                                 the updates of 1/60 s, 60 unless given
 //     box pos=X Y Z size=X Y Z rotz=DEG          a static box collider turned about z
@@ -44,6 +45,7 @@
 // out of range, a curve of fewer than two keys or keys out of order, a ninth burst or a second
 // system of one name is refused with its line.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +117,7 @@ constexpr int kParticleTableMostKeys = 16;
 constexpr int kParticleTableMostSystems = 8;
 constexpr int kParticleTableMostUpdates = 600;
 constexpr int kParticleTableMostBoxes = 8;
+constexpr size_t kParticleTableMostMeshTriangles = 16;
 constexpr double kParticleTablePositionTolerance = 1e-4;
 constexpr double kParticleTableSizeTolerance = 1e-5;
 constexpr size_t kParticleTableMostDifferencesLogged = 12;
@@ -160,9 +163,8 @@ struct ParticleTableSystem
     double bounce = 1.0;
     double dampen = 0.0;
     double planePosition[3] = {};
-    bool meshShape = false;
-    double meshCorners[9] = {};
-    double meshNormal[3] = {};
+    // Per triangle: its three corners, then its normal.
+    std::vector<std::array<double, 12>> meshTriangles;
 };
 
 // A static box collider of the physics scene, turned about its z axis by `degrees`.
@@ -458,13 +460,16 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
         }
         if (kind == "mesh")
         {
-            if (fields.size() != 13 || !ParticleTableNumbers(fields, 1, 9, nullptr, system.meshCorners) ||
-                !ParticleTableNumbers(fields, 10, 3, "normal=", system.meshNormal))
+            std::array<double, 12> triangle {};
+            if (fields.size() != 13 || !ParticleTableNumbers(fields, 1, 9, nullptr, triangle.data()) ||
+                !ParticleTableNumbers(fields, 10, 3, "normal=", triangle.data() + 9) ||
+                system.meshTriangles.size() >= kParticleTableMostMeshTriangles)
             {
-                error = where + "a mesh is mesh X Y Z X Y Z X Y Z normal=X Y Z";
+                error = where + "a mesh triangle is mesh X Y Z X Y Z X Y Z normal=X Y Z, " +
+                    std::to_string(kParticleTableMostMeshTriangles) + " at most";
                 return false;
             }
-            system.meshShape = true;
+            system.meshTriangles.push_back(triangle);
             continue;
         }
         if (kind == "burst")
@@ -682,25 +687,28 @@ void SetParticleTableCollision(const ParticleTableSystem& entry, CollisionModule
     }
 }
 
-// A one-triangle mesh, its corners sharing the normal: particles leave from inside it in Triangle
-// placement, along the normal.
+// A mesh of the table's triangles, each of its own three vertices sharing its normal: particles
+// leave from inside them in Triangle placement, along the normals.
 void SetParticleTableMeshShape(const ParticleTableSystem& entry, ShapeModule& shape)
 {
     auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
     s_ParticleTable.meshes.push_back(mesh);
-    Vector3f corners[3];
-    Vector3f normals[3];
-    for (int c = 0; c < 3; ++c)
+    std::vector<Vector3f> corners;
+    std::vector<Vector3f> normals;
+    std::vector<uint16_t> indices;
+    for (const std::array<double, 12>& triangle : entry.meshTriangles)
     {
-        const double* corner = entry.meshCorners + 3 * c;
-        corners[c] = Vector3f(float(corner[0]), float(corner[1]), float(corner[2]));
-        normals[c] = Vector3f(float(entry.meshNormal[0]), float(entry.meshNormal[1]), float(entry.meshNormal[2]));
+        for (int c = 0; c < 3; ++c)
+        {
+            indices.push_back(uint16_t(corners.size()));
+            corners.emplace_back(float(triangle[size_t(3 * c)]), float(triangle[size_t(3 * c + 1)]), float(triangle[size_t(3 * c + 2)]));
+            normals.emplace_back(float(triangle[9]), float(triangle[10]), float(triangle[11]));
+        }
     }
-    const uint16_t indices[3] = {0, 1, 2};
-    mesh->SetVertices(corners, 3);
-    mesh->SetNormals(normals, 3);
+    mesh->SetVertices(corners.data(), uint32_t(corners.size()));
+    mesh->SetNormals(normals.data(), uint32_t(normals.size()));
     mesh->SetSubMeshCount(1, false);
-    mesh->SetIndices16(indices, 3, 0, kPrimitiveTriangles, true);
+    mesh->SetIndices16(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, true);
     shape.SetEnabled(true);
     shape.type = ShapeModule::kShapeMesh;
     shape.placementMode = 2;
@@ -780,7 +788,7 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
         burst.repeatInterval = float(entry.bursts[b].interval);
     }
     SetParticleTableCollision(entry, modules.collision);
-    if (entry.meshShape)
+    if (!entry.meshTriangles.empty())
         SetParticleTableMeshShape(entry, modules.shape);
     renderer->SetRenderMode(0);
     renderer->SetMaterialCount(1);

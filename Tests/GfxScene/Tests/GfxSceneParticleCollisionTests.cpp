@@ -1,5 +1,5 @@
-// The "particles" scene given a set-up table with colliders: one system, emitting from inside a
-// one-triangle mesh, falls onto a static box collider of the 3D physics scene turned 20° about z
+// The "particles" scene given a set-up table with colliders: one system, emitting from inside the
+// triangles of a small mesh (picked by area), falls onto a static box collider of the 3D physics scene turned 20° about z
 // (world collision, high quality) and one
 // bounces on the plane of a transform, both with bounce 0.6 and dampen 0.1, stepped 90 times by
 // 1/60 s and drawn as billboards. This file's own oracle follows the collision rules with no engine
@@ -111,6 +111,79 @@ struct OracleBox
     }
 };
 
+struct OracleTriangle
+{
+    Vec corners[3];
+    Vec normal;
+};
+
+double TriangleArea(const OracleTriangle& t)
+{
+    const Vec a = Sub(t.corners[1], t.corners[0]), b = Sub(t.corners[2], t.corners[0]);
+    const Vec c = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    return 0.5 * std::sqrt(Dot(c, c));
+}
+
+// The triangles largest first (the areas must differ: the order of equal ones is the engine's
+// own), and the walk to the one a draw u picks by area: from the entry of the coarse lookup
+// nearest u, up while the running sum stays below the target, down while it does not.
+struct OracleAreaTable
+{
+    std::vector<OracleTriangle> triangles;
+    std::vector<double> areas;
+    std::vector<std::pair<double, size_t>> lookup;
+    double total = 0;
+
+    explicit OracleAreaTable(std::vector<OracleTriangle> mesh)
+    {
+        std::sort(mesh.begin(), mesh.end(), [](const OracleTriangle& a, const OracleTriangle& b) { return TriangleArea(a) > TriangleArea(b); });
+        triangles = mesh;
+        for (const OracleTriangle& t : triangles)
+        {
+            areas.push_back(TriangleArea(t));
+            total += areas.back();
+        }
+        for (size_t k = 1; k < areas.size(); ++k)
+            if (!(areas[k] < areas[k - 1]))
+                throw std::runtime_error("two triangles of one area");
+        const size_t n = std::min<size_t>(areas.size(), 50);
+        const double step = total / double(n);
+        double sum = 0;
+        size_t i = 0;
+        for (size_t j = 0; j < n; ++j)
+        {
+            while (i < areas.size() && !(sum + areas[i] > double(j) * step))
+                sum += areas[i++];
+            lookup.emplace_back(sum, i);
+        }
+    }
+    size_t Pick(double u) const
+    {
+        const double target = u * total;
+        const size_t e = lookup.size();
+        const size_t start = std::min(size_t(std::nearbyint(u * double(e))), e - 1);
+        double acc = lookup[start].first;
+        size_t j = lookup[start].second;
+        if (target >= acc)
+        {
+            for (; j < areas.size(); ++j)
+            {
+                acc += areas[j];
+                if (acc >= target)
+                    return j;
+            }
+            return 0;
+        }
+        while (j-- > 0)
+        {
+            acc -= areas[j];
+            if (acc < target)
+                return j;
+        }
+        return 0;
+    }
+};
+
 struct OracleSystem
 {
     std::string name;
@@ -126,11 +199,9 @@ struct OracleSystem
     double planeY;
     double bounce;
     double dampen;
-    // Emits from inside this one triangle (in the emitter's frame, which is the world's here)
-    // along its corners' normal, when set.
-    bool mesh = false;
-    Vec corners[3] = {};
-    Vec normal = {};
+    // Emits from inside these triangles (in the emitter's frame, which is the world's here)
+    // along each one's normal, when there are any.
+    std::vector<OracleTriangle> mesh;
 };
 
 struct OracleParticle
@@ -147,10 +218,10 @@ Vec Respond(const Vec& v, const Vec& n, double bounce, double dampen)
 
 // A burst of `count` at time 0 leaves the first update: the particles take their seeds from the
 // four start-value generators (lifetime, seed, size, rotation and colour drawn per lane, in that
-// order), and their speeds from their own values. A mesh shape of one triangle then places each
-// group of four from its own four generators: the area draw (one triangle: always it), then u1
-// and u2, folded back when their sum passes 1, as the weights of corners 0 and 1; the direction
-// is the normal, and the start speed scales it.
+// order), and their speeds from their own values. A mesh shape then places each group of four
+// from its own four generators: the area draw that picks the triangle, then u1 and u2, folded
+// back when their sum passes 1, as the weights of corners 0 and 1; the direction is the
+// triangle's normal, and the start speed scales it.
 std::vector<OracleParticle> Emit(const OracleSystem& system)
 {
     ModelRandom lanes[4] = {ModelRandom(system.seed), ModelRandom(system.seed + 367u), ModelRandom(system.seed + 734u),
@@ -159,6 +230,7 @@ std::vector<OracleParticle> Emit(const OracleSystem& system)
         ModelRandom(system.seed + 1101u)};
     std::vector<OracleParticle> particles;
     const double t = 1.0 / 60.0 / 5.0;
+    const OracleAreaTable table(system.mesh.empty() ? std::vector<OracleTriangle> {OracleTriangle {}} : system.mesh);
     for (int block = 0; block < system.count; block += 4)
     {
         uint32_t words[4][5];
@@ -166,13 +238,13 @@ std::vector<OracleParticle> Emit(const OracleSystem& system)
             for (int lane = 0; lane < 4; ++lane)
                 words[lane][column] = lanes[lane].Next();
         float draws[4][3] = {};
-        for (int column = 0; column < 3 && system.mesh; ++column)
+        for (int column = 0; column < 3 && !system.mesh.empty(); ++column)
             for (int lane = 0; lane < 4; ++lane)
                 draws[lane][column] = shape[lane].NextFloat();
         for (int lane = 0; lane < 4 && block + lane < system.count; ++lane)
         {
             const double speed = system.speed.Evaluate(t, ParticleValue(words[lane][1], kModelStartSpeedKey));
-            if (!system.mesh)
+            if (system.mesh.empty())
             {
                 particles.push_back({system.position, Scale(system.direction, speed)});
                 continue;
@@ -183,8 +255,9 @@ std::vector<OracleParticle> Emit(const OracleSystem& system)
                 u1 = 1.0 - u1;
                 u2 = 1.0 - u2;
             }
-            const Vec at = Add(Add(Scale(system.corners[0], u1), Scale(system.corners[1], u2)), Scale(system.corners[2], 1.0 - u1 - u2));
-            const Vec unit = Scale(system.normal, 1.0 / std::sqrt(Dot(system.normal, system.normal)));
+            const OracleTriangle& triangle = table.triangles[table.Pick(draws[lane][0])];
+            const Vec at = Add(Add(Scale(triangle.corners[0], u1), Scale(triangle.corners[1], u2)), Scale(triangle.corners[2], 1.0 - u1 - u2));
+            const Vec unit = Scale(triangle.normal, 1.0 / std::sqrt(Dot(triangle.normal, triangle.normal)));
             particles.push_back({Add(system.position, at), Scale(unit, speed)});
         }
     }
@@ -240,9 +313,11 @@ const OracleBox kBox = {{-2.5, 0.0, 0.0}, {2.0, 0.25, 1.0}, 20.0};
 std::vector<OracleSystem> CollisionSystems()
 {
     return {
-        {"BoxFall", 42, {-3.0, 3.0, 0.0}, {0.0, 0.0, 1.0}, Constants(0.2, 1.2), 0.2, 8, {1.0f, 0.5f, 0.0f, 1.0f}, 1, 0.0, 0.6, 0.1, true,
-            {Vec {-0.3, 0.0, -0.2}, Vec {0.3, 0.0, -0.2}, Vec {0.0, 0.3, 0.3}}, {0.6, 0.8, 0.0}},
-        {"PlaneBounce", 7, {3.0, 3.0, 0.0}, {1.0, 0.0, 0.0}, Constants(0.5, 1.5), 0.2, 8, {0.2f, 0.8f, 1.0f, 1.0f}, 2, 0.5, 0.6, 0.1},
+        {"BoxFall", 42, {-3.0, 3.0, 0.0}, {0.0, 0.0, 1.0}, Constants(0.2, 1.2), 0.2, 16, {1.0f, 0.5f, 0.0f, 1.0f}, 1, 0.0, 0.6, 0.1,
+            {{{Vec {-0.3, 0.0, -0.2}, Vec {0.3, 0.0, -0.2}, Vec {0.0, 0.3, 0.3}}, {0.6, 0.8, 0.0}},
+                {{Vec {-0.2, 0.0, 0.0}, Vec {0.2, 0.0, 0.0}, Vec {0.0, 0.2, 0.0}}, {0.0, 1.0, 0.0}},
+                {{Vec {0.0, 0.0, 0.0}, Vec {0.1, 0.0, 0.0}, Vec {0.0, 0.0, 0.1}}, {-0.6, 0.8, 0.0}}}},
+        {"PlaneBounce", 7, {3.0, 3.0, 0.0}, {1.0, 0.0, 0.0}, Constants(0.5, 1.5), 0.2, 8, {0.2f, 0.8f, 1.0f, 1.0f}, 2, 0.5, 0.6, 0.1, {}},
     };
 }
 
@@ -262,12 +337,12 @@ std::string CollisionTable(const std::vector<OracleSystem>& systems)
         out << "  lifetime constant 5\n  speed " << s.speed.Text() << "\n  size constant " << s.size << "\n";
         out << "  gravity constant 1\n  rate constant 0\n  burst 0 " << s.count << " 1 0.01\n";
         out << "  color color " << s.color[0] << " " << s.color[1] << " " << s.color[2] << " " << s.color[3] << "\n";
-        if (s.mesh)
+        for (const OracleTriangle& triangle : s.mesh)
         {
             out << "  mesh";
-            for (const Vec& corner : s.corners)
+            for (const Vec& corner : triangle.corners)
                 out << " " << corner[0] << " " << corner[1] << " " << corner[2];
-            out << " normal=" << s.normal[0] << " " << s.normal[1] << " " << s.normal[2] << "\n";
+            out << " normal=" << triangle.normal[0] << " " << triangle.normal[1] << " " << triangle.normal[2] << "\n";
         }
         if (s.collision == 1)
             out << "  collision world bounce=" << s.bounce << " dampen=" << s.dampen << "\n";
@@ -406,7 +481,7 @@ TEST_F(GfxSceneParticleCollisionTest, ABadColliderLineIsRefusedWithItsLine)
         {"negative-dampen", camera + system + "collision plane pos=0 0 0 bounce=1 dampen=-0.1\nend\n", "table line 3: a collision is"},
         {"unknown-collision", camera + system + "collision sphere bounce=1 dampen=0\nend\n", "table line 3: a collision is"},
         {"no-updates", camera + "updates 0\n", "table line 2: the updates are"},
-        {"mesh-short", camera + system + "mesh 0 0 0 1 0 0 0 1 normal=0 0 1\nend\n", "table line 3: a mesh is"},
+        {"mesh-short", camera + system + "mesh 0 0 0 1 0 0 0 1 normal=0 0 1\nend\n", "table line 3: a mesh triangle is"},
         {"part-update", camera + "updates 2.5\n", "table line 2: the updates are"},
     };
     for (const auto& row : rows)
