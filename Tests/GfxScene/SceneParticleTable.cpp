@@ -1,11 +1,12 @@
 // Scene "particles" with --table SETUP --particles EXPECTED (GL core and Vulkan): particle systems
 // built from a set-up table that a test writes, simulated by the engine in world space for 60
-// updates of 1/60 s each with the 3D physics module's gravity, and drawn through the camera's
+// updates of 1/60 s each (or the table's count) with the 3D physics module's gravity, against the
+// table's colliders when a system collides, and drawn through the camera's
 // particle batch and the particle render nodes as view-aligned billboards with the particle
 // fixture shader ("Test/ParticleUnlit": each quad in its particle's colour, drawn in order without
 // a depth test). The systems' storage is read back and compared with EXPECTED, the particle
 // records a test's own model of the systems wrote (the form of SceneParticleRecords.cpp): the same
-// count per system, positions within 1e-4, sizes (width and height) and rotations (in radians) within 1e-5, colour
+// count per system, positions and velocities within 1e-4, sizes (width and height) and rotations (in radians) within 1e-5, colour
 // bytes equal. "readback.txt" in --out holds the storage in that form. The reference is EXPECTED's
 // quads drawn by raw GL or the harness's own Vulkan path, later records over earlier ones where
 // they overlap, as the renderer draws them; the systems must stand apart on the screen, since the
@@ -40,12 +41,21 @@
 //       sizeOverLifetime / rotationOverLifetime / sizeBySpeed / rotationBySpeed CURVE
 //                                               (rotation in radians per second)
 //       sizeBySpeedRange / rotationBySpeedRange LOW HIGH   the speeds the curves span
+//       collision world bounce=B dampen=D       collides with the physics scene's colliders
+//                                               (high quality), or with the plane of a transform
+//       collision plane pos=X Y Z bounce=B dampen=D    at that point whose up axis is the normal
+//       mesh X Y Z X Y Z X Y Z normal=X Y Z     a triangle of a mesh the system emits from (inside
+//                                               its triangles, along their normals; corners in
+//                                               the emitter's frame), up to 16
 //     end
+//     updates N                                 the updates of 1/60 s, 60 unless given
+//     box pos=X Y Z size=X Y Z rotz=DEG          a static box collider turned about z
 //
 // The table is untrusted: a line of another kind or shape, a number that is no finite number or
 // out of range, a curve of fewer than two keys or keys out of order, a ninth burst or a second
 // system of one name is refused with its line.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +79,7 @@
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Physics/Colliders/BoxCollider.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsModule.h"
 #include "Runtime/Physics/Manager/PhysicsModuleService.h"
@@ -80,6 +91,8 @@
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
@@ -112,6 +125,9 @@ constexpr const char* kParticleTableShaderFile = "particleshader.assets";
 constexpr double kParticleTableLargest = 1e5;
 constexpr int kParticleTableMostKeys = 16;
 constexpr int kParticleTableMostSystems = 8;
+constexpr int kParticleTableMostUpdates = 600;
+constexpr int kParticleTableMostBoxes = 8;
+constexpr size_t kParticleTableMostMeshTriangles = 16;
 constexpr double kParticleTablePositionTolerance = 1e-4;
 constexpr double kParticleTableSizeTolerance = 1e-5;
 constexpr size_t kParticleTableMostDifferencesLogged = 12;
@@ -182,6 +198,21 @@ struct ParticleTableSystem
     double noiseFrequency = 0.5;
     int32_t noiseOctaves = 1;
     int32_t noiseQuality = 2;
+    // 0: none, 1: the physics world, 2: the plane of a transform at planePosition.
+    int collision = 0;
+    double bounce = 1.0;
+    double dampen = 0.0;
+    double planePosition[3] = {};
+    // Per triangle: its three corners, then its normal.
+    std::vector<std::array<double, 12>> meshTriangles;
+};
+
+// A static box collider of the physics scene, turned about its z axis by `degrees`.
+struct ParticleTableBox
+{
+    double position[3] = {};
+    double size[3] = {1, 1, 1};
+    double degrees = 0;
 };
 
 
@@ -193,6 +224,8 @@ struct ParticleTable
     double nearClip = 0.3;
     double farClip = 100;
     double gravity[3] = {0, -9.81, 0};
+    int updates = kParticleTableUpdates;
+    std::vector<ParticleTableBox> boxes;
     std::vector<ParticleTableSystem> systems;
 };
 
@@ -339,6 +372,32 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
             }
             continue;
         }
+        if (kind == "updates" && !open)
+        {
+            double updates = 0;
+            if (fields.size() != 2 || !ParticleTableNumbers(fields, 1, 1, nullptr, &updates) || updates != std::floor(updates) ||
+                updates < 1 || updates > kParticleTableMostUpdates)
+            {
+                error = where + "the updates are updates N, a whole number from 1 to " + std::to_string(kParticleTableMostUpdates);
+                return false;
+            }
+            table.updates = int(updates);
+            continue;
+        }
+        if (kind == "box" && !open)
+        {
+            ParticleTableBox box;
+            if (fields.size() != 8 || !ParticleTableNumbers(fields, 1, 3, "pos=", box.position) ||
+                !ParticleTableNumbers(fields, 4, 3, "size=", box.size) || !ParticleTableNumbers(fields, 7, 1, "rotz=", &box.degrees) ||
+                !(box.size[0] > 0 && box.size[1] > 0 && box.size[2] > 0) || table.boxes.size() >= size_t(kParticleTableMostBoxes))
+            {
+                error = where + "a box is box pos=X Y Z size=X Y Z rotz=DEG with sizes above 0, " +
+                    std::to_string(kParticleTableMostBoxes) + " at most";
+                return false;
+            }
+            table.boxes.push_back(box);
+            continue;
+        }
         if (kind == "system")
         {
             ParticleTableSystem system;
@@ -419,6 +478,37 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
                 return false;
             }
             system.twoColors = two;
+            continue;
+        }
+        if (kind == "collision")
+        {
+            const bool world = fields.size() == 4 && fields[1] == "world";
+            const bool plane = fields.size() == 7 && fields[1] == "plane";
+            const size_t at = plane ? 5 : 2;
+            if (!(world || plane) || (plane && !ParticleTableNumbers(fields, 2, 3, "pos=", system.planePosition)) ||
+                !ParticleTableNumbers(fields, at, 1, "bounce=", &system.bounce) ||
+                !ParticleTableNumbers(fields, at + 1, 1, "dampen=", &system.dampen) || !(system.bounce >= 0 && system.bounce <= 2) ||
+                !(system.dampen >= 0 && system.dampen <= 1))
+            {
+                error = where + "a collision is collision world bounce=B dampen=D or collision plane pos=X Y Z bounce=B dampen=D, "
+                    "B from 0 to 2 and D from 0 to 1";
+                return false;
+            }
+            system.collision = world ? 1 : 2;
+            continue;
+        }
+        if (kind == "mesh")
+        {
+            std::array<double, 12> triangle {};
+            if (fields.size() != 13 || !ParticleTableNumbers(fields, 1, 9, nullptr, triangle.data()) ||
+                !ParticleTableNumbers(fields, 10, 3, "normal=", triangle.data() + 9) ||
+                system.meshTriangles.size() >= kParticleTableMostMeshTriangles)
+            {
+                error = where + "a mesh triangle is mesh X Y Z X Y Z X Y Z normal=X Y Z, " +
+                    std::to_string(kParticleTableMostMeshTriangles) + " at most";
+                return false;
+            }
+            system.meshTriangles.push_back(triangle);
             continue;
         }
         if (kind == "burst")
@@ -585,6 +675,9 @@ struct ParticleTableState
     SceneRendererObjectModel objectModel;
     Camera* camera = nullptr;
     std::vector<GameObject*> systems;
+    // The boxes and the planes' transforms.
+    std::vector<GameObject*> colliders;
+    std::vector<Mesh*> meshes;
     Shader* shader = nullptr;
     std::string shaderPath;
     Material* material = nullptr;
@@ -669,7 +762,79 @@ bool StartParticleTablePhysics(GfxSceneContext& context, const ParticleTable& ta
     return true;
 }
 
-GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTableSystem& entry)
+// The box's collider is in the physics scene once active: the particle queries read it there.
+bool MakeParticleTableBox(GfxSceneContext& context, const ParticleTableBox& box)
+{
+    GameObject& gameObject = CreateGameObjectWithHideFlags("Box", false, 0, {"Transform", "BoxCollider"});
+    s_ParticleTable.colliders.push_back(&gameObject);
+    BoxCollider* collider = static_cast<BoxCollider*>(FindComponentOfType(gameObject, *BoxCollider::GetClassTypeRecord()));
+    if (collider == nullptr)
+    {
+        context.Log("particles: the BoxCollider did not attach\n");
+        return false;
+    }
+    collider->SetSize(Vector3f(float(box.size[0]), float(box.size[1]), float(box.size[2])));
+    Transform& transform = *gameObject.GetTransform();
+    transform.SetPosition(Vector3f(float(box.position[0]), float(box.position[1]), float(box.position[2])));
+    transform.SetRotation(AxisAngleToQuaternion(Vector3f(0.0f, 0.0f, 1.0f), float(box.degrees * kParticleTablePi / 180.0)));
+    gameObject.Activate();
+    return true;
+}
+
+void SetParticleTableCollision(const ParticleTableSystem& entry, CollisionModule& collision)
+{
+    if (entry.collision == 0)
+        return;
+    collision.SetEnabled(true);
+    collision.bounce.Reset(kMinMaxCurveScalar, float(entry.bounce));
+    collision.dampen.Reset(kMinMaxCurveScalar, float(entry.dampen));
+    collision.bounce.RefreshOptimizedFlag();
+    collision.dampen.RefreshOptimizedFlag();
+    collision.type = entry.collision == 1 ? 1 : 0;
+    collision.collisionMode = 0;
+    collision.quality = 0;
+    if (entry.collision == 2)
+    {
+        // The plane is the transform's: its up axis the normal.
+        GameObject& plane = CreateGameObjectWithHideFlags((entry.name + "Plane").c_str(), false, 0, {"Transform"});
+        s_ParticleTable.colliders.push_back(&plane);
+        plane.GetTransform()->SetPosition(
+            Vector3f(float(entry.planePosition[0]), float(entry.planePosition[1]), float(entry.planePosition[2])));
+        plane.Activate();
+        collision.planes[0] = plane.GetTransform()->GetInstanceID();
+    }
+}
+
+// A mesh of the table's triangles, each of its own three vertices sharing its normal: particles
+// leave from inside them in Triangle placement, along the normals.
+void SetParticleTableMeshShape(const ParticleTableSystem& entry, ShapeModule& shape)
+{
+    auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    s_ParticleTable.meshes.push_back(mesh);
+    std::vector<Vector3f> corners;
+    std::vector<Vector3f> normals;
+    std::vector<uint16_t> indices;
+    for (const std::array<double, 12>& triangle : entry.meshTriangles)
+    {
+        for (int c = 0; c < 3; ++c)
+        {
+            indices.push_back(uint16_t(corners.size()));
+            corners.emplace_back(float(triangle[size_t(3 * c)]), float(triangle[size_t(3 * c + 1)]), float(triangle[size_t(3 * c + 2)]));
+            normals.emplace_back(float(triangle[9]), float(triangle[10]), float(triangle[11]));
+        }
+    }
+    mesh->SetVertices(corners.data(), uint32_t(corners.size()));
+    mesh->SetNormals(normals.data(), uint32_t(normals.size()));
+    mesh->SetSubMeshCount(1, false);
+    mesh->SetIndices16(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, true);
+    shape.SetEnabled(true);
+    shape.type = ShapeModule::kShapeMesh;
+    shape.placementMode = 2;
+    shape.useMeshColors = false;
+    shape.mesh = mesh->GetInstanceID();
+}
+
+GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTableSystem& entry, int updates)
 {
     GameObject& gameObject = CreateGameObjectWithHideFlags(entry.name.c_str(), false, 0, {"Transform", "ParticleSystem"});
     ParticleSystem* system = TableSystemOf(&gameObject);
@@ -772,12 +937,15 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
         burst.cycleCount = uint32_t(entry.bursts[b].cycles);
         burst.repeatInterval = float(entry.bursts[b].interval);
     }
+    SetParticleTableCollision(entry, modules.collision);
+    if (!entry.meshTriangles.empty())
+        SetParticleTableMeshShape(entry, modules.shape);
     renderer->SetRenderMode(0);
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(s_ParticleTable.material->GetInstanceID(), 0);
     gameObject.Activate();
     system->Play();
-    for (int update = 0; update < kParticleTableUpdates; ++update)
+    for (int update = 0; update < updates; ++update)
         system->UpdateImmediate(false, false, 0, kParticleTableStep);
     // Held where it stands for the frame, as a system a script simulated is.
     system->Pause();
@@ -879,6 +1047,15 @@ size_t CompareParticleTableRecords(GfxSceneContext& context, const ParticleRecor
                     report(text);
                 }
             }
+            for (int k = 0; k < 3; ++k)
+            {
+                if (!(std::fabs(x.velocity[size_t(k)] - y.velocity[size_t(k)]) <= kParticleTablePositionTolerance))
+                {
+                    std::snprintf(text, sizeof(text), "%s %zu velocity %c %.9g, expected %.9g", a.name.c_str(), i, "xyz"[k],
+                        x.velocity[size_t(k)], y.velocity[size_t(k)]);
+                    report(text);
+                }
+            }
             if (!(std::fabs(x.size - y.size) <= kParticleTableSizeTolerance) || !(std::fabs(x.sizeY - y.sizeY) <= kParticleTableSizeTolerance))
             {
                 std::snprintf(text, sizeof(text), "%s %zu size %.9g by %.9g, expected %.9g by %.9g", a.name.c_str(), i, x.size, x.sizeY,
@@ -932,9 +1109,12 @@ bool RunParticleTable(GfxSceneContext& context)
     scene.camera = &MakeGfxSceneCubeCamera("Main", 0.0f, kParticleTableSolidColor, kParticleTableLayer, kParticleTableBackground, view,
         float(table.nearClip), float(table.farClip));
     scene.camera->GetGameObjectPtr()->Activate();
+    for (const ParticleTableBox& box : table.boxes)
+        if (!MakeParticleTableBox(context, box))
+            return false;
     for (const ParticleTableSystem& entry : table.systems)
     {
-        GameObject* gameObject = MakeParticleTableSystem(context, entry);
+        GameObject* gameObject = MakeParticleTableSystem(context, entry, table.updates);
         if (gameObject == nullptr)
             return false;
         scene.systems.push_back(gameObject);
@@ -975,6 +1155,10 @@ void FinishParticleTable(GfxSceneContext&)
     ParticleTableState& scene = s_ParticleTable;
     for (GameObject* gameObject : scene.systems)
         DestroyGameObject(*gameObject);
+    for (GameObject* gameObject : scene.colliders)
+        DestroyGameObject(*gameObject);
+    for (Mesh* mesh : scene.meshes)
+        DestroyObjectInstance(mesh);
     if (scene.camera != nullptr)
         DestroyGameObject(*scene.camera->GetGameObjectPtr());
     if (scene.material != nullptr)
