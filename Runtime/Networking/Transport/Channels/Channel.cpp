@@ -147,3 +147,9 @@ ChannelDeliverResult DeliverToChannel(Channel& channel, NetMessage* message, uin
         return ordered ? channel.m_Fragments->AddOrdered(message, sink) : channel.m_Fragments->AddUnordered(message, sink);
     return channel.m_Fragments->AddUnreliable(message, ordered, sink);
 }
+
+void RetryChannelAssembly(Channel& channel, ChannelDeliverySink& sink)
+{
+    if (channel.m_Fragments != nullptr && channel.m_Fragments->IsAssemblyWaiting())
+        channel.m_Fragments->RetryAssembly((channel.m_Qos->kind & kQosSequenced) != 0, sink);
+}

@@ -186,6 +186,8 @@ public:
 
 private:
     void Close(uint8_t error);
+    /// Reliable fragmented messages that found no memory when they completed are tried again.
+    void RetryFragmentAssembly();
     void ConnectAttempt(uint32_t now);
     void RelayConnectAttempt();
     /// Connected through the relay: the prefix goes before every packet from now on.

@@ -15,6 +15,16 @@ struct PacketBufferPool::Storage
     FixedSizePool pool;
 };
 
+namespace
+{
+std::atomic<bool> s_AssembledMayAllocate{true};
+}
+
+void PacketBuffer::SetAssembledMayAllocate(bool mayAllocate)
+{
+    s_AssembledMayAllocate.store(mayAllocate, std::memory_order_relaxed);
+}
+
 void PacketBuffer::Release()
 {
     if (m_References.fetch_sub(1, std::memory_order_acq_rel) != 1)
@@ -30,6 +40,8 @@ void PacketBuffer::Release()
 
 PacketBuffer* PacketBuffer::AllocateAssembled(uint32_t capacity)
 {
+    if (!s_AssembledMayAllocate.load(std::memory_order_relaxed))
+        return nullptr;
     void* block =
         AllocateMemory(sizeof(PacketBuffer) + size_t(capacity), 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     if (block == nullptr)

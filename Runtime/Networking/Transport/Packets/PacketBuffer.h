@@ -29,6 +29,8 @@ struct PacketBuffer
 
     /// An assembled buffer of `capacity` bytes, or null when memory is short.
     static PacketBuffer* AllocateAssembled(uint32_t capacity);
+    /// Tests: with false, AllocateAssembled fails as when memory is short. Any thread.
+    static void SetAssembledMayAllocate(bool mayAllocate);
 
     std::atomic<int32_t> m_References{0};
     PacketBufferKind m_Kind = kPacketBufferPooled;
