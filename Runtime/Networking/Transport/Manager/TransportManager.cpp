@@ -254,7 +254,7 @@ bool TransportManager::RemoveHost(int32_t hostId)
 void TransportManager::PostHostRemoval(int32_t hostId, uint8_t generation)
 {
     m_Workers.PostHostRemoval([&]() {
-        WorkerEvent* event = NewZnet<WorkerEvent>();
+        WorkerEvent* event = m_Pools.NewWorkerEvent();
         if (event != nullptr)
         {
             event->hostId = hostId;
@@ -670,5 +670,5 @@ void TransportManager::ReleaseHost(Worker& worker, int32_t hostId)
 
 void TransportManager::ReleaseEvent(WorkerEvent* event)
 {
-    DeleteZnet(event);
+    m_Pools.DeleteWorkerEvent(event);
 }
