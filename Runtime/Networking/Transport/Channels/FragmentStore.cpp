@@ -110,7 +110,7 @@ bool FragmentStore::Assemble(Slot& slot, ChannelDeliverySink& sink)
         Empty(slot, sink);
         return true;
     }
-    PacketBuffer* assembled = PacketBuffer::AllocateAssembled(uint32_t(total));
+    PacketBuffer* assembled = sink.AllocateAssembled(uint32_t(total));
     if (assembled == nullptr)
         return false;
     uint8_t* out = assembled->Data();

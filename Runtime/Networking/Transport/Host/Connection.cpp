@@ -1074,6 +1074,11 @@ void Connection::Release(NetMessage* message)
     NetMessagePool::ReleaseToOwner(message);
 }
 
+PacketBuffer* Connection::AllocateAssembled(uint32_t capacity)
+{
+    return PacketBuffer::AllocateAssembled(capacity, m_Host.AssembledAllocator());
+}
+
 void Connection::OnItemAcknowledged(void* item)
 {
     static_cast<NetMessage*>(item)->m_Timer.Unlink();

@@ -181,6 +181,7 @@ public:
     bool TakeCombinedPart(NetMessage& message, const uint8_t** data, uint16_t* length, uint32_t limit);
     void DeliverStateToken(Channel& channel) override;
     void Release(NetMessage* message) override;
+    PacketBuffer* AllocateAssembled(uint32_t capacity) override;
     void OnItemAcknowledged(void* item) override;
     void OnItemReleased(void* item) override;
 

@@ -156,6 +156,7 @@ int32_t TransportManager::AddHost(const HostTopology& topology, const char* addr
     pools.received = &m_Pools.received;
     pools.messages = &m_Pools.messages;
     pools.packets = &m_Pools.packets;
+    pools.assembled = &m_Pools.assembled;
     NetworkHost* host = NewZnet<NetworkHost>(m_Global, topology, m_Clock, pools);
     if (host == nullptr)
         return -1;

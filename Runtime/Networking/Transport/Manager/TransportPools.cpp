@@ -24,9 +24,15 @@ TransportPools::TransportPools(const GlobalConfig& global)
     , packets(global.m_MaxPacketSize, PoolLimit(global.m_ReactorMaximumSentMessages))
     // 17 bytes of websocket headroom and channel, 176 of record as the other pools' buffers carry.
     , webSocket(17 + size_t(global.m_MaxPacketSize) * 128 + 176, 32, "web socket allocator")
+    , assembled(size_t(global.m_MaxPacketSize) * 128 + 176, 32, "Received fragmented message allocator")
     , workerEvents(WorkerEventsBlockSize(global.m_ReactorMaximumSentMessages), 16, "Worker events allocator")
     , largestMessageSize(uint32_t(global.m_MaxPacketSize) * 128u)
 {
+    // Filled now, so that the send and receive paths allocate nothing while the pools last; a
+    // pool that cannot be filled still makes its buffers on demand.
+    received.Prefill();
+    messages.Prefill();
+    packets.Prefill();
 }
 
 WorkerEvent* TransportPools::NewWorkerEvent()

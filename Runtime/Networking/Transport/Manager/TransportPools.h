@@ -23,6 +23,8 @@ struct TransportPools
     PacketBufferPool packets;
     /// Websocket message data: blocks of the largest message with its headroom.
     ThreadsafeLinearAllocator webSocket;
+    /// Fragmented messages put back together: blocks of the largest message with its record.
+    ThreadsafeLinearAllocator assembled;
     /// The requests posted to workers: a block holds ReactorMaximumSentMessages of them (65535
     /// for 0), so one block serves a burst of that many.
     ThreadsafeLinearAllocator workerEvents;

@@ -286,6 +286,49 @@ TEST(TransportManagerConcurrency, AddHostRefusesWhatTheTableCannotHoldAndReusesA
     EXPECT_EQ(GetMemoryLabelLiveBytes(kMemZnet), znetBefore);
 }
 
+// The manager's buffer pools are filled when they are built: taking every buffer of their limits
+// allocates nothing more, and a pool of no limit makes its buffers on demand instead.
+TEST(TransportPools, ThePoolsHoldTheirLimitsOfBuffersFromTheStart)
+{
+    struct Row
+    {
+        uint16_t received;
+        uint16_t sent;
+    };
+    for (const Row row : {Row{40, 20}, Row{0, 0}})
+    {
+        SCOPED_TRACE(row.received);
+        GlobalConfig global;
+        global.m_ReactorMaximumReceivedMessages = row.received;
+        global.m_ReactorMaximumSentMessages = row.sent;
+        TransportPools pools(global);
+        const size_t before = GetMemoryLabelLiveBytes(kMemZnet);
+        std::vector<PacketBuffer*> taken;
+        const auto takeAll = [&](PacketBufferPool& pool, uint32_t count) {
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                taken.push_back(pool.Take());
+                ASSERT_NE(taken.back(), nullptr);
+            }
+        };
+        const bool limited = row.received != 0;
+        takeAll(pools.received, limited ? row.received : 40);
+        takeAll(pools.messages, limited ? row.sent : 20);
+        takeAll(pools.packets, limited ? row.sent : 20);
+        if (limited)
+        {
+            EXPECT_EQ(GetMemoryLabelLiveBytes(kMemZnet), before) << "every buffer was made at the start";
+            EXPECT_EQ(pools.received.Take(), nullptr) << "the limit holds";
+        }
+        else
+        {
+            EXPECT_GT(GetMemoryLabelLiveBytes(kMemZnet), before) << "made on demand";
+        }
+        for (PacketBuffer* buffer : taken)
+            buffer->Release();
+    }
+}
+
 // Workers' requests come from the manager's "Worker events allocator", whose block is sized to
 // hold the reactor's sent-message limit of them (65535 for 0): that many fit before a second block
 // is made, and all of them go back.
