@@ -9,6 +9,7 @@
 #include "Runtime/Networking/Transport/Config/QosTable.h"
 #include "Runtime/Networking/Transport/Packets/LibraryVersion.h"
 #include "Runtime/Networking/Transport/Packets/NetMessage.h"
+#include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
 #include "Runtime/Networking/Transport/Reliability/SerialNumbers.h"
 
 namespace
@@ -146,4 +147,15 @@ ChannelDeliverResult DeliverToChannel(Channel& channel, NetMessage* message, uin
     if (kind & kQosReliable)
         return ordered ? channel.m_Fragments->AddOrdered(message, sink) : channel.m_Fragments->AddUnordered(message, sink);
     return channel.m_Fragments->AddUnreliable(message, ordered, sink);
+}
+
+PacketBuffer* ChannelDeliverySink::AllocateAssembled(uint32_t capacity)
+{
+    return PacketBuffer::AllocateAssembled(capacity);
+}
+
+void RetryChannelAssembly(Channel& channel, ChannelDeliverySink& sink)
+{
+    if (channel.m_Fragments != nullptr && channel.m_Fragments->IsAssemblyWaiting())
+        channel.m_Fragments->RetryAssembly((channel.m_Qos->kind & kQosSequenced) != 0, sink);
 }

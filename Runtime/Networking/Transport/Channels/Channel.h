@@ -41,5 +41,8 @@ void ReleaseChannel(Channel& channel, ChannelDeliverySink& sink);
 /// reliable layer has accepted it already). `revision` is the connection's protocol revision.
 ChannelDeliverResult DeliverToChannel(Channel& channel, NetMessage* message, uint32_t revision, ChannelDeliverySink& sink);
 
+/// Tries again the complete fragmented messages of a reliable channel that waited for memory.
+void RetryChannelAssembly(Channel& channel, ChannelDeliverySink& sink);
+
 /// Takes the newest received state of a state-update channel; null when none waits.
 NetMessage* TakeNewestReceivedState(Channel& channel);

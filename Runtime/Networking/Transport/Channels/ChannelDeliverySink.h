@@ -2,7 +2,10 @@
 // Where a channel's receive rules send a message: to the host's event queue when it is ready,
 // back to its pool when it is not kept. One worker thread.
 
+#include <cstdint>
+
 struct NetMessage;
+struct PacketBuffer;
 struct Channel;
 
 class ChannelDeliverySink
@@ -15,6 +18,8 @@ public:
     virtual void DeliverStateToken(Channel& channel) = 0;
     /// The message is not kept: its buffer reference is dropped and its record returned.
     virtual void Release(NetMessage* message) = 0;
+    /// A buffer for a fragmented message put back together, or null when memory is short.
+    virtual PacketBuffer* AllocateAssembled(uint32_t capacity);
 };
 
 /// What the receive rules did with a message.

@@ -13,6 +13,7 @@ bool FragmentStore::Init(uint8_t capacity)
     memset(m_Slots, 0, sizeof(m_Slots));
     m_BasePosition = 0;
     m_BaseId = 1;
+    m_AssemblyWaiting = false;
     return true;
 }
 
@@ -22,6 +23,7 @@ void FragmentStore::Reset(ChannelDeliverySink& sink)
         Empty(m_Slots[i], sink);
     m_BasePosition = 0;
     m_BaseId = 1;
+    m_AssemblyWaiting = false;
 }
 
 uint32_t FragmentStore::OffsetOf(uint8_t id) const
@@ -92,7 +94,7 @@ bool FragmentStore::Append(Slot& slot, NetMessage* fragment, ChannelDeliverySink
     return true;
 }
 
-void FragmentStore::Assemble(Slot& slot, ChannelDeliverySink& sink)
+bool FragmentStore::Assemble(Slot& slot, ChannelDeliverySink& sink)
 {
     NetMessage* byIndex[kMaxMessageFragments] = {};
     uint64_t total = 0;
@@ -103,14 +105,14 @@ void FragmentStore::Assemble(Slot& slot, ChannelDeliverySink& sink)
     }
     const uint8_t count = slot.total;
     NetMessage* first = byIndex[0];
-    PacketBuffer* assembled = total <= 0xFFFFFFFFu ? PacketBuffer::AllocateAssembled(uint32_t(total)) : nullptr;
-    if (assembled == nullptr || first == nullptr)
+    if (first == nullptr)
     {
-        if (assembled != nullptr)
-            assembled->Release();
         Empty(slot, sink);
-        return;
+        return true;
     }
+    PacketBuffer* assembled = sink.AllocateAssembled(uint32_t(total));
+    if (assembled == nullptr)
+        return false;
     uint8_t* out = assembled->Data();
     for (uint8_t i = 0; i < count; ++i)
     {
@@ -133,23 +135,21 @@ void FragmentStore::Assemble(Slot& slot, ChannelDeliverySink& sink)
     first->m_FragmentCount = 1;
     slot = Slot{};
     sink.Deliver(first);
+    return true;
 }
 
-ChannelDeliverResult FragmentStore::AddUnordered(NetMessage* fragment, ChannelDeliverySink& sink)
+bool FragmentStore::CompleteUnordered(uint8_t id, bool keep, ChannelDeliverySink& sink)
 {
-    const uint32_t offset = OffsetOf(fragment->m_FragmentId);
-    Slot* slot = SlotOf(fragment->m_FragmentId);
-    if (slot == nullptr || slot->delivered)
+    const uint32_t offset = OffsetOf(id);
+    Slot& slot = *SlotOf(id);
+    if (!Assemble(slot, sink))
     {
-        sink.Release(fragment);
-        return kChannelReleased;
+        // A reliable channel acknowledged every fragment: dropping them would lose the message.
+        if (keep)
+            return false;
+        Empty(slot, sink);
     }
-    if (!Append(*slot, fragment, sink))
-        return kChannelBadMessage;
-    if (slot->received != slot->total)
-        return kChannelKept;
-    Assemble(*slot, sink);
-    slot->delivered = 1;
+    slot.delivered = 1;
     // The base stays on a delivered slot until a later message completes, then moves over the run
     // of delivered slots, never further than that message lay ahead.
     for (uint32_t step = 0; step < offset && m_Slots[m_BasePosition].delivered; ++step)
@@ -157,28 +157,88 @@ ChannelDeliverResult FragmentStore::AddUnordered(NetMessage* fragment, ChannelDe
         m_Slots[m_BasePosition].delivered = 0;
         AdvanceBase();
     }
-    return kChannelKept;
+    return true;
 }
 
-ChannelDeliverResult FragmentStore::AddOrdered(NetMessage* fragment, ChannelDeliverySink& sink)
+void FragmentStore::CompleteOrdered(bool keep, ChannelDeliverySink& sink)
 {
-    Slot* slot = SlotOf(fragment->m_FragmentId);
-    if (slot == nullptr)
+    for (uint32_t turn = 0; turn < m_Capacity; ++turn)
+    {
+        Slot& base = m_Slots[m_BasePosition];
+        if (base.head == nullptr || base.received != base.total)
+            break;
+        if (!Assemble(base, sink))
+        {
+            if (keep)
+            {
+                m_AssemblyWaiting = true;
+                return;
+            }
+            Empty(base, sink);
+        }
+        AdvanceBase();
+    }
+}
+
+void FragmentStore::RetryAssembly(bool ordered, ChannelDeliverySink& sink)
+{
+    if (!m_AssemblyWaiting)
+        return;
+    m_AssemblyWaiting = false;
+    if (ordered)
+    {
+        CompleteOrdered(true, sink);
+        return;
+    }
+    // Delivering moves the base only over slots behind the delivered one, so the ids taken from
+    // the window as it was stay inside it.
+    uint8_t waiting[kMaxFragmentStoreSlots];
+    uint32_t count = 0;
+    for (uint32_t offset = 0; offset < m_Capacity; ++offset)
+    {
+        const Slot& slot = m_Slots[(m_BasePosition + offset) % m_Capacity];
+        if (slot.head != nullptr && slot.received == slot.total && !slot.delivered)
+            waiting[count++] = uint8_t((uint32_t(m_BaseId) - 1 + offset) % kFragmentIdCycle + 1);
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (!CompleteUnordered(waiting[i], true, sink))
+        {
+            m_AssemblyWaiting = true;
+            return;
+        }
+    }
+}
+
+ChannelDeliverResult FragmentStore::Add(NetMessage* fragment, bool ordered, bool keep, ChannelDeliverySink& sink)
+{
+    const uint8_t id = fragment->m_FragmentId;
+    Slot* slot = SlotOf(id);
+    if (slot == nullptr || (!ordered && slot->delivered))
     {
         sink.Release(fragment);
         return kChannelReleased;
     }
     if (!Append(*slot, fragment, sink))
         return kChannelBadMessage;
-    for (uint32_t turn = 0; turn < m_Capacity; ++turn)
+    if (ordered)
     {
-        Slot& base = m_Slots[m_BasePosition];
-        if (base.head == nullptr || base.received != base.total)
-            break;
-        Assemble(base, sink);
-        AdvanceBase();
+        CompleteOrdered(keep, sink);
+        return kChannelKept;
     }
+    if (slot->received == slot->total && !CompleteUnordered(id, keep, sink))
+        m_AssemblyWaiting = true;
     return kChannelKept;
+}
+
+ChannelDeliverResult FragmentStore::AddUnordered(NetMessage* fragment, ChannelDeliverySink& sink)
+{
+    return Add(fragment, false, true, sink);
+}
+
+ChannelDeliverResult FragmentStore::AddOrdered(NetMessage* fragment, ChannelDeliverySink& sink)
+{
+    return Add(fragment, true, true, sink);
 }
 
 ChannelDeliverResult FragmentStore::AddUnreliable(NetMessage* fragment, bool ordered, ChannelDeliverySink& sink)
@@ -200,12 +260,10 @@ ChannelDeliverResult FragmentStore::AddUnreliable(NetMessage* fragment, bool ord
         while (m_BaseId != id)
         {
             Slot& base = m_Slots[m_BasePosition];
-            if (ordered && base.head != nullptr && base.received == base.total)
-                Assemble(base, sink);
-            else
+            if (!(ordered && base.head != nullptr && base.received == base.total && Assemble(base, sink)))
                 Empty(base, sink);
             AdvanceBase();
         }
     }
-    return ordered ? AddOrdered(fragment, sink) : AddUnordered(fragment, sink);
+    return Add(fragment, ordered, false, sink);
 }

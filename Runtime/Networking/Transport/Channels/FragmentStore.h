@@ -25,13 +25,20 @@ public:
     /// Releases every held fragment and starts again at id 1.
     void Reset(ChannelDeliverySink& sink);
 
-    /// Adds a fragment of a channel without ordering: a complete message is delivered at once.
+    /// Adds a fragment of a reliable channel without ordering: a complete message is delivered at
+    /// once. One whose buffer cannot be had keeps its fragments until RetryAssembly succeeds.
     ChannelDeliverResult AddUnordered(NetMessage* fragment, ChannelDeliverySink& sink);
-    /// Adds a fragment of an ordered channel: complete messages are delivered in id order only.
+    /// Adds a fragment of a reliable ordered channel: complete messages are delivered in id order
+    /// only, and one whose buffer cannot be had holds back the later ones with it.
     ChannelDeliverResult AddOrdered(NetMessage* fragment, ChannelDeliverySink& sink);
     /// The unreliable rule: ids behind the base are released, ids beyond the window first move the
     /// window to them, dropping every incomplete message it passes.
     ChannelDeliverResult AddUnreliable(NetMessage* fragment, bool ordered, ChannelDeliverySink& sink);
+
+    /// A reliable channel's complete messages whose buffers could not be had wait for memory.
+    bool IsAssemblyWaiting() const { return m_AssemblyWaiting; }
+    /// Tries the waiting messages again, in the channel's order; they keep waiting while memory is short.
+    void RetryAssembly(bool ordered, ChannelDeliverySink& sink);
 
     uint8_t GetBaseId() const { return m_BaseId; }
     uint8_t GetCapacity() const { return m_Capacity; }
@@ -56,12 +63,20 @@ private:
     bool Append(Slot& slot, NetMessage* fragment, ChannelDeliverySink& sink);
     /// Releases the slot's fragments and clears it.
     void Empty(Slot& slot, ChannelDeliverySink& sink);
-    /// Puts the slot's complete message back together and delivers it; the slot is emptied.
-    void Assemble(Slot& slot, ChannelDeliverySink& sink);
+    /// Puts the slot's complete message back together and delivers it; the slot is emptied. False,
+    /// with the slot as it was, when the message's buffer cannot be had.
+    bool Assemble(Slot& slot, ChannelDeliverySink& sink);
+    /// Delivers the complete message of the id and moves the base over the delivered run. `keep`:
+    /// a message whose buffer cannot be had waits (false is returned); otherwise it is dropped.
+    bool CompleteUnordered(uint8_t id, bool keep, ChannelDeliverySink& sink);
+    /// Delivers the complete messages from the base on; see CompleteUnordered for `keep`.
+    void CompleteOrdered(bool keep, ChannelDeliverySink& sink);
+    ChannelDeliverResult Add(NetMessage* fragment, bool ordered, bool keep, ChannelDeliverySink& sink);
     void AdvanceBase();
 
     Slot m_Slots[kMaxFragmentStoreSlots] = {};
     uint8_t m_Capacity = 0;
     uint8_t m_BasePosition = 0;
     uint8_t m_BaseId = 1;
+    bool m_AssemblyWaiting = false;
 };

@@ -756,6 +756,7 @@ void Connection::ReceiveUserPacket(PacketBuffer& datagram, uint32_t now)
 {
     if (!m_Connected)
         return;
+    RetryFragmentAssembly();
     UserPacketHeader header;
     if (!ReadUserPacketHeader(datagram.Data(), datagram.m_Length, &header))
         return;
@@ -817,6 +818,17 @@ void Connection::ReceiveUserPacket(PacketBuffer& datagram, uint32_t now)
     if (m_AckCountdown > countdownBefore && !m_AckTimer.IsLinked())
         m_Host.Wheel().AddAckDelay(m_AckTimer, m_Config.m_Config.m_AckDelay / 2);
     (void)now;
+}
+
+void Connection::RetryFragmentAssembly()
+{
+    if (m_Channels == nullptr)
+        return;
+    for (uint8_t i = 0; i < GetChannelCount(); ++i)
+    {
+        if (m_Channels[i].m_Qos->kind & kQosReliable)
+            RetryChannelAssembly(m_Channels[i], *this);
+    }
 }
 
 bool Connection::OnReliableBlock(uint16_t sequence, const uint8_t* items, size_t length)
@@ -1060,6 +1072,11 @@ void Connection::DeliverStateToken(Channel& channel)
 void Connection::Release(NetMessage* message)
 {
     NetMessagePool::ReleaseToOwner(message);
+}
+
+PacketBuffer* Connection::AllocateAssembled(uint32_t capacity)
+{
+    return PacketBuffer::AllocateAssembled(capacity, m_Host.AssembledAllocator());
 }
 
 void Connection::OnItemAcknowledged(void* item)

@@ -181,11 +181,14 @@ public:
     bool TakeCombinedPart(NetMessage& message, const uint8_t** data, uint16_t* length, uint32_t limit);
     void DeliverStateToken(Channel& channel) override;
     void Release(NetMessage* message) override;
+    PacketBuffer* AllocateAssembled(uint32_t capacity) override;
     void OnItemAcknowledged(void* item) override;
     void OnItemReleased(void* item) override;
 
 private:
     void Close(uint8_t error);
+    /// Reliable fragmented messages that found no memory when they completed are tried again.
+    void RetryFragmentAssembly();
     void ConnectAttempt(uint32_t now);
     void RelayConnectAttempt();
     /// Connected through the relay: the prefix goes before every packet from now on.

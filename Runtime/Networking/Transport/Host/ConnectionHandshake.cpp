@@ -383,6 +383,9 @@ void Connection::OnPingTimer(uint32_t now)
             m_Host.Wheel().AddPing(m_PingTimer, m_Config.m_Config.m_PingTimeout, m_Id);
         return;
     }
+    // A message waiting for memory would otherwise wait for the peer's next packet.
+    if (state == kConnectionConnected)
+        RetryFragmentAssembly();
     SendPing(now);
     m_Host.Wheel().AddPing(m_PingTimer, state == kConnectionAccepting ? m_Config.m_Config.m_ReducedPingTimeout : m_Config.m_Config.m_PingTimeout, m_Id);
     if (m_Sendable.load(std::memory_order_relaxed) != 0 && m_QueueCount < m_Config.m_Config.m_MaxSentMessageQueueSize)

@@ -83,6 +83,7 @@ NetworkHost::NetworkHost(const GlobalConfig& global, const HostTopology& topolog
     , m_SentRecords(HostPoolLimit(topology.m_SentMessagePoolSize))
     , m_Wheel(m_Global, clock.Now())
     , m_SharedReceivePool(shared.received)
+    , m_AssembledAllocator(shared.assembled)
     , m_SendPoolInUse(shared.messages != nullptr ? shared.messages : &m_SendPool)
     , m_PacketPoolInUse(shared.packets != nullptr ? shared.packets : &m_PacketPool)
 {

@@ -47,6 +47,7 @@ struct HostCounters
     uint32_t droppedBroadcasts = 0;
 };
 
+class BaseAllocator;
 struct OutgoingCounters;
 
 /// The pools a manager's hosts share; a null pool is the host's own, sized by its topology.
@@ -55,6 +56,8 @@ struct HostSharedPools
     PacketBufferPool* received = nullptr;
     PacketBufferPool* messages = nullptr;
     PacketBufferPool* packets = nullptr;
+    /// Fragmented messages put back together; without one they come from the heap.
+    BaseAllocator* assembled = nullptr;
 };
 
 class NetworkHost : public DatagramRouter, public ReactorHost
@@ -197,6 +200,8 @@ public:
     PacketBufferPool& SendPool() { return *m_SendPoolInUse; }
     /// Buffers of the packets being built and waiting in the output queue.
     PacketBufferPool& PacketPool() { return *m_PacketPoolInUse; }
+    /// Where fragmented messages are put back together (null: the heap).
+    BaseAllocator* AssembledAllocator() { return m_AssembledAllocator; }
     /// At most ReceivedPoolSize records (no limit for 0).
     NetMessagePool& ReceivedRecords() { return m_ReceivedRecords; }
     /// At most SentMessagePoolSize records (no limit for 0).
@@ -269,6 +274,7 @@ private:
     uint32_t m_BroadcastVersion = 0;
     uint32_t m_BroadcastSubversion = 0;
     PacketBufferPool* m_SharedReceivePool = nullptr;
+    BaseAllocator* m_AssembledAllocator = nullptr;
     PacketBufferPool* m_SendPoolInUse = nullptr;
     PacketBufferPool* m_PacketPoolInUse = nullptr;
     DatagramRouter* m_HandOff = nullptr;

@@ -156,6 +156,7 @@ int32_t TransportManager::AddHost(const HostTopology& topology, const char* addr
     pools.received = &m_Pools.received;
     pools.messages = &m_Pools.messages;
     pools.packets = &m_Pools.packets;
+    pools.assembled = &m_Pools.assembled;
     NetworkHost* host = NewZnet<NetworkHost>(m_Global, topology, m_Clock, pools);
     if (host == nullptr)
         return -1;
@@ -254,7 +255,7 @@ bool TransportManager::RemoveHost(int32_t hostId)
 void TransportManager::PostHostRemoval(int32_t hostId, uint8_t generation)
 {
     m_Workers.PostHostRemoval([&]() {
-        WorkerEvent* event = NewZnet<WorkerEvent>();
+        WorkerEvent* event = m_Pools.NewWorkerEvent();
         if (event != nullptr)
         {
             event->hostId = hostId;
@@ -670,5 +671,5 @@ void TransportManager::ReleaseHost(Worker& worker, int32_t hostId)
 
 void TransportManager::ReleaseEvent(WorkerEvent* event)
 {
-    DeleteZnet(event);
+    m_Pools.DeleteWorkerEvent(event);
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/Networking/Transport/Config/GlobalConfig.h"
 #include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
+#include "Runtime/Networking/Transport/Threads/WorkerPool.h"
 
 struct TransportPools
 {
@@ -22,6 +23,15 @@ struct TransportPools
     PacketBufferPool packets;
     /// Websocket message data: blocks of the largest message with its headroom.
     ThreadsafeLinearAllocator webSocket;
+    /// Fragmented messages put back together: blocks of the largest message with its record.
+    ThreadsafeLinearAllocator assembled;
+    /// The requests posted to workers: a block holds ReactorMaximumSentMessages of them (65535
+    /// for 0), so one block serves a burst of that many.
+    ThreadsafeLinearAllocator workerEvents;
     /// MaxPacketSize x 128: the largest websocket message.
     uint32_t largestMessageSize;
+
+    /// A worker event from workerEvents, or null when memory is short.
+    WorkerEvent* NewWorkerEvent();
+    void DeleteWorkerEvent(WorkerEvent* event);
 };

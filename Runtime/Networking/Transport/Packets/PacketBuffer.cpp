@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Memory/Pools/FixedSizePool.h"
 
@@ -15,27 +16,45 @@ struct PacketBufferPool::Storage
     FixedSizePool pool;
 };
 
+namespace
+{
+std::atomic<bool> s_AssembledMayAllocate{true};
+}
+
+void PacketBuffer::SetAssembledMayAllocate(bool mayAllocate)
+{
+    s_AssembledMayAllocate.store(mayAllocate, std::memory_order_relaxed);
+}
+
 void PacketBuffer::Release()
 {
     if (m_References.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     if (m_Kind == kPacketBufferAssembled)
     {
+        BaseAllocator* allocator = m_Allocator;
         this->~PacketBuffer();
-        FreeMemory(this, kMemZnet);
+        if (allocator != nullptr)
+            allocator->Deallocate(this);
+        else
+            FreeMemory(this, kMemZnet);
         return;
     }
     m_Pool->Return(this);
 }
 
-PacketBuffer* PacketBuffer::AllocateAssembled(uint32_t capacity)
+PacketBuffer* PacketBuffer::AllocateAssembled(uint32_t capacity, BaseAllocator* allocator)
 {
-    void* block =
-        AllocateMemory(sizeof(PacketBuffer) + size_t(capacity), 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    if (!s_AssembledMayAllocate.load(std::memory_order_relaxed))
+        return nullptr;
+    const size_t size = sizeof(PacketBuffer) + size_t(capacity);
+    void* block = allocator != nullptr ? allocator->Allocate(size, 16)
+                                       : AllocateMemory(size, 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     if (block == nullptr)
         return nullptr;
     PacketBuffer* buffer = new (block) PacketBuffer();
     buffer->m_Kind = kPacketBufferAssembled;
+    buffer->m_Allocator = allocator;
     buffer->m_Capacity = capacity;
     buffer->m_References.store(1, std::memory_order_relaxed);
     return buffer;
@@ -84,6 +103,36 @@ PacketBuffer* PacketBufferPool::Take()
     buffer->m_AddressLength = sizeof(buffer->m_Address);
     buffer->m_References.store(1, std::memory_order_relaxed);
     return buffer;
+}
+
+bool PacketBufferPool::Prefill()
+{
+    if (m_Storage == nullptr)
+        return false;
+    if (m_Limit == 0xFFFFFFFFu)
+        return true;
+    MutexAutoLock lock(m_Storage->lock);
+    // The blocks taken are chained through their first bytes, then all go back to the free list.
+    void* chain = nullptr;
+    bool complete = true;
+    for (uint32_t i = 0; i < m_Limit; ++i)
+    {
+        void* block = m_Storage->pool.Allocate();
+        if (block == nullptr)
+        {
+            complete = false;
+            break;
+        }
+        *static_cast<void**>(block) = chain;
+        chain = block;
+    }
+    while (chain != nullptr)
+    {
+        void* next = *static_cast<void**>(chain);
+        m_Storage->pool.Deallocate(chain);
+        chain = next;
+    }
+    return complete;
 }
 
 void PacketBufferPool::Return(PacketBuffer* buffer)

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class BaseAllocator;
 class PacketBufferPool;
 
 /// Where a buffer came from.
@@ -27,12 +28,17 @@ struct PacketBuffer
     /// Drops one reference; the last returns the buffer to its pool (or frees it).
     void Release();
 
-    /// An assembled buffer of `capacity` bytes, or null when memory is short.
-    static PacketBuffer* AllocateAssembled(uint32_t capacity);
+    /// An assembled buffer of `capacity` bytes from `allocator` (null: the heap, "Znet"), or null
+    /// when memory is short.
+    static PacketBuffer* AllocateAssembled(uint32_t capacity, BaseAllocator* allocator = nullptr);
+    /// Tests: with false, AllocateAssembled fails as when memory is short. Any thread.
+    static void SetAssembledMayAllocate(bool mayAllocate);
 
     std::atomic<int32_t> m_References{0};
     PacketBufferKind m_Kind = kPacketBufferPooled;
     PacketBufferPool* m_Pool = nullptr;
+    /// An assembled buffer's allocator; null for the heap.
+    BaseAllocator* m_Allocator = nullptr;
     uint32_t m_Capacity = 0;
     uint32_t m_Length = 0;
     int32_t m_HostId = -1;
@@ -58,6 +64,9 @@ public:
 
     /// A buffer holding one reference, empty, or null when the limit is reached or memory is short.
     PacketBuffer* Take();
+    /// Makes every buffer of the limit now, so that taking them later allocates nothing; false
+    /// when memory is short. An unlimited pool stays empty. Before the pool is shared.
+    bool Prefill();
     uint32_t GetCapacity() const { return m_Capacity; }
     uint32_t GetInUse() const { return m_InUse.load(std::memory_order_acquire); }
     uint32_t GetLimit() const { return m_Limit; }

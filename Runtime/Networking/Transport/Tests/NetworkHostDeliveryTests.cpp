@@ -21,12 +21,22 @@
 #include "Runtime/Networking/Transport/Packets/PacketBuffer.h"
 #include "Runtime/Networking/Transport/Packets/SystemPackets.h"
 #include "Runtime/Networking/Transport/Packets/UserPacketFormat.h"
+#include "Runtime/Networking/Transport/Tests/HandshakeHosts.h"
 #include "Runtime/Networking/Transport/Tests/LossyUdpRelay.h"
 #include "Runtime/Networking/Transport/Tests/TransportHostPair.h"
 
 namespace
 {
 using Bytes = TransportTestBytes;
+
+// Refuses assembled buffers while it lives, so a failed check leaves later tests their memory.
+struct AssembledBuffersRefused
+{
+    AssembledBuffersRefused() { PacketBuffer::SetAssembledMayAllocate(false); }
+    ~AssembledBuffersRefused() { PacketBuffer::SetAssembledMayAllocate(true); }
+    AssembledBuffersRefused(const AssembledBuffersRefused&) = delete;
+    AssembledBuffersRefused& operator=(const AssembledBuffersRefused&) = delete;
+};
 }
 
 namespace
@@ -298,6 +308,105 @@ TEST(TransportHostDelivery, CombinedReliablePartsArriveWhenMemoryRunsOutAfterThe
         records.SetMayGrow(true);
         EXPECT_EQ(hosts.b.GetReceivedRecordsInUse(), 0u);
     }
+}
+
+// Memory running out when a reliable fragmented message is put back together: its fragments were
+// all acknowledged, so the sender never sends them again and the receiver must keep them until
+// the message's buffer can be had.
+TEST(TransportHostDelivery, AReliableFragmentedMessageWaitsForMemoryToBePutTogether)
+{
+    struct Row
+    {
+        const char* name;
+        uint32_t revision;
+        uint8_t qos;
+    };
+    const Row rows[] = {
+        {"fragmented", 2, kQosTypeReliableFragmented},
+        {"fragmented sequenced", 2, kQosTypeReliableFragmentedSequenced},
+        {"older revision, fragmented", 0, kQosTypeReliableFragmented},
+        {"older revision, fragmented sequenced", 0, kQosTypeReliableFragmentedSequenced},
+    };
+    constexpr uint32_t kMessages = 4;
+    constexpr size_t kSize = 1400;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ConnectionConfig config = OneChannel(row.qos);
+        config.m_InitialBandwidth = 100000000;
+        TransportHostPair hosts(config, nullptr, row.revision);
+        {
+            AssembledBuffersRefused refused;
+            for (uint32_t i = 0; i < kMessages; ++i)
+            {
+                const Bytes payload = NumberedPayload(i, kSize);
+                ASSERT_EQ(hosts.a.Send(hosts.idA, 0, payload.data(), uint32_t(payload.size())), kTransportOk) << "3 fragments of 500";
+            }
+            for (int step = 0; step < 200; ++step)
+                hosts.Step();
+            uint32_t unacknowledged = 1;
+            EXPECT_TRUE(hosts.A().GetUnacknowledgedCount(&unacknowledged));
+            EXPECT_EQ(unacknowledged, 0u) << "every fragment acknowledged";
+            EXPECT_EQ(hosts.A().GetCounters().messagesSent, kMessages);
+            EXPECT_TRUE(hosts.TakeReceivedByB().empty());
+        }
+
+        // Sent once memory is back: a sequenced channel still hands it out after the waiting ones.
+        const Bytes last = NumberedPayload(kMessages, kSize);
+        ASSERT_EQ(hosts.a.Send(hosts.idA, 0, last.data(), uint32_t(last.size())), kTransportOk);
+        std::vector<uint32_t> numbers;
+        for (int step = 0; step < 3000 && numbers.size() < kMessages + 1; ++step)
+        {
+            hosts.Step();
+            for (const Bytes& message : hosts.TakeReceivedByB())
+            {
+                EXPECT_EQ(message, NumberedPayload(PayloadNumber(message), kSize));
+                numbers.push_back(PayloadNumber(message));
+            }
+            ASSERT_TRUE(hosts.B().IsConnected());
+        }
+        if (row.qos == kQosTypeReliableFragmented)
+            std::sort(numbers.begin(), numbers.end());
+        const std::vector<uint32_t> expected{0, 1, 2, 3, 4};
+        EXPECT_EQ(numbers, expected) << "every message once";
+        EXPECT_EQ(hosts.b.GetReceivedRecordsInUse(), 0u);
+    }
+}
+
+// With nothing more coming from the peer, a waiting message is still tried again by the receiver's
+// own ping timer.
+TEST(TransportHostDelivery, AFragmentedMessageWaitingForMemoryArrivesWithoutFurtherTraffic)
+{
+    ConnectionConfig config = OneChannel(kQosTypeReliableFragmentedSequenced);
+    config.m_InitialBandwidth = 100000000;
+    HandshakeHosts hosts(config, config);
+    uint8_t error = 0xFF;
+    const uint16_t clientId = hosts.client.Connect("127.0.0.1", hosts.server.GetPort(), 0, &error);
+    ASSERT_NE(clientId, 0);
+    hosts.Step(5);
+    ASSERT_EQ(TakeEvents(hosts.server).size(), 1u) << "connected";
+    const Bytes payload = NumberedPayload(7, 1400);
+    {
+        AssembledBuffersRefused refused;
+        ASSERT_EQ(hosts.client.Send(clientId, 0, payload.data(), uint32_t(payload.size())), kTransportOk);
+        hosts.Step(200);
+        uint32_t unacknowledged = 1;
+        ASSERT_TRUE(hosts.client.GetConnection(clientId)->GetUnacknowledgedCount(&unacknowledged));
+        ASSERT_EQ(unacknowledged, 0u);
+        ASSERT_EQ(hosts.client.GetConnection(clientId)->GetCounters().messagesSent, 1u);
+        ASSERT_TRUE(TakeEvents(hosts.server).empty());
+    }
+    // The client stops: only the server runs from here, within its disconnect timeout.
+    std::vector<ReceivedEvent> events;
+    for (int step = 0; step < 1500 && events.empty(); ++step)
+    {
+        ++hosts.clock.time;
+        hosts.server.Update();
+        events = TakeEvents(hosts.server);
+    }
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, kTransportEventData);
+    EXPECT_EQ(events[0].data, payload);
 }
 
 // A receiver of few datagram buffers loses the first datagram: everything behind the gap is held

@@ -277,12 +277,86 @@ TEST(TransportManagerConcurrency, AddHostRefusesWhatTheTableCannotHoldAndReusesA
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ASSERT_EQ(manager.GetHostTable().GetLiveHosts(), 1);
+        EXPECT_EQ(manager.GetPools().workerEvents.GetAllocatedMemorySize(), 0u) << "every removal event back";
         EXPECT_EQ(manager.GetHostTable().GetSlot(0).generation.load(), 1);
         ASSERT_EQ(manager.AddHost(topology, "127.0.0.1", 0), 0);
         EXPECT_EQ(manager.GetHost(0)->GetHostId(), 0);
         EXPECT_EQ(manager.GetHostTable().GetUsedCount(), 2u);
     }
     EXPECT_EQ(GetMemoryLabelLiveBytes(kMemZnet), znetBefore);
+}
+
+// The manager's buffer pools are filled when they are built: taking every buffer of their limits
+// allocates nothing more, and a pool of no limit makes its buffers on demand instead.
+TEST(TransportPools, ThePoolsHoldTheirLimitsOfBuffersFromTheStart)
+{
+    struct Row
+    {
+        uint16_t received;
+        uint16_t sent;
+    };
+    for (const Row row : {Row{40, 20}, Row{0, 0}})
+    {
+        SCOPED_TRACE(row.received);
+        GlobalConfig global;
+        global.m_ReactorMaximumReceivedMessages = row.received;
+        global.m_ReactorMaximumSentMessages = row.sent;
+        TransportPools pools(global);
+        const size_t before = GetMemoryLabelLiveBytes(kMemZnet);
+        std::vector<PacketBuffer*> taken;
+        const auto takeAll = [&](PacketBufferPool& pool, uint32_t count) {
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                taken.push_back(pool.Take());
+                ASSERT_NE(taken.back(), nullptr);
+            }
+        };
+        const bool limited = row.received != 0;
+        takeAll(pools.received, limited ? row.received : 40);
+        takeAll(pools.messages, limited ? row.sent : 20);
+        takeAll(pools.packets, limited ? row.sent : 20);
+        if (limited)
+        {
+            EXPECT_EQ(GetMemoryLabelLiveBytes(kMemZnet), before) << "every buffer was made at the start";
+            EXPECT_EQ(pools.received.Take(), nullptr) << "the limit holds";
+        }
+        else
+        {
+            EXPECT_GT(GetMemoryLabelLiveBytes(kMemZnet), before) << "made on demand";
+        }
+        for (PacketBuffer* buffer : taken)
+            buffer->Release();
+    }
+}
+
+// Workers' requests come from the manager's "Worker events allocator", whose block is sized to
+// hold the reactor's sent-message limit of them (65535 for 0): that many fit before a second block
+// is made, and all of them go back.
+TEST(TransportPools, AWorkerEventsBlockHoldsTheSentMessageLimitOfEvents)
+{
+    for (const uint16_t limit : {uint16_t(4), uint16_t(0)})
+    {
+        SCOPED_TRACE(limit);
+        GlobalConfig global;
+        global.m_ReactorMaximumSentMessages = limit;
+        TransportPools pools(global);
+        EXPECT_STREQ(pools.workerEvents.GetName(), "Worker events allocator");
+        const size_t block = pools.workerEvents.GetReservedMemorySize();
+        const uint32_t count = limit != 0 ? limit : 65535u;
+        std::vector<WorkerEvent*> events;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            events.push_back(pools.NewWorkerEvent());
+            ASSERT_NE(events.back(), nullptr);
+            EXPECT_EQ(events.back()->hostId, -1) << "a fresh event";
+        }
+        EXPECT_EQ(pools.workerEvents.GetReservedMemorySize(), block) << "one block holds them all";
+        events.push_back(pools.NewWorkerEvent());
+        EXPECT_EQ(pools.workerEvents.GetReservedMemorySize(), 2 * block) << "the next needs a second block";
+        for (WorkerEvent* event : events)
+            pools.DeleteWorkerEvent(event);
+        EXPECT_EQ(pools.workerEvents.GetAllocatedMemorySize(), 0u);
+    }
 }
 
 // Two hosts of one manager, served only by the manager's reactor passes, connect to each other on

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -38,6 +39,20 @@ uint8_t DrainHost(TransportManager& manager, int32_t hostId, uint16_t* connectio
     }
 }
 
+// Reactor passes until every host of `connecting` got its connect event; `drained` is read too.
+bool PassUntilConnected(TransportManager& manager, PoolsClock& clock, int32_t drained, std::initializer_list<int32_t> connecting)
+{
+    size_t connected = 0;
+    return PollUntil([&] {
+        ++clock.time;
+        manager.RunReactorPass();
+        DrainHost(manager, drained, nullptr);
+        for (const int32_t host : connecting)
+            connected += DrainHost(manager, host, nullptr) == kTransportEventConnect ? 1 : 0;
+        return connected == connecting.size();
+    });
+}
+
 // The hosts of one manager draw their message and packet buffers from the manager's pools, sized
 // by the reactor's limits: once one host has filled them, another host's send finds none either,
 // and everything comes back when the traffic is through.
@@ -64,14 +79,7 @@ TEST(TransportPoolsConcurrency, HostsOfOneManagerShareItsMessageAndPacketPools)
         ++clock.time;
         manager.RunReactorPass();
     };
-    int connected = 0;
-    ASSERT_TRUE(PollUntil([&] {
-        pass();
-        DrainHost(manager, server, nullptr);
-        connected += DrainHost(manager, first, nullptr) == kTransportEventConnect ? 1 : 0;
-        connected += DrainHost(manager, second, nullptr) == kTransportEventConnect ? 1 : 0;
-        return connected == 2;
-    }));
+    ASSERT_TRUE(PassUntilConnected(manager, clock, server, {first, second}));
 
     // No reactor pass from here: packets wait in the output queue, so the first host's messages
     // (one to a packet) fill the packet pool, then the message pool.
@@ -108,5 +116,51 @@ TEST(TransportPoolsConcurrency, HostsOfOneManagerShareItsMessageAndPacketPools)
         return manager.GetPools().messages.GetInUse() == 0 && manager.GetPools().packets.GetInUse() == 0 &&
             manager.GetPools().received.GetInUse() == 0;
     }));
+}
+
+// A fragmented message a host of a manager puts back together lives in the manager's "Received
+// fragmented message allocator" until the application has read it, and arrives whole.
+TEST(TransportPoolsConcurrency, AManagersHostsPutFragmentedMessagesTogetherInItsAllocator)
+{
+    GlobalConfig config;
+    config.m_ReactorModel = kPollReactor;
+    config.m_ThreadPoolSize = 1;
+    PoolsClock clock;
+    TransportManager manager(&config, clock.Get());
+    EXPECT_STREQ(manager.GetPools().assembled.GetName(), "Received fragmented message allocator");
+    ConnectionConfig channels = OneChannel(kQosTypeReliableFragmentedSequenced);
+    channels.m_InitialBandwidth = 100000000;
+    const HostTopology topology(channels, 2);
+    const int32_t server = manager.AddHost(topology, "127.0.0.1", 0);
+    const int32_t client = manager.AddHost(topology, "127.0.0.1", 0);
+    ASSERT_GE(client, 0);
+    uint8_t error = 0;
+    const uint16_t connection = manager.Connect(client, "127.0.0.1", manager.GetHost(server)->GetPort(), 0, &error);
+    ASSERT_NE(connection, 0);
+    const auto pass = [&] {
+        ++clock.time;
+        manager.RunReactorPass();
+    };
+    ASSERT_TRUE(PassUntilConnected(manager, clock, server, {client}));
+    const TransportTestBytes message = NumberedPayload(3, 3000);
+    ASSERT_TRUE(manager.Send(client, connection, 0, message.data(), uint32_t(message.size()), &error)) << "6 fragments of 500";
+    ASSERT_TRUE(PollUntil([&] {
+        pass();
+        DrainHost(manager, client, nullptr);
+        return manager.GetPools().assembled.GetAllocatedMemorySize() != 0;
+    }));
+    std::vector<uint8_t> buffer(4000);
+    uint8_t event = kTransportEventNothing;
+    uint32_t size = 0;
+    ASSERT_TRUE(PollUntil([&] {
+        uint8_t channel = 0;
+        uint16_t id = 0;
+        event = manager.ReceiveFromHost(server, &id, &channel, buffer.data(), uint32_t(buffer.size()), &size, &error);
+        // The server's connect event may still wait ahead of the message.
+        return event != kTransportEventNothing && event != kTransportEventConnect;
+    }));
+    EXPECT_EQ(event, kTransportEventData);
+    EXPECT_EQ(TransportTestBytes(buffer.begin(), buffer.begin() + size), message);
+    EXPECT_EQ(manager.GetPools().assembled.GetAllocatedMemorySize(), 0u) << "given back once read";
 }
 }
