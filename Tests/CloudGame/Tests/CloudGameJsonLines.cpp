@@ -189,7 +189,9 @@ void ExpectCloudGameJsonLines(const std::string& log)
             EXPECT_EQ(MemberOrder(parsed), members);
         }
         if (name != "Callbacks")
+        {
             EXPECT_TRUE(texts[name].count("pretty")) << name;
+        }
     }
     // The pretty layout: one member a line, indented by four spaces.
     EXPECT_EQ(texts["Plain"]["pretty"], "{\n    \"a\": 1,\n    \"b\": 0.5\n}");
