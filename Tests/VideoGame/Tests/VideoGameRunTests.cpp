@@ -125,11 +125,11 @@ TEST(VideoGameRunTest, AScriptPlaysAVideoPlayerItAddedAndHearsItsEvents)
         // What is still queued when the script stops the player arrives after the stop.
         if (logged.step == "Done")
             continue;
-        // The time is read just after the frame was chosen: a frame boundary passed in between
-        // (under 2 ms) leaves the frame before.
+        // The script reads the time when its event arrives, after the frame was chosen: the frame
+        // is never ahead of that time, and a busy machine may let the clock pass into the next
+        // frame in between (10 ms have been seen), so the frame before is the clock's too.
         const long long selected = SelectedFrame(logged.time);
-        const double intoFrame = logged.time * kFrameRate + 0.01 - double(selected);
-        EXPECT_TRUE(logged.frame == selected || (logged.frame == selected - 1 && intoFrame < 0.06))
+        EXPECT_TRUE(logged.frame == selected || logged.frame == selected - 1)
             << "frame " << logged.frame << " at time " << logged.time << " where the clock shows " << selected;
         if (previous != nullptr && previous->step == "PlayingToTheEnd" && logged.step == "PlayingToTheEnd")
         {
