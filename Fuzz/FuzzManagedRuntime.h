@@ -17,10 +17,18 @@
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 
 // The stock runtime keeps some of its start-up allocations until the process ends; they are the
-// runtime's, not the engine's (the test runs suppress them the same way).
+// runtime's, not the engine's (the test runs suppress them the same way). The engine values a
+// managed object owns (made by its class's Init call, freed by its finalizer) are referenced only
+// from the managed heap, which the leak checker does not scan: while their object lives, or waits
+// for the collector, they look unreferenced.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libmonosgen-2.0.so\n";
+    return "leak:libmonosgen-2.0.so\n"
+           "leak:AnimationCurve_Init\n"
+           "leak:Gradient_Init\n"
+           "leak:RectOffset_Init\n"
+           "leak:GUIStyle_Init\n"
+           "leak:GUIStyleState_Init\n";
 }
 
 // The runtime's collector scans thread stacks for references; frames moved to the sanitizer's fake
