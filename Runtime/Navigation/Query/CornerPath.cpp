@@ -148,7 +148,7 @@ NavStatus NavQuery::SharedPortal(NavRef fromRef, NavRef toRef, Vector3f& outLeft
     return PortalOfLink(fromRef, *link, toRef, outLeft, outRight);
 }
 
-// The world-space portal of a polygon's link: its edge, or the part of it the link spans.
+// The world-space portal of a polygon's link: its edge, or the stretch of the edge the link spans.
 NavStatus NavQuery::PolygonPortal(const TileSlot& tile, const TilePolygon& polygon, const PolyLink& link, Vector3f& outLeft,
     Vector3f& outRight)
 {

@@ -1022,9 +1022,9 @@ void Connection::Deliver(NetMessage* message)
             NetMessage* part = kept || m_Host.HasRoomForReceived(1) ? m_Host.ReceivedRecords().TakeBeyondLimit() : nullptr;
             if (part == nullptr && kept)
             {
-                // Memory ran out after the parts were acknowledged: the rest, from this part's
-                // length field on, stays in the combined record, which the application is then
-                // handed one part at a time.
+                // Memory ran out after the combined message was acknowledged: the rest, from this
+                // message's length field on, stays in the combined record, which the application
+                // is then handed one message at a time.
                 const uint8_t* rest = data - CombinedPartFieldSize(length, revision0, wide);
                 message->m_Length -= uint32_t(rest - message->m_Data);
                 message->m_Data = rest;

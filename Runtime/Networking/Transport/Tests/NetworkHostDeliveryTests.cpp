@@ -277,8 +277,8 @@ TEST(TransportHostDelivery, CombinedReliablePartsArriveWhenMemoryRunsOutAfterThe
         for (uint32_t step = 0; step < 200 && numbers.size() < kMessages + 1; ++step)
         {
             hosts.Step();
-            // Through the application's call, which hands out a combined record part by part;
-            // a first buffer too small is refused without losing the part.
+            // Through the application's call, which hands out a combined record one message at
+            // a time; a first buffer too small is refused without losing that message.
             for (;;)
             {
                 uint16_t connection = 0;
