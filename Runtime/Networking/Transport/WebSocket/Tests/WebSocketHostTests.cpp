@@ -52,7 +52,7 @@ struct TlsCase
     bool tls;
 };
 
-class WebSocketExchange : public ::testing::TestWithParam<TlsCase>
+class WebSocketExchangeConcurrency : public ::testing::TestWithParam<TlsCase>
 {
 protected:
     void SetUp() override
@@ -82,10 +82,10 @@ protected:
     uint16_t m_Port = 0;
 };
 
-INSTANTIATE_TEST_SUITE_P(Transports, WebSocketExchange, ::testing::Values(TlsCase{"Plain", false}, TlsCase{"Tls", true}),
+INSTANTIATE_TEST_SUITE_P(Transports, WebSocketExchangeConcurrency, ::testing::Values(TlsCase{"Plain", false}, TlsCase{"Tls", true}),
     [](const ::testing::TestParamInfo<TlsCase>& info) { return std::string(info.param.name); });
 
-TEST_P(WebSocketExchange, TwoHostsExchangeAThousandMessagesInOrderBothWaysThenDisconnect)
+TEST_P(WebSocketExchangeConcurrency, TwoHostsExchangeAThousandMessagesInOrderBothWaysThenDisconnect)
 {
     WebSocketManager server;
     WebSocketManager client;
@@ -147,7 +147,7 @@ TEST_P(WebSocketExchange, TwoHostsExchangeAThousandMessagesInOrderBothWaysThenDi
     EXPECT_EQ(error, kTransportWrongOperation);
 }
 
-TEST_P(WebSocketExchange, ARawClientExchangesAThousandMessagesInOrder)
+TEST_P(WebSocketExchangeConcurrency, ARawClientExchangesAThousandMessagesInOrder)
 {
     WebSocketManager server;
     ASSERT_EQ(server.Get().AddWebSocketHost(ServerTopology(), "127.0.0.1", m_Port), kWs);
@@ -191,7 +191,7 @@ TEST_P(WebSocketExchange, ARawClientExchangesAThousandMessagesInOrder)
     }
 }
 
-TEST(WebSocketHost, ATlsClientRefusesAServerWhoseCertificateItsCaFileDoesNotVouchFor)
+TEST(WebSocketHostConcurrency, ATlsClientRefusesAServerWhoseCertificateItsCaFileDoesNotVouchFor)
 {
     SelfSignedCertificate served;
     SelfSignedCertificate trusted;
@@ -218,7 +218,7 @@ TEST(WebSocketHost, ATlsClientRefusesAServerWhoseCertificateItsCaFileDoesNotVouc
     EXPECT_EQ(CountOfType(serverEvents, kTransportEventConnect), 0u);
 }
 
-TEST(WebSocketHost, AConnectionToAPortWhereNothingListensEndsInADisconnect)
+TEST(WebSocketHostConcurrency, AConnectionToAPortWhereNothingListensEndsInADisconnect)
 {
     WebSocketManager client;
     ASSERT_EQ(client.Get().AddWebSocketHost(WebSocketTopology(4), nullptr, 0), kWs);
@@ -232,7 +232,7 @@ TEST(WebSocketHost, AConnectionToAPortWhereNothingListensEndsInADisconnect)
     EXPECT_EQ(client.Get().GetWebSocketHost()->GetConnectionState(connection), uint32_t(WebSocketHost::kFree));
 }
 
-TEST(WebSocketHost, WithFourDefaultConnectionsAFourthIsRefusedBothWays)
+TEST(WebSocketHostConcurrency, WithFourDefaultConnectionsAFourthIsRefusedBothWays)
 {
     const uint16_t port = FindFreeTcpPort();
     WebSocketManager server;
@@ -263,7 +263,7 @@ TEST(WebSocketHost, WithFourDefaultConnectionsAFourthIsRefusedBothWays)
     EXPECT_TRUE(log.Contains("no reosurces for connection"));
 }
 
-TEST(WebSocketHost, MessagesAtAndBeyondTheLargestSize)
+TEST(WebSocketHostConcurrency, MessagesAtAndBeyondTheLargestSize)
 {
     const uint16_t port = FindFreeTcpPort();
     WebSocketManager server;
@@ -321,7 +321,7 @@ TEST(WebSocketHost, MessagesAtAndBeyondTheLargestSize)
     EXPECT_EQ(server.Get().GetWebSocketHost()->GetOutgoingInUse(), 0);
 }
 
-TEST(WebSocketHost, MessagesSentJustBeforeADisconnectArriveAheadOfTheClose)
+TEST(WebSocketHostConcurrency, MessagesSentJustBeforeADisconnectArriveAheadOfTheClose)
 {
     const uint16_t port = FindFreeTcpPort();
     WebSocketManager server;
@@ -351,7 +351,7 @@ TEST(WebSocketHost, MessagesSentJustBeforeADisconnectArriveAheadOfTheClose)
     EXPECT_EQ(client.Get().GetWebSocketHost()->GetOutgoingInUse(), 0);
 }
 
-TEST(WebSocketHost, ATooSmallBufferGivesError7AndTheSameMessageNextTime)
+TEST(WebSocketHostConcurrency, ATooSmallBufferGivesError7AndTheSameMessageNextTime)
 {
     const uint16_t port = FindFreeTcpPort();
     WebSocketManager server;
@@ -381,7 +381,7 @@ TEST(WebSocketHost, ATooSmallBufferGivesError7AndTheSameMessageNextTime)
     EXPECT_EQ(manager.ReceiveFromHost(kWs, &id, &channel, buffer, 8, &size, &error), kTransportEventNothing);
 }
 
-TEST(WebSocketHost, WithASentPoolOfOneAQueuedMessageStillGoesOut)
+TEST(WebSocketHostConcurrency, WithASentPoolOfOneAQueuedMessageStillGoesOut)
 {
     const uint16_t port = FindFreeTcpPort();
     WebSocketManager server;
@@ -402,7 +402,7 @@ TEST(WebSocketHost, WithASentPoolOfOneAQueuedMessageStillGoesOut)
     EXPECT_EQ(client.Get(connection).received[0], (std::vector<uint8_t>{3, 4, 2}));
 }
 
-TEST(WebSocketHost, AnIdlePeerGetsKeepAlivesAndASilentOneIsClosedWith1000)
+TEST(WebSocketHostConcurrency, AnIdlePeerGetsKeepAlivesAndASilentOneIsClosedWith1000)
 {
     const uint16_t port = FindFreeTcpPort();
     WebSocketManager server;
@@ -440,7 +440,7 @@ TEST(WebSocketHost, AnIdlePeerGetsKeepAlivesAndASilentOneIsClosedWith1000)
     EXPECT_EQ(client.Get(connection).closeStatus, 1000);
 }
 
-TEST(WebSocketHost, ManagerRefusalsAndRemoval)
+TEST(WebSocketHostConcurrency, ManagerRefusalsAndRemoval)
 {
     WebSocketManager manager;
     {
