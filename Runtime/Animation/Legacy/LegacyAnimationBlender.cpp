@@ -512,9 +512,11 @@ void LegacyAnimationBlender::BlendAdditive(uint64_t extraSystems)
 
 void LegacyAnimationBlender::DeliverChanges(bool animatePhysics)
 {
-    const uint32_t physics = animatePhysics ? static_cast<uint32_t>(kAnimatedWithPhysics) : 0u;
+    // The writes above left their kinds pending on the slots; the message takes them along and
+    // clears them.
+    const uint32_t flags = static_cast<uint32_t>(m_ChangeMask) | (animatePhysics ? static_cast<uint32_t>(kAnimatedWithPhysics) : 0u);
     for (Transform* transform : m_AffectedTransforms)
-        transform->DeliverPendingChangesWithFlags(physics);
+        transform->SendTransformChanged(flags);
 }
 
 void LegacyAnimationBlender::Sample(GameObject& gameObject, const dynamic_array<AnimationState*>& states,

@@ -462,6 +462,8 @@ TEST_F(LegacyAnimationBlenderTest, ATargetDestroyedAndMadeAgainIsBoundAfreshAtTh
     ASSERT_TRUE(again.SetParent(m_Tree[0], 0));
     Sample();
     ExpectPosition(again.GetLocalPosition(), Expected(kWalk, 0.4));
+    ASSERT_EQ(m_Blender.GetBoundCurveCount(), 1u);
+    EXPECT_EQ(m_Blender.GetBoundCurve(0).targetObject, &again) << "the curve no longer points at the destroyed Transform";
 }
 
 TEST_F(LegacyAnimationBlenderTest, StatesWithoutWeightOrClipCurvesWriteNothing)
