@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/Binding/Tests/AnimatedFieldsTestComponent.h"
+#include "Runtime/Animation/Binding/BoundCurve.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/AnimationState.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
@@ -14,6 +16,7 @@
 #include "Runtime/Animation/Legacy/LegacyAnimationBlender.h"
 #include "Runtime/Animation/Legacy/LegacyBlendWeights.h"
 #include "Runtime/Animation/Legacy/Tests/HermiteReference.h"
+#include "Runtime/Animation/Scripting/AnimationModule.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 
@@ -485,6 +488,88 @@ TEST_F(LegacyAnimationBlenderTest, StatesWithoutWeightOrClipCurvesWriteNothing)
     walkState.SetWeight(0.00011f);
     Sample();
     ExpectPosition(Hips().GetLocalPosition(), Expected(kWalk, 0.4));
+}
+
+TEST_F(LegacyAnimationBlenderTest, FloatPropertiesBlendByWeightIgnoreMixingTransformsAndTellTheirOwnerOncePerSample)
+{
+    // The module's binding registry binds component fields.
+    struct ModuleScope
+    {
+        ModuleScope() { InitializeAnimationModule(); }
+        ~ModuleScope() { CleanupAnimationModule(); }
+    } module;
+    AnimatedFieldsTestComponent* fields =
+        static_cast<AnimatedFieldsTestComponent*>(CreateObjectOfType(AnimatedFieldsTestComponent::GetClassTypeRecord()));
+    m_Objects.push_back(fields);
+    fields->Reset();
+    Hips().GetGameObjectPtr()->AppendComponent(*fields);
+    const std::vector<HermiteKey> slow = {{0, 1, 0, 2}, {1, 3, -1, 0}};
+    const std::vector<HermiteKey> fast = {{0, 4, 0, -3}, {1, 0, 1, 0}};
+    const auto floatClip = [&](const std::vector<HermiteKey>& speed, float visible) -> AnimationClip& {
+        AnimationClip& clip = MakeClip();
+        FloatCurve curve;
+        curve.path = "Hips";
+        curve.classID = AnimatedFieldsTestComponent::GetClassTypeRecord();
+        curve.attribute = "m_Speed";
+        for (const HermiteKey& key : speed)
+            curve.curve.AddKey(Keyframe<float>(float(key.time), float(key.value), float(key.inSlope), float(key.outSlope)));
+        clip.GetFloatCurves().push_back(curve);
+        curve.attribute = "m_Visible";
+        curve.curve = AnimationCurveFloat();
+        curve.curve.AddKey(Keyframe<float>(0.0f, visible));
+        curve.curve.AddKey(Keyframe<float>(1.0f, visible));
+        clip.GetFloatCurves().push_back(curve);
+        clip.InvalidateRange();
+        return clip;
+    };
+    AnimationState& a = AddState("Slow", floatClip(slow, 0.0f), 1.0f, 0, 0.3);
+    AddState("Fast", floatClip(fast, 0.003f), 1.0f, 0, 0.6);
+    // A mixing transform elsewhere limits the Transform channels only.
+    a.AddMixingTransform(m_Tree[3]->GetInstanceID(), true);
+    int notifications = 0;
+    AnimatedFieldsTestComponent::Hook() = [&](AnimatedFieldsTestComponent&, int32_t mode) {
+        if (mode == kAnimationWroteFieldsMode)
+            ++notifications;
+    };
+    Sample();
+    AnimatedFieldsTestComponent::Hook() = nullptr;
+    EXPECT_NEAR(fields->m_Speed, 0.5 * EvaluateKeys(slow, 0.3) + 0.5 * EvaluateKeys(fast, 0.6), kTolerance);
+    // 0 and 0.003 blend to 0.0015, above the bool threshold.
+    EXPECT_TRUE(fields->m_Visible);
+    EXPECT_EQ(notifications, 1) << "both fields belong to one component";
+}
+
+TEST_F(LegacyAnimationBlenderTest, EulerCurvesTurnInDegreesAboutZThenXThenY)
+{
+    AnimationClip& clip = MakeClip();
+    const std::vector<HermiteKey> xKeys = {{0, 10, 0, 30}, {1, 60, -20, 0}};
+    const std::vector<HermiteKey> yKeys = {{0, -40, 0, 10}, {1, 20, 50, 0}};
+    const std::vector<HermiteKey> zKeys = {{0, 5, 0, 0}, {1, 90, 0, 0}};
+    Vector3Curve euler;
+    euler.path = "Hips";
+    euler.curve = MakeVector3Curve({xKeys, yKeys, zKeys});
+    clip.GetEulerCurves().push_back(euler);
+    clip.InvalidateRange();
+    AnimationState& state = AddState("Turn", clip, 1.0f);
+    for (double t : {0.0, 0.35, 1.0})
+    {
+        state.SetTime(t);
+        Sample();
+        const double toRadians = 3.14159265358979323846 / 180.0;
+        const double hx = 0.5 * EvaluateKeys(xKeys, t) * toRadians;
+        const double hy = 0.5 * EvaluateKeys(yKeys, t) * toRadians;
+        const double hz = 0.5 * EvaluateKeys(zKeys, t) * toRadians;
+        const Quat qx{std::sin(hx), 0, 0, std::cos(hx)};
+        const Quat qy{0, std::sin(hy), 0, std::cos(hy)};
+        const Quat qz{0, 0, std::sin(hz), std::cos(hz)};
+        const auto multiply = [](const Quat& a, const Quat& b) {
+            return Quat{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+        };
+        SCOPED_TRACE(testing::Message() << "at " << t);
+        // Applied to a vector: about z first, then x, then y.
+        ExpectRotation(Hips().GetLocalRotation(), multiply(qy, multiply(qx, qz)), 1e-5);
+    }
 }
 
 TEST(LegacyStateBlendOrder, HigherLayersThenGreaterNamesAsUnsignedBytesThenLongerNamesComeFirst)
