@@ -469,6 +469,27 @@ TEST_F(LegacyAnimationBlenderTest, ATargetDestroyedAndMadeAgainIsBoundAfreshAtTh
     EXPECT_EQ(m_Blender.GetBoundCurve(0).targetObject, &again) << "the curve no longer points at the destroyed Transform";
 }
 
+TEST_F(LegacyAnimationBlenderTest, AClipEditedWhileItPlaysIsBoundAgainBeforeItsCurvesAreRead)
+{
+    AnimationClip& walk = PositionClip("Hips", kWalk);
+    AddState("Walk", walk, 1.0f, 0, 0.4);
+    Sample();
+    // Enough curves to move the clip's list to a new block: the tables must not keep the old one.
+    for (const char* path : {"Arm", "Hips/Spine", "Arm", "Hips/Spine", "Arm", "Hips/Spine", "Arm", "Hips/Spine"})
+    {
+        Vector3Curve curve;
+        curve.path = path;
+        curve.curve = MakeVector3Curve(kRun);
+        walk.GetPositionCurves().push_back(curve);
+    }
+    walk.GetPositionCurves()[0].curve = MakeVector3Curve(kRun);
+    walk.InvalidateRange();
+    Sample();
+    ExpectPosition(Hips().GetLocalPosition(), Expected(kRun, 0.4));
+    ExpectPosition(m_Tree[2]->GetLocalPosition(), Expected(kRun, 0.4));
+    ExpectPosition(m_Tree[3]->GetLocalPosition(), Expected(kRun, 0.4));
+}
+
 TEST_F(LegacyAnimationBlenderTest, StatesWithoutWeightOrClipCurvesWriteNothing)
 {
     AnimationClip& walk = PositionClip("Hips", kWalk);
