@@ -143,7 +143,10 @@ std::vector<std::string> SampleGameScriptClasses(const SampleGameOptions& option
         classes.push_back("DirectorProbe");
     }
     if (options.withAnimation)
+    {
         classes.push_back("AnimProbe");
+        classes.push_back("PropellerProbe");
+    }
     if (options.withParticles)
         classes.push_back("ParticleProbe");
     // The GI level's script runs its own frames in place of the Player's, which quits too soon.

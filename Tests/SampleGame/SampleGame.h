@@ -325,6 +325,21 @@ constexpr float kSampleGameStoredClipKeys[kSampleGameStoredClipKeyCount][13] = {
     {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.6f, 0.0f, -0.1f},
     {0.5f, 0.0f, 0.5f, 0.0f, 0.8660254f, 0.0f, 0.0f, 0.0f, 0.0f, 0.3f, -0.4f, 0.2f, -0.25f},
     {1.25f, 0.3f, 0.4f, 0.1f, 0.8602325f, 0.1f, 0.2f, 0.0f, -0.1f, 0.0f, 0.0f, 0.0f, 0.0f}};
+/// The animation level's "Propeller" (its GameObject at kSampleGamePropellerPathID, then its
+/// Transform, its Animation, which does not play by itself, and the clip): a looping legacy clip
+/// kSampleGamePropellerClipName of 1 s whose one position curve moves x along the keys
+/// kSampleGamePropellerXKeys (time, value, in-slope, out-slope; y and z stay 0), with one event at
+/// kSampleGamePropellerEventTime calling "OnBlade" with the parameters below and the clip as its
+/// object. The "PropellerProbe" script plays it at 30 frames a second and logs
+/// "Propeller frame N time=T x=X" every frame and "Propeller event ..." for each event.
+constexpr int64_t kSampleGamePropellerPathID = kSampleGameAnimationPathID + 4;
+constexpr const char* kSampleGamePropellerClipName = "Propeller Turn";
+constexpr float kSampleGamePropellerXKeys[2][4] = {{0.0f, 0.0f, 0.0f, 4.0f}, {1.0f, 10.0f, 25.0f, 0.0f}};
+constexpr float kSampleGamePropellerEventTime = 0.5f;
+constexpr const char* kSampleGamePropellerEventFunction = "OnBlade";
+constexpr float kSampleGamePropellerEventFloat = 2.5f;
+constexpr int32_t kSampleGamePropellerEventInt = 7;
+constexpr const char* kSampleGamePropellerEventString = "tip";
 /// The normalised height of sample (x, z) (x along the terrain's x axis), in [0, 1].
 double SampleGameTerrainHeight(int32_t x, int32_t z);
 /// The analytic surface the samples are taken from, at normalised terrain position (u, v) (u along

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/AnimationPlayables/WrapAnimationTime.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Animation.h"
 #include "Runtime/Math/Quaternion.h"
@@ -22,6 +23,53 @@ Class* MakeAnimationLevelObject(std::vector<Object*>& made)
     auto* object = static_cast<Class*>(CreateObjectOfType(Class::GetClassTypeRecord()));
     made.push_back(object);
     return object;
+}
+
+// "Propeller" from kSampleGamePropellerPathID: its GameObject, the Transform, an Animation left for
+// the script to play, and its looping clip with the x curve and the one event.
+bool WriteSampleGamePropeller(SerializedFileFixture& fixture, std::vector<Object*>& made)
+{
+    auto* propeller = MakeAnimationLevelObject<GameObject>(made);
+    propeller->SetName("Propeller");
+    auto* transform = MakeAnimationLevelObject<Transform>(made);
+    transform->Reset();
+    propeller->AppendComponent(*transform);
+    BuildTransformHierarchy(*transform);
+    auto* clip = MakeAnimationLevelObject<AnimationClip>(made);
+    clip->SetName(kSampleGamePropellerClipName);
+    clip->SetLegacy(true);
+    clip->SetWrapMode(kWrapLoop);
+    Vector3Curve position;
+    for (const auto& key : kSampleGamePropellerXKeys)
+        position.curve.AddKey(Keyframe<Vector3f>(key[0], Vector3f(key[1], 0.0f, 0.0f), Vector3f(key[2], 0.0f, 0.0f),
+            Vector3f(key[3], 0.0f, 0.0f)));
+    clip->GetPositionCurves().push_back(position);
+    AnimationEvent event;
+    event.time = kSampleGamePropellerEventTime;
+    event.functionName = kSampleGamePropellerEventFunction;
+    event.data = kSampleGamePropellerEventString;
+    event.floatParameter = kSampleGamePropellerEventFloat;
+    event.intParameter = kSampleGamePropellerEventInt;
+    event.objectReferenceParameter = clip->GetInstanceID();
+    clip->AddEvent(event);
+    clip->InvalidateRange();
+    auto* animation = MakeAnimationLevelObject<Animation>(made);
+    animation->Reset();
+    animation->SetPlayAutomatically(false);
+    animation->SetWrapMode(kWrapLoop);
+    animation->SetDefaultClip(clip->GetInstanceID());
+    animation->AddClip(*clip, kSampleGamePropellerClipName);
+    propeller->AppendComponentWithoutAttach(*animation);
+    animation->SetEnabled(true);
+    propeller->Activate();
+    const std::initializer_list<Object*> objects{propeller, transform, animation, clip};
+    int64_t pathID = kSampleGamePropellerPathID;
+    for (Object* object : objects)
+        fixture.MapReference(object->GetInstanceID(), 0, pathID++);
+    pathID = kSampleGamePropellerPathID;
+    for (Object* object : objects)
+        fixture.AddObject(*object, pathID++);
+    return true;
 }
 
 // "Cube" from kSampleGameAnimationPathID: its GameObject, the Transform, an Animation that leaves
@@ -57,7 +105,7 @@ bool WriteSampleGameAnimationLevel(SerializedFileFixture& fixture, std::vector<O
     pathID = kSampleGameAnimationPathID;
     for (Object* object : objects)
         fixture.AddObject(*object, pathID++);
-    return true;
+    return WriteSampleGamePropeller(fixture, made);
 }
 
 const bool kInstalled = (SetSampleGameAnimationLevelWriter(&WriteSampleGameAnimationLevel), true);

@@ -125,16 +125,7 @@ bool Animation::SampleStates(uint64_t extraSystems)
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr)
         return false;
-    for (AnimationState* state : m_States)
-    {
-        if (!state->IsEnabled() || state->GetWeight() <= 0.0f)
-            continue;
-        AnimationClip* clip = state->GetClip();
-        if (clip == nullptr)
-            continue;
-        const int32_t wrapMode = state->GetWrapMode() != 0 ? state->GetWrapMode() : m_WrapMode;
-        SampleAnimation(*gameObject, *clip, wrapMode, static_cast<float>(state->GetTime()), extraSystems);
-    }
+    m_Blender.Sample(*gameObject, m_States, m_WrapMode, m_AnimatePhysics, extraSystems);
     return true;
 }
 

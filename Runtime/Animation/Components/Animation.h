@@ -2,12 +2,12 @@
 // The legacy Animation component (class 111): its place in one of the two legacy update lists (the
 // fixed-step list when it animates physics), its stored settings, and the states scripts play:
 // built from its clips on first need, played, cross-faded, blended, queued, stopped and rewound.
-// An update advances the enabled states and samples each of them in list order (a later state's
-// curves win; weights are not blended); with no state enabled it samples the default clip at the
-// list's time. Main thread.
+// An update advances the enabled states and blends them onto the hierarchy by their layers and
+// weights; with no state enabled it samples the default clip at the list's time. Main thread.
 #include <cstdint>
 
 #include "Runtime/Animation/Components/AnimationState.h"
+#include "Runtime/Animation/Legacy/LegacyAnimationBlender.h"
 #include "Runtime/Animation/Legacy/LegacyAnimationManager.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
@@ -129,6 +129,7 @@ private:
     dynamic_array<QueuedState> m_Queue{kMemAnimation};
     dynamic_array<int32_t> m_SyncedLayers{kMemAnimation};
     LegacyAnimationLink m_Link;
+    LegacyAnimationBlender m_Blender;
     int32_t m_UpdateCount = 0;
     double m_LastUpdateTime = 0.0;
 };

@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
 
 AnimationState::AnimationState(const core::string& name, AnimationClip* clip, int32_t wrapMode)
     : m_Name(name)
@@ -150,5 +151,17 @@ bool AnimationState::RemoveMixingTransform(int32_t transform)
             m_ChangeFlags |= kAnimationStateMixingChanged;
             return true;
         }
+    return false;
+}
+
+bool AnimationState::IsMixingTransform(const Transform& transform) const
+{
+    if (m_MixingTransforms.empty())
+        return true;
+    bool itself = true;
+    for (const Transform* at = &transform; at != nullptr; at = at->GetParent(), itself = false)
+        for (const MixingTransform& mixing : m_MixingTransforms)
+            if (mixing.transform == at->GetInstanceID() && (itself || mixing.recursive))
+                return true;
     return false;
 }

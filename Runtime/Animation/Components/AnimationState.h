@@ -13,6 +13,7 @@
 
 class AnimationClip;
 class AnimationState;
+class Transform;
 
 /// What a state's managed companion points at: the handle that keeps the companion and the state.
 struct AnimationStateScriptingLink
@@ -82,6 +83,9 @@ public:
     /// False when the transform was not a mixing transform.
     bool RemoveMixingTransform(int32_t transform);
     int GetMixingTransformCount() const { return static_cast<int>(m_MixingTransforms.size()); }
+    /// True when the state has no mixing transforms, or `transform` is one, or lies under one
+    /// marked recursive.
+    bool IsMixingTransform(const Transform& transform) const;
 
 private:
     struct MixingTransform

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "Runtime/Animation/Binding/BoundCurve.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Memory/Allocation.h"
 
@@ -15,34 +16,39 @@ AnimatedFieldCurveList::~AnimatedFieldCurveList()
     }
 }
 
+void AnimatedFieldCurve::Evaluate(void* data, float time) const
+{
+    if (data == nullptr)
+        return;
+    WriteValue(data, curve.GetKeyCount() == 1 ? curve.GetKey(0).value : curve.Evaluate(time));
+}
+
+void AnimatedFieldCurve::WriteValue(void* data, float value) const
+{
+    char* at = static_cast<char*>(data) + field.offset;
+    switch (field.typeCode)
+    {
+        case kScriptedFieldSingle:
+            std::memcpy(at, &value, sizeof(value));
+            break;
+        case kScriptedFieldDouble:
+        {
+            const double wide = value;
+            std::memcpy(at, &wide, sizeof(wide));
+            break;
+        }
+        case kScriptedFieldBoolean:
+            *reinterpret_cast<uint8_t*>(at) = (value > kBoolBindingThreshold || value < -kBoolBindingThreshold) ? 1 : 0;
+            break;
+        default:
+            break;
+    }
+}
+
 void AnimatedFieldCurveList::Evaluate(ScriptingObjectPtr object, float time)
 {
-    if (object == nullptr)
-        return;
-    char* base = reinterpret_cast<char*>(object);
     for (const AnimatedFieldCurve* entry : m_Curves)
-    {
-        const AnimationCurveFloat& curve = entry->curve;
-        const float value = curve.GetKeyCount() == 1 ? curve.GetKey(0).value : curve.Evaluate(time);
-        char* at = base + entry->field.offset;
-        switch (entry->field.typeCode)
-        {
-            case kScriptedFieldSingle:
-                std::memcpy(at, &value, sizeof(value));
-                break;
-            case kScriptedFieldDouble:
-            {
-                const double wide = value;
-                std::memcpy(at, &wide, sizeof(wide));
-                break;
-            }
-            case kScriptedFieldBoolean:
-                *reinterpret_cast<uint8_t*>(at) = (value > 0.001f || value < -0.001f) ? 1 : 0;
-                break;
-            default:
-                break;
-        }
-    }
+        entry->Evaluate(object, time);
 }
 
 AnimatedFieldCurveList* CreateAnimatedFieldCurveList(AnimationClip* clip, ScriptingObjectPtr object,

@@ -17,10 +17,18 @@ inline constexpr int32_t kScriptedFieldBoolean = 2;
 inline constexpr int32_t kScriptedFieldSingle = 12;
 inline constexpr int32_t kScriptedFieldDouble = 13;
 
+/// One driven field: where it is, and the entry's own copy of the clip's curve.
 struct AnimatedFieldCurve
 {
     ResolvedScriptedField field;
     AnimationCurveFloat curve;
+
+    /// Writes the curve's value at `time` into the object data at `data`: a curve of one key gives
+    /// that key's value at any time. Null data is left alone.
+    void Evaluate(void* data, float time) const;
+    /// A single or double field takes the value; a boolean is true outside (−0.001, 0.001); any
+    /// other kind of field is left alone.
+    void WriteValue(void* data, float value) const;
 };
 
 class AnimatedFieldCurveList final : public AnimatedFieldCurveListInterface

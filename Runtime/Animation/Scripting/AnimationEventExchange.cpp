@@ -105,19 +105,19 @@ bool AnimationEventToManaged(const AnimationEvent& event, ScriptingObjectPtr man
     if (event.firingState != nullptr)
         sender = const_cast<AnimationState*>(static_cast<const AnimationState*>(event.firingState))->GetScriptingObject();
     SetScriptingObjectReferenceField(managed, fields.stateSender, sender);
+    // Without an Animator's records the script's own values stay: a record a script reuses keeps
+    // what it held.
     if (event.firingStateInfo != nullptr)
         std::memcpy(&At<char>(managed, fields.stateInfoOffset), event.firingStateInfo, kAnimatorStateInfoSize);
-    else
-        std::memset(&At<char>(managed, fields.stateInfoOffset), 0, kAnimatorStateInfoSize);
-    AnimatorClipInfoRecord clipInfo{0, 0.0f};
     if (event.firingClipInfo != nullptr)
     {
+        AnimatorClipInfoRecord clipInfo{0, 0.0f};
         std::memcpy(&clipInfo, event.firingClipInfo, sizeof(clipInfo));
         // A clip that is gone (neither in memory nor loadable) is handed on as none.
         if (clipInfo.instanceID != 0 && ResolveInstanceID(clipInfo.instanceID) == nullptr)
             clipInfo.instanceID = 0;
+        std::memcpy(&At<char>(managed, fields.clipInfoOffset), &clipInfo, sizeof(clipInfo));
     }
-    std::memcpy(&At<char>(managed, fields.clipInfoOffset), &clipInfo, sizeof(clipInfo));
     return true;
 }
 
@@ -126,7 +126,6 @@ bool AnimationEventFromManaged(ScriptingObjectPtr managed, AnimationEvent& event
     const EventFields& fields = FieldsOf(managed);
     if (!fields.complete)
         return false;
-    event = AnimationEvent{};
     event.time = ReadAt<float>(managed, fields.timeOffset);
     event.functionName = ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(ReadReference(managed, fields.functionName)));
     event.data = ScriptingStringToUTF8(reinterpret_cast<ScriptingStringPtr>(ReadReference(managed, fields.stringParameter)));

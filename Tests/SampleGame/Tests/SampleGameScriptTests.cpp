@@ -512,6 +512,108 @@ TEST_F(SampleGameScriptTest, TheAnimationLevelsRunTimeClipPosesItsCubeWhereTheKe
     EXPECT_EQ(SampleGameEngineMessages(log), expectedMessages) << log;
 }
 
+// The animation level's "Propeller" (Tests/SampleGame/Managed/Animation/PropellerProbe.cs) plays
+// its stored looping clip at 30 frames a second: every frame the Propeller stands where the test's
+// own cubic Hermite of the stored keys puts x at the logged state time brought into the clip's one
+// second, and the clip's event reaches the script once for every pass over its time, with its
+// parameters.
+namespace
+{
+// The logged time taken to single precision, as the clip's wrap takes it, and repeated into [0, 1).
+double PropellerLoopedTime(double time)
+{
+    const double single = double(float(time));
+    return single - std::floor(single);
+}
+
+double PropellerHermiteX(double time)
+{
+    const auto& a = kSampleGamePropellerXKeys[0];
+    const auto& b = kSampleGamePropellerXKeys[1];
+    const double span = double(b[0]) - double(a[0]);
+    const double s = (time - double(a[0])) / span;
+    const double s2 = s * s;
+    const double s3 = s2 * s;
+    return (2 * s3 - 3 * s2 + 1) * double(a[1]) + (s3 - 2 * s2 + s) * span * double(a[3]) + (-2 * s3 + 3 * s2) * double(b[1]) +
+           (s3 - s2) * span * double(b[2]);
+}
+
+struct PropellerFrame
+{
+    int frame = 0;
+    double time = 0.0;
+    double x = 0.0;
+};
+
+std::vector<PropellerFrame> PropellerFrames(const std::string& log)
+{
+    std::vector<PropellerFrame> frames;
+    for (const std::string& line : SampleGameLinesStartingWith(log, "Propeller frame "))
+    {
+        PropellerFrame frame;
+        EXPECT_EQ(std::sscanf(line.c_str(), "Propeller frame %d time=%lf x=%lf", &frame.frame, &frame.time, &frame.x), 3) << line;
+        frames.push_back(frame);
+    }
+    return frames;
+}
+} // namespace
+
+TEST_F(SampleGameScriptTest, TheAnimationLevelsPropellerStandsEachFrameWhereTheKeysHermiteSaysAtItsLoopedTime)
+{
+    ScratchFolder scratch("QueltSampleGamePropeller");
+    ProgramRun run;
+    std::string log;
+    RunSampleGame(scratch, [](const std::string&) {}, &run, &log, false, false, false, false, true);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(run.waitStatus, 0) << run.output << log;
+    EXPECT_EQ(SampleGameLinesStartingWith(log, "Propeller play "), std::vector<std::string>{"Propeller play True"}) << log;
+    EXPECT_EQ(SampleGameLinesStartingWith(log, "Propeller done"), std::vector<std::string>{"Propeller done"}) << log;
+
+    const std::vector<PropellerFrame> frames = PropellerFrames(log);
+    ASSERT_EQ(frames.size(), 80u) << log;
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        const PropellerFrame& frame = frames[i];
+        EXPECT_EQ(frame.frame, int(i) + 1);
+        if (i > 0)
+        {
+            // The captured frame rate: the state advances 1/30 s a frame.
+            EXPECT_NEAR(frame.time - frames[i - 1].time, 1.0 / 30.0, 1e-4) << "frame " << frame.frame;
+        }
+        EXPECT_NEAR(frame.x, PropellerHermiteX(PropellerLoopedTime(frame.time)), 1e-4)
+            << "frame " << frame.frame << " time " << frame.time;
+    }
+    EXPECT_GT(frames.back().time, 2.5) << "the clip looped at least twice";
+}
+
+// Enabled once legacy states fire their clips' events as their time passes them.
+TEST_F(SampleGameScriptTest, DISABLED_TheAnimationLevelsPropellerEventReachesItsScriptOncePerLoopWithItsParameters)
+{
+    ScratchFolder scratch("QueltSampleGamePropellerEvent");
+    ProgramRun run;
+    std::string log;
+    RunSampleGame(scratch, [](const std::string&) {}, &run, &log, false, false, false, false, true);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(run.waitStatus, 0) << run.output << log;
+    const std::vector<PropellerFrame> frames = PropellerFrames(log);
+    ASSERT_EQ(frames.size(), 80u) << log;
+    // The passes over the event's time the logged frames made: one event each.
+    size_t passes = 0;
+    for (size_t i = 1; i < frames.size(); ++i)
+        passes += size_t(std::floor(frames[i].time - kSampleGamePropellerEventTime) - std::floor(frames[i - 1].time - kSampleGamePropellerEventTime));
+    ASSERT_GE(passes, 2u);
+    const std::vector<std::string> events = SampleGameLinesStartingWith(log, "Propeller event ");
+    ASSERT_EQ(events.size(), passes) << log;
+    const std::string parameters = " time=0.5 float=2.5 int=7 string=tip object=" + std::string(kSampleGamePropellerClipName) +
+                                   " state=" + kSampleGamePropellerClipName;
+    for (const std::string& line : events)
+    {
+        EXPECT_NE(line.find(parameters), std::string::npos) << line << "\nexpected" << parameters;
+    }
+}
+
 // The particle level's probe (Tests/SampleGame/Managed/ParticleProbe.cs) makes its two systems
 // at run time. Fx's read-back after 1.01 s of fixed steps and after 3 s more is the worked case of
 // the simulation; the records after the played frames must be straight flights at the start speed

@@ -10,43 +10,12 @@
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Hierarchy/Tests/SkeletonFixture.h"
 #include "Runtime/Animation/Legacy/SampleAnimation.h"
+#include "Runtime/Animation/Legacy/Tests/HermiteReference.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Curves/CurveWrapMode.h"
 
 namespace
 {
-struct HermiteKey
-{
-    double time;
-    double value;
-    double inSlope;
-    double outSlope;
-};
-
-// The cubic Hermite segment through two keys, evaluated at `t` inside it.
-double Hermite(const HermiteKey& a, const HermiteKey& b, double t)
-{
-    const double dt = b.time - a.time;
-    const double s = (t - a.time) / dt;
-    const double s2 = s * s;
-    const double s3 = s2 * s;
-    return (2 * s3 - 3 * s2 + 1) * a.value + (s3 - 2 * s2 + s) * dt * a.outSlope + (-2 * s3 + 3 * s2) * b.value +
-           (s3 - s2) * dt * b.inSlope;
-}
-
-// Clamped outside the keys.
-double EvaluateKeys(const std::vector<HermiteKey>& keys, double t)
-{
-    if (t <= keys.front().time)
-        return keys.front().value;
-    if (t >= keys.back().time)
-        return keys.back().value;
-    size_t i = 0;
-    while (keys[i + 1].time < t)
-        ++i;
-    return Hermite(keys[i], keys[i + 1], t);
-}
-
 double Repeat(double t, double start, double length)
 {
     return t - std::floor((t - start) / length) * length;

@@ -121,7 +121,7 @@ TEST_F(AnimatedFieldCurveListTest, OneKeyWritesItsValueAtEveryTimeAndBooleansUse
         float value;
         uint8_t visible;
     };
-    for (const Case& c : std::initializer_list<Case>{{0.0015f, 1}, {0.0005f, 0}, {-0.0015f, 1}, {-0.0005f, 0}, {0.0f, 0}, {1.0f, 1}})
+    for (const Case& c : std::initializer_list<Case>{{0.0015f, 1}, {0.0005f, 0}, {-0.0015f, 1}, {-0.0005f, 0}, {0.0f, 0}, {1.0f, 1}, {0.001f, 0}, {-0.001f, 0}, {0.0011f, 1}, {-0.0011f, 1}})
     {
         m_Clip->GetFloatCurves().clear();
         AddCurve("visible", c.value, 0.0f, true);
