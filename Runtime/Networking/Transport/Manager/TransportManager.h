@@ -186,7 +186,7 @@ private:
     void HandleEvent(Worker&, WorkerEvent&) override {}
     void ReleaseHost(Worker& worker, int32_t hostId) override;
     void ReleaseEvent(WorkerEvent* event) override;
-    void OnTimer(Worker&, TimerListKind, TimerLink&, uint32_t) override {}
+    void OnTimer(Worker& worker, TimerListKind kind, TimerLink& link, uint32_t now) override;
     uint32_t Now() override { return m_Clock.Now(); }
 
     bool m_Started = false;
