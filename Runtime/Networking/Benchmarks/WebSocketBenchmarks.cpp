@@ -19,6 +19,7 @@
 #include "Runtime/Networking/Transport/Config/GlobalConfig.h"
 #include "Runtime/Networking/Transport/Config/HostTopology.h"
 #include "Runtime/Networking/Transport/Config/QosTable.h"
+#include "Runtime/Networking/Transport/Host/ConnectionState.h"
 #include "Runtime/Networking/Transport/Host/TransportErrors.h"
 #include "Runtime/Networking/Transport/Manager/TransportManager.h"
 #include "Runtime/Networking/Transport/WebSocket/WebSocketHost.h"
