@@ -203,6 +203,9 @@ public:
     bool ReceiveAll() override;
     void Flush() override;
     void CloseSocket() override;
+    /// Datagrams the connections queued that the socket has not yet been given: 0 once a
+    /// disconnect sent before has left the host.
+    uint32_t GetUnsentDatagrams() const { return m_Processor != nullptr ? m_Processor->GetQueuedCount() : 0u; }
     /// The socket gave an error that reading again will not clear.
     bool HasSocketFailed() const { return m_Processor != nullptr && m_Processor->HasFailed(); }
     void RelayRegistrationTick(uint32_t now) override;

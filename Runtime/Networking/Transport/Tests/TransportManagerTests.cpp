@@ -415,6 +415,11 @@ TEST(TransportManagerConcurrency, TwoHostsOfOneManagerConnectAndExchangeThroughI
         ASSERT_EQ(received[i], i);
 
     EXPECT_TRUE(manager.Disconnect(clientId, connection, &error));
+    // The disconnect waits in the client host's output queue until a pass writes it: a program
+    // that ends its host after a disconnect waits for this count to reach 0.
+    EXPECT_GE(manager.GetHost(clientId)->GetUnsentDatagrams(), 1u);
+    pumped.Pass();
+    EXPECT_EQ(manager.GetHost(clientId)->GetUnsentDatagrams(), 0u);
     std::vector<ReceivedEvent> ends;
     ASSERT_TRUE(pumped.PumpUntil([&] {
         TakeHostEvents(manager, clientId);
