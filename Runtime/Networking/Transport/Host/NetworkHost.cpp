@@ -98,6 +98,9 @@ NetworkHost::NetworkHost(const GlobalConfig& global, const HostTopology& topolog
 
 NetworkHost::~NetworkHost()
 {
+    // Nothing else reaches a host being destroyed: its connections need no worker's lock, and the
+    // last hold may be dropped under the host table's mutex, which no lock holder may wait on.
+    m_Workers = nullptr;
     if (m_Current != nullptr)
         ReleaseReceived(m_Current);
     while (NetMessage* message = PopReceived())

@@ -1116,6 +1116,42 @@ TEST(TransportConnectionWorkersConcurrency, OneHostsConnectionsSpreadOverTheWork
             }
             return ends == kConnections;
         }));
+
+        // A slot the disconnects freed is claimed again and goes to the least-loaded worker,
+        // whichever owned it before: the new session carries its messages in order.
+        const uint16_t again = manager.Connect(clientId, "127.0.0.1", manager.GetHost(serverId)->GetPort(), 0, &error);
+        ASSERT_NE(again, 0) << int(error);
+        uint16_t againServer = 0;
+        bool againClient = false;
+        ASSERT_TRUE(PollUntil([&] {
+            for (const ReceivedEvent& event : TakeHostEvents(manager, serverId))
+                againServer = event.type == kTransportEventConnect ? event.connectionId : againServer;
+            for (const ReceivedEvent& event : TakeHostEvents(manager, clientId))
+                againClient = againClient || (event.type == kTransportEventConnect && event.connectionId == again);
+            return againServer != 0 && againClient;
+        }));
+        constexpr int kAgain = 500;
+        int sentAgain = 0;
+        int receivedAgain = 0;
+        bool inOrder = true;
+        ASSERT_TRUE(PollUntil([&] {
+            while (sentAgain < kAgain)
+            {
+                const uint8_t bytes[2] = {uint8_t(sentAgain), uint8_t(sentAgain >> 8)};
+                if (!manager.Send(clientId, again, 0, bytes, sizeof(bytes), &error))
+                    break;
+                ++sentAgain;
+            }
+            TakeHostEvents(manager, clientId);
+            for (const ReceivedEvent& event : TakeHostEvents(manager, serverId))
+            {
+                inOrder = inOrder && event.type == kTransportEventData && event.connectionId == againServer && event.data.size() == 2u &&
+                    (event.data[0] | (event.data[1] << 8)) == receivedAgain;
+                ++receivedAgain;
+            }
+            return receivedAgain >= kAgain || !inOrder;
+        }));
+        EXPECT_TRUE(inOrder);
     }
     EXPECT_EQ(GetMemoryLabelLiveBytes(kMemZnet), znetBefore);
 }
