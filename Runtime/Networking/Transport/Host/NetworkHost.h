@@ -142,8 +142,8 @@ public:
     void Update();
 
     /// From now on ReceiveAll only reads the socket and gives every datagram to `handOff`, and the
-    /// relay registration waits for RunWorkerStep: a worker then routes the datagrams under the
-    /// service lock. Call before the reactor sees the host.
+    /// relay registration waits for RunWorkerStep: the workers then route the datagrams
+    /// (RouteFromWorker). Call before the reactor sees the host.
     void ServeThroughWorkers(DatagramRouter* handOff) { m_HandOff = handOff; }
     bool IsServedThroughWorkers() const { return m_HandOff != nullptr; }
     /// The manager's totals, which every packet and message this host sends adds to as well;

@@ -695,7 +695,8 @@ bool TransportManager::IsRemovalHeldBy(int32_t hostId, int32_t workerIndex)
 void TransportManager::ReleaseHost(Worker& worker, int32_t hostId)
 {
     // Still held by this worker, so still alive.
-    static_cast<NetworkHost*>(m_Table.GetSlot(uint32_t(hostId)).host.load(std::memory_order_acquire))->ReleaseWorkerConnections(uint32_t(worker.GetIndex()));
+    NetworkHost* host = static_cast<NetworkHost*>(m_Table.GetSlot(uint32_t(hostId)).host.load(std::memory_order_acquire));
+    host->ReleaseWorkerConnections(uint32_t(worker.GetIndex()));
     m_Table.DropWorkerHold(uint32_t(hostId), uint32_t(worker.GetIndex()));
 }
 
