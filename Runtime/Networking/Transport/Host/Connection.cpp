@@ -35,7 +35,7 @@ constexpr uint8_t kReliableAckCountdown = 3;
 }
 
 Connection::Connection(NetworkHost& host, uint16_t connectionId, const CompiledConnectionConfig& config)
-    : m_Host(host), m_Config(config), m_Id(connectionId)
+    : m_Host(host), m_Wheel(&host.Wheel()), m_Config(config), m_Id(connectionId)
 {
 }
 
@@ -280,7 +280,7 @@ uint8_t Connection::QueueMessage(uint8_t channelId, const uint8_t* data, uint32_
 void Connection::ScheduleSend(uint32_t delay)
 {
     if (!m_SendTimer.IsLinked())
-        m_Host.Wheel().AddSend(m_SendTimer, delay, nullptr);
+        Wheel().AddSend(m_SendTimer, delay, nullptr);
 }
 
 uint32_t Connection::BlockResendTimeout() const
@@ -370,7 +370,7 @@ bool Connection::SendPacket(uint32_t now)
     if (const int32_t asked = m_Sendable.exchange(0))
         m_Host.Global().m_ReadyForSend(m_Host.GetHostId(), m_Id, 1, asked);
     if (m_AckCountdown > 0 && !m_AckTimer.IsLinked())
-        m_Host.Wheel().AddAckDelay(m_AckTimer, m_Config.m_Config.m_AckDelay / 2);
+        Wheel().AddAckDelay(m_AckTimer, m_Config.m_Config.m_AckDelay / 2);
     (void)now;
     return true;
 }
@@ -391,13 +391,15 @@ bool Connection::StoreSent(const uint8_t* bytes, uint32_t length, uint32_t resen
     item->m_Data = buffer->Data();
     item->m_Length = length;
     item->m_ConnectionId = m_Id;
+    // A worker's wheel holds the resends of several hosts: the id finds this one again.
+    item->m_HostId = m_Host.GetHostId();
     item->m_ChannelId = channelId;
     if (!(m_Revision == kProtocolRevision0 ? m_Store.Store(item) : m_Sent.Store(item)))
     {
         NetMessagePool::ReleaseToOwner(item);
         return false;
     }
-    m_Host.Wheel().AddResend(item->m_Timer, resendTimeout);
+    Wheel().AddResend(item->m_Timer, resendTimeout);
     return true;
 }
 
@@ -705,13 +707,13 @@ void Connection::ResendItem(NetMessage& item, uint32_t now)
         return;
     if (!TakePacket())
     {
-        m_Host.Wheel().AddResend(item.m_Timer, m_Config.m_Config.m_MinUpdateTimeout);
+        Wheel().AddResend(item.m_Timer, m_Config.m_Config.m_MinUpdateTimeout);
         return;
     }
     const uint32_t capacity = m_Config.m_Config.m_PacketSize < m_Packet->m_Capacity ? m_Config.m_Config.m_PacketSize : m_Packet->m_Capacity;
     if (capacity - m_Packet->m_Length < item.m_Length)
     {
-        m_Host.Wheel().AddResend(item.m_Timer, m_Config.m_Config.m_MinUpdateTimeout);
+        Wheel().AddResend(item.m_Timer, m_Config.m_Config.m_MinUpdateTimeout);
         ScheduleSend(m_Host.Global().m_MinTimerTimeout + m_Config.m_Config.m_MinUpdateTimeout);
         return;
     }
@@ -720,7 +722,7 @@ void Connection::ResendItem(NetMessage& item, uint32_t now)
     m_Packet->m_Length += item.m_Length;
     ++m_Counters.resends;
     const bool allCost = item.m_ChannelId < GetChannelCount() && (m_Channels[item.m_ChannelId].m_Qos->kind & kQosAllCost) != 0;
-    m_Host.Wheel().AddResend(item.m_Timer, allCost ? m_Config.m_Config.m_AllCostTimeout : BlockResendTimeout());
+    Wheel().AddResend(item.m_Timer, allCost ? m_Config.m_Config.m_AllCostTimeout : BlockResendTimeout());
     ScheduleSend(m_Host.Global().m_MinTimerTimeout);
     (void)now;
 }
@@ -816,7 +818,7 @@ void Connection::ReceiveUserPacket(PacketBuffer& datagram, uint32_t now)
         return;
     }
     if (m_AckCountdown > countdownBefore && !m_AckTimer.IsLinked())
-        m_Host.Wheel().AddAckDelay(m_AckTimer, m_Config.m_Config.m_AckDelay / 2);
+        Wheel().AddAckDelay(m_AckTimer, m_Config.m_Config.m_AckDelay / 2);
     (void)now;
 }
 

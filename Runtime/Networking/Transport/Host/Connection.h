@@ -2,8 +2,9 @@
 // One connection of a host as its worker sees it: the outgoing queue, the current revision's
 // packet builder with its reliable block and resends, the receipt of user packets with the
 // packet window, the acknowledgement block and the channels' receive rules. The handshake that
-// learns the peer's ids, session and first packet id ends in Attach. Only the host's worker thread
-// touches a connection.
+// learns the peer's ids, session and first packet id ends in Attach. In a transport manager a
+// connection belongs to one worker: its timers sit on that worker's wheel and everything touching
+// its state runs under that worker's lock (NetworkHost's guards take it).
 #include <atomic>
 #include <cstdint>
 
@@ -90,6 +91,20 @@ public:
     uint32_t GetRevision() const { return m_Revision; }
     /// Back to a free slot: every queued, held and in-flight message released, timers cancelled.
     void Reset();
+    NetworkHost& Host() { return m_Host; }
+    /// The worker that owns the connection and the wheel its timers go on. Only while every
+    /// worker's lock is held, so a holder of the owner's lock sees the owner stay; the slot is
+    /// free then, so no timer of the old wheel can be left.
+    void AssignWorker(uint8_t worker, TimerWheel& wheel)
+    {
+        m_PingTimer.Unlink();
+        m_SendTimer.Unlink();
+        m_AckTimer.Unlink();
+        m_Wheel = &wheel;
+        m_Worker.store(worker, std::memory_order_release);
+    }
+    uint8_t GetWorker() const { return m_Worker.load(std::memory_order_acquire); }
+    TimerWheel& Wheel() { return *m_Wheel; }
 
     bool IsConnected() const { return m_Connected; }
     uint32_t GetState() const { return m_State.load(std::memory_order_acquire); }
@@ -227,6 +242,9 @@ private:
     uint32_t BlockResendTimeout() const;
 
     NetworkHost& m_Host;
+    /// The host's own wheel until a manager's worker takes the connection.
+    TimerWheel* m_Wheel;
+    std::atomic<uint8_t> m_Worker{0};
     const CompiledConnectionConfig& m_Config;
     uint16_t m_Id;
     uint16_t m_Session = 0;

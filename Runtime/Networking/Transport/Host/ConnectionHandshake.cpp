@@ -121,7 +121,7 @@ void Connection::RelayConnectAttempt()
     uint8_t bytes[kRelayConnectRequestSize];
     if (WriteRelayConnectRequest(bytes, sizeof(bytes), request) != 0 && SendSystemPacket(bytes, sizeof(bytes)))
         ++m_Counters.relayRequestsSent;
-    m_Host.Wheel().AddConnect(m_PingTimer, m_Host.DefaultConfig().m_Config.m_RelayRetryInterval, m_Id);
+    Wheel().AddConnect(m_PingTimer, m_Host.DefaultConfig().m_Config.m_RelayRetryInterval, m_Id);
 }
 
 void Connection::OnRelayResponse(const RelayConnectResponsePacket& response)
@@ -168,7 +168,7 @@ void Connection::ConnectAttempt(uint32_t now)
     const size_t length = WriteConnectRequest(bytes, sizeof(bytes), request, m_Config.GetHashValue());
     if (length != 0 && SendSystemPacket(bytes, length))
         ++m_Counters.connectRequestsSent;
-    m_Host.Wheel().AddConnect(m_PingTimer, m_Config.m_Config.m_ConnectTimeout, m_Id);
+    Wheel().AddConnect(m_PingTimer, m_Config.m_Config.m_ConnectTimeout, m_Id);
     (void)now;
 }
 
@@ -230,7 +230,7 @@ void Connection::OnConnectRequest(const PacketBuffer& datagram, const ConnectReq
     m_Window.Start(request.header.packetId);
     SendPing(now);
     if (!m_PingTimer.IsLinked())
-        m_Host.Wheel().AddPing(m_PingTimer, m_Config.m_Config.m_MinUpdateTimeout, m_Id);
+        Wheel().AddPing(m_PingTimer, m_Config.m_Config.m_MinUpdateTimeout, m_Id);
     SetState(kConnectionAccepting);
 }
 
@@ -253,7 +253,7 @@ void Connection::CompleteAcceptance(uint16_t packetId, uint32_t now)
         return;
     m_PingTimer.Unlink();
     SendPing(now);
-    m_Host.Wheel().AddPing(m_PingTimer, m_Config.m_Config.m_ReducedPingTimeout, m_Id);
+    Wheel().AddPing(m_PingTimer, m_Config.m_Config.m_ReducedPingTimeout, m_Id);
     // The packet that completes it is the first the window takes.
     m_Window.Start(uint16_t(packetId - 1));
     m_LastReceiveTime = now;
@@ -295,7 +295,7 @@ void Connection::OnPing(const PacketBuffer& datagram, const PingPacket& ping, ui
             m_PeerSession = ping.header.senderSession;
         }
         SendPing(now);
-        m_Host.Wheel().AddPing(m_PingTimer, m_Config.m_Config.m_ReducedPingTimeout, m_Id);
+        Wheel().AddPing(m_PingTimer, m_Config.m_Config.m_ReducedPingTimeout, m_Id);
         m_Window.Start(ping.header.packetId);
         BecomeConnected();
     }
@@ -380,14 +380,14 @@ void Connection::OnPingTimer(uint32_t now)
             SocketAddressToString(m_PeerAddress, m_PeerAddressLength).c_str(), now, m_LastReceiveTime, m_RoundTripTime, timeout);
         // A connection whose connect event the script has not taken yet fails once it has.
         if (!Fail(kTransportTimeout))
-            m_Host.Wheel().AddPing(m_PingTimer, m_Config.m_Config.m_PingTimeout, m_Id);
+            Wheel().AddPing(m_PingTimer, m_Config.m_Config.m_PingTimeout, m_Id);
         return;
     }
     // A message waiting for memory would otherwise wait for the peer's next packet.
     if (state == kConnectionConnected)
         RetryFragmentAssembly();
     SendPing(now);
-    m_Host.Wheel().AddPing(m_PingTimer, state == kConnectionAccepting ? m_Config.m_Config.m_ReducedPingTimeout : m_Config.m_Config.m_PingTimeout, m_Id);
+    Wheel().AddPing(m_PingTimer, state == kConnectionAccepting ? m_Config.m_Config.m_ReducedPingTimeout : m_Config.m_Config.m_PingTimeout, m_Id);
     if (m_Sendable.load(std::memory_order_relaxed) != 0 && m_QueueCount < m_Config.m_Config.m_MaxSentMessageQueueSize)
     {
         if (const int32_t asked = m_Sendable.exchange(0))

@@ -11,6 +11,7 @@
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Networking/Transport/Host/Connection.h"
+#include "Runtime/Networking/Transport/Host/ConnectionWorkers.h"
 #include "Runtime/Networking/Transport/Host/TransportErrors.h"
 #include "Runtime/Networking/Sockets/SocketAddress.h"
 #include "Runtime/Networking/Transport/Config/CompiledConnectionConfig.h"
@@ -97,6 +98,9 @@ NetworkHost::NetworkHost(const GlobalConfig& global, const HostTopology& topolog
 
 NetworkHost::~NetworkHost()
 {
+    // Nothing else reaches a host being destroyed: its connections need no worker's lock, and the
+    // last hold may be dropped under the host table's mutex, which no lock holder may wait on.
+    m_Workers = nullptr;
     if (m_Current != nullptr)
         ReleaseReceived(m_Current);
     while (NetMessage* message = PopReceived())
@@ -159,6 +163,7 @@ bool NetworkHost::Init(const char* address, uint16_t port)
 
 uint16_t NetworkHost::ClaimConnection(uint16_t exceptionId)
 {
+    MutexAutoLock lock(m_CountersLock);
     const uint16_t specials = uint16_t(m_Topology.m_SpecialConfigs.size());
     if (exceptionId != 0)
     {
@@ -207,12 +212,14 @@ uint8_t NetworkHost::Send(uint16_t connectionId, uint8_t channelId, const void* 
     Connection* connection = GetConnection(connectionId);
     if (connection == nullptr)
         return kTransportWrongChannel;
+    ConnectionGuard guard(*this, connection);
     return connection->QueueMessage(channelId, static_cast<const uint8_t*>(data), length);
 }
 
 uint8_t NetworkHost::NotifyConnectionSendable(uint16_t connectionId)
 {
     Connection* connection = GetConnection(connectionId);
+    ConnectionGuard guard(*this, connection);
     if (connection == nullptr || !connection->IsConnected())
         return kTransportWrongConnection;
     connection->NotifySendable();
@@ -222,6 +229,7 @@ uint8_t NetworkHost::NotifyConnectionSendable(uint16_t connectionId)
 uint8_t NetworkHost::SendQueuedMessages(uint16_t connectionId)
 {
     Connection* connection = GetConnection(connectionId);
+    ConnectionGuard guard(*this, connection);
     if (connection == nullptr || !connection->IsConnected())
         return kTransportWrongConnection;
     connection->SendNow();
@@ -322,6 +330,115 @@ void NetworkHost::RunWorkerStep(uint32_t now)
         m_Relay.Tick(now);
 }
 
+NetworkHost::ConnectionGuard::ConnectionGuard(const NetworkHost& host, const Connection* connection)
+{
+    if (host.m_Workers == nullptr || connection == nullptr)
+        return;
+    // The owner changes only under every worker's lock: once its lock is held and it still owns
+    // the connection, it keeps it.
+    for (;;)
+    {
+        const uint8_t worker = connection->GetWorker();
+        Mutex& lock = host.m_Workers->GetWorkerLock(worker);
+        lock.Lock();
+        if (connection->GetWorker() == worker)
+        {
+            m_Lock = &lock;
+            return;
+        }
+        lock.Unlock();
+    }
+}
+
+NetworkHost::ConnectionGuard::~ConnectionGuard()
+{
+    if (m_Lock != nullptr)
+        m_Lock->Unlock();
+}
+
+NetworkHost::AllConnectionsGuard::AllConnectionsGuard(const NetworkHost& host) : m_Workers(host.m_Workers)
+{
+    if (m_Workers == nullptr)
+        return;
+    for (uint32_t i = 0; i < m_Workers->GetWorkerCount(); ++i)
+        m_Workers->GetWorkerLock(i).Lock();
+}
+
+NetworkHost::AllConnectionsGuard::~AllConnectionsGuard()
+{
+    if (m_Workers == nullptr)
+        return;
+    for (uint32_t i = m_Workers->GetWorkerCount(); i-- > 0;)
+        m_Workers->GetWorkerLock(i).Unlock();
+}
+
+uint8_t NetworkHost::FindDatagramWorker(const PacketBuffer& datagram) const
+{
+    const uint8_t* data = datagram.Data();
+    UserPacketHeader header;
+    if (ReadUserPacketHeader(data, datagram.m_Length, &header))
+    {
+        const Connection* connection = GetConnection(header.receiverConnectionId);
+        return connection != nullptr ? connection->GetWorker() : m_ServingWorker;
+    }
+    if (datagram.m_Length >= kSystemPacketHeaderSize && (data[2] == kSystemPing || data[2] == kSystemDisconnect))
+    {
+        const Connection* connection = GetConnection(uint16_t(data[9] << 8 | data[10]));
+        if (connection != nullptr)
+            return connection->GetWorker();
+    }
+    return m_ServingWorker;
+}
+
+void NetworkHost::RouteFromWorker(PacketBuffer& datagram)
+{
+    const uint8_t* data = datagram.Data();
+    UserPacketHeader header;
+    if (ReadUserPacketHeader(data, datagram.m_Length, &header))
+    {
+        Connection* connection = GetConnection(header.receiverConnectionId);
+        ConnectionGuard guard(*this, connection);
+        RouteUserPacket(datagram, header);
+        return;
+    }
+    if (datagram.m_Length >= kSystemPacketHeaderSize && (data[2] == kSystemPing || data[2] == kSystemDisconnect))
+    {
+        Count(&HostCounters::systemPackets);
+        ConnectionGuard guard(*this, GetConnection(uint16_t(data[9] << 8 | data[10])));
+        RouteSystemPacket(datagram);
+        return;
+    }
+    // Connect requests read every slot and may claim one; the relay's answers and broadcasts are
+    // rare: one lock over all of them keeps their paths as simple as a host's alone.
+    AllConnectionsGuard guard(*this);
+    MutexAutoLock serviceLock(m_ServiceLock);
+    Route(datagram);
+}
+
+void NetworkHost::ReleaseWorkerConnections(uint32_t worker)
+{
+    if (m_Workers == nullptr || m_Connections == nullptr)
+        return;
+    MutexAutoLock lock(m_Workers->GetWorkerLock(worker));
+    for (uint16_t id = 1; id < m_Topology.m_ConnectionCount; ++id)
+    {
+        if (m_Connections[id] != nullptr && m_Connections[id]->GetWorker() == worker)
+            m_Connections[id]->Reset();
+    }
+}
+
+void NetworkHost::Count(uint32_t HostCounters::*counter)
+{
+    MutexAutoLock lock(m_CountersLock);
+    ++(m_Counters.*counter);
+}
+
+HostCounters NetworkHost::GetCounters() const
+{
+    MutexAutoLock lock(m_CountersLock);
+    return m_Counters;
+}
+
 void NetworkHost::Flush()
 {
     if (m_Processor != nullptr)
@@ -356,23 +473,28 @@ void NetworkHost::Route(PacketBuffer& datagram)
     UserPacketHeader header;
     if (!ReadUserPacketHeader(datagram.Data(), datagram.m_Length, &header))
     {
-        ++m_Counters.systemPackets;
+        Count(&HostCounters::systemPackets);
         if (ClassifyDatagram(datagram.Data(), datagram.m_Length) == kDatagramSystem)
             RouteSystemPacket(datagram);
         return;
     }
+    RouteUserPacket(datagram, header);
+}
+
+void NetworkHost::RouteUserPacket(PacketBuffer& datagram, const UserPacketHeader& header)
+{
     Connection* connection = GetConnection(header.receiverConnectionId);
     if (connection == nullptr)
     {
         PrintConsole("Warning: wrong connectionId in received user packet\n");
-        ++m_Counters.wrongConnectionId;
+        Count(&HostCounters::wrongConnectionId);
         return;
     }
     // Ids and session travel in the clear: only the connection's peer may speak for it.
     if (datagram.m_AddressLength != connection->GetPeerAddressLength() ||
         memcmp(datagram.m_Address, connection->GetPeerAddress(), datagram.m_AddressLength) != 0)
     {
-        ++m_Counters.wrongSource;
+        Count(&HostCounters::wrongSource);
         return;
     }
     // The client's first user packet completes an acceptance as its first ping would.
@@ -410,7 +532,7 @@ void NetworkHost::RouteConnectRequest(PacketBuffer& datagram)
     ConnectRequestPacket request;
     if (!ReadConnectRequest(datagram.Data(), datagram.m_Length, &request))
     {
-        ++m_Counters.malformedSystemPackets;
+        Count(&HostCounters::malformedSystemPackets);
         return;
     }
     const ConnectRequestPacket* relayed = request.header.type == kSystemRelayedConnectRequest ? &request : nullptr;
@@ -418,13 +540,13 @@ void NetworkHost::RouteConnectRequest(PacketBuffer& datagram)
     const CompiledConnectionConfig& config = m_Topology.GetConfigForConnection(uint16_t(m_Topology.m_SpecialConfigs.size() + 1));
     if (request.revision == kProtocolRevisionUnknown)
     {
-        ++m_Counters.refusedConnects;
+        Count(&HostCounters::refusedConnects);
         SendRefusal(datagram, request.header.senderConnectionId, kDisconnectVersionMismatch, kProtocolRevision0, relayed);
         return;
     }
     if (!ConnectRequestHashMatches(request, config.GetHashValue()))
     {
-        ++m_Counters.refusedConnects;
+        Count(&HostCounters::refusedConnects);
         SendRefusal(datagram, request.header.senderConnectionId, kDisconnectConfigurationMismatch, request.revision, relayed);
         return;
     }
@@ -439,17 +561,22 @@ void NetworkHost::RouteConnectRequest(PacketBuffer& datagram)
         if ((state == kConnectionClaimed || state == kConnectionAccepting) && held.GetPeerConnectionId() == request.header.senderConnectionId &&
             held.GetPeerAddressLength() == datagram.m_AddressLength && memcmp(held.GetPeerAddress(), datagram.m_Address, datagram.m_AddressLength) == 0)
         {
-            ++m_Counters.repeatedConnects;
+            Count(&HostCounters::repeatedConnects);
             if (state == kConnectionAccepting)
                 held.AnswerRepeatedConnectRequest(Now());
             return;
         }
     }
     const uint16_t id = ClaimConnection();
+    if (id != 0 && m_Workers != nullptr)
+    {
+        const uint8_t worker = m_Workers->AssignConnectionWorker();
+        m_Connections[id]->AssignWorker(worker, m_Workers->GetWorkerWheel(worker));
+    }
     if (id == 0)
     {
         PrintConsole("Warning: no free slot for incoming connection\n");
-        ++m_Counters.refusedConnects;
+        Count(&HostCounters::refusedConnects);
         SendRefusal(datagram, request.header.senderConnectionId, kDisconnectNoFreeSlot, kProtocolRevision2, relayed);
         return;
     }
@@ -472,7 +599,7 @@ void NetworkHost::RouteSystemPacket(PacketBuffer& datagram)
     {
         if (!m_Relay.IsFromRelay(datagram.m_Address, datagram.m_AddressLength))
         {
-            ++m_Counters.wrongSource;
+            Count(&HostCounters::wrongSource);
             return;
         }
         if (data[2] == kSystemRelayHostDropped)
@@ -490,7 +617,7 @@ void NetworkHost::RouteSystemPacket(PacketBuffer& datagram)
     }
     if (length < kSystemPacketHeaderSize)
     {
-        ++m_Counters.malformedSystemPackets;
+        Count(&HostCounters::malformedSystemPackets);
         return;
     }
     const uint8_t type = data[2];
@@ -502,20 +629,20 @@ void NetworkHost::RouteSystemPacket(PacketBuffer& datagram)
     if (type != kSystemDisconnect && type != kSystemPing)
     {
         PrintConsole("Warning: received unknown type of system request\n");
-        ++m_Counters.malformedSystemPackets;
+        Count(&HostCounters::malformedSystemPackets);
         return;
     }
     const uint16_t receiverId = uint16_t(data[9] << 8 | data[10]);
     if (receiverId >= m_Topology.m_ConnectionCount)
     {
         PrintConsole("Warning: received system packet has wrong connection id\n");
-        ++m_Counters.wrongConnectionId;
+        Count(&HostCounters::wrongConnectionId);
         return;
     }
     Connection* connection = GetConnection(receiverId);
     if (connection == nullptr)
     {
-        ++m_Counters.wrongConnectionId;
+        Count(&HostCounters::wrongConnectionId);
         return;
     }
     const uint32_t state = connection->GetState();
@@ -524,7 +651,7 @@ void NetworkHost::RouteSystemPacket(PacketBuffer& datagram)
     if (datagram.m_AddressLength != connection->GetPeerAddressLength() ||
         memcmp(datagram.m_Address, connection->GetPeerAddress(), datagram.m_AddressLength) != 0)
     {
-        ++m_Counters.wrongSource;
+        Count(&HostCounters::wrongSource);
         return;
     }
     const uint16_t senderSession = uint16_t(data[5] << 8 | data[6]);
@@ -539,7 +666,7 @@ void NetworkHost::RouteSystemPacket(PacketBuffer& datagram)
         if (!ReadPing(data, length, &ping))
         {
             PrintConsole("Warning: malformed ping received\n");
-            ++m_Counters.malformedSystemPackets;
+            Count(&HostCounters::malformedSystemPackets);
             return;
         }
         connection->OnPing(datagram, ping, Now());
@@ -548,7 +675,7 @@ void NetworkHost::RouteSystemPacket(PacketBuffer& datagram)
     DisconnectPacket packet;
     if (!ReadDisconnect(data, length, &packet))
     {
-        ++m_Counters.malformedSystemPackets;
+        Count(&HostCounters::malformedSystemPackets);
         return;
     }
     connection->OnDisconnect(packet);
@@ -559,26 +686,26 @@ void NetworkHost::RouteRelayResponse(PacketBuffer& datagram)
     RelayConnectResponsePacket response;
     if (!ReadRelayConnectResponse(datagram.Data(), datagram.m_Length, &response))
     {
-        ++m_Counters.malformedSystemPackets;
+        Count(&HostCounters::malformedSystemPackets);
         return;
     }
     if (response.connectionId >= m_Topology.m_ConnectionCount)
     {
         PrintConsole("Log: malformed connection packet from relay come in, connection id is not in the allowed range\n");
-        ++m_Counters.wrongConnectionId;
+        Count(&HostCounters::wrongConnectionId);
         return;
     }
     Connection* connection = GetConnection(response.connectionId);
     if (connection == nullptr)
     {
-        ++m_Counters.wrongConnectionId;
+        Count(&HostCounters::wrongConnectionId);
         return;
     }
     // Only the relay server the connection asked may answer for it.
     if (datagram.m_AddressLength != connection->GetPeerAddressLength() ||
         memcmp(datagram.m_Address, connection->GetPeerAddress(), datagram.m_AddressLength) != 0)
     {
-        ++m_Counters.wrongSource;
+        Count(&HostCounters::wrongSource);
         return;
     }
     connection->OnRelayResponse(response);
@@ -596,20 +723,20 @@ void NetworkHost::RouteBroadcast(PacketBuffer& datagram)
     BroadcastAnnouncement announcement;
     if (datagram.m_Length <= kBroadcastHeaderSize - 1 || !ReadBroadcastAnnouncement(datagram.Data(), datagram.m_Length, &announcement))
     {
-        ++m_Counters.malformedSystemPackets;
+        Count(&HostCounters::malformedSystemPackets);
         return;
     }
     if (memcmp(announcement.credentials, m_BroadcastCredentials, kBroadcastCredentialsSize) != 0 || announcement.version != m_BroadcastVersion ||
         announcement.subversion != m_BroadcastSubversion)
     {
         PrintConsole("incoming broadcast packet has wrong credentials\n");
-        ++m_Counters.wrongBroadcastCredentials;
+        Count(&HostCounters::wrongBroadcastCredentials);
         return;
     }
     NetMessage* event = m_ReceivedRecords.Take();
     if (event == nullptr)
     {
-        ++m_Counters.droppedBroadcasts;
+        Count(&HostCounters::droppedBroadcasts);
         return;
     }
     // The event keeps the datagram: its source address and payload are read from it.
@@ -657,6 +784,7 @@ uint8_t NetworkHost::GetBroadcastConnectionMessage(uint8_t* buffer, uint32_t buf
 uint16_t NetworkHost::ConnectToNetworkPeer(const char* relayAddress, uint16_t relayPort, uint16_t exceptionId, uint64_t networkId, uint64_t sourceId,
     uint32_t bandwidth, float peakFactor, uint16_t nodeId, uint16_t relayNodeId, uint8_t* error)
 {
+    AllConnectionsGuard guard(*this);
     RelayLinkSettings relay;
     relay.networkId = networkId;
     relay.sourceId = sourceId;
@@ -690,6 +818,7 @@ uint16_t NetworkHost::StartConnection(const char* address, uint16_t port, uint16
         *error = kTransportWrongOperation;
         return 0;
     }
+    AllConnectionsGuard guard(*this);
     const uint16_t id = ClaimConnection(exceptionId);
     if (id == 0)
     {
@@ -697,6 +826,11 @@ uint16_t NetworkHost::StartConnection(const char* address, uint16_t port, uint16
         return 0;
     }
     Connection& connection = *m_Connections[id];
+    if (m_Workers != nullptr)
+    {
+        const uint8_t worker = m_Workers->AssignConnectionWorker();
+        connection.AssignWorker(worker, m_Workers->GetWorkerWheel(worker));
+    }
     connection.SetState(kConnectionClaimed);
     connection.StartConnect(record, uint32_t(length), relay);
     return id;
@@ -705,12 +839,13 @@ uint16_t NetworkHost::StartConnection(const char* address, uint16_t port, uint16
 uint8_t NetworkHost::Disconnect(uint16_t connectionId)
 {
     Connection* connection = GetConnection(connectionId);
+    ConnectionGuard guard(*this, connection);
     if (connection == nullptr || !connection->SwapState(kConnectionConnected, kConnectionDisconnectRequested))
     {
         ReportWarning(FormatString("Attempt to disconnect not connected connection {%d}", connectionId).c_str());
         return kTransportWrongConnection;
     }
-    // The connection's owner is this thread while the host has no workers: the command runs at once.
+    // The owner's lock is held (or the host has no workers): the command runs at once.
     connection->RequestedDisconnect();
     return kTransportOk;
 }
@@ -750,6 +885,8 @@ uint8_t NetworkHost::Receive(uint16_t* connectionId, uint8_t* channelId, uint8_t
             return kTransportEventBroadcast;
         }
         Connection* connection = GetConnection(message->m_ConnectionId);
+        // Taken again on the next turn: each message is handed out under its own connection's lock.
+        ConnectionGuard guard(*this, connection);
         if (connection == nullptr || message->m_Session != connection->GetSession())
         {
             ReportMessage("Log: Dropping evnt belonging wrong session\n");
@@ -827,12 +964,14 @@ uint8_t NetworkHost::Receive(uint16_t* connectionId, uint8_t* channelId, uint8_t
 
 void NetworkHost::Unclaim(uint16_t connectionId)
 {
+    MutexAutoLock lock(m_CountersLock);
     if (m_Claimed != nullptr && connectionId != 0 && connectionId < m_Topology.m_ConnectionCount)
         m_Claimed[connectionId] = false;
 }
 
 NetMessage* NetworkHost::PopReceived()
 {
+    MutexAutoLock lock(m_QueueLock);
     NetMessage* message = m_ReceivedHead;
     if (message != nullptr)
     {
@@ -840,7 +979,7 @@ NetMessage* NetworkHost::PopReceived()
         if (m_ReceivedHead == nullptr)
             m_ReceivedTail = nullptr;
         message->m_Next = nullptr;
-        --m_ReceivedQueued;
+        m_ReceivedQueued.fetch_sub(1, std::memory_order_relaxed);
     }
     return message;
 }
@@ -852,6 +991,7 @@ void NetworkHost::ReleaseReceived(NetMessage* message)
     {
         if (Connection* connection = GetConnection(message->m_ConnectionId))
         {
+            ConnectionGuard guard(*this, connection);
             if (&connection->EventRecord() == message)
             {
                 connection->SetEventQueued(false);
@@ -864,17 +1004,19 @@ void NetworkHost::ReleaseReceived(NetMessage* message)
 
 void NetworkHost::PushReceived(NetMessage* message)
 {
+    MutexAutoLock lock(m_QueueLock);
     message->m_Next = nullptr;
     if (m_ReceivedTail != nullptr)
         m_ReceivedTail->m_Next = message;
     else
         m_ReceivedHead = message;
     m_ReceivedTail = message;
-    ++m_ReceivedQueued;
+    m_ReceivedQueued.fetch_add(1, std::memory_order_relaxed);
 }
 
 uint16_t NetworkHost::NewSession()
 {
+    MutexAutoLock lock(m_CountersLock);
     // xorshift128 over four words.
     const uint32_t s = m_Random[0] ^ (m_Random[0] << 11);
     m_Random[0] = m_Random[1];

@@ -4,9 +4,13 @@
 // received messages. A datagram reaches a connection only when its connection id exists and its
 // source is that connection's peer. Alone, one thread drives it through Update, which serves the
 // timers, the socket and the output queue. In a transport manager the work is split: the reactor
-// reads the socket and hands each datagram on (ServeThroughWorkers) and writes the output queue,
-// one worker runs the timers and the received datagrams, and the script thread queues and takes
-// messages; everything but the socket's reading and writing runs under the host's service lock.
+// reads the socket and hands each datagram to the worker of its connection (ServeThroughWorkers),
+// each worker runs its own connections' timers and datagrams under its lock, and the script
+// thread queues and takes messages under the lock of the connection concerned. Locks are taken in
+// one order: the workers' (one, or all in index order), then the service lock (the relay
+// registration, the broadcast credentials), then the host's own short locks (the received queue,
+// the counters and slot claims) and the pools'.
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Core/Threads/Mutex.h"
@@ -48,6 +52,7 @@ struct HostCounters
 };
 
 class BaseAllocator;
+class ConnectionWorkers;
 struct OutgoingCounters;
 
 /// The pools a manager's hosts share; a null pool is the host's own, sized by its topology.
@@ -137,21 +142,60 @@ public:
     void Update();
 
     /// From now on ReceiveAll only reads the socket and gives every datagram to `handOff`, and the
-    /// relay registration waits for RunWorkerStep: a worker then routes the datagrams under the
-    /// service lock. Call before the reactor sees the host.
+    /// relay registration waits for RunWorkerStep: the workers then route the datagrams
+    /// (RouteFromWorker). Call before the reactor sees the host.
     void ServeThroughWorkers(DatagramRouter* handOff) { m_HandOff = handOff; }
     bool IsServedThroughWorkers() const { return m_HandOff != nullptr; }
     /// The manager's totals, which every packet and message this host sends adds to as well;
     /// null for a host on its own.
     void ShareOutgoingCounters(OutgoingCounters* counters) { m_SharedOutgoing = counters; }
     OutgoingCounters* SharedOutgoingCounters() const { return m_SharedOutgoing; }
-    /// The worker that runs this host's protocol work.
+    /// The worker that runs the host's own work: the relay registration, and the datagrams of no
+    /// connection (connect requests, broadcasts, the relay's answers).
     void SetServingWorker(uint8_t worker) { m_ServingWorker = worker; }
     uint8_t GetServingWorker() const { return m_ServingWorker; }
-    /// The due timers and the relay registration. Under the service lock.
+    /// From now on each connection claimed goes to one of these workers, and every call touching a
+    /// connection takes its worker's lock. Before the host is shared.
+    void SpreadConnectionsOver(ConnectionWorkers* workers) { m_Workers = workers; }
+    ConnectionWorkers* GetConnectionWorkers() const { return m_Workers; }
+    /// The worker a received datagram is queued to: its connection's, else the serving worker.
+    /// The reactor's thread.
+    uint8_t FindDatagramWorker(const PacketBuffer& datagram) const;
+    /// A datagram taken from a worker's queue: routed under its connection's worker lock, or under
+    /// every worker's when it may claim a slot or concerns no one connection.
+    void RouteFromWorker(PacketBuffer& datagram);
+    /// Tears down the connections the worker owns, so that its wheel keeps no entry of this host.
+    void ReleaseWorkerConnections(uint32_t worker);
+    /// The due timers of the host's own wheel and the relay registration. Under the service lock.
     void RunWorkerStep(uint32_t now);
-    /// Serialises the worker's protocol work with the script thread's calls.
+    /// Serialises the relay registration and the broadcast credentials between the serving worker
+    /// and the script thread; taken after any worker lock, never before one.
     Mutex& GetServiceLock() { return m_ServiceLock; }
+
+    /// Holds the worker lock of one connection (nothing for a host alone or no connection).
+    class ConnectionGuard
+    {
+    public:
+        ConnectionGuard(const NetworkHost& host, const Connection* connection);
+        ~ConnectionGuard();
+        ConnectionGuard(const ConnectionGuard&) = delete;
+        ConnectionGuard& operator=(const ConnectionGuard&) = delete;
+
+    private:
+        Mutex* m_Lock = nullptr;
+    };
+    /// Holds every worker's lock, in index order: for what claims a slot or reads many connections.
+    class AllConnectionsGuard
+    {
+    public:
+        explicit AllConnectionsGuard(const NetworkHost& host);
+        ~AllConnectionsGuard();
+        AllConnectionsGuard(const AllConnectionsGuard&) = delete;
+        AllConnectionsGuard& operator=(const AllConnectionsGuard&) = delete;
+
+    private:
+        ConnectionWorkers* m_Workers;
+    };
 
     // The reactor's view: a pass of RelayRegistrationTick, ReceiveAll and Flush is one Update.
     int GetSocketDescriptor() const override;
@@ -159,6 +203,9 @@ public:
     bool ReceiveAll() override;
     void Flush() override;
     void CloseSocket() override;
+    /// Datagrams the connections queued that the socket has not yet been given: 0 once a
+    /// disconnect sent before has left the host.
+    uint32_t GetUnsentDatagrams() const { return m_Processor != nullptr ? m_Processor->GetQueuedCount() : 0u; }
     /// The socket gave an error that reading again will not clear.
     bool HasSocketFailed() const { return m_Processor != nullptr && m_Processor->HasFailed(); }
     void RelayRegistrationTick(uint32_t now) override;
@@ -167,7 +214,8 @@ public:
     NetMessage* PopReceived();
     void ReleaseReceived(NetMessage* message);
 
-    const HostCounters& GetCounters() const { return m_Counters; }
+    /// A copy: workers count on while it is read.
+    HostCounters GetCounters() const;
 
     // Statistics. A connection's need an id from 1 to count - 1 of a connected connection, else
     // they give error 2 and leave the outputs at 0.
@@ -214,10 +262,10 @@ public:
     /// Records queued for the application and not yet taken: ReceivedPoolSize bounds these. The
     /// records a channel holds back for ordering or reassembly are bounded by the reliable window
     /// instead; counting them too would let a gap's resend find no room behind them for good.
-    uint32_t GetReceivedQueued() const { return m_ReceivedQueued; }
+    uint32_t GetReceivedQueued() const { return m_ReceivedQueued.load(std::memory_order_relaxed); }
     /// Counts a drop (see ReceiveMonitor::CountDrop) unless `count` more messages may be kept.
-    bool DropForOverflow(uint32_t count) { return m_Monitor.CountDrop(m_ReceivedQueued, count, m_ReceivedRecords.GetLimit()); }
-    bool HasRoomForReceived(uint32_t count) const { return ReceiveMonitor::HasRoom(m_ReceivedQueued, count, m_ReceivedRecords.GetLimit()); }
+    bool DropForOverflow(uint32_t count) { return m_Monitor.CountDrop(GetReceivedQueued(), count, m_ReceivedRecords.GetLimit()); }
+    bool HasRoomForReceived(uint32_t count) const { return ReceiveMonitor::HasRoom(GetReceivedQueued(), count, m_ReceivedRecords.GetLimit()); }
     /// A random odd 16-bit value.
     uint16_t NewSession();
 
@@ -230,6 +278,9 @@ public:
     void OnTimer(TimerListKind kind, TimerLink& link, uint32_t now);
 
 private:
+    /// Adds one to a counter; workers of several connections count at once.
+    void Count(uint32_t HostCounters::*counter);
+    void RouteUserPacket(PacketBuffer& datagram, const UserPacketHeader& header);
     void RouteSystemPacket(PacketBuffer& datagram);
     void RouteConnectRequest(PacketBuffer& datagram);
     void RouteRelayResponse(PacketBuffer& datagram);
@@ -254,7 +305,11 @@ private:
     bool* m_Claimed = nullptr;
     NetMessage* m_ReceivedHead = nullptr;
     NetMessage* m_ReceivedTail = nullptr;
-    uint32_t m_ReceivedQueued = 0;
+    /// Read without the queue lock by the overflow checks, which may be a message off.
+    std::atomic<uint32_t> m_ReceivedQueued{0};
+    Mutex m_QueueLock;
+    /// The counters, the retired statistics, the slot claims and the session generator.
+    mutable Mutex m_CountersLock;
     HostCounters m_Counters;
     HostStatistics m_Retired;
     uint32_t m_Random[4] = {};
@@ -280,5 +335,6 @@ private:
     DatagramRouter* m_HandOff = nullptr;
     OutgoingCounters* m_SharedOutgoing = nullptr;
     uint8_t m_ServingWorker = 0;
+    ConnectionWorkers* m_Workers = nullptr;
     Mutex m_ServiceLock;
 };

@@ -158,10 +158,11 @@ void PacketProcessor::Flush()
     while (AtomicNode* node = m_Output->Dequeue())
     {
         PacketBuffer* datagram = static_cast<PacketBuffer*>(node->m_Data[0]);
-        m_Queued.fetch_sub(1, std::memory_order_relaxed);
         m_FreeNodes->Push(node);
         if (IsSocketOpen() && !m_Failed)
             m_Socket->SendTo(datagram->Data(), datagram->m_Length, datagram->m_Address, datagram->m_AddressLength);
         datagram->Release();
+        // Counted out only once written: a count of 0 tells another thread that all has left.
+        m_Queued.fetch_sub(1, std::memory_order_release);
     }
 }

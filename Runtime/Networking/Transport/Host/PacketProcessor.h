@@ -68,7 +68,8 @@ public:
     /// Writes every queued datagram to its address; a failed write is dropped.
     void Flush();
 
-    uint32_t GetQueuedCount() const { return m_Queued.load(std::memory_order_relaxed); }
+    /// Datagrams queued and not yet written to the socket (or dropped by a failed write).
+    uint32_t GetQueuedCount() const { return m_Queued.load(std::memory_order_acquire); }
     uint32_t GetShortDatagramCount() const { return m_ShortDatagrams; }
 
 private:

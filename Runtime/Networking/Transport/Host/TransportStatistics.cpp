@@ -22,6 +22,7 @@ const Connection* StatisticsConnection(const NetworkHost& host, uint16_t connect
 uint8_t NetworkHost::GetConnectionStatistics(uint16_t connectionId, ConnectionStatistics* statistics) const
 {
     *statistics = ConnectionStatistics();
+    ConnectionGuard guard(*this, GetConnection(connectionId));
     const Connection* connection = StatisticsConnection(*this, connectionId);
     if (connection == nullptr)
         return kTransportWrongConnection;
@@ -42,7 +43,12 @@ uint8_t NetworkHost::GetConnectionStatistics(uint16_t connectionId, ConnectionSt
 
 HostStatistics NetworkHost::GetHostStatistics() const
 {
-    HostStatistics totals = m_Retired;
+    AllConnectionsGuard guard(*this);
+    HostStatistics totals;
+    {
+        MutexAutoLock lock(m_CountersLock);
+        totals = m_Retired;
+    }
     for (uint16_t id = 1; id < m_Topology.m_ConnectionCount; ++id)
     {
         const Connection* connection = GetConnection(id);
@@ -60,6 +66,7 @@ HostStatistics NetworkHost::GetHostStatistics() const
 
 void NetworkHost::RetireCounters(const ConnectionCounters& counters)
 {
+    MutexAutoLock lock(m_CountersLock);
     m_Retired.packets += counters.packetsSent;
     m_Retired.messages += counters.messagesSent;
     m_Retired.userBytes += counters.userBytes;
@@ -70,6 +77,7 @@ void NetworkHost::RetireCounters(const ConnectionCounters& counters)
 uint32_t NetworkHost::GetAckBufferCount(uint16_t connectionId, uint8_t* error) const
 {
     *error = kTransportOk;
+    ConnectionGuard guard(*this, GetConnection(connectionId));
     const Connection* connection = StatisticsConnection(*this, connectionId);
     if (connection == nullptr)
     {
@@ -89,6 +97,7 @@ uint32_t NetworkHost::GetAckBufferCount(uint16_t connectionId, uint8_t* error) c
 uint32_t NetworkHost::GetRemoteDelayTime(uint16_t connectionId, uint32_t remoteTimestamp, uint8_t* error) const
 {
     *error = kTransportOk;
+    ConnectionGuard guard(*this, GetConnection(connectionId));
     const Connection* connection = StatisticsConnection(*this, connectionId);
     if (connection == nullptr)
     {
@@ -112,6 +121,7 @@ uint8_t NetworkHost::GetConnectionInfo(uint16_t connectionId, char* address, siz
     *port = 0;
     *networkId = 0;
     *nodeId = 0;
+    ConnectionGuard guard(*this, GetConnection(connectionId));
     const Connection* connection = StatisticsConnection(*this, connectionId);
     if (connection == nullptr)
         return kTransportWrongConnection;

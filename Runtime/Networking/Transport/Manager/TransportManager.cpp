@@ -13,6 +13,7 @@
 #include "Runtime/Networking/Sockets/BroadcastAddresses.h"
 #include "Runtime/Networking/Sockets/Socket.h"
 #include "Runtime/Networking/Sockets/UdpSocket.h"
+#include "Runtime/Networking/Transport/Host/Connection.h"
 #include "Runtime/Networking/Transport/Host/ConnectionState.h"
 #include "Runtime/Networking/Transport/Host/NetworkHost.h"
 #include "Runtime/Networking/Transport/Packets/SystemPackets.h"
@@ -76,6 +77,17 @@ TransportManager::~TransportManager()
     if (m_Reactor.GetModel() != kPollReactor)
         m_Reactor.Stop();
     m_Workers.Stop();
+    // The hosts still held outlive the workers, whose wheels their connections' timers sit on.
+    for (uint32_t i = 0; i < m_Table.GetUsedCount(); ++i)
+    {
+        if (NetworkHost* host = static_cast<NetworkHost*>(m_Table.GetSlot(i).host.load(std::memory_order_acquire)))
+        {
+            for (uint32_t worker = 0; worker < m_Workers.GetWorkerCount(); ++worker)
+                host->ReleaseWorkerConnections(worker);
+            // Its last calls, from the table's destruction, run on this thread alone.
+            host->SpreadConnectionsOver(nullptr);
+        }
+    }
     // No reactor serves it any more: it goes without the stop handshake.
     m_ReactorWebSocket.store(nullptr, std::memory_order_release);
     DestroyWebSocketHost();
@@ -168,6 +180,7 @@ int32_t TransportManager::AddHost(const HostTopology& topology, const char* addr
     host->ServeThroughWorkers(&m_HandOff);
     host->ShareOutgoingCounters(&m_Outgoing);
     host->SetServingWorker(uint8_t(m_Workers.AssignConnection()));
+    host->SpreadConnectionsOver(&m_Workers);
     // The table gives the host its id before the reactor and the workers can see it.
     const int32_t hostId = m_Table.Add(host);
     if (hostId < 0)
@@ -424,7 +437,6 @@ uint8_t TransportManager::Receive(int32_t* hostId, uint16_t* connectionId, uint8
         NetworkHost* host = GetHost(int32_t(index));
         if (host == nullptr)
             continue;
-        MutexAutoLock serviceLock(host->GetServiceLock());
         const uint8_t result = host->Receive(connectionId, channelId, buffer, ScriptBufferSize(bufferSize), receivedSize, error);
         if (result == kTransportEventNothing)
             continue;
@@ -448,7 +460,6 @@ uint8_t TransportManager::ReceiveFromHost(int32_t hostId, uint16_t* connectionId
     if (hostId == kWebSocketHostId)
         return m_WebSocketHost->Receive(connectionId, channelId, buffer, ScriptBufferSize(bufferSize), receivedSize, error);
     NetworkHost* host = GetHost(hostId);
-    MutexAutoLock serviceLock(host->GetServiceLock());
     return host->Receive(connectionId, channelId, buffer, ScriptBufferSize(bufferSize), receivedSize, error);
 }
 
@@ -514,15 +525,33 @@ uint8_t TransportManager::FindPacketOwner(const PacketBuffer& packet)
     ReactorHostSlot& slot = m_Table.GetSlot(uint32_t(packet.m_HostId));
     if (slot.state.load(std::memory_order_acquire) != kHostSlotActive)
         return 255;
-    return static_cast<NetworkHost*>(slot.host.load(std::memory_order_acquire))->GetServingWorker();
+    return static_cast<NetworkHost*>(slot.host.load(std::memory_order_acquire))->FindDatagramWorker(packet);
 }
 
 void TransportManager::HandlePacket(Worker&, PacketBuffer& packet)
 {
     // The worker's hold keeps the host alive: it is dropped only on this thread.
     NetworkHost* host = static_cast<NetworkHost*>(m_Table.GetSlot(uint32_t(packet.m_HostId)).host.load(std::memory_order_acquire));
-    MutexAutoLock serviceLock(host->GetServiceLock());
-    host->Route(packet);
+    host->RouteFromWorker(packet);
+}
+
+void TransportManager::OnTimer(Worker&, TimerListKind kind, TimerLink& link, uint32_t now)
+{
+    // Under the worker's lock. A removed host's entries are dropped: its connections on this
+    // worker are released when the worker takes the removal.
+    NetworkHost* host = nullptr;
+    if (kind == kTimerResend)
+    {
+        const int32_t hostId = static_cast<NetMessage*>(link.owner)->m_HostId;
+        host = hostId >= 0 ? GetHost(hostId) : nullptr;
+    }
+    else
+    {
+        NetworkHost& owner = static_cast<Connection*>(link.owner)->Host();
+        host = GetHost(owner.GetHostId()) == &owner ? &owner : nullptr;
+    }
+    if (host != nullptr)
+        host->OnTimer(kind, link, now);
 }
 
 void TransportManager::ServeHosts(Worker& worker)
@@ -561,10 +590,9 @@ uint16_t TransportManager::Connect(int32_t hostId, const char* address, uint16_t
         return m_WebSocketHost->Connect(address, port, error);
     }
     NetworkHost* host = GetHost(hostId);
-    MutexAutoLock serviceLock(host->GetServiceLock());
     const uint16_t connectionId = host->Connect(address, port, exceptionId, error);
     if (connectionId != 0)
-        m_Workers.Wake(host->GetServingWorker());
+        m_Workers.Wake(host->GetConnection(connectionId)->GetWorker());
     return connectionId;
 }
 
@@ -579,10 +607,9 @@ bool TransportManager::Disconnect(int32_t hostId, uint16_t connectionId, uint8_t
     if (hostId == kWebSocketHostId)
         return m_WebSocketHost->Disconnect(connectionId, error);
     NetworkHost* host = GetHost(hostId);
-    MutexAutoLock serviceLock(host->GetServiceLock());
     *error = host->Disconnect(connectionId);
     if (*error == kTransportOk)
-        m_Workers.Wake(host->GetServingWorker());
+        m_Workers.Wake(host->GetConnection(connectionId)->GetWorker());
     return *error == kTransportOk;
 }
 
@@ -597,11 +624,10 @@ bool TransportManager::Send(int32_t hostId, uint16_t connectionId, uint8_t chann
     if (hostId == kWebSocketHostId)
         return m_WebSocketHost->Send(connectionId, channelId, data, size, error);
     NetworkHost* host = GetHost(hostId);
-    MutexAutoLock serviceLock(host->GetServiceLock());
     *error = host->Send(connectionId, channelId, data, size);
     // The message leaves on the worker's next step, not the reactor's next wake-up of it.
     if (*error == kTransportOk)
-        m_Workers.Wake(host->GetServingWorker());
+        m_Workers.Wake(host->GetConnection(connectionId)->GetWorker());
     return *error == kTransportOk;
 }
 
@@ -615,10 +641,13 @@ bool TransportManager::RunOnHost(int32_t hostId, uint8_t* error, void (*operatio
     }
     NetworkHost* host = GetHost(hostId);
     {
+        // Any host call may run here: every lock it could need, in their order.
+        NetworkHost::AllConnectionsGuard guard(*host);
         MutexAutoLock serviceLock(host->GetServiceLock());
         operation(*host, user);
     }
-    m_Workers.Wake(host->GetServingWorker());
+    // The operation may have touched any of the host's connections.
+    m_Workers.WakeAll();
     return true;
 }
 
@@ -645,7 +674,6 @@ bool TransportManager::GetConnectionStatistics(int32_t hostId, uint16_t connecti
         return false;
     }
     NetworkHost* host = GetHost(hostId);
-    MutexAutoLock serviceLock(host->GetServiceLock());
     *error = host->GetConnectionStatistics(connectionId, statistics);
     return *error == kTransportOk;
 }
@@ -666,6 +694,9 @@ bool TransportManager::IsRemovalHeldBy(int32_t hostId, int32_t workerIndex)
 
 void TransportManager::ReleaseHost(Worker& worker, int32_t hostId)
 {
+    // Still held by this worker, so still alive.
+    NetworkHost* host = static_cast<NetworkHost*>(m_Table.GetSlot(uint32_t(hostId)).host.load(std::memory_order_acquire));
+    host->ReleaseWorkerConnections(uint32_t(worker.GetIndex()));
     m_Table.DropWorkerHold(uint32_t(hostId), uint32_t(worker.GetIndex()));
 }
 

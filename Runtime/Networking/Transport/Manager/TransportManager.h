@@ -5,9 +5,12 @@
 // published.
 //
 // The reactor thread (none for the polled model, whose passes PollReactor runs) reads every host's
-// socket into the manager's receive pool and queues each datagram to the host's worker; that
-// worker routes it and runs the host's timers under the host's service lock, which the script
-// thread's calls take too. Each host is served by one worker, the least loaded when it was added.
+// socket into the manager's receive pool and queues each datagram to the worker of its
+// connection, which routes it under that worker's lock and runs the timers of its own connections,
+// whatever their hosts. Each connection goes to the least loaded worker when its slot is claimed;
+// each host has a serving worker too (the least loaded when it was added) for its relay
+// registration and the datagrams of no connection. The script thread's calls take the lock of the
+// connection they concern (NetworkHost's guards).
 #include <atomic>
 #include <cstdint>
 #include <type_traits>
@@ -74,9 +77,9 @@ public:
     bool RemoveHost(int32_t hostId);
     /// The host is usable, else the reason reported (a failed host is removed on the way).
     bool CheckHost(int32_t hostId, bool refuseWebSocket);
-    /// The UDP host of an id that passed CheckHost, else null. Its worker runs while the manager
-    /// does: a caller other than the manager's own operations takes the host's service lock
-    /// around anything but its port.
+    /// The UDP host of an id that passed CheckHost, else null. Its workers run while the manager
+    /// does: the host's own calls take the locks they need; a caller reading a connection directly
+    /// holds its NetworkHost::ConnectionGuard.
     NetworkHost* GetHost(int32_t hostId);
 
     /// The next event of any host, taking the hosts in turn from the one after the host that
@@ -95,16 +98,18 @@ public:
     /// As PollReactor without the report: the manager's own pumping of a polled reactor.
     void RunReactorPass();
 
-    // Script operations on a host's connections, under its service lock. A host id that names no
-    // usable host gives error 1; the host answers for connection and channel ids.
+    // Script operations on a host's connections, under the lock of the connection's worker. A
+    // host id that names no usable host gives error 1; the host answers for connection and
+    // channel ids.
     uint16_t Connect(int32_t hostId, const char* address, uint16_t port, uint16_t exceptionId, uint8_t* error);
     bool Disconnect(int32_t hostId, uint16_t connectionId, uint8_t* error);
     bool Send(int32_t hostId, uint16_t connectionId, uint8_t channelId, const void* data, uint32_t size, uint8_t* error);
     /// The connection's statistics; false with error 1 or 2.
     bool GetConnectionStatistics(int32_t hostId, uint16_t connectionId, ConnectionStatistics* statistics, uint8_t* error);
-    /// Runs `operation` on the host of a usable id under the host's service lock, then wakes the
-    /// host's worker so that what the operation queued leaves on its next step; false with error
-    /// 1 when the id names no usable host. The script bindings' host calls go through it.
+    /// Runs `operation` on the host of a usable id under every worker's lock and the host's
+    /// service lock, then wakes the workers so that what the operation queued leaves on their next
+    /// step; false with error 1 when the id names no usable host. The script bindings' host calls
+    /// go through it.
     template <typename Operation>
     bool WithHost(int32_t hostId, uint8_t* error, Operation&& operation)
     {
@@ -177,7 +182,7 @@ private:
     void DestroyWebSocketHost();
 
     // WorkerOwner: datagrams and host removals reach the workers; script requests run on the
-    // script thread under the host's service lock.
+    // script thread under the lock of the worker that owns the connection.
     uint8_t FindPacketOwner(const PacketBuffer& packet) override;
     bool IsHostCurrent(int32_t hostId, uint8_t generation) override;
     bool IsRemovalHeldBy(int32_t hostId, int32_t workerIndex) override;
@@ -186,7 +191,7 @@ private:
     void HandleEvent(Worker&, WorkerEvent&) override {}
     void ReleaseHost(Worker& worker, int32_t hostId) override;
     void ReleaseEvent(WorkerEvent* event) override;
-    void OnTimer(Worker&, TimerListKind, TimerLink&, uint32_t) override {}
+    void OnTimer(Worker& worker, TimerListKind kind, TimerLink& link, uint32_t now) override;
     uint32_t Now() override { return m_Clock.Now(); }
 
     bool m_Started = false;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Memory/Pools/FixedSizePool.h"
@@ -12,6 +13,7 @@ struct NetMessagePool::Storage
 {
     Storage() : pool(kMemZnet, "TransportMessages", uint32_t(sizeof(NetMessage)), 16 * 1024, 16) {}
     FixedSizePool pool;
+    Mutex lock;
 };
 
 bool NetMessage::Take(uint32_t count, const uint8_t** taken)
@@ -62,17 +64,36 @@ NetMessagePool::~NetMessagePool()
 
 NetMessage* NetMessagePool::Take()
 {
-    return m_InUse < m_Limit ? TakeBeyondLimit() : nullptr;
+    if (m_Storage == nullptr)
+        return nullptr;
+    void* block;
+    {
+        // The limit is checked and the count raised together, so no two workers pass it at once.
+        MutexAutoLock lock(m_Storage->lock);
+        if (m_InUse.load(std::memory_order_relaxed) >= m_Limit)
+            return nullptr;
+        block = m_Storage->pool.Allocate();
+        if (block == nullptr)
+            return nullptr;
+        m_InUse.fetch_add(1, std::memory_order_relaxed);
+    }
+    NetMessage* message = new (block) NetMessage();
+    message->m_Pool = this;
+    return message;
 }
 
 NetMessage* NetMessagePool::TakeBeyondLimit()
 {
     if (m_Storage == nullptr)
         return nullptr;
-    void* block = m_Storage->pool.Allocate();
-    if (block == nullptr)
-        return nullptr;
-    ++m_InUse;
+    void* block;
+    {
+        MutexAutoLock lock(m_Storage->lock);
+        block = m_Storage->pool.Allocate();
+        if (block == nullptr)
+            return nullptr;
+        m_InUse.fetch_add(1, std::memory_order_relaxed);
+    }
     NetMessage* message = new (block) NetMessage();
     message->m_Pool = this;
     return message;
@@ -81,7 +102,10 @@ NetMessage* NetMessagePool::TakeBeyondLimit()
 void NetMessagePool::SetMayGrow(bool mayGrow)
 {
     if (m_Storage != nullptr)
+    {
+        MutexAutoLock lock(m_Storage->lock);
         m_Storage->pool.SetMayGrow(mayGrow);
+    }
 }
 
 void NetMessagePool::Release(NetMessage* message)
@@ -91,8 +115,9 @@ void NetMessagePool::Release(NetMessage* message)
     if (message->m_Buffer != nullptr)
         message->m_Buffer->Release();
     message->~NetMessage();
+    MutexAutoLock lock(m_Storage->lock);
     m_Storage->pool.Deallocate(message);
-    --m_InUse;
+    m_InUse.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void NetMessagePool::ReleaseToOwner(NetMessage* message)

@@ -2,6 +2,7 @@
 // One received, queued or in-flight message: a window onto the bytes of a packet buffer it holds
 // a reference on, with the ids that tell where it belongs. Records come from a NetMessagePool of a
 // fixed count. One worker thread.
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Networking/Transport/Reliability/TimerWheel.h"
@@ -42,6 +43,7 @@ struct NetMessage
     void UnpinDatagramWhenBuffersShort();
 };
 
+/// Safe on any thread: the workers of a host's connections take and return its records together.
 class NetMessagePool
 {
 public:
@@ -60,7 +62,7 @@ public:
     void Release(NetMessage* message);
     /// Returns a record to the pool it came from (nothing for null).
     static void ReleaseToOwner(NetMessage* message);
-    uint32_t GetInUse() const { return m_InUse; }
+    uint32_t GetInUse() const { return m_InUse.load(std::memory_order_relaxed); }
     uint32_t GetLimit() const { return m_Limit; }
     /// False: once the records already made are all out, taking one fails as when memory is short
     /// (for the tests of that case). True by default.
@@ -68,7 +70,7 @@ public:
 
 private:
     uint32_t m_Limit;
-    uint32_t m_InUse = 0;
+    std::atomic<uint32_t> m_InUse{0};
     struct Storage;
     Storage* m_Storage;
 };

@@ -146,11 +146,11 @@ std::vector<ReceivedEvent> TakeHostEvents(TransportManager& manager, int32_t hos
     }
 }
 
-// The connection is connected, read under the host's service lock.
+// The connection is connected, read under its worker's lock.
 bool LockedConnected(TransportManager& manager, int32_t hostId, uint16_t connectionId)
 {
     NetworkHost* host = manager.GetHost(hostId);
-    MutexAutoLock lock(host->GetServiceLock());
+    NetworkHost::ConnectionGuard guard(*host, host->GetConnection(connectionId));
     const Connection* connection = host->GetConnection(connectionId);
     return connection != nullptr && connection->IsConnected();
 }
@@ -159,7 +159,6 @@ bool LockedConnected(TransportManager& manager, int32_t hostId, uint16_t connect
 bool LockedDelivered(TransportManager& manager, int32_t hostId, uint16_t connectionId, uint32_t messages)
 {
     NetworkHost* host = manager.GetHost(hostId);
-    MutexAutoLock lock(host->GetServiceLock());
     ConnectionStatistics statistics;
     uint8_t error = 0;
     return host->GetConnectionStatistics(connectionId, &statistics) == kTransportOk && statistics.messages >= messages &&
@@ -416,6 +415,11 @@ TEST(TransportManagerConcurrency, TwoHostsOfOneManagerConnectAndExchangeThroughI
         ASSERT_EQ(received[i], i);
 
     EXPECT_TRUE(manager.Disconnect(clientId, connection, &error));
+    // The disconnect waits in the client host's output queue until a pass writes it: a program
+    // that ends its host after a disconnect waits for this count to reach 0.
+    EXPECT_GE(manager.GetHost(clientId)->GetUnsentDatagrams(), 1u);
+    pumped.Pass();
+    EXPECT_EQ(manager.GetHost(clientId)->GetUnsentDatagrams(), 0u);
     std::vector<ReceivedEvent> ends;
     ASSERT_TRUE(pumped.PumpUntil([&] {
         TakeHostEvents(manager, clientId);
@@ -428,10 +432,9 @@ TEST(TransportManagerConcurrency, TwoHostsOfOneManagerConnectAndExchangeThroughI
     EXPECT_EQ(ends[0].error, kTransportOk);
 
     // The manager's totals are both hosts' together, and keep a host's once it is removed. The
-    // hosts' workers run: each host is read under its service lock.
+    // hosts' workers run: the host reads its connections under their workers' locks.
     auto hostStatistics = [&](int32_t hostId) {
         NetworkHost* host = manager.GetHost(hostId);
-        MutexAutoLock lock(host->GetServiceLock());
         return host->GetHostStatistics();
     };
     const HostStatistics server = hostStatistics(serverId);
@@ -993,3 +996,162 @@ TEST_P(TransportManagerThreadsConcurrency, ThroughLossAndReorderingReliableMessa
 
 INSTANTIATE_TEST_SUITE_P(Workers, TransportManagerThreadsConcurrency,
     ::testing::Values(ManagerThreads{1, kSelectReactor}, ManagerThreads{4, kSelectReactor}, ManagerThreads{1, kFixRateReactor}));
+
+// One host's connections belong to different workers, which serve them at once while the script
+// thread sends on both ends: four connections between two hosts of a manager with four workers
+// are spread two to a worker (the assignment is least-loaded, so no interleaving of the connects
+// changes that), and 2,000 reliable messages each way on every connection arrive in order.
+TEST(TransportConnectionWorkersConcurrency, OneHostsConnectionsSpreadOverTheWorkersExchangeInOrderAtOnce)
+{
+    const int64_t znetBefore = GetMemoryLabelLiveBytes(kMemZnet);
+    {
+        const GlobalConfig config = ThreadedConfig(ManagerThreads{4, kSelectReactor});
+        TransportManager manager(&config);
+        const HostTopology topology(ReliableAndFragmented(), 8);
+        const int32_t serverId = manager.AddHost(topology, "127.0.0.1", 0);
+        const int32_t clientId = manager.AddHost(topology, "127.0.0.1", 0);
+        constexpr int kConnections = 4;
+        uint16_t clientSides[kConnections] = {};
+        uint8_t error = 0xFF;
+        for (uint16_t& side : clientSides)
+        {
+            side = manager.Connect(clientId, "127.0.0.1", manager.GetHost(serverId)->GetPort(), 0, &error);
+            ASSERT_NE(side, 0) << int(error);
+        }
+        std::vector<uint16_t> serverSides;
+        int clientConnects = 0;
+        ASSERT_TRUE(PollUntil([&] {
+            for (const ReceivedEvent& event : TakeHostEvents(manager, serverId))
+            {
+                if (event.type == kTransportEventConnect)
+                    serverSides.push_back(event.connectionId);
+            }
+            for (const ReceivedEvent& event : TakeHostEvents(manager, clientId))
+                clientConnects += event.type == kTransportEventConnect;
+            return serverSides.size() == size_t(kConnections) && clientConnects == kConnections;
+        }));
+
+        int perWorker[4] = {};
+        for (int i = 0; i < kConnections; ++i)
+        {
+            ++perWorker[manager.GetHost(clientId)->GetConnection(clientSides[i])->GetWorker()];
+            ++perWorker[manager.GetHost(serverId)->GetConnection(serverSides[i])->GetWorker()];
+        }
+        for (int worker = 0; worker < 4; ++worker)
+            EXPECT_EQ(perWorker[worker], 2) << "worker " << worker;
+
+        // Per host and connection index: the next sequence number expected.
+        constexpr int kMessages = 2000;
+        int sent[2][kConnections] = {};
+        int expected[2][kConnections] = {};
+        bool wellFormed = true;
+        auto sideIndex = [&](int end, uint16_t connectionId) {
+            const uint16_t* sides = end == 0 ? serverSides.data() : clientSides;
+            for (int i = 0; i < kConnections; ++i)
+            {
+                if (sides[i] == connectionId)
+                    return i;
+            }
+            return -1;
+        };
+        auto allArrived = [&] {
+            for (int end = 0; end < 2; ++end)
+            {
+                for (int i = 0; i < kConnections; ++i)
+                {
+                    if (expected[end][i] < kMessages)
+                        return false;
+                }
+            }
+            return true;
+        };
+        ASSERT_TRUE(PollUntil(
+            [&] {
+                for (int i = 0; i < kConnections; ++i)
+                {
+                    // The client's messages carry 0 in their third byte, the server's 1.
+                    for (int end = 0; end < 2; ++end)
+                    {
+                        const int32_t hostId = end == 0 ? clientId : serverId;
+                        const uint16_t connectionId = end == 0 ? clientSides[i] : serverSides[size_t(i)];
+                        while (sent[end][i] < kMessages)
+                        {
+                            const uint8_t bytes[4] = {uint8_t(sent[end][i]), uint8_t(sent[end][i] >> 8), uint8_t(end), 0x5A};
+                            if (!manager.Send(hostId, connectionId, 0, bytes, sizeof(bytes), &error))
+                                break;
+                            ++sent[end][i];
+                        }
+                    }
+                }
+                // end 0 receives at the server what the client sent, end 1 at the client.
+                for (int end = 0; end < 2; ++end)
+                {
+                    for (const ReceivedEvent& event : TakeHostEvents(manager, end == 0 ? serverId : clientId))
+                    {
+                        const int index = sideIndex(end, event.connectionId);
+                        if (event.type != kTransportEventData || event.data.size() != 4u || index < 0 || event.data[2] != end ||
+                            (event.data[0] | (event.data[1] << 8)) != expected[end][index])
+                        {
+                            wellFormed = false;
+                            continue;
+                        }
+                        ++expected[end][index];
+                    }
+                }
+                return allArrived() || !wellFormed;
+            },
+            std::chrono::milliseconds(60000)));
+        ASSERT_TRUE(wellFormed) << "a message out of order or on the wrong connection";
+
+        for (uint16_t side : clientSides)
+            EXPECT_TRUE(manager.Disconnect(clientId, side, &error)) << int(error);
+        int ends = 0;
+        ASSERT_TRUE(PollUntil([&] {
+            TakeHostEvents(manager, clientId);
+            for (const ReceivedEvent& event : TakeHostEvents(manager, serverId))
+            {
+                EXPECT_EQ(event.type, kTransportEventDisconnect);
+                EXPECT_EQ(event.error, kTransportOk);
+                ++ends;
+            }
+            return ends == kConnections;
+        }));
+
+        // A slot the disconnects freed is claimed again and goes to the least-loaded worker,
+        // whichever owned it before: the new session carries its messages in order.
+        const uint16_t again = manager.Connect(clientId, "127.0.0.1", manager.GetHost(serverId)->GetPort(), 0, &error);
+        ASSERT_NE(again, 0) << int(error);
+        uint16_t againServer = 0;
+        bool againClient = false;
+        ASSERT_TRUE(PollUntil([&] {
+            for (const ReceivedEvent& event : TakeHostEvents(manager, serverId))
+                againServer = event.type == kTransportEventConnect ? event.connectionId : againServer;
+            for (const ReceivedEvent& event : TakeHostEvents(manager, clientId))
+                againClient = againClient || (event.type == kTransportEventConnect && event.connectionId == again);
+            return againServer != 0 && againClient;
+        }));
+        constexpr int kAgain = 500;
+        int sentAgain = 0;
+        int receivedAgain = 0;
+        bool inOrder = true;
+        ASSERT_TRUE(PollUntil([&] {
+            while (sentAgain < kAgain)
+            {
+                const uint8_t bytes[2] = {uint8_t(sentAgain), uint8_t(sentAgain >> 8)};
+                if (!manager.Send(clientId, again, 0, bytes, sizeof(bytes), &error))
+                    break;
+                ++sentAgain;
+            }
+            TakeHostEvents(manager, clientId);
+            for (const ReceivedEvent& event : TakeHostEvents(manager, serverId))
+            {
+                inOrder = inOrder && event.type == kTransportEventData && event.connectionId == againServer && event.data.size() == 2u &&
+                    (event.data[0] | (event.data[1] << 8)) == receivedAgain;
+                ++receivedAgain;
+            }
+            return receivedAgain >= kAgain || !inOrder;
+        }));
+        EXPECT_TRUE(inOrder);
+    }
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemZnet), znetBefore);
+}

@@ -96,7 +96,6 @@ TEST(TransportPoolsConcurrency, HostsOfOneManagerShareItsMessageAndPacketPools)
     EXPECT_EQ(error, kTransportNoResources);
     {
         NetworkHost* host = manager.GetHost(first);
-        MutexAutoLock lock(host->GetServiceLock());
         EXPECT_EQ(host->GetPacketsInUse(), 0u) << "a host of a manager draws on the manager's pools, not its own";
     }
 

@@ -111,7 +111,10 @@ void Worker::QueuePacket(PacketBuffer* packet)
 
 void Worker::Step()
 {
-    m_Wheel.Tick(m_Owner.Now(), *this);
+    {
+        MutexAutoLock lock(m_Lock);
+        m_Wheel.Tick(m_Owner.Now(), *this);
+    }
     m_Owner.ServeHosts(*this);
     while (AtomicNode* node = m_Packets.queue->Dequeue())
     {
@@ -213,13 +216,15 @@ void* WorkerPool::ThreadBody(void* argument)
 
 int32_t WorkerPool::AssignConnection()
 {
+    // The script thread and the workers routing connect requests assign at once.
+    MutexAutoLock lock(m_AssignLock);
     uint32_t chosen = 0;
     for (uint32_t i = 1; i < m_Count; ++i)
     {
-        if (m_Workers[i]->m_Assigned < m_Workers[chosen]->m_Assigned)
+        if (m_Workers[i]->GetAssignedConnections() < m_Workers[chosen]->GetAssignedConnections())
             chosen = i;
     }
-    ++m_Workers[chosen]->m_Assigned;
+    m_Workers[chosen]->m_Assigned.fetch_add(1, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     return int32_t(chosen);
 }

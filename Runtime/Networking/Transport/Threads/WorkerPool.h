@@ -2,12 +2,16 @@
 // The transport's worker threads, "znetworker %d": every connection belongs to one worker, which
 // alone runs its protocol work. The reactor hands a worker received datagrams and the script
 // thread hands it requests, each through a lock-free queue whose nodes come from a pre-filled free
-// list (allocated beyond it, never refused); a semaphore post makes the worker run one step.
+// list (allocated beyond it, never refused); a semaphore post makes the worker run one step. A
+// worker's lock covers its wheel and the connections it owns: the script thread and a worker that
+// routes a connect request take it to reach them.
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Networking/Transport/Host/ConnectionWorkers.h"
 #include "Runtime/Networking/Transport/Config/GlobalConfig.h"
 #include "Runtime/Networking/Transport/Reliability/TimerWheel.h"
 
@@ -64,7 +68,9 @@ public:
 
     int32_t GetIndex() const { return m_Index; }
     TimerWheel& Wheel() { return m_Wheel; }
-    uint64_t GetAssignedConnections() const { return m_Assigned; }
+    /// Held while the wheel ticks, so its handlers run under it.
+    Mutex& GetLock() { return m_Lock; }
+    uint64_t GetAssignedConnections() const { return m_Assigned.load(std::memory_order_relaxed); }
     int32_t GetPendingEvents() const { return m_PendingEvents.load(std::memory_order_relaxed); }
     int32_t GetPendingPackets() const { return m_PendingPackets.load(std::memory_order_relaxed); }
     /// Queue nodes allocated because the pre-filled ones ran out.
@@ -92,7 +98,8 @@ private:
 
     int32_t m_Index;
     WorkerOwner& m_Owner;
-    uint64_t m_Assigned = 0;
+    std::atomic<uint64_t> m_Assigned{0};
+    Mutex m_Lock;
     HandOff m_Events;
     std::atomic<int32_t> m_PendingEvents{0};
     HandOff m_Packets;
@@ -101,12 +108,12 @@ private:
     TimerWheel m_Wheel;
 };
 
-class WorkerPool
+class WorkerPool : public ConnectionWorkers
 {
 public:
     /// Builds ThreadPoolSize workers (at least one) with their threads not yet running.
     WorkerPool(WorkerOwner& owner, const GlobalConfig& global);
-    ~WorkerPool();
+    ~WorkerPool() override;
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
@@ -114,8 +121,14 @@ public:
     /// Stops and joins the workers one after the other.
     void Stop();
 
-    /// The least loaded worker (the lower index on a tie), whose count grows by one.
+    /// The least loaded worker (the lower index on a tie), whose count grows by one. Any thread.
     int32_t AssignConnection();
+
+    // ConnectionWorkers: see there.
+    uint32_t GetWorkerCount() const override { return m_Count; }
+    Mutex& GetWorkerLock(uint32_t worker) override { return m_Workers[worker]->m_Lock; }
+    TimerWheel& GetWorkerWheel(uint32_t worker) override { return m_Workers[worker]->m_Wheel; }
+    uint8_t AssignConnectionWorker() override { return uint8_t(AssignConnection()); }
     void PostEvent(int32_t workerIndex, WorkerEvent* event);
     /// One removal event per worker, each from `makeEvent`.
     template <class MakeEvent>
@@ -126,7 +139,6 @@ public:
     /// Queues the datagram to its connection's worker without waking it; false for no owner.
     bool PostPacket(PacketBuffer* packet);
 
-    uint32_t GetWorkerCount() const { return m_Count; }
     Worker& GetWorker(int32_t index) { return *m_Workers[index]; }
     const char* GetThreadName(int32_t index) const { return m_Threads[index].name; }
 
@@ -143,6 +155,7 @@ private:
 
     WorkerOwner& m_Owner;
     uint32_t m_Count;
+    Mutex m_AssignLock;
     Worker** m_Workers = nullptr;
     WorkerThread* m_Threads = nullptr;
 };

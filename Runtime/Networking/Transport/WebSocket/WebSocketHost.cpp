@@ -724,7 +724,7 @@ int WebSocketHost::HandleCallback(bool server, lws* wsi, int reason, void* user,
             return OnClosed(connection);
         case LWS_CALLBACK_RECEIVE:
         case LWS_CALLBACK_CLIENT_RECEIVE:
-            return connection != nullptr ? OnReceive(connection, wsi, static_cast<const uint8_t*>(in), length) : 0;
+            return connection != nullptr ? OnReceive(connection, static_cast<const uint8_t*>(in), length, lws_is_final_fragment(wsi) != 0) : 0;
         case LWS_CALLBACK_CLIENT_RECEIVE_PONG:
             if (connection != nullptr)
                 connection->lastReceive = m_Clock.Now();
@@ -763,7 +763,8 @@ int WebSocketHost::OnEstablished(bool server, lws* wsi, Session* session)
             GiveId(connection->id);
             session->connection = nullptr;
         }
-        lws_close_reason(wsi, lws_close_status(kWebSocketCloseRefused), nullptr, 0);
+        if (wsi != nullptr)
+            lws_close_reason(wsi, lws_close_status(kWebSocketCloseRefused), nullptr, 0);
         return -1;
     }
     if (server)
@@ -783,6 +784,31 @@ int WebSocketHost::OnEstablished(bool server, lws* wsi, Session* session)
     m_Incoming.queue->Enqueue(node);
     Schedule(*connection);
     return 0;
+}
+
+bool WebSocketHost::EstablishWithoutSocket(uint16_t* connectionId)
+{
+    if (m_Connections == nullptr)
+        return false;
+    // The host keeps no pointer to the session: libwebsockets' per-connection data is the only
+    // other place it lives.
+    Session session;
+    if (OnEstablished(true, nullptr, &session) != 0)
+        return false;
+    *connectionId = session.connection->id;
+    return true;
+}
+
+void WebSocketHost::ReceivePiece(uint16_t connectionId, const uint8_t* in, size_t length, bool final)
+{
+    if (Connection* connection = ConnectionOf(connectionId))
+        OnReceive(connection, in, length, final);
+}
+
+void WebSocketHost::CloseWithoutSocket(uint16_t connectionId)
+{
+    if (Connection* connection = ConnectionOf(connectionId))
+        OnClosed(connection);
 }
 
 void WebSocketHost::DropSendQueue(Connection& connection)
@@ -826,12 +852,11 @@ int WebSocketHost::OnClosed(Connection* connection)
     return NoticeDisconnect(*connection);
 }
 
-int WebSocketHost::OnReceive(Connection* connection, lws* wsi, const uint8_t* in, size_t length)
+int WebSocketHost::OnReceive(Connection* connection, const uint8_t* in, size_t length, bool final)
 {
     const uint32_t state = connection->state.load(std::memory_order_acquire);
     if (state != kConnectedUnread && state != kConnected && state != kClosing)
         return 0;
-    const bool final = lws_is_final_fragment(wsi) != 0;
     if (final && connection->assemblyLength == 0 && !connection->assemblyTooLong)
     {
         Deliver(*connection, in, length);

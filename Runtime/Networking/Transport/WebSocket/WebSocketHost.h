@@ -87,6 +87,13 @@ public:
     /// libwebsockets' protocol callback for one of the two contexts. Reactor thread.
     int HandleCallback(bool server, lws* wsi, int reason, void* user, void* in, size_t length);
 
+    // The receive path as the callbacks drive it, reached without a socket (the fuzz target's
+    // way in): a server connection established (false when no id or record is free), one piece
+    // of a message it received (the last one when `final`), and its close. After Start; reactor thread.
+    bool EstablishWithoutSocket(uint16_t* connectionId);
+    void ReceivePiece(uint16_t connectionId, const uint8_t* in, size_t length, bool final);
+    void CloseWithoutSocket(uint16_t connectionId);
+
     struct Connection;
     struct Message;
     struct Session;
@@ -110,7 +117,7 @@ private:
 
     int OnEstablished(bool server, lws* wsi, Session* session);
     int OnClosed(Connection* connection);
-    int OnReceive(Connection* connection, lws* wsi, const uint8_t* in, size_t length);
+    int OnReceive(Connection* connection, const uint8_t* in, size_t length, bool final);
     int OnWritable(Connection* connection, lws* wsi);
     void Deliver(Connection& connection, const uint8_t* message, size_t length);
     void OpenClient(Connection& connection);

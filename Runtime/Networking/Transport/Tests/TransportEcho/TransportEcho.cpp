@@ -306,8 +306,21 @@ int RunClient(const std::string& peer, const std::vector<ChannelKind>& channels,
         printf("disconnect refused with error %u\n", error);
         return 1;
     }
-    // The disconnect leaves on the host's worker; give it the time to go before the host does.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The disconnect is queued to the socket: the host must not go before the reactor has written it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventTimeoutMs);
+    uint32_t unsent = 1;
+    while (unsent != 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        const NetworkHost* host = manager.GetHost(hostId);
+        unsent = host != nullptr ? host->GetUnsentDatagrams() : 0u;
+        if (unsent != 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (unsent != 0)
+    {
+        printf("the disconnect did not leave the socket\n");
+        return 1;
+    }
     printf("event disconnect error %u\n", error);
     return 0;
 }
