@@ -1,6 +1,7 @@
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -31,6 +32,28 @@ FMOD_RESULT ReturnSoundChannelResult(FMOD_RESULT result, int line, const char* c
 {
     CheckAudioKitCall(result, kSoundChannelUnit, line, callText);
     return result;
+}
+
+// The members an update writes hold its values, bit for bit.
+bool SameMembers(const SoundChannelInstance& channel, const SoundChannelUpdate& update)
+{
+    auto same = [](float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); };
+    return same(channel.m_Pitch, update.pitch) && same(channel.m_DopplerPitch, update.dopplerPitch) &&
+        same(channel.m_Volume, update.volume) && same(channel.m_VolumeScale, update.volumeScale);
+}
+
+// Bit for bit, every value an update carries.
+bool SameUpdate(const SoundChannelUpdate& a, const SoundChannelUpdate& b)
+{
+    auto same = [](float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); };
+    auto sameVector = [&same](const FMOD_VECTOR& x, const FMOD_VECTOR& y) { return same(x.x, y.x) && same(x.y, y.y) && same(x.z, y.z); };
+    const FMOD::ChannelUpdate& x = a.values;
+    const FMOD::ChannelUpdate& y = b.values;
+    return x.fields == y.fields && a.group == b.group && sameVector(x.position, y.position) && sameVector(x.velocity, y.velocity) &&
+        same(x.panLevel, y.panLevel) && same(x.spread, y.spread) && same(x.pan, y.pan) && same(x.minDistance, y.minDistance) &&
+        same(x.maxDistance, y.maxDistance) && x.reverbRoom == y.reverbRoom && x.mute == y.mute && x.priority == y.priority &&
+        same(a.pitch, b.pitch) && same(a.dopplerPitch, b.dopplerPitch) && same(a.volume, b.volume) &&
+        same(a.volumeScale, b.volumeScale);
 }
 
 void CheckSoundChannelThread(const char* signature)
@@ -221,6 +244,7 @@ SoundChannel SoundHandle::Instance::CreateChannel(SoundHandle& handle, bool paus
 
 void SoundChannelInstance::SetFMODChannel(FMOD::Channel* channel)
 {
+    ++m_ChangeCount;
     CheckSoundChannelThread("void SoundChannelInstance::SetFMODChannel(FMOD::Channel*)");
     m_FMODChannel = channel;
     if (channel == nullptr)
@@ -236,6 +260,7 @@ void SoundChannelInstance::SetFMODChannel(FMOD::Channel* channel)
 
 void SoundChannelInstance::ApplyBufferedParameters()
 {
+    ++m_ChangeCount;
     if (m_FMODChannel == nullptr)
         return;
     m_Params.Apply(m_FMODChannel);
@@ -246,6 +271,7 @@ void SoundChannelInstance::ApplyBufferedParameters()
 
 void SoundChannelInstance::UpdateVolume()
 {
+    ++m_ChangeCount;
     if (m_FMODChannel == nullptr)
         return;
     const float mixVolume = m_Volume * ((m_Flags & kChannelFlagUseVolumeScale) != 0 ? m_VolumeScale : 1.0f);
@@ -254,6 +280,7 @@ void SoundChannelInstance::UpdateVolume()
 
 void SoundChannelInstance::UpdatePitch()
 {
+    ++m_ChangeCount;
     if (m_FMODChannel == nullptr)
         return;
     QUELT_SOUND_CHANNEL_CHECKED(m_FMODChannel->setFrequency(m_Pitch * m_DopplerPitch * m_BaseFrequency));
@@ -343,6 +370,133 @@ FMOD_RESULT SoundChannelInstance::isVirtual(bool* isVirtual)
     return QUELT_SOUND_CHANNEL_CALL(m_FMODChannel->isVirtual(isVirtual));
 }
 
+void SoundChannelInstance::ApplyUpdate(const SoundChannelUpdate& update, SoundChannelUpdateResults& results)
+{
+    CheckSoundChannelThread("void SoundChannelInstance::ApplyUpdate(const SoundChannelUpdate&, SoundChannelUpdateResults&)");
+    using Field = FMOD::ChannelUpdate::Field;
+    results = SoundChannelUpdateResults{};
+    const bool bound = IsBound();
+    // The same update again on a channel no one set since changes nothing.
+    if (bound && m_AppliedValid && m_ChangeCount == m_AppliedChangeCount && m_FMODChannel->SetCount() == m_AppliedKitSetCount &&
+        SameUpdate(update, m_AppliedUpdate) && std::bit_cast<uint32_t>(m_BaseFrequency) == m_AppliedBaseFrequencyBits &&
+        m_Flags == m_AppliedFlags && SameMembers(*this, update))
+    {
+        results.isVirtual = QUELT_SOUND_CHANNEL_CALL(m_FMODChannel->isVirtual(&results.virtualAnswer));
+        if (results.isVirtual != FMOD_OK)
+            results.virtualAnswer = true;
+        return;
+    }
+    const FMOD::ChannelUpdate& values = update.values;
+    const uint32_t fields = values.fields;
+    auto has = [fields](uint32_t field) { return (fields & field) != 0; };
+    if (has(SoundChannelUpdate::kGroup))
+    {
+        m_Params.group = update.group;
+        m_Params.Flag(ParameterBuffer::kDirtyGroup, bound);
+        if (bound)
+            results.group = QUELT_SOUND_CHANNEL_CALL(m_FMODChannel->setChannelGroup(update.group));
+    }
+    // The kit hears the values the single setters pass it.
+    FMOD::ChannelUpdate kit = values;
+    kit.fields &= ~SoundChannelUpdate::kGroup;
+    if (has(Field::kAttributes))
+    {
+        m_Params.pos = values.position;
+        m_Params.vel = values.velocity;
+        m_Params.Flag(ParameterBuffer::kDirty3DAttributes, bound);
+    }
+    if (has(Field::kPanLevel))
+    {
+        m_Params.panlevel = values.panLevel;
+        m_Params.Flag(ParameterBuffer::kDirtyPanLevel, bound);
+        kit.panLevel = std::clamp(values.panLevel, 0.0f, 1.0f);
+    }
+    if (has(Field::kSpread))
+    {
+        m_Params.spread = values.spread;
+        m_Params.Flag(ParameterBuffer::kDirtySpread, bound);
+        kit.spread = std::clamp(values.spread, 0.0f, 360.0f);
+    }
+    if (has(Field::kPan))
+    {
+        m_Params.pan = values.pan;
+        m_Params.Flag(ParameterBuffer::kDirtyPan, bound);
+    }
+    if (has(Field::kMinMaxDistance))
+    {
+        m_Params.minDist = values.minDistance;
+        m_Params.maxDist = values.maxDistance;
+        m_Params.Flag(ParameterBuffer::kDirtyDistances, bound);
+        kit.minDistance = std::isnan(values.minDistance) ? 0.0f : std::max(values.minDistance, 0.0f);
+        kit.maxDistance = std::max(values.maxDistance, kit.minDistance);
+    }
+    if (has(Field::kReverbRoom))
+    {
+        m_Params.reverbproperties.Room = values.reverbRoom;
+        m_Params.Flag(ParameterBuffer::kDirtyReverb, bound);
+    }
+    if (has(Field::kFrequency))
+    {
+        m_Pitch = update.pitch;
+        m_DopplerPitch = update.dopplerPitch;
+        kit.frequency = m_Pitch * m_DopplerPitch * m_BaseFrequency;
+    }
+    if (has(Field::kVolume))
+    {
+        m_Volume = update.volume;
+        m_VolumeScale = update.volumeScale;
+        kit.volume = m_Volume * ((m_Flags & kChannelFlagUseVolumeScale) != 0 ? m_VolumeScale : 1.0f);
+    }
+    if (has(Field::kMute))
+    {
+        m_Params.mute = values.mute;
+        m_Params.Flag(ParameterBuffer::kDirtyMute, bound);
+    }
+    if (has(Field::kPriority))
+    {
+        m_Params.priority = values.priority;
+        m_Params.Flag(ParameterBuffer::kDirtyPriority, bound);
+    }
+    if (!bound)
+        return;
+    m_AppliedValid = false;
+    const FMOD_RESULT applied = m_FMODChannel->ApplyUpdate(kit, results.fields);
+    if (applied != FMOD_OK)
+    {
+        // The texts of the single calls, by field bit; a room the kit cannot take is a channel it
+        // cannot read the properties of.
+        static constexpr const char* kCallTexts[FMOD::ChannelUpdate::kFieldCount] = {
+            "m_FMODChannel->set3DAttributes(pos, vel)",
+            "m_FMODChannel->set3DPanLevel(panlevel)",
+            "m_FMODChannel->set3DSpread(spread)",
+            "m_FMODChannel->setPan(pan)",
+            "m_FMODChannel->set3DMinMaxDistance(minDist, maxDist)",
+            "m_FMODChannel->getReverbProperties(reverbproperties)",
+            "m_FMODChannel->setFrequency(m_Pitch * m_DopplerPitch * m_BaseFrequency)",
+            "m_FMODChannel->setVolume(mixVolume)",
+            "m_FMODChannel->setMute(mute)",
+            "m_FMODChannel->setPriority(priority)",
+        };
+        for (int field = 0; field < FMOD::ChannelUpdate::kFieldCount; ++field)
+            CheckAudioKitCall(results.fields.result[field], kSoundChannelUnit, __LINE__, kCallTexts[field]);
+    }
+    if (has(Field::kReverbRoom) && results.fields.result[std::countr_zero(static_cast<uint32_t>(Field::kReverbRoom))] == FMOD_OK)
+        m_FMODChannel->getReverbProperties(&m_Params.reverbproperties);
+    if (applied == FMOD_OK && results.group == FMOD_OK)
+    {
+        // Refusals are not kept: they are reported again with the next update.
+        m_AppliedUpdate = update;
+        m_AppliedChangeCount = ++m_ChangeCount;
+        m_AppliedKitSetCount = m_FMODChannel->SetCount();
+        m_AppliedBaseFrequencyBits = std::bit_cast<uint32_t>(m_BaseFrequency);
+        m_AppliedFlags = m_Flags;
+        m_AppliedValid = true;
+    }
+    results.isVirtual = QUELT_SOUND_CHANNEL_CALL(m_FMODChannel->isVirtual(&results.virtualAnswer));
+    if (results.isVirtual != FMOD_OK)
+        results.virtualAnswer = true;
+}
+
 void SoundChannelInstance::RefreshConeOrientation(int32_t key)
 {
     if (key != m_ConeReapplyKey && m_FMODChannel != nullptr)
@@ -376,6 +530,7 @@ FMOD_RESULT SoundChannelInstance::FMODChannelCallback(FMOD::Channel* fmodchannel
 
 FMOD_RESULT SoundChannelInstance::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel)
 {
+    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::set3DAttributes(const FMOD_VECTOR*, const FMOD_VECTOR*)");
     if (pos != nullptr)
     {
@@ -392,6 +547,7 @@ FMOD_RESULT SoundChannelInstance::set3DAttributes(const FMOD_VECTOR* pos, const 
 
 FMOD_RESULT SoundChannelInstance::set3DConeOrientation(FMOD_VECTOR* orientation)
 {
+    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::set3DConeOrientation(FMOD_VECTOR*)");
     if (orientation == nullptr)
         return FMOD_OK;
@@ -402,6 +558,7 @@ FMOD_RESULT SoundChannelInstance::set3DConeOrientation(FMOD_VECTOR* orientation)
 
 FMOD_RESULT SoundChannelInstance::set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume)
 {
+    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::set3DConeSettings(float, float, float)");
     m_Params.insideconeangle = insideconeangle;
     m_Params.outsideconeangle = outsideconeangle;
@@ -414,6 +571,7 @@ FMOD_RESULT SoundChannelInstance::set3DConeSettings(float insideconeangle, float
 
 FMOD_RESULT SoundChannelInstance::set3DMinMaxDistance(float min, float max)
 {
+    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::set3DMinMaxDistance(float, float)");
     m_Params.minDist = min;
     m_Params.maxDist = max;
@@ -427,6 +585,7 @@ FMOD_RESULT SoundChannelInstance::set3DMinMaxDistance(float min, float max)
 
 FMOD_RESULT SoundChannelInstance::set3DPanLevel(float level)
 {
+    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::set3DPanLevel(float)");
     m_Params.panlevel = level;
     m_Params.Flag(ParameterBuffer::kDirtyPanLevel, IsBound());
@@ -438,6 +597,7 @@ FMOD_RESULT SoundChannelInstance::set3DPanLevel(float level)
 
 FMOD_RESULT SoundChannelInstance::set3DSpread(float angle)
 {
+    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::set3DSpread(float)");
     m_Params.spread = angle;
     m_Params.Flag(ParameterBuffer::kDirtySpread, IsBound());
@@ -449,6 +609,7 @@ FMOD_RESULT SoundChannelInstance::set3DSpread(float angle)
 
 FMOD_RESULT SoundChannelInstance::setCallback(FMOD_CHANNEL_CALLBACK callback)
 {
+    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::setCallback(FMOD_CHANNEL_CALLBACK)");
     m_Params.callback = callback;
     m_Params.Flag(ParameterBuffer::kDirtyCallback, IsBound());
@@ -457,6 +618,7 @@ FMOD_RESULT SoundChannelInstance::setCallback(FMOD_CHANNEL_CALLBACK callback)
 
 FMOD_RESULT SoundChannelInstance::setChannelGroup(FMOD::ChannelGroup* group)
 {
+    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::setChannelGroup(FMOD::ChannelGroup*)");
     m_Params.group = group;
     m_Params.Flag(ParameterBuffer::kDirtyGroup, IsBound());
@@ -465,6 +627,7 @@ FMOD_RESULT SoundChannelInstance::setChannelGroup(FMOD::ChannelGroup* group)
 
 FMOD_RESULT SoundChannelInstance::setDelay(FMOD_DELAYTYPE delaytype, uint32_t delayhi, uint32_t delaylo)
 {
+    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::setDelay(FMOD_DELAYTYPE, UInt32, UInt32)");
     if (delaytype < FMOD_DELAYTYPE_END_MS || delaytype > FMOD_DELAYTYPE_DSPCLOCK_PAUSE)
         return FMOD_ERR_INVALID_PARAM;
@@ -476,6 +639,7 @@ FMOD_RESULT SoundChannelInstance::setDelay(FMOD_DELAYTYPE delaytype, uint32_t de
 
 FMOD_RESULT SoundChannelInstance::setMute(bool mute)
 {
+    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::setMute(bool)");
     m_Params.mute = mute;
     m_Params.Flag(ParameterBuffer::kDirtyMute, IsBound());
@@ -484,6 +648,7 @@ FMOD_RESULT SoundChannelInstance::setMute(bool mute)
 
 FMOD_RESULT SoundChannelInstance::setPan(float pan)
 {
+    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::setPan(float)");
     m_Params.pan = pan;
     m_Params.Flag(ParameterBuffer::kDirtyPan, IsBound());
@@ -492,6 +657,7 @@ FMOD_RESULT SoundChannelInstance::setPan(float pan)
 
 FMOD_RESULT SoundChannelInstance::setPriority(int priority)
 {
+    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::setPriority(int)");
     m_Params.priority = priority;
     m_Params.Flag(ParameterBuffer::kDirtyPriority, IsBound());
@@ -500,6 +666,7 @@ FMOD_RESULT SoundChannelInstance::setPriority(int priority)
 
 FMOD_RESULT SoundChannelInstance::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* reverbproperties)
 {
+    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES*)");
     if (reverbproperties == nullptr)
         return FMOD_OK;
@@ -510,6 +677,7 @@ FMOD_RESULT SoundChannelInstance::setReverbProperties(const FMOD_REVERB_CHANNELP
 
 FMOD_RESULT SoundChannelInstance::SetLoop(bool loop)
 {
+    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::SetLoop(bool)");
     m_Params.loop = loop;
     m_Params.Flag(ParameterBuffer::kDirtyLoop, IsBound());
@@ -519,6 +687,7 @@ FMOD_RESULT SoundChannelInstance::SetLoop(bool loop)
 
 FMOD_RESULT SoundChannelInstance::SetPositionPCM(uint32_t samples)
 {
+    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::SetPositionPCM(UInt32)");
     m_Params.position_pcm = samples;
     m_Params.Flag(ParameterBuffer::kDirtyPositionPCM, IsBound());
