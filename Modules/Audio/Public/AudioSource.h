@@ -387,7 +387,6 @@ private:
         float rolloffScale;
         float minDistance;
         float maxDistance;
-        float dopplerLevel;
         float dopplerLevelHeard;
         int32_t rolloffMode;
         uint32_t curveRevision;

@@ -118,7 +118,6 @@ AudioSource::PlacementInputs AudioSource::PlacementInputsOf(const Vector3f& posi
     inputs.rolloffScale = manager != nullptr ? manager->GetRolloffScale() : 1.0f;
     inputs.minDistance = m_MinDistance;
     inputs.maxDistance = m_MaxDistance;
-    inputs.dopplerLevel = m_DopplerLevel;
     inputs.dopplerLevelHeard = m_Cache.dopplerLevel;
     inputs.rolloffMode = m_RolloffMode;
     inputs.bypassReverbZones = m_BypassReverbZones;
@@ -135,7 +134,7 @@ bool AudioSource::SamePlacementInputs(const PlacementInputs& a, const PlacementI
     return a.keepable && b.keepable && sameVector(a.position, b.position) && a.listener == b.listener &&
         sameVector(a.listenerPosition, b.listenerPosition) && sameVector(a.listenerVelocity, b.listenerVelocity) &&
         a.manager == b.manager && same(a.dopplerFactor, b.dopplerFactor) && same(a.rolloffScale, b.rolloffScale) &&
-        same(a.minDistance, b.minDistance) && same(a.maxDistance, b.maxDistance) && same(a.dopplerLevel, b.dopplerLevel) &&
+        same(a.minDistance, b.minDistance) && same(a.maxDistance, b.maxDistance) &&
         same(a.dopplerLevelHeard, b.dopplerLevelHeard) && a.rolloffMode == b.rolloffMode &&
         a.bypassReverbZones == b.bypassReverbZones && a.curveRevision == b.curveRevision;
 }
@@ -205,12 +204,11 @@ void AudioSource::UpdateCache(const Vector3f* worldPosition)
     const AudioListener* listener = manager != nullptr ? manager->GetActiveAudioListener() : nullptr;
     PlacementInputs inputs = PlacementInputsOf(position, manager, listener);
     // At rest the velocity is +0 again (a position less itself, times a finite positive inverse
-    // delta) whatever the frame's delta, so the last result stands when the inputs are the same
-    // and the last velocity was +0 too; the Doppler level heard must have caught up with the set
-    // one, or the next update would hear another.
-    const bool atRest = AtOrigin(m_Cache.velocity) && inverseDelta > 0.0f && std::isfinite(inverseDelta);
-    const bool kept = atRest && SameBits(position, m_Cache.position) && SamePlacementInputs(inputs, m_PlacementInputs) &&
-        SameBits(inputs.dopplerLevel, inputs.dopplerLevelHeard);
+    // delta) whatever the frame's delta, so a result that came from a source at rest (the only
+    // one kept, see below) stands when the inputs are the same. The Doppler level set is not an
+    // input: the update hears the one of the update before.
+    const bool kept = inverseDelta > 0.0f && std::isfinite(inverseDelta) && SameBits(position, m_Cache.position) &&
+        SamePlacementInputs(inputs, m_PlacementInputs);
     if (!kept)
     {
         const bool placed = UpdatePlacement(position, inverseDelta, manager, listener);

@@ -244,7 +244,6 @@ SoundChannel SoundHandle::Instance::CreateChannel(SoundHandle& handle, bool paus
 
 void SoundChannelInstance::SetFMODChannel(FMOD::Channel* channel)
 {
-    ++m_ChangeCount;
     CheckSoundChannelThread("void SoundChannelInstance::SetFMODChannel(FMOD::Channel*)");
     m_FMODChannel = channel;
     if (channel == nullptr)
@@ -260,7 +259,6 @@ void SoundChannelInstance::SetFMODChannel(FMOD::Channel* channel)
 
 void SoundChannelInstance::ApplyBufferedParameters()
 {
-    ++m_ChangeCount;
     if (m_FMODChannel == nullptr)
         return;
     m_Params.Apply(m_FMODChannel);
@@ -271,7 +269,6 @@ void SoundChannelInstance::ApplyBufferedParameters()
 
 void SoundChannelInstance::UpdateVolume()
 {
-    ++m_ChangeCount;
     if (m_FMODChannel == nullptr)
         return;
     const float mixVolume = m_Volume * ((m_Flags & kChannelFlagUseVolumeScale) != 0 ? m_VolumeScale : 1.0f);
@@ -280,7 +277,6 @@ void SoundChannelInstance::UpdateVolume()
 
 void SoundChannelInstance::UpdatePitch()
 {
-    ++m_ChangeCount;
     if (m_FMODChannel == nullptr)
         return;
     QUELT_SOUND_CHANNEL_CHECKED(m_FMODChannel->setFrequency(m_Pitch * m_DopplerPitch * m_BaseFrequency));
@@ -377,7 +373,7 @@ void SoundChannelInstance::ApplyUpdate(const SoundChannelUpdate& update, SoundCh
     results = SoundChannelUpdateResults{};
     const bool bound = IsBound();
     // The same update again on a channel no one set since changes nothing.
-    if (bound && m_AppliedValid && m_ChangeCount == m_AppliedChangeCount && m_FMODChannel->SetCount() == m_AppliedKitSetCount &&
+    if (bound && m_AppliedValid && m_FMODChannel->SetCount() == m_AppliedKitSetCount &&
         SameUpdate(update, m_AppliedUpdate) && std::bit_cast<uint32_t>(m_BaseFrequency) == m_AppliedBaseFrequencyBits &&
         m_Flags == m_AppliedFlags && SameMembers(*this, update))
     {
@@ -486,7 +482,6 @@ void SoundChannelInstance::ApplyUpdate(const SoundChannelUpdate& update, SoundCh
     {
         // Refusals are not kept: they are reported again with the next update.
         m_AppliedUpdate = update;
-        m_AppliedChangeCount = ++m_ChangeCount;
         m_AppliedKitSetCount = m_FMODChannel->SetCount();
         m_AppliedBaseFrequencyBits = std::bit_cast<uint32_t>(m_BaseFrequency);
         m_AppliedFlags = m_Flags;
@@ -530,7 +525,6 @@ FMOD_RESULT SoundChannelInstance::FMODChannelCallback(FMOD::Channel* fmodchannel
 
 FMOD_RESULT SoundChannelInstance::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel)
 {
-    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::set3DAttributes(const FMOD_VECTOR*, const FMOD_VECTOR*)");
     if (pos != nullptr)
     {
@@ -547,7 +541,6 @@ FMOD_RESULT SoundChannelInstance::set3DAttributes(const FMOD_VECTOR* pos, const 
 
 FMOD_RESULT SoundChannelInstance::set3DConeOrientation(FMOD_VECTOR* orientation)
 {
-    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::set3DConeOrientation(FMOD_VECTOR*)");
     if (orientation == nullptr)
         return FMOD_OK;
@@ -558,7 +551,6 @@ FMOD_RESULT SoundChannelInstance::set3DConeOrientation(FMOD_VECTOR* orientation)
 
 FMOD_RESULT SoundChannelInstance::set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume)
 {
-    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::set3DConeSettings(float, float, float)");
     m_Params.insideconeangle = insideconeangle;
     m_Params.outsideconeangle = outsideconeangle;
@@ -571,7 +563,6 @@ FMOD_RESULT SoundChannelInstance::set3DConeSettings(float insideconeangle, float
 
 FMOD_RESULT SoundChannelInstance::set3DMinMaxDistance(float min, float max)
 {
-    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::set3DMinMaxDistance(float, float)");
     m_Params.minDist = min;
     m_Params.maxDist = max;
@@ -585,7 +576,6 @@ FMOD_RESULT SoundChannelInstance::set3DMinMaxDistance(float min, float max)
 
 FMOD_RESULT SoundChannelInstance::set3DPanLevel(float level)
 {
-    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::set3DPanLevel(float)");
     m_Params.panlevel = level;
     m_Params.Flag(ParameterBuffer::kDirtyPanLevel, IsBound());
@@ -597,7 +587,6 @@ FMOD_RESULT SoundChannelInstance::set3DPanLevel(float level)
 
 FMOD_RESULT SoundChannelInstance::set3DSpread(float angle)
 {
-    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::set3DSpread(float)");
     m_Params.spread = angle;
     m_Params.Flag(ParameterBuffer::kDirtySpread, IsBound());
@@ -609,7 +598,6 @@ FMOD_RESULT SoundChannelInstance::set3DSpread(float angle)
 
 FMOD_RESULT SoundChannelInstance::setCallback(FMOD_CHANNEL_CALLBACK callback)
 {
-    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::setCallback(FMOD_CHANNEL_CALLBACK)");
     m_Params.callback = callback;
     m_Params.Flag(ParameterBuffer::kDirtyCallback, IsBound());
@@ -618,7 +606,6 @@ FMOD_RESULT SoundChannelInstance::setCallback(FMOD_CHANNEL_CALLBACK callback)
 
 FMOD_RESULT SoundChannelInstance::setChannelGroup(FMOD::ChannelGroup* group)
 {
-    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::setChannelGroup(FMOD::ChannelGroup*)");
     m_Params.group = group;
     m_Params.Flag(ParameterBuffer::kDirtyGroup, IsBound());
@@ -627,7 +614,6 @@ FMOD_RESULT SoundChannelInstance::setChannelGroup(FMOD::ChannelGroup* group)
 
 FMOD_RESULT SoundChannelInstance::setDelay(FMOD_DELAYTYPE delaytype, uint32_t delayhi, uint32_t delaylo)
 {
-    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::setDelay(FMOD_DELAYTYPE, UInt32, UInt32)");
     if (delaytype < FMOD_DELAYTYPE_END_MS || delaytype > FMOD_DELAYTYPE_DSPCLOCK_PAUSE)
         return FMOD_ERR_INVALID_PARAM;
@@ -639,7 +625,6 @@ FMOD_RESULT SoundChannelInstance::setDelay(FMOD_DELAYTYPE delaytype, uint32_t de
 
 FMOD_RESULT SoundChannelInstance::setMute(bool mute)
 {
-    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::setMute(bool)");
     m_Params.mute = mute;
     m_Params.Flag(ParameterBuffer::kDirtyMute, IsBound());
@@ -648,7 +633,6 @@ FMOD_RESULT SoundChannelInstance::setMute(bool mute)
 
 FMOD_RESULT SoundChannelInstance::setPan(float pan)
 {
-    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::setPan(float)");
     m_Params.pan = pan;
     m_Params.Flag(ParameterBuffer::kDirtyPan, IsBound());
@@ -657,7 +641,6 @@ FMOD_RESULT SoundChannelInstance::setPan(float pan)
 
 FMOD_RESULT SoundChannelInstance::setPriority(int priority)
 {
-    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::setPriority(int)");
     m_Params.priority = priority;
     m_Params.Flag(ParameterBuffer::kDirtyPriority, IsBound());
@@ -666,7 +649,6 @@ FMOD_RESULT SoundChannelInstance::setPriority(int priority)
 
 FMOD_RESULT SoundChannelInstance::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* reverbproperties)
 {
-    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES*)");
     if (reverbproperties == nullptr)
         return FMOD_OK;
@@ -677,7 +659,6 @@ FMOD_RESULT SoundChannelInstance::setReverbProperties(const FMOD_REVERB_CHANNELP
 
 FMOD_RESULT SoundChannelInstance::SetLoop(bool loop)
 {
-    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::SetLoop(bool)");
     m_Params.loop = loop;
     m_Params.Flag(ParameterBuffer::kDirtyLoop, IsBound());
@@ -687,7 +668,6 @@ FMOD_RESULT SoundChannelInstance::SetLoop(bool loop)
 
 FMOD_RESULT SoundChannelInstance::SetPositionPCM(uint32_t samples)
 {
-    ++m_ChangeCount;
     CheckSoundChannelThread("FMOD_RESULT SoundChannelInstance::SetPositionPCM(UInt32)");
     m_Params.position_pcm = samples;
     m_Params.Flag(ParameterBuffer::kDirtyPositionPCM, IsBound());

@@ -204,12 +204,11 @@ private:
     WeakTargetRecord* m_Self = nullptr;
     /// The kit refused to start it as not ready: the manager tries again each frame.
     bool m_RetryStart = false;
-    /// Moves on with every setter: ApplyUpdate keeps the count after its own, and while it and
-    /// the kit channel's set count are unchanged, an equal update has nothing to do. The public
-    /// members that a full update would write (pitch, volume) are compared as they stand.
-    uint32_t m_ChangeCount = 0;
+    /// The last update ApplyUpdate handed the kit in full and the kit channel's set count after
+    /// it: while that count stands (every setter of this channel calls the kit when bound), an
+    /// equal update has nothing to do. The public members a full update writes (pitch, volume)
+    /// are compared as they stand.
     bool m_AppliedValid = false;
-    uint32_t m_AppliedChangeCount = 0;
     uint32_t m_AppliedKitSetCount = 0;
     uint32_t m_AppliedBaseFrequencyBits = 0;
     uint32_t m_AppliedFlags = 0;
