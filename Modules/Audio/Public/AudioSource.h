@@ -397,7 +397,8 @@ private:
     };
     /// The inputs of the current update; `keepable` as far as it is known before the computation.
     PlacementInputs PlacementInputsOf(const Vector3f& position, const AudioManager* manager, const AudioListener* listener) const;
-    static bool SamePlacementInputs(const PlacementInputs& a, const PlacementInputs& b);
+    /// Whether the last inputs were keepable and the current ones are the same, bit for bit.
+    bool KeepsPlacement(const Vector3f& position, const AudioManager* manager, const AudioListener* listener) const;
     /// The distance-dependent values of the cache from `position`; whether it was placed (a finite
     /// position and velocity, and a finite listener).
     bool UpdatePlacement(const Vector3f& position, float inverseDelta, const AudioManager* manager, const AudioListener* listener);

@@ -127,16 +127,21 @@ AudioSource::PlacementInputs AudioSource::PlacementInputsOf(const Vector3f& posi
     return inputs;
 }
 
-bool AudioSource::SamePlacementInputs(const PlacementInputs& a, const PlacementInputs& b)
+bool AudioSource::KeepsPlacement(const Vector3f& position, const AudioManager* manager, const AudioListener* listener) const
 {
-    const auto same = [](float x, float y) { return SameBits(x, y); };
-    const auto sameVector = [](const Vector3f& x, const Vector3f& y) { return SameBits(x, y); };
-    return a.keepable && b.keepable && sameVector(a.position, b.position) && a.listener == b.listener &&
-        sameVector(a.listenerPosition, b.listenerPosition) && sameVector(a.listenerVelocity, b.listenerVelocity) &&
-        a.manager == b.manager && same(a.dopplerFactor, b.dopplerFactor) && same(a.rolloffScale, b.rolloffScale) &&
-        same(a.minDistance, b.minDistance) && same(a.maxDistance, b.maxDistance) &&
-        same(a.dopplerLevelHeard, b.dopplerLevelHeard) && a.rolloffMode == b.rolloffMode &&
-        a.bypassReverbZones == b.bypassReverbZones && a.curveRevision == b.curveRevision;
+    // Read where they are rather than gathered first: this runs for every source every update.
+    const PlacementInputs& last = m_PlacementInputs;
+    if (!last.keepable || !SameBits(position, last.position) || listener != last.listener || manager != last.manager)
+        return false;
+    if (listener != nullptr &&
+        (!SameBits(listener->GetLastPosition(), last.listenerPosition) || !SameBits(listener->GetVelocity(), last.listenerVelocity)))
+        return false;
+    if (manager != nullptr && (!SameBits(manager->GetDopplerFactor(), last.dopplerFactor) || !SameBits(manager->GetRolloffScale(), last.rolloffScale)))
+        return false;
+    return SameBits(m_MinDistance, last.minDistance) && SameBits(m_MaxDistance, last.maxDistance) &&
+        SameBits(m_Cache.dopplerLevel, last.dopplerLevelHeard) && m_RolloffMode == last.rolloffMode &&
+        m_BypassReverbZones == last.bypassReverbZones && m_CurveRevision == last.curveRevision && m_SpatializerDSP == nullptr &&
+        m_SpatializerData == nullptr && m_AmbisonicData == nullptr;
 }
 
 bool AudioSource::UpdatePlacement(const Vector3f& position, float inverseDelta, const AudioManager* manager,
@@ -202,15 +207,15 @@ void AudioSource::UpdateCache(const Vector3f* worldPosition)
     const TimeManager* time = GetTimeManager();
     const float inverseDelta = time != nullptr ? time->GetInverseDeltaTime() : 1.0f;
     const AudioListener* listener = manager != nullptr ? manager->GetActiveAudioListener() : nullptr;
-    PlacementInputs inputs = PlacementInputsOf(position, manager, listener);
     // At rest the velocity is +0 again (a position less itself, times a finite positive inverse
     // delta) whatever the frame's delta, so a result that came from a source at rest (the only
     // one kept, see below) stands when the inputs are the same. The Doppler level set is not an
     // input: the update hears the one of the update before.
     const bool kept = inverseDelta > 0.0f && std::isfinite(inverseDelta) && SameBits(position, m_Cache.position) &&
-        SamePlacementInputs(inputs, m_PlacementInputs);
+        KeepsPlacement(position, manager, listener);
     if (!kept)
     {
+        PlacementInputs inputs = PlacementInputsOf(position, manager, listener);
         const bool placed = UpdatePlacement(position, inverseDelta, manager, listener);
         // Kept next time only from a result that itself came from a source at rest where it is.
         // A curve of more keys is read at the distance, which stays, but its keys are not among
