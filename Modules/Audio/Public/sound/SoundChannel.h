@@ -64,33 +64,6 @@ public:
 
 private:
     friend class SoundChannelInstance;
-
-/// An owner's per-update values for one channel, handed over at once: the fields `fields` names
-/// (the kit's ChannelUpdate fields, and kGroup). Each is stored, flagged and clamped as its single
-/// setter does it: setChannelGroup, set3DAttributes, set3DPanLevel, set3DSpread, setPan,
-/// set3DMinMaxDistance, the reverb properties' room, m_Pitch and m_DopplerPitch with UpdatePitch,
-/// m_Volume and m_VolumeScale with UpdateVolume, setMute and setPriority.
-struct SoundChannelUpdate
-{
-    static constexpr uint32_t kGroup = 1u << 31;
-
-    FMOD::ChannelUpdate values;
-    FMOD::ChannelGroup* group = nullptr;
-    float pitch = 1.0f;
-    float dopplerPitch = 1.0f;
-    float volume = 1.0f;
-    float volumeScale = 1.0f;
-};
-
-/// What each part of a SoundChannelUpdate answered, as its single call would have.
-struct SoundChannelUpdateResults
-{
-    FMOD_RESULT group = FMOD_OK;
-    FMOD::ChannelUpdateResults fields;
-    FMOD_RESULT isVirtual = FMOD_OK;
-    /// True without a kit channel, and when the kit could not say.
-    bool virtualAnswer = true;
-};
     explicit SoundChannel(WeakTargetRecord* record);
     WeakTargetRecord* m_Record = nullptr;
 };
