@@ -11,11 +11,8 @@
 
 namespace
 {
-FMOD_RESULT Silence(FMOD::Sound*, void* data, unsigned int length)
-{
-    memset(data, 0, length);
-    return FMOD_OK;
-}
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 int FieldIndex(FMOD::ChannelUpdate::Field field)
 {
@@ -55,14 +52,8 @@ protected:
         ASSERT_EQ(m_System->setOutput(FMOD_OUTPUTTYPE_WAVWRITER_NRT), FMOD_OK);
         ASSERT_EQ(m_System->setSoftwareChannels(realVoices), FMOD_OK);
         ASSERT_EQ(m_System->init(8, FMOD_INIT_NORMAL, const_cast<char*>(m_File.c_str())), FMOD_OK);
-        FMOD_CREATESOUNDEXINFO info{};
-        info.cbsize = sizeof(info);
-        info.length = 48000 * 4;
-        info.numchannels = 1;
-        info.defaultfrequency = 48000;
-        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-        info.pcmreadcallback = &Silence;
-        ASSERT_EQ(m_System->createSound("silence", FMOD_OPENUSER | FMOD_CREATESAMPLE | FMOD_3D, &info, &m_Sound), FMOD_OK);
+        FMOD_CREATESOUNDEXINFO info = m_Sine.Info(48000);
+        ASSERT_EQ(m_System->createSound("sine", FMOD_OPENUSER | FMOD_CREATESAMPLE | FMOD_3D, &info, &m_Sound), FMOD_OK);
     }
 
     FMOD::Channel* Play()
@@ -73,6 +64,7 @@ protected:
     }
 
     std::string m_File;
+    AudioKitTestSine m_Sine;
     FMOD::Sound* m_Sound = nullptr;
 };
 } // namespace
@@ -81,30 +73,28 @@ TEST_F(AudioKitChannelUpdateTest, ARefusedFieldKeepsItsValueAndAnswersAloneWhile
 {
     StartWithRealVoices(8);
     using Field = FMOD::ChannelUpdate::Field;
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float infinity = std::numeric_limits<float>::infinity();
     struct Row
     {
         const char* name;
         Field field;
-        void (*spoil)(FMOD::ChannelUpdate&, float nan, float infinity);
+        void (*spoil)(FMOD::ChannelUpdate&);
         FMOD_RESULT expected;
     };
     const Row rows[] = {
-        {"pan level above 1", Field::kPanLevel, [](FMOD::ChannelUpdate& u, float, float) { u.panLevel = 1.5f; }, FMOD_ERR_INVALID_PARAM},
-        {"pan level NaN", Field::kPanLevel, [](FMOD::ChannelUpdate& u, float n, float) { u.panLevel = n; }, FMOD_ERR_INVALID_PARAM},
-        {"spread past 360", Field::kSpread, [](FMOD::ChannelUpdate& u, float, float) { u.spread = 361.0f; }, FMOD_ERR_INVALID_PARAM},
-        {"pan NaN", Field::kPan, [](FMOD::ChannelUpdate& u, float n, float) { u.pan = n; }, FMOD_ERR_INVALID_FLOAT},
-        {"maximum below minimum", Field::kMinMaxDistance, [](FMOD::ChannelUpdate& u, float, float) { u.maxDistance = 1.0f; },
+        {"pan level above 1", Field::kPanLevel, [](FMOD::ChannelUpdate& u) { u.panLevel = 1.5f; }, FMOD_ERR_INVALID_PARAM},
+        {"pan level NaN", Field::kPanLevel, [](FMOD::ChannelUpdate& u) { u.panLevel = kNaN; }, FMOD_ERR_INVALID_PARAM},
+        {"spread past 360", Field::kSpread, [](FMOD::ChannelUpdate& u) { u.spread = 361.0f; }, FMOD_ERR_INVALID_PARAM},
+        {"pan NaN", Field::kPan, [](FMOD::ChannelUpdate& u) { u.pan = kNaN; }, FMOD_ERR_INVALID_FLOAT},
+        {"maximum below minimum", Field::kMinMaxDistance, [](FMOD::ChannelUpdate& u) { u.maxDistance = 1.0f; },
             FMOD_ERR_INVALID_PARAM},
-        {"negative minimum", Field::kMinMaxDistance, [](FMOD::ChannelUpdate& u, float, float) { u.minDistance = -1.0f; },
+        {"negative minimum", Field::kMinMaxDistance, [](FMOD::ChannelUpdate& u) { u.minDistance = -1.0f; },
             FMOD_ERR_INVALID_PARAM},
-        {"frequency infinite", Field::kFrequency, [](FMOD::ChannelUpdate& u, float, float i) { u.frequency = i; },
+        {"frequency infinite", Field::kFrequency, [](FMOD::ChannelUpdate& u) { u.frequency = kInfinity; },
             FMOD_ERR_INVALID_FLOAT},
-        {"frequency negative", Field::kFrequency, [](FMOD::ChannelUpdate& u, float, float) { u.frequency = -1.0f; },
+        {"frequency negative", Field::kFrequency, [](FMOD::ChannelUpdate& u) { u.frequency = -1.0f; },
             FMOD_ERR_INVALID_PARAM},
-        {"volume NaN", Field::kVolume, [](FMOD::ChannelUpdate& u, float n, float) { u.volume = n; }, FMOD_ERR_INVALID_FLOAT},
-        {"priority past 256", Field::kPriority, [](FMOD::ChannelUpdate& u, float, float) { u.priority = 300; },
+        {"volume NaN", Field::kVolume, [](FMOD::ChannelUpdate& u) { u.volume = kNaN; }, FMOD_ERR_INVALID_FLOAT},
+        {"priority past 256", Field::kPriority, [](FMOD::ChannelUpdate& u) { u.priority = 300; },
             FMOD_ERR_INVALID_PARAM},
     };
     for (const Row& row : rows)
@@ -124,7 +114,7 @@ TEST_F(AudioKitChannelUpdateTest, ARefusedFieldKeepsItsValueAndAnswersAloneWhile
         channel->getPriority(&heldPriority);
 
         FMOD::ChannelUpdate update = TakenUpdate();
-        row.spoil(update, nan, infinity);
+        row.spoil(update);
         FMOD::ChannelUpdateResults results;
         EXPECT_EQ(channel->ApplyUpdate(update, results), row.expected);
         for (int index = 0; index < FMOD::ChannelUpdate::kFieldCount; ++index)
