@@ -1,7 +1,8 @@
 // The manager's frame update of 1000 playing 3D sources (each source's record from the scene and
-// its settings, handed to its channel) against the same math over plain arrays in one flat loop: the
-// distance, the logarithmic rolloff, the Doppler pitch and the pan and gain values each channel
-// gets. The sources' run counts the heap allocations per update after warm-up.
+// its settings, handed to its channel), at rest and all moving, against the same math over plain
+// arrays in one flat loop: the distance, the logarithmic rolloff, the Doppler pitch and the pan
+// and gain values each channel gets. The sources' runs count the heap allocations per update after
+// warm-up.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -28,7 +29,9 @@ Vector3f SourcePosition(int index)
     return Vector3f(static_cast<float>(index % 40) - 20.0f, static_cast<float>(index % 7), static_cast<float>(index / 40) + 1.0f);
 }
 
-void BM_AudioSourceUpdate(benchmark::State& state)
+// With `moving`, every source moves before each update (the moves untimed), so that none can
+// keep its last results.
+void RunSourceUpdate(benchmark::State& state, bool moving)
 {
     setenv("QUELT_AUDIO_KIT_OUTPUT", "nosound-fast", 1);
     auto* manager = static_cast<AudioManager*>(CreateObjectOfType(AudioManager::GetClassTypeRecord()));
@@ -70,6 +73,14 @@ void BM_AudioSourceUpdate(benchmark::State& state)
     int64_t updates = 0;
     for (auto _ : state)
     {
+        if (moving)
+        {
+            state.PauseTiming();
+            const float step = (updates % 2 == 0) ? 0.25f : -0.25f;
+            for (GameObject* speaker : speakers)
+                speaker->GetTransform()->SetPosition(speaker->GetTransform()->GetPosition() + Vector3f(step, 0.0f, 0.0f));
+            state.ResumeTiming();
+        }
         manager->UpdateSources();
         ++updates;
     }
@@ -81,6 +92,17 @@ void BM_AudioSourceUpdate(benchmark::State& state)
     DestroyObjectInstance(manager);
     SetGlobalManagerByIndex(kGlobalManagerAudioManager, nullptr);
     unsetenv("QUELT_AUDIO_KIT_OUTPUT");
+}
+
+// Sources at rest, as most are in a scene: their results are kept.
+void BM_AudioSourceUpdate(benchmark::State& state)
+{
+    RunSourceUpdate(state, false);
+}
+
+void BM_AudioSourceUpdateMoving(benchmark::State& state)
+{
+    RunSourceUpdate(state, true);
 }
 
 // The record each source makes, as plain numbers.
@@ -145,4 +167,5 @@ void BM_FlatSourceMath(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_AudioSourceUpdate)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AudioSourceUpdateMoving)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FlatSourceMath)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);

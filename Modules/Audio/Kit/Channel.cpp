@@ -1,6 +1,7 @@
 #include "Modules/Audio/Kit/Channel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -14,6 +15,7 @@ namespace FMOD
 {
 FMOD_RESULT Channel::Start(System& system, Sound& sound, ChannelGroup& group, bool paused)
 {
+    ++m_SetCount;
     m_System = &system;
     // The stream thread decodes ahead from the first play on; a stream that cannot get its
     // blocks does not start.
@@ -371,6 +373,7 @@ FMOD_RESULT Channel::isPlaying(bool* playing)
 
 FMOD_RESULT Channel::setPaused(bool paused)
 {
+    ++m_SetCount;
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
     AudioKitDSPLock lock(*m_System);
@@ -390,6 +393,7 @@ FMOD_RESULT Channel::getPaused(bool* paused)
 
 FMOD_RESULT Channel::setVolume(float volume)
 {
+    ++m_SetCount;
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
     if (!std::isfinite(volume))
@@ -415,6 +419,7 @@ FMOD_RESULT Channel::getVolume(float* volume)
 
 FMOD_RESULT Channel::setMute(bool mute)
 {
+    ++m_SetCount;
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
     if (mute == m_Mute)
@@ -426,6 +431,7 @@ FMOD_RESULT Channel::setMute(bool mute)
 
 FMOD_RESULT Channel::setFrequency(float frequency)
 {
+    ++m_SetCount;
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
     if (!std::isfinite(frequency))
@@ -451,6 +457,7 @@ FMOD_RESULT Channel::getFrequency(float* frequency)
 
 FMOD_RESULT Channel::setChannelGroup(ChannelGroup* group)
 {
+    ++m_SetCount;
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
     if (group == nullptr)
@@ -484,6 +491,7 @@ FMOD_RESULT Channel::getChannelGroup(ChannelGroup** group)
 
 FMOD_RESULT Channel::setDelay(FMOD_DELAYTYPE type, unsigned int high, unsigned int low)
 {
+    ++m_SetCount;
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
     const uint64_t clock = static_cast<uint64_t>(high) << 32 | low;
@@ -518,6 +526,7 @@ FMOD_RESULT Channel::getDelay(FMOD_DELAYTYPE type, unsigned int* high, unsigned 
 
 FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT unit)
 {
+    ++m_SetCount;
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
     uint64_t frame = position;
@@ -575,6 +584,7 @@ FMOD_RESULT Channel::getDSPHead(DSP** dsp)
 
 FMOD_RESULT Channel::setUserData(void* userData)
 {
+    ++m_SetCount;
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
     m_UserData = userData;
@@ -593,6 +603,7 @@ FMOD_RESULT Channel::getUserData(void** userData)
 
 FMOD_RESULT Channel::setCallback(FMOD_CHANNEL_CALLBACK callback)
 {
+    ++m_SetCount;
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
     m_Callback = callback;
@@ -605,13 +616,132 @@ FMOD_RESULT Channel::isVirtual(bool* isVirtual)
         return FMOD_ERR_INVALID_PARAM;
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
+    // A ranking input changed by the mixer since the relaxed read is heard at the next question,
+    // as if this one had been asked just before it.
+    if (m_System->VoiceGeneration() == m_VirtualGeneration)
+    {
+        *isVirtual = m_VirtualAnswer;
+        return FMOD_OK;
+    }
     AudioKitDSPLock lock(*m_System);
-    *isVirtual = m_System->IsChannelVirtual(*this);
+    m_VirtualGeneration = m_System->VoiceGeneration();
+    m_VirtualAnswer = m_System->IsChannelVirtual(*this);
+    *isVirtual = m_VirtualAnswer;
     return FMOD_OK;
+}
+
+FMOD_RESULT Channel::ApplyUpdate(const ChannelUpdate& update, ChannelUpdateResults& results)
+{
+    ++m_SetCount;
+    results = ChannelUpdateResults{};
+    if (!m_InUse)
+    {
+        for (int field = 0; field < ChannelUpdate::kFieldCount; ++field)
+        {
+            if ((update.fields & (1u << field)) != 0)
+                results.result[field] = FMOD_ERR_INVALID_HANDLE;
+        }
+        return update.fields != 0 ? FMOD_ERR_INVALID_HANDLE : FMOD_OK;
+    }
+    // The checks of the single setters, in the order of the field bits; `held` is what each field
+    // leaves the channel with.
+    const uint32_t fields = update.fields;
+    auto has = [fields](ChannelUpdate::Field field) { return (fields & field) != 0; };
+    auto refuse = [&results](ChannelUpdate::Field field, FMOD_RESULT result) {
+        results.result[std::countr_zero(static_cast<uint32_t>(field))] = result;
+    };
+    auto same = [](const FMOD_VECTOR& a, const FMOD_VECTOR& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    bool changed = false;
+    if (has(ChannelUpdate::kAttributes))
+        changed |= !same(update.position, m_Position3D) || !same(update.velocity, m_Velocity3D);
+    const bool panLevelTaken = has(ChannelUpdate::kPanLevel) && update.panLevel >= 0.0f && update.panLevel <= 1.0f;
+    if (has(ChannelUpdate::kPanLevel) && !panLevelTaken)
+        refuse(ChannelUpdate::kPanLevel, FMOD_ERR_INVALID_PARAM);
+    changed |= panLevelTaken && update.panLevel != m_PanLevel;
+    const bool spreadTaken = has(ChannelUpdate::kSpread) && update.spread >= 0.0f && update.spread <= 360.0f;
+    if (has(ChannelUpdate::kSpread) && !spreadTaken)
+        refuse(ChannelUpdate::kSpread, FMOD_ERR_INVALID_PARAM);
+    changed |= spreadTaken && update.spread != m_Spread;
+    const bool panTaken = has(ChannelUpdate::kPan) && std::isfinite(update.pan);
+    if (has(ChannelUpdate::kPan) && !panTaken)
+        refuse(ChannelUpdate::kPan, FMOD_ERR_INVALID_FLOAT);
+    const float pan = panTaken ? std::clamp(update.pan, -1.0f, 1.0f) : m_Pan;
+    changed |= pan != m_Pan;
+    const bool distanceTaken =
+        has(ChannelUpdate::kMinMaxDistance) && update.minDistance >= 0.0f && update.maxDistance >= update.minDistance;
+    if (has(ChannelUpdate::kMinMaxDistance) && !distanceTaken)
+        refuse(ChannelUpdate::kMinMaxDistance, FMOD_ERR_INVALID_PARAM);
+    changed |= distanceTaken && (update.minDistance != m_MinDistance || update.maxDistance != m_MaxDistance);
+    changed |= has(ChannelUpdate::kReverbRoom) && update.reverbRoom != m_Reverb.Room;
+    bool frequencyTaken = false;
+    if (has(ChannelUpdate::kFrequency))
+    {
+        if (!std::isfinite(update.frequency))
+            refuse(ChannelUpdate::kFrequency, FMOD_ERR_INVALID_FLOAT);
+        else if (update.frequency < 0.0f)
+            refuse(ChannelUpdate::kFrequency, FMOD_ERR_INVALID_PARAM);
+        else
+            frequencyTaken = true;
+    }
+    changed |= frequencyTaken && update.frequency != m_Frequency;
+    const bool volumeTaken = has(ChannelUpdate::kVolume) && std::isfinite(update.volume);
+    if (has(ChannelUpdate::kVolume) && !volumeTaken)
+        refuse(ChannelUpdate::kVolume, FMOD_ERR_INVALID_FLOAT);
+    const float volume = volumeTaken ? (update.volume < 0.0f ? 0.0f : update.volume) : m_Volume;
+    changed |= volume != m_Volume;
+    changed |= has(ChannelUpdate::kMute) && update.mute != m_Mute;
+    const bool priorityTaken = has(ChannelUpdate::kPriority) && update.priority >= 0 && update.priority <= 256;
+    if (has(ChannelUpdate::kPriority) && !priorityTaken)
+        refuse(ChannelUpdate::kPriority, FMOD_ERR_INVALID_PARAM);
+    const bool priorityChanged = priorityTaken && update.priority != m_Priority;
+    changed |= priorityChanged;
+    if (changed)
+    {
+        // The mixer reads these each block: they change between blocks.
+        AudioKitDSPLock lock(*m_System);
+        if (has(ChannelUpdate::kAttributes))
+        {
+            m_Position3D = update.position;
+            m_Velocity3D = update.velocity;
+        }
+        if (panLevelTaken)
+            m_PanLevel = update.panLevel;
+        if (spreadTaken)
+            m_Spread = update.spread;
+        m_Pan = pan;
+        if (distanceTaken)
+        {
+            m_MinDistance = update.minDistance;
+            m_MaxDistance = update.maxDistance;
+        }
+        if (has(ChannelUpdate::kReverbRoom))
+            m_Reverb.Room = update.reverbRoom;
+        if (frequencyTaken)
+            m_Frequency = update.frequency;
+        m_Volume = volume;
+        if (has(ChannelUpdate::kMute))
+            m_Mute = update.mute;
+        if (priorityChanged)
+        {
+            m_Priority = update.priority;
+            m_System->TouchVoices();
+        }
+    }
+    FMOD_RESULT first = FMOD_OK;
+    for (FMOD_RESULT result : results.result)
+    {
+        if (result != FMOD_OK)
+        {
+            first = result;
+            break;
+        }
+    }
+    return first;
 }
 
 FMOD_RESULT Channel::setPriority(int priority)
 {
+    ++m_SetCount;
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
     if (priority < 0 || priority > 256)
@@ -636,6 +766,7 @@ FMOD_RESULT Channel::getPriority(int* priority)
 
 FMOD_RESULT Channel::setMode(FMOD_MODE mode)
 {
+    ++m_SetCount;
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
     if ((mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_OFF)) == 0)
@@ -659,6 +790,7 @@ FMOD_RESULT Channel::getMode(FMOD_MODE* mode)
 
 FMOD_RESULT Channel::setPan(float pan)
 {
+    ++m_SetCount;
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
     if (!std::isfinite(pan))
@@ -684,6 +816,7 @@ FMOD_RESULT Channel::getPan(float* pan)
 
 FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* position, const FMOD_VECTOR* velocity)
 {
+    ++m_SetCount;
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
     auto same = [](const FMOD_VECTOR* given, const FMOD_VECTOR& held) {
@@ -712,6 +845,7 @@ FMOD_RESULT Channel::get3DAttributes(FMOD_VECTOR* position, FMOD_VECTOR* velocit
 
 FMOD_RESULT Channel::set3DConeOrientation(FMOD_VECTOR* orientation)
 {
+    ++m_SetCount;
     if (orientation == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     if (!m_InUse)
@@ -732,6 +866,7 @@ FMOD_RESULT Channel::get3DConeOrientation(FMOD_VECTOR* orientation)
 
 FMOD_RESULT Channel::set3DConeSettings(float insideAngle, float outsideAngle, float outsideVolume)
 {
+    ++m_SetCount;
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
     if (insideAngle < 0.0f || outsideAngle < insideAngle || outsideAngle > 360.0f || outsideVolume < 0.0f ||
@@ -758,6 +893,7 @@ FMOD_RESULT Channel::get3DConeSettings(float* insideAngle, float* outsideAngle, 
 
 FMOD_RESULT Channel::set3DMinMaxDistance(float minDistance, float maxDistance)
 {
+    ++m_SetCount;
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
     if (!(minDistance >= 0.0f) || !(maxDistance >= minDistance))
@@ -780,6 +916,7 @@ FMOD_RESULT Channel::get3DMinMaxDistance(float* minDistance, float* maxDistance)
 
 FMOD_RESULT Channel::set3DPanLevel(float level)
 {
+    ++m_SetCount;
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
     if (!(level >= 0.0f && level <= 1.0f))
@@ -803,6 +940,7 @@ FMOD_RESULT Channel::get3DPanLevel(float* level)
 
 FMOD_RESULT Channel::set3DSpread(float angle)
 {
+    ++m_SetCount;
     if (!m_InUse)
         return FMOD_ERR_INVALID_HANDLE;
     if (!(angle >= 0.0f && angle <= 360.0f))
@@ -826,6 +964,7 @@ FMOD_RESULT Channel::get3DSpread(float* angle)
 
 FMOD_RESULT Channel::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* properties)
 {
+    ++m_SetCount;
     if (properties == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     if (!m_InUse)

@@ -23,6 +23,50 @@
 
 namespace FMOD
 {
+/// One channel's per-update values, handed over at once: those of the fields `fields` names. Each
+/// is checked as its own setter checks it and a refused one keeps the value held, so the call
+/// stands for that sequence of setters; only its cost is one call, and no lock at all while every
+/// value is the one held.
+struct ChannelUpdate
+{
+    enum Field : uint32_t
+    {
+        kAttributes = 1u << 0,
+        kPanLevel = 1u << 1,
+        kSpread = 1u << 2,
+        kPan = 1u << 3,
+        kMinMaxDistance = 1u << 4,
+        /// The room level of the reverb properties alone (the others kept).
+        kReverbRoom = 1u << 5,
+        kFrequency = 1u << 6,
+        kVolume = 1u << 7,
+        kMute = 1u << 8,
+        kPriority = 1u << 9,
+    };
+    static constexpr int kFieldCount = 10;
+
+    uint32_t fields = 0;
+    FMOD_VECTOR position = {};
+    FMOD_VECTOR velocity = {};
+    float panLevel = 1.0f;
+    float spread = 0.0f;
+    float pan = 0.0f;
+    float minDistance = 1.0f;
+    float maxDistance = 10000.0f;
+    int reverbRoom = 0;
+    float frequency = 0.0f;
+    float volume = 1.0f;
+    bool mute = false;
+    int priority = 128;
+};
+
+/// The result of each field of a ChannelUpdate, by the index of its bit (FMOD_OK for one not
+/// named).
+struct ChannelUpdateResults
+{
+    FMOD_RESULT result[ChannelUpdate::kFieldCount] = {};
+};
+
 class Channel
 {
 public:
@@ -80,6 +124,9 @@ public:
     FMOD_RESULT getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* properties);
 
     // The kit's own side.
+    /// The fields of `update`; FMOD_OK when every field was taken, else the first refusal, each
+    /// field's result in `results`.
+    FMOD_RESULT ApplyUpdate(const ChannelUpdate& update, ChannelUpdateResults& results);
     Channel() = default;
     FMOD_RESULT Start(System& system, Sound& sound, ChannelGroup& group, bool paused);
     void Generate(float* output, unsigned int length, int channels);
@@ -94,6 +141,9 @@ public:
     /// The order in which channels started, for the virtual ranking.
     uint64_t StartSerial() const { return m_StartSerial; }
     int Priority() const { return m_Priority; }
+    /// Moves on with every call of a setter (or a start): who last set the channel can tell that
+    /// no one else did since.
+    uint32_t SetCount() const { return m_SetCount; }
     void DetachFromGroup();
 
 private:
@@ -141,6 +191,12 @@ private:
     float m_PanLevel = 1.0f;
     float m_Spread = 0.0f;
     FMOD_REVERB_CHANNELPROPERTIES m_Reverb = {};
+    /// The voice generation the last isVirtual answer was ranked at, and the answer: no start, end
+    /// or priority change since (each moves the generation) means the ranking is the same.
+    /// Main thread.
+    uint32_t m_SetCount = 0;
+    uint64_t m_VirtualGeneration = ~0ull;
+    bool m_VirtualAnswer = false;
     float m_FrameA[8] = {};
     float m_FrameB[8] = {};
 };

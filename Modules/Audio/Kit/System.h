@@ -130,6 +130,7 @@ public:
     /// A channel started, ended, stopped or changed priority: the virtual voices are ranked
     /// again at the next question. Any thread (a stopped channel ends outside the DSP lock).
     void TouchVoices() { m_VoiceGeneration.fetch_add(1, std::memory_order_relaxed); }
+    uint64_t VoiceGeneration() const { return m_VoiceGeneration.load(std::memory_order_relaxed); }
     /// Hands a non-blocking sound to the open thread, which opens it as `name` (null: a user
     /// sound) and marks it ready or failed.
     FMOD_RESULT QueueOpen(Sound& sound, const char* name);

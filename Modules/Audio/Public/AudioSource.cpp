@@ -111,6 +111,7 @@ void AudioSource::Reset()
 
 void AudioSource::CheckConsistency()
 {
+    ++m_CurveRevision;
     Super::CheckConsistency();
     m_Volume = ClampSetting(m_Volume, 0.0f, 1.0f);
     m_Priority = std::clamp(m_Priority, 0, 256);
@@ -182,11 +183,13 @@ void AudioSource::SetPanStereo(float pan)
 void AudioSource::SetSpatialBlend(float blend)
 {
     SetSingleKey(m_PanLevelCustomCurve, ClampSetting(blend, 0.0f, 1.0f));
+    ++m_CurveRevision;
 }
 
 void AudioSource::SetReverbZoneMix(float mix)
 {
     SetSingleKey(m_ReverbZoneMixCustomCurve, ClampSetting(mix, 0.0f, 1.1f));
+    ++m_CurveRevision;
 }
 
 void AudioSource::SetDopplerLevel(float level)
@@ -197,6 +200,7 @@ void AudioSource::SetDopplerLevel(float level)
 void AudioSource::SetSpread(float degrees)
 {
     SetSingleKey(m_SpreadCustomCurve, ClampSetting(degrees, 0.0f, 360.0f) / 360.0f);
+    ++m_CurveRevision;
 }
 
 void AudioSource::SetPriority(int32_t priority)
@@ -263,6 +267,7 @@ void AudioSource::SetCustomCurve(AudioSourceCurveType type, const AnimationCurve
     if (SameSourceCurve(stored, curve))
         return;
     stored.SetKeys(curve.GetKeys().data(), curve.GetKeyCount());
+    ++m_CurveRevision;
     stored.m_PreInfinity = curve.m_PreInfinity;
     stored.m_PostInfinity = curve.m_PostInfinity;
     stored.m_RotationOrder = curve.m_RotationOrder;
@@ -335,6 +340,8 @@ template<class TransferFunction>
 void AudioSource::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    // Whatever the transfer does to the curves, the next update reads them afresh.
+    ++m_CurveRevision;
     transfer.SetVersion(kStoredVersion);
     if constexpr (TransferFunction::kKind == TransferKind::TypeCheckedRead)
     {

@@ -18,6 +18,8 @@
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 
 class AudioClip;
+class AudioListener;
+class AudioManager;
 struct AudioSampleFeed;
 struct AudioSampleProvider;
 struct MessageData;
@@ -342,6 +344,9 @@ private:
     bool m_PlayOnAwake = true;
     bool m_UpgradedFromOldVersion = false;
     uint32_t m_RolloffChangeCount = 0;
+    /// Moves on with every change of any of the four curves (set, loaded or checked), so that an
+    /// update can tell they are the same without reading them.
+    uint32_t m_CurveRevision = 0;
     StoredReference<AudioClipReferenceNames> m_AudioClip;
     StoredReference<AudioMixerGroupReferenceNames> m_OutputAudioMixerGroup;
     AudioExtensionProperties m_ExtensionProperties;
@@ -365,6 +370,39 @@ private:
     double m_ScheduledTime = 0.0;
     uint32_t m_SamplePosition = 0;
     Cache m_Cache;
+    /// Everything the distance-dependent values of the cache (the relative position and velocity,
+    /// the distance, the curves at it, the reverb send, the Doppler pitch and the attenuation)
+    /// were last computed from, bit for bit. While each is the same and the source was at rest,
+    /// those values would come out the same again, and are kept.
+    struct PlacementInputs
+    {
+        // No member initialisers: an update fills every field, and zeroing them first showed in
+        // its profile.
+        Vector3f position;
+        const AudioListener* listener;
+        Vector3f listenerPosition;
+        Vector3f listenerVelocity;
+        const void* manager;
+        float dopplerFactor;
+        float rolloffScale;
+        float minDistance;
+        float maxDistance;
+        float dopplerLevelHeard;
+        int32_t rolloffMode;
+        uint32_t curveRevision;
+        bool bypassReverbZones;
+        /// Only a source whose result depends on nothing else may keep it: no spatializer or
+        /// ambisonic record, curves of at most one key, no custom rolloff, a finite placement.
+        bool keepable;
+    };
+    /// The inputs of the current update; `keepable` as far as it is known before the computation.
+    PlacementInputs PlacementInputsOf(const Vector3f& position, const AudioManager* manager, const AudioListener* listener) const;
+    /// Whether the last inputs were keepable and the current ones are the same, bit for bit.
+    bool KeepsPlacement(const Vector3f& position, const AudioManager* manager, const AudioListener* listener) const;
+    /// The distance-dependent values of the cache from `position`; whether it was placed (a finite
+    /// position and velocity, and a finite listener).
+    bool UpdatePlacement(const Vector3f& position, float inverseDelta, const AudioManager* manager, const AudioListener* listener);
+    PlacementInputs m_PlacementInputs{};
     // The last reverb-zone mix converted to millibels and its result (no mix is below 0).
     float m_ReverbRoomMix = -1.0f;
     int32_t m_ReverbRoomOfMix = -10000;

@@ -2,6 +2,7 @@
 // scheduled start the manager's next update sets on the DSP clock, and the pause bookkeeping that
 // keeps scheduled starts and ends in step with the music across a listener or player pause.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -71,13 +72,16 @@ FMOD::ChannelGroup* AudioSource::TargetGroup() const
 
 bool AudioSource::ApplyToChannel(SoundChannel& channel, float volumeScale)
 {
+    using Field = FMOD::ChannelUpdate::Field;
     SoundChannelInstance* instance = channel.GetInstance();
     if (instance == nullptr)
         return true;
+    SoundChannelUpdate update;
+    FMOD::ChannelUpdate& values = update.values;
     // Every channel plays into the dry group; a source without groups yet goes to its output.
-    if (FMOD::ChannelGroup* group = m_DryGroup != nullptr ? m_DryGroup : TargetGroup())
-        CheckAudioKitCall(instance->setChannelGroup(group), kSourceUnit, __LINE__, "channel->setChannelGroup(group)");
-    // The record of the last update, in the order of the kit calls. A spatializer plug-in (or a
+    if ((update.group = m_DryGroup != nullptr ? m_DryGroup : TargetGroup()) != nullptr)
+        values.fields |= SoundChannelUpdate::kGroup;
+    // The record of the last update, all of it in one kit call. A spatializer plug-in (or a
     // channel's ambisonic decoder) takes the distance, the panning and the reverb send over: the
     // kit's own are neutral then.
     const bool spatialized = m_SpatializerDSP != nullptr && m_SpatializerData != nullptr;
@@ -97,20 +101,22 @@ bool AudioSource::ApplyToChannel(SoundChannel& channel, float volumeScale)
             attenuation = std::clamp(replaced, 0.0f, 1.0f);
         instance->m_EffectGain = (attenuation - 1.0f) * m_AmbisonicData->record.spatialBlend + 1.0f;
     }
-    const FMOD_VECTOR position{m_Cache.position.x, m_Cache.position.y, m_Cache.position.z};
-    const FMOD_VECTOR velocity{m_Cache.velocity.x, m_Cache.velocity.y, m_Cache.velocity.z};
-    instance->set3DAttributes(&position, &velocity);
-    if (m_SpatializerDSP != nullptr || decoder != nullptr)
+    values.fields |= Field::kAttributes | Field::kPanLevel | Field::kPan | Field::kMinMaxDistance | Field::kReverbRoom |
+        Field::kFrequency | Field::kVolume | Field::kMute | Field::kPriority;
+    values.position = FMOD_VECTOR{m_Cache.position.x, m_Cache.position.y, m_Cache.position.z};
+    values.velocity = FMOD_VECTOR{m_Cache.velocity.x, m_Cache.velocity.y, m_Cache.velocity.z};
+    const bool neutralPlacement = m_SpatializerDSP != nullptr || decoder != nullptr;
+    if (neutralPlacement)
     {
-        CheckAudioKitCall(instance->set3DPanLevel(0.0f), kSourceUnit, __LINE__, "channel.set3DPanLevel(0.0f)");
-        CheckAudioKitCall(instance->setPan(0.0f), kSourceUnit, __LINE__, "channel.setPan(0.0f)");
+        values.panLevel = 0.0f;
+        values.pan = 0.0f;
     }
     else
     {
-        CheckAudioKitCall(instance->set3DPanLevel(m_Cache.spatialBlendLevel), kSourceUnit, __LINE__,
-            "channel.set3DPanLevel(cache.spatialBlendLevel)");
-        CheckAudioKitCall(instance->set3DSpread(m_Cache.spread), kSourceUnit, __LINE__, "channel.set3DSpread(cache.spread)");
-        CheckAudioKitCall(instance->setPan(m_Cache.stereoPan), kSourceUnit, __LINE__, "channel.setPan(cache.stereoPan)");
+        values.fields |= Field::kSpread;
+        values.panLevel = m_Cache.spatialBlendLevel;
+        values.spread = m_Cache.spread;
+        values.pan = m_Cache.stereoPan;
     }
     if (m_SpatializerData != nullptr)
     {
@@ -124,32 +130,45 @@ bool AudioSource::ApplyToChannel(SoundChannel& channel, float volumeScale)
         m_AmbisonicData->record.spread = m_Cache.spread;
         m_AmbisonicData->record.stereoPan = m_Cache.stereoPan;
     }
-    CheckAudioKitCall(instance->set3DMinMaxDistance(m_Cache.minDistance, m_Cache.maxDistance), kSourceUnit, __LINE__,
+    values.minDistance = m_Cache.minDistance;
+    values.maxDistance = m_Cache.maxDistance;
+    values.reverbRoom = m_SpatializerData != nullptr || m_AmbisonicData != nullptr ? -10000 : m_Cache.reverbRoom;
+    update.dopplerPitch = m_Cache.dopplerPitch;
+    update.pitch = m_Pitch;
+    // A changed spatializer set-up makes the kit take the channel's 3D state afresh.
+    instance->RefreshConeOrientation(static_cast<int32_t>(m_SpatializerChangeCount));
+    update.volume = decoder != nullptr && m_AmbisonicData != nullptr ? m_Cache.volume * instance->m_EffectGain : m_Cache.volume;
+    update.volumeScale = volumeScale;
+    values.mute = m_Cache.mute;
+    values.priority = m_Cache.priority;
+    SoundChannelUpdateResults results;
+    instance->ApplyUpdate(update, results);
+    // The failures are named by the calls the record stands for.
+    auto result = [&results](Field field) { return results.fields.result[std::countr_zero(static_cast<uint32_t>(field))]; };
+    CheckAudioKitCall(results.group, kSourceUnit, __LINE__, "channel->setChannelGroup(group)");
+    if (neutralPlacement)
+    {
+        CheckAudioKitCall(result(Field::kPanLevel), kSourceUnit, __LINE__, "channel.set3DPanLevel(0.0f)");
+        CheckAudioKitCall(result(Field::kPan), kSourceUnit, __LINE__, "channel.setPan(0.0f)");
+    }
+    else
+    {
+        CheckAudioKitCall(result(Field::kPanLevel), kSourceUnit, __LINE__, "channel.set3DPanLevel(cache.spatialBlendLevel)");
+        CheckAudioKitCall(result(Field::kSpread), kSourceUnit, __LINE__, "channel.set3DSpread(cache.spread)");
+        CheckAudioKitCall(result(Field::kPan), kSourceUnit, __LINE__, "channel.setPan(cache.stereoPan)");
+    }
+    CheckAudioKitCall(result(Field::kMinMaxDistance), kSourceUnit, __LINE__,
         "channel.set3DMinMaxDistance(cache.minDistance, cache.maxDistance)");
-    FMOD_REVERB_CHANNELPROPERTIES properties{};
-    if (CheckAudioKitCall(instance->getReverbProperties(&properties), kSourceUnit, __LINE__, "channel.getReverbProperties(&props)"))
+    if (CheckAudioKitCall(result(Field::kReverbRoom), kSourceUnit, __LINE__, "channel.getReverbProperties(&props)"))
     {
         if (m_SpatializerData != nullptr)
             m_SpatializerData[kSpatializerDataReverbZoneMix] = m_Cache.reverbZoneMix;
         if (m_AmbisonicData != nullptr)
             m_AmbisonicData->record.reverbZoneMix = m_Cache.reverbZoneMix;
-        properties.Room = m_SpatializerData != nullptr || m_AmbisonicData != nullptr ? -10000 : m_Cache.reverbRoom;
-        CheckAudioKitCall(instance->setReverbProperties(&properties), kSourceUnit, __LINE__, "channel.setReverbProperties(&props)");
     }
-    instance->m_DopplerPitch = m_Cache.dopplerPitch;
-    instance->m_Pitch = m_Pitch;
-    instance->UpdatePitch();
-    // A changed spatializer set-up makes the kit take the channel's 3D state afresh.
-    instance->RefreshConeOrientation(static_cast<int32_t>(m_SpatializerChangeCount));
-    instance->m_Volume = decoder != nullptr && m_AmbisonicData != nullptr ? m_Cache.volume * instance->m_EffectGain : m_Cache.volume;
-    instance->m_VolumeScale = volumeScale;
-    instance->UpdateVolume();
-    instance->setMute(m_Cache.mute);
-    CheckAudioKitCall(instance->setPriority(m_Cache.priority), kSourceUnit, __LINE__, "channel.setPriority(cache.priority)");
-    bool isVirtual = true;
-    if (!CheckAudioKitCall(instance->isVirtual(&isVirtual), kSourceUnit, __LINE__, "channel->isVirtual(&isVirtual)"))
-        return true;
-    return isVirtual;
+    CheckAudioKitCall(result(Field::kPriority), kSourceUnit, __LINE__, "channel.setPriority(cache.priority)");
+    CheckAudioKitCall(results.isVirtual, kSourceUnit, __LINE__, "channel->isVirtual(&isVirtual)");
+    return results.virtualAnswer;
 }
 
 void AudioSource::InvokeScriptsOnPlay()

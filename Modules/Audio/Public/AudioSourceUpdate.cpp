@@ -2,6 +2,7 @@
 // normalised distance, its reverb send, Doppler pitch and distance attenuation, handed to each of
 // its channels in one order of kit calls.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "Modules/Audio/Public/AudioKitCall.h"
@@ -37,6 +38,23 @@ float CurveAtDistance(const AnimationCurveFloat& curve, float distance, float ma
     if (curve.GetKeyCount() == 1 || !(maxDistance > 0.0f))
         return curve.GetKey(0).value;
     return curve.Evaluate(distance / maxDistance);
+}
+
+// Bit for bit: a -0 for a 0 or one NaN for another could give another result.
+bool SameBits(float a, float b)
+{
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+bool SameBits(const Vector3f& a, const Vector3f& b)
+{
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+
+// +0 on every axis.
+bool AtOrigin(const Vector3f& value)
+{
+    return SameBits(value, Vector3f(0.0f, 0.0f, 0.0f));
 }
 
 float Clamp01(float value)
@@ -87,15 +105,49 @@ void AudioSource::FixedUpdateHook()
         UpdateChannels();
 }
 
-void AudioSource::UpdateCache(const Vector3f* worldPosition)
+AudioSource::PlacementInputs AudioSource::PlacementInputsOf(const Vector3f& position, const AudioManager* manager,
+    const AudioListener* listener) const
 {
-    const AudioManager* manager = GetAudioManagerPtr();
-    const Transform* transform = worldPosition != nullptr ? nullptr : GetTransformOfObject(this);
-    const Vector3f position = worldPosition != nullptr ? *worldPosition : transform != nullptr ? transform->GetPosition() : m_Cache.position;
-    const TimeManager* time = GetTimeManager();
-    const float inverseDelta = time != nullptr ? time->GetInverseDeltaTime() : 1.0f;
+    PlacementInputs inputs;
+    inputs.position = position;
+    inputs.listener = listener;
+    inputs.listenerPosition = listener != nullptr ? listener->GetLastPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    inputs.listenerVelocity = listener != nullptr ? listener->GetVelocity() : Vector3f(0.0f, 0.0f, 0.0f);
+    inputs.manager = manager;
+    inputs.dopplerFactor = manager != nullptr ? manager->GetDopplerFactor() : 1.0f;
+    inputs.rolloffScale = manager != nullptr ? manager->GetRolloffScale() : 1.0f;
+    inputs.minDistance = m_MinDistance;
+    inputs.maxDistance = m_MaxDistance;
+    inputs.dopplerLevelHeard = m_Cache.dopplerLevel;
+    inputs.rolloffMode = m_RolloffMode;
+    inputs.bypassReverbZones = m_BypassReverbZones;
+    inputs.curveRevision = m_CurveRevision;
+    inputs.keepable = m_RolloffMode != kRolloffCustom && m_SpatializerDSP == nullptr && m_SpatializerData == nullptr &&
+        m_AmbisonicData == nullptr && IsFinite(position);
+    return inputs;
+}
+
+bool AudioSource::KeepsPlacement(const Vector3f& position, const AudioManager* manager, const AudioListener* listener) const
+{
+    // Read where they are rather than gathered first: this runs for every source every update.
+    const PlacementInputs& last = m_PlacementInputs;
+    if (!last.keepable || !SameBits(position, last.position) || listener != last.listener || manager != last.manager)
+        return false;
+    if (listener != nullptr &&
+        (!SameBits(listener->GetLastPosition(), last.listenerPosition) || !SameBits(listener->GetVelocity(), last.listenerVelocity)))
+        return false;
+    if (manager != nullptr && (!SameBits(manager->GetDopplerFactor(), last.dopplerFactor) || !SameBits(manager->GetRolloffScale(), last.rolloffScale)))
+        return false;
+    return SameBits(m_MinDistance, last.minDistance) && SameBits(m_MaxDistance, last.maxDistance) &&
+        SameBits(m_Cache.dopplerLevel, last.dopplerLevelHeard) && m_RolloffMode == last.rolloffMode &&
+        m_BypassReverbZones == last.bypassReverbZones && m_CurveRevision == last.curveRevision && m_SpatializerDSP == nullptr &&
+        m_SpatializerData == nullptr && m_AmbisonicData == nullptr;
+}
+
+bool AudioSource::UpdatePlacement(const Vector3f& position, float inverseDelta, const AudioManager* manager,
+    const AudioListener* listener)
+{
     Vector3f velocity = (position - m_Cache.position) * inverseDelta;
-    const AudioListener* listener = manager != nullptr ? manager->GetActiveAudioListener() : nullptr;
     // A position that is not a number (or a listener's) is heard as at the listener this time.
     const bool placed = IsFinite(position) && IsFinite(velocity) &&
         (listener == nullptr || (IsFinite(listener->GetLastPosition()) && IsFinite(listener->GetVelocity())));
@@ -123,9 +175,6 @@ void AudioSource::UpdateCache(const Vector3f* worldPosition)
     const float distance = m_Cache.distance;
     m_Cache.spatialBlendLevel = Clamp01(CurveAtDistance(GetCurve(kAudioSourceCurveSpatialBlend), distance, m_MaxDistance));
     m_Cache.spread = Clamp01(CurveAtDistance(GetCurve(kAudioSourceCurveSpread), distance, m_MaxDistance)) * 360.0f;
-    m_Cache.stereoPan = std::isnan(m_Pan2D) ? 0.0f : std::clamp(m_Pan2D, -1.0f, 1.0f);
-    m_Cache.minDistance = m_MinDistance;
-    m_Cache.maxDistance = m_MaxDistance;
     const float mix = CurveAtDistance(GetCurve(kAudioSourceCurveReverbZoneMix), distance, m_MaxDistance);
     if (m_BypassReverbZones || std::isnan(mix) || mix < 0.0f)
     {
@@ -146,6 +195,39 @@ void AudioSource::UpdateCache(const Vector3f* worldPosition)
     // The level of the previous update: a change is heard from the next one.
     m_Cache.dopplerPitch = ComputeDopplerPitch(m_Cache.spatialBlendLevel, manager != nullptr ? manager->GetDopplerFactor() : 1.0f,
         m_Cache.dopplerLevel, m_Cache.relativeVelocity, m_Cache.relativePosition);
+    m_Cache.attenuation = CalculateDistanceAttenuation(distance, manager != nullptr ? manager->GetRolloffScale() : 1.0f);
+    return placed;
+}
+
+void AudioSource::UpdateCache(const Vector3f* worldPosition)
+{
+    const AudioManager* manager = GetAudioManagerPtr();
+    const Transform* transform = worldPosition != nullptr ? nullptr : GetTransformOfObject(this);
+    const Vector3f position = worldPosition != nullptr ? *worldPosition : transform != nullptr ? transform->GetPosition() : m_Cache.position;
+    const TimeManager* time = GetTimeManager();
+    const float inverseDelta = time != nullptr ? time->GetInverseDeltaTime() : 1.0f;
+    const AudioListener* listener = manager != nullptr ? manager->GetActiveAudioListener() : nullptr;
+    // At rest the velocity is +0 again (a position less itself, times a finite positive inverse
+    // delta) whatever the frame's delta, so a result that came from a source at rest (the only
+    // one kept, see below) stands when the inputs are the same. The Doppler level set is not an
+    // input: the update hears the one of the update before.
+    const bool kept = inverseDelta > 0.0f && std::isfinite(inverseDelta) && SameBits(position, m_Cache.position) &&
+        KeepsPlacement(position, manager, listener);
+    if (!kept)
+    {
+        PlacementInputs inputs = PlacementInputsOf(position, manager, listener);
+        const bool placed = UpdatePlacement(position, inverseDelta, manager, listener);
+        // Kept next time only from a result that itself came from a source at rest where it is.
+        // A curve of more keys is read at the distance, which stays, but its keys are not among
+        // the inputs: such a source computes every update.
+        const bool singleKeys = m_PanLevelCustomCurve.GetKeyCount() <= 1 && m_SpreadCustomCurve.GetKeyCount() <= 1 &&
+            m_ReverbZoneMixCustomCurve.GetKeyCount() <= 1;
+        inputs.keepable = inputs.keepable && placed && AtOrigin(m_Cache.velocity) && singleKeys;
+        m_PlacementInputs = inputs;
+    }
+    m_Cache.stereoPan = std::isnan(m_Pan2D) ? 0.0f : std::clamp(m_Pan2D, -1.0f, 1.0f);
+    m_Cache.minDistance = m_MinDistance;
+    m_Cache.maxDistance = m_MaxDistance;
     m_Cache.dopplerLevel = m_DopplerLevel;
     if (m_SpatializerData != nullptr || m_AmbisonicData != nullptr)
     {
@@ -156,7 +238,8 @@ void AudioSource::UpdateCache(const Vector3f* worldPosition)
         m_Cache.listenerMatrix = listener != nullptr ? listener->GetWorldToLocalMatrix() : sourceMatrix;
         m_Cache.speakerChannelCount = manager != nullptr ? manager->GetSpeakerModeChannelCount() : 0;
     }
-    float attenuation = CalculateDistanceAttenuation(distance, manager != nullptr ? manager->GetRolloffScale() : 1.0f);
+    const float distance = m_Cache.distance;
+    float attenuation = m_Cache.attenuation;
     AudioEffectState* spatializerState = nullptr;
     if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
     {

@@ -1,6 +1,7 @@
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -31,6 +32,28 @@ FMOD_RESULT ReturnSoundChannelResult(FMOD_RESULT result, int line, const char* c
 {
     CheckAudioKitCall(result, kSoundChannelUnit, line, callText);
     return result;
+}
+
+// The members an update writes hold its values, bit for bit.
+bool SameMembers(const SoundChannelInstance& channel, const SoundChannelUpdate& update)
+{
+    auto same = [](float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); };
+    return same(channel.m_Pitch, update.pitch) && same(channel.m_DopplerPitch, update.dopplerPitch) &&
+        same(channel.m_Volume, update.volume) && same(channel.m_VolumeScale, update.volumeScale);
+}
+
+// Bit for bit, every value an update carries.
+bool SameUpdate(const SoundChannelUpdate& a, const SoundChannelUpdate& b)
+{
+    auto same = [](float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); };
+    auto sameVector = [&same](const FMOD_VECTOR& x, const FMOD_VECTOR& y) { return same(x.x, y.x) && same(x.y, y.y) && same(x.z, y.z); };
+    const FMOD::ChannelUpdate& x = a.values;
+    const FMOD::ChannelUpdate& y = b.values;
+    return x.fields == y.fields && a.group == b.group && sameVector(x.position, y.position) && sameVector(x.velocity, y.velocity) &&
+        same(x.panLevel, y.panLevel) && same(x.spread, y.spread) && same(x.pan, y.pan) && same(x.minDistance, y.minDistance) &&
+        same(x.maxDistance, y.maxDistance) && x.reverbRoom == y.reverbRoom && x.mute == y.mute && x.priority == y.priority &&
+        same(a.pitch, b.pitch) && same(a.dopplerPitch, b.dopplerPitch) && same(a.volume, b.volume) &&
+        same(a.volumeScale, b.volumeScale);
 }
 
 void CheckSoundChannelThread(const char* signature)
@@ -341,6 +364,132 @@ FMOD_RESULT SoundChannelInstance::isVirtual(bool* isVirtual)
         return FMOD_OK;
     }
     return QUELT_SOUND_CHANNEL_CALL(m_FMODChannel->isVirtual(isVirtual));
+}
+
+void SoundChannelInstance::ApplyUpdate(const SoundChannelUpdate& update, SoundChannelUpdateResults& results)
+{
+    CheckSoundChannelThread("void SoundChannelInstance::ApplyUpdate(const SoundChannelUpdate&, SoundChannelUpdateResults&)");
+    using Field = FMOD::ChannelUpdate::Field;
+    results = SoundChannelUpdateResults{};
+    const bool bound = IsBound();
+    // The same update again on a channel no one set since changes nothing.
+    if (bound && m_AppliedValid && m_FMODChannel->SetCount() == m_AppliedKitSetCount &&
+        SameUpdate(update, m_AppliedUpdate) && std::bit_cast<uint32_t>(m_BaseFrequency) == m_AppliedBaseFrequencyBits &&
+        m_Flags == m_AppliedFlags && SameMembers(*this, update))
+    {
+        results.isVirtual = QUELT_SOUND_CHANNEL_CALL(m_FMODChannel->isVirtual(&results.virtualAnswer));
+        if (results.isVirtual != FMOD_OK)
+            results.virtualAnswer = true;
+        return;
+    }
+    const FMOD::ChannelUpdate& values = update.values;
+    const uint32_t fields = values.fields;
+    auto has = [fields](uint32_t field) { return (fields & field) != 0; };
+    if (has(SoundChannelUpdate::kGroup))
+    {
+        m_Params.group = update.group;
+        m_Params.Flag(ParameterBuffer::kDirtyGroup, bound);
+        if (bound)
+            results.group = QUELT_SOUND_CHANNEL_CALL(m_FMODChannel->setChannelGroup(update.group));
+    }
+    // The kit hears the values the single setters pass it.
+    FMOD::ChannelUpdate kit = values;
+    kit.fields &= ~SoundChannelUpdate::kGroup;
+    if (has(Field::kAttributes))
+    {
+        m_Params.pos = values.position;
+        m_Params.vel = values.velocity;
+        m_Params.Flag(ParameterBuffer::kDirty3DAttributes, bound);
+    }
+    if (has(Field::kPanLevel))
+    {
+        m_Params.panlevel = values.panLevel;
+        m_Params.Flag(ParameterBuffer::kDirtyPanLevel, bound);
+        kit.panLevel = std::clamp(values.panLevel, 0.0f, 1.0f);
+    }
+    if (has(Field::kSpread))
+    {
+        m_Params.spread = values.spread;
+        m_Params.Flag(ParameterBuffer::kDirtySpread, bound);
+        kit.spread = std::clamp(values.spread, 0.0f, 360.0f);
+    }
+    if (has(Field::kPan))
+    {
+        m_Params.pan = values.pan;
+        m_Params.Flag(ParameterBuffer::kDirtyPan, bound);
+    }
+    if (has(Field::kMinMaxDistance))
+    {
+        m_Params.minDist = values.minDistance;
+        m_Params.maxDist = values.maxDistance;
+        m_Params.Flag(ParameterBuffer::kDirtyDistances, bound);
+        kit.minDistance = std::isnan(values.minDistance) ? 0.0f : std::max(values.minDistance, 0.0f);
+        kit.maxDistance = std::max(values.maxDistance, kit.minDistance);
+    }
+    if (has(Field::kReverbRoom))
+    {
+        m_Params.reverbproperties.Room = values.reverbRoom;
+        m_Params.Flag(ParameterBuffer::kDirtyReverb, bound);
+    }
+    if (has(Field::kFrequency))
+    {
+        m_Pitch = update.pitch;
+        m_DopplerPitch = update.dopplerPitch;
+        kit.frequency = m_Pitch * m_DopplerPitch * m_BaseFrequency;
+    }
+    if (has(Field::kVolume))
+    {
+        m_Volume = update.volume;
+        m_VolumeScale = update.volumeScale;
+        kit.volume = m_Volume * ((m_Flags & kChannelFlagUseVolumeScale) != 0 ? m_VolumeScale : 1.0f);
+    }
+    if (has(Field::kMute))
+    {
+        m_Params.mute = values.mute;
+        m_Params.Flag(ParameterBuffer::kDirtyMute, bound);
+    }
+    if (has(Field::kPriority))
+    {
+        m_Params.priority = values.priority;
+        m_Params.Flag(ParameterBuffer::kDirtyPriority, bound);
+    }
+    if (!bound)
+        return;
+    m_AppliedValid = false;
+    const FMOD_RESULT applied = m_FMODChannel->ApplyUpdate(kit, results.fields);
+    if (applied != FMOD_OK)
+    {
+        // The texts of the single calls, by field bit; a room the kit cannot take is a channel it
+        // cannot read the properties of.
+        static constexpr const char* kCallTexts[FMOD::ChannelUpdate::kFieldCount] = {
+            "m_FMODChannel->set3DAttributes(pos, vel)",
+            "m_FMODChannel->set3DPanLevel(panlevel)",
+            "m_FMODChannel->set3DSpread(spread)",
+            "m_FMODChannel->setPan(pan)",
+            "m_FMODChannel->set3DMinMaxDistance(minDist, maxDist)",
+            "m_FMODChannel->getReverbProperties(reverbproperties)",
+            "m_FMODChannel->setFrequency(m_Pitch * m_DopplerPitch * m_BaseFrequency)",
+            "m_FMODChannel->setVolume(mixVolume)",
+            "m_FMODChannel->setMute(mute)",
+            "m_FMODChannel->setPriority(priority)",
+        };
+        for (int field = 0; field < FMOD::ChannelUpdate::kFieldCount; ++field)
+            CheckAudioKitCall(results.fields.result[field], kSoundChannelUnit, __LINE__, kCallTexts[field]);
+    }
+    if (has(Field::kReverbRoom) && results.fields.result[std::countr_zero(static_cast<uint32_t>(Field::kReverbRoom))] == FMOD_OK)
+        m_FMODChannel->getReverbProperties(&m_Params.reverbproperties);
+    if (applied == FMOD_OK && results.group == FMOD_OK)
+    {
+        // Refusals are not kept: they are reported again with the next update.
+        m_AppliedUpdate = update;
+        m_AppliedKitSetCount = m_FMODChannel->SetCount();
+        m_AppliedBaseFrequencyBits = std::bit_cast<uint32_t>(m_BaseFrequency);
+        m_AppliedFlags = m_Flags;
+        m_AppliedValid = true;
+    }
+    results.isVirtual = QUELT_SOUND_CHANNEL_CALL(m_FMODChannel->isVirtual(&results.virtualAnswer));
+    if (results.isVirtual != FMOD_OK)
+        results.virtualAnswer = true;
 }
 
 void SoundChannelInstance::RefreshConeOrientation(int32_t key)

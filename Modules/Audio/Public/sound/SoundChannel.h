@@ -9,12 +9,40 @@
 #include <cstdint>
 
 #include "Modules/Audio/Kit/AudioKitTypes.h"
+#include "Modules/Audio/Kit/Channel.h"
 #include "Modules/Audio/Public/sound/SoundChannelParameterBuffer.h"
 #include "Modules/Audio/Public/sound/SoundHandle.h"
 #include "Modules/Audio/Public/sound/SoundList.h"
 #include "Modules/Audio/Public/sound/SoundUserData.h"
 
 class SoundChannelInstance;
+
+/// An owner's per-update values for one channel, handed over at once: the fields `fields` names
+/// (the kit's ChannelUpdate fields, and kGroup). Each is stored, flagged and clamped as its single
+/// setter does it: setChannelGroup, set3DAttributes, set3DPanLevel, set3DSpread, setPan,
+/// set3DMinMaxDistance, the reverb properties' room, m_Pitch and m_DopplerPitch with UpdatePitch,
+/// m_Volume and m_VolumeScale with UpdateVolume, setMute and setPriority.
+struct SoundChannelUpdate
+{
+    static constexpr uint32_t kGroup = 1u << 31;
+
+    FMOD::ChannelUpdate values;
+    FMOD::ChannelGroup* group = nullptr;
+    float pitch = 1.0f;
+    float dopplerPitch = 1.0f;
+    float volume = 1.0f;
+    float volumeScale = 1.0f;
+};
+
+/// What each part of a SoundChannelUpdate answered, as its single call would have.
+struct SoundChannelUpdateResults
+{
+    FMOD_RESULT group = FMOD_OK;
+    FMOD::ChannelUpdateResults fields;
+    FMOD_RESULT isVirtual = FMOD_OK;
+    /// True without a kit channel, and when the kit could not say.
+    bool virtualAnswer = true;
+};
 
 /// m_VolumeScale multiplies the volume only while this bit of m_Flags is set.
 constexpr uint32_t kChannelFlagUseVolumeScale = 1u << 0;
@@ -71,6 +99,9 @@ public:
     void Update();
     FMOD_RESULT isPlaying(bool* playing);
     FMOD_RESULT isVirtual(bool* isVirtual);
+    /// Every field of `update` with one kit call, then the isVirtual question; each refusal is
+    /// reported with the text of its single call.
+    void ApplyUpdate(const SoundChannelUpdate& update, SoundChannelUpdateResults& results);
     /// Makes the channel's own unit once, from the registered effect definition of `kind` (4: the
     /// ambisonic decoder) with `data`, and adds it to the kit channel; the unit, or null.
     FMOD::DSP* AttachDSP(int kind, void* data);
@@ -146,4 +177,13 @@ private:
     WeakTargetRecord* m_Self = nullptr;
     /// The kit refused to start it as not ready: the manager tries again each frame.
     bool m_RetryStart = false;
+    /// The last update ApplyUpdate handed the kit in full and the kit channel's set count after
+    /// it: while that count stands (every setter of this channel calls the kit when bound), an
+    /// equal update has nothing to do. The public members a full update writes (pitch, volume)
+    /// are compared as they stand.
+    bool m_AppliedValid = false;
+    uint32_t m_AppliedKitSetCount = 0;
+    uint32_t m_AppliedBaseFrequencyBits = 0;
+    uint32_t m_AppliedFlags = 0;
+    SoundChannelUpdate m_AppliedUpdate;
 };
