@@ -36,6 +36,13 @@
 //       shape boxshell SX SY SZ TX TY TZ        a box shell of that scale and face thickness
 //       shape sphere|hemisphere RADIUS THICKNESS
 //       randomDirection A                       the shape's random direction amount, 0 to 1
+//       arcSpread S                             the cone arc's quantisation step, a fraction of it
+//       arcSpeed CURVE                          the loop and ping-pong modes' speed (turns per s)
+//       noiseScroll / noiseRemap / noiseRotation / noiseSize CURVE   the noise's scroll speed, its
+//                                               remap curve (remapping on when given), and how
+//                                               much of it turns and sizes the particles
+//       forceX|forceY|forceZ CURVE              force over lifetime in world space (x's mode
+//                                               governs the three axes)
 //       noise STRENGTH FREQUENCY OCTAVES QUALITY   the noise module on (damped, into the velocity)
 //       velocityX|velocityY|velocityZ CURVE     velocity over lifetime in the emitter's space
 //       sizeOverLifetime / rotationOverLifetime / sizeBySpeed / rotationBySpeed CURVE
@@ -152,15 +159,18 @@ struct ParticleTableBurst
 
 // The start values and the rate, then the lifetime and speed modules' curves (each module on
 // when one of its curves is given).
-constexpr int kParticleTableCurves = 17;
+constexpr int kParticleTableCurves = 25;
 constexpr const char* kParticleTableCurveNames[kParticleTableCurves] = {"lifetime", "speed", "size", "sizeY", "sizeZ",
     "rotation", "rotationX", "rotationY", "gravity", "rate", "velocityX", "velocityY", "velocityZ", "sizeOverLifetime",
-    "rotationOverLifetime", "sizeBySpeed", "rotationBySpeed"};
+    "rotationOverLifetime", "sizeBySpeed", "rotationBySpeed", "arcSpeed", "noiseScroll", "noiseRemap", "noiseRotation",
+    "noiseSize", "forceX", "forceY", "forceZ"};
 constexpr int kParticleTableVelocityX = 10;
 constexpr int kParticleTableSizeOverLifetime = 13;
 constexpr int kParticleTableRotationOverLifetime = 14;
 constexpr int kParticleTableSizeBySpeed = 15;
 constexpr int kParticleTableRotationBySpeed = 16;
+constexpr int kParticleTableNoiseRemap = 19;
+constexpr int kParticleTableForceX = 22;
 
 struct ParticleTableSystem
 {
@@ -189,6 +199,8 @@ struct ParticleTableSystem
     double shapeThickness = 1;
     double shapeArc = 360;
     int32_t shapeArcMode = 0;
+    // The arc's quantisation step, a fraction of the arc.
+    double shapeArcSpread = 0;
     double shapeScale[3] = {1, 1, 1};
     double boxThickness[3] = {};
     double randomDirection = 0;
@@ -598,6 +610,16 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
             system.noiseQuality = int32_t(values[3]);
             continue;
         }
+        if (kind == "arcSpread")
+        {
+            if (fields.size() != 2 || !ParticleTableNumbers(fields, 1, 1, nullptr, &system.shapeArcSpread) ||
+                system.shapeArcSpread < 0 || system.shapeArcSpread > 1)
+            {
+                error = where + "an arc spread is arcSpread S with S from 0 to 1";
+                return false;
+            }
+            continue;
+        }
         if (kind == "randomDirection")
         {
             if (fields.size() != 2 || !ParticleTableNumbers(fields, 1, 1, nullptr, &system.randomDirection) ||
@@ -875,6 +897,7 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
         shape.radiusThickness = float(entry.shapeThickness);
         shape.arc.value = float(entry.shapeArc);
         shape.arc.mode = entry.shapeArcMode;
+        shape.arc.spread = float(entry.shapeArcSpread);
         shape.scale = Vector3f(float(entry.shapeScale[0]), float(entry.shapeScale[1]), float(entry.shapeScale[2]));
         shape.boxThickness = Vector3f(float(entry.boxThickness[0]), float(entry.boxThickness[1]), float(entry.boxThickness[2]));
         shape.randomDirectionAmount = float(entry.randomDirection);
@@ -883,7 +906,9 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
     MinMaxCurve* targets[kParticleTableCurves] = {&initial.startLifetime, &initial.startSpeed, &initial.startSize,
         &initial.startSizeY, &initial.startSizeZ, &initial.startRotation, &initial.startRotationX, &initial.startRotationY,
         &initial.gravityModifier, &modules.emission.rateOverTime, &modules.velocity.x, &modules.velocity.y, &modules.velocity.z,
-        &modules.size.curve, &modules.rotation.curve, &modules.sizeBySpeed.curve, &modules.rotationBySpeed.curve};
+        &modules.size.curve, &modules.rotation.curve, &modules.sizeBySpeed.curve, &modules.rotationBySpeed.curve,
+        &modules.shape.arc.speed, &modules.noise.scrollSpeed, &modules.noise.remapX, &modules.noise.rotationAmount,
+        &modules.noise.sizeAmount, &modules.force.x, &modules.force.y, &modules.force.z};
     for (int c = 0; c < kParticleTableCurves; ++c)
         if (entry.curves[c].given)
             SetParticleTableCurve(*targets[c], entry.curves[c]);
@@ -903,7 +928,10 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
         modules.noise.frequency = float(entry.noiseFrequency);
         modules.noise.octaves = entry.noiseOctaves;
         modules.noise.quality = entry.noiseQuality;
+        modules.noise.remapEnabled = given(kParticleTableNoiseRemap, 1);
     }
+    modules.force.SetEnabled(given(kParticleTableForceX, 3));
+    modules.force.inWorldSpace = true;
     modules.rotationBySpeed.range = Vector2f(float(entry.rotationBySpeedRange[0]), float(entry.rotationBySpeedRange[1]));
     initial.size3D = entry.size3D;
     initial.rotation3D = entry.rotation3D;

@@ -43,6 +43,8 @@ constexpr uint32_t kModelSizeKey = 0x8D2C8431u;
 constexpr uint32_t kModelSizeBySpeedKey = 0xF3857F6Fu;
 constexpr uint32_t kModelRotationKey = 0x6AED452Eu;
 constexpr uint32_t kModelRotationBySpeedKey = 0xDEC4AEA1u;
+constexpr uint32_t kModelNoiseRotationKey = 0xA92BEDCBu;
+constexpr uint32_t kModelNoiseSizeKey = 0x38683AAFu;
 
 struct ModelBurst
 {
@@ -93,6 +95,17 @@ struct ModelSystem
     int coneArcMode = 3;
     float boxScale[3] = {1, 1, 1}, boxThickness[3] = {};
     float randomDirection = 0;
+    // The arc's quantisation step (a fraction of the arc) and its loop speed in turns per second.
+    float coneArcSpread = 0, arcSpeed = 1;
+    // The noise's dimensions (0 one, 1 two, 2 three), scroll speed, remap curve (on when set)
+    // and the amounts of it that turn and size the particles.
+    int noiseQuality = 2;
+    double noiseScroll = 0;
+    bool noiseRemap = false;
+    ModelCurve noiseRemapCurve = Constant(1), noiseRotation = Constant(0), noiseSize = Constant(0);
+    // Force over lifetime in world space, each axis a curve over the normalized age.
+    bool force = false;
+    ModelCurve forceX = Curve(0, {{0, 0}, {1, 0}}), forceY = Curve(0, {{0, 0}, {1, 0}}), forceZ = Curve(0, {{0, 0}, {1, 0}});
 };
 
 // The shape's sine and cosine: a polynomial in the angle's distance, in turns, from the nearest
@@ -134,6 +147,67 @@ int NoisePermutation(int index)
     return kNoisePermutation[index & 255];
 }
 
+// The lattice coordinate in single precision, as the field keeps its coordinates: far from the
+// origin the cell fraction keeps only the float's bits, which the derivatives magnify.
+double NoiseLatticeCoordinate(double c, double frequency)
+{
+    return double(float(c) * float(frequency));
+}
+
+double NoiseFade(double f)
+{
+    return f * f * f * ((6 * f - 15) * f + 10);
+}
+double NoiseFadeSlope(double f)
+{
+    return 30 * f * f * ((f - 2) * f + 1);
+}
+
+// The derivative of 1D gradient noise (gradients +1 and -1), times twice the frequency.
+double NoiseDerivative1D(double c, double frequency)
+{
+    const double u = NoiseLatticeCoordinate(c, frequency);
+    const double i = std::floor(u);
+    const int cell = int(int64_t(i) & 255);
+    const double f = u - i;
+    const double g0 = (NoisePermutation(cell) & 1) != 0 ? -1.0 : 1.0;
+    const double g1 = (NoisePermutation(cell + 1) & 1) != 0 ? -1.0 : 1.0;
+    const double q0 = g0 * f, q1 = g1 * (f - 1);
+    return 2 * frequency * (g0 + NoiseFade(f) * (g1 - g0) + NoiseFadeSlope(f) * (q1 - q0));
+}
+
+// The derivatives of 2D gradient noise along its two coordinates, times the frequency and the
+// float nearest the square root of 2.
+void NoiseDerivatives2D(const double c[2], double frequency, double& d0, double& d1)
+{
+    const double diagonal = double(0.70710677f);
+    const double gradients[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {diagonal, diagonal}, {-diagonal, diagonal}, {diagonal, -diagonal},
+        {-diagonal, -diagonal}};
+    int cell[2];
+    double f[2];
+    for (int a = 0; a < 2; ++a)
+    {
+        const double u = NoiseLatticeCoordinate(c[a], frequency);
+        const double i = std::floor(u);
+        cell[a] = int(int64_t(i) & 255);
+        f[a] = u - i;
+    }
+    const int A = NoisePermutation(cell[0]) + cell[1], B = NoisePermutation(cell[0] + 1) + cell[1];
+    const double* g00 = gradients[NoisePermutation(A) & 7];
+    const double* g10 = gradients[NoisePermutation(B) & 7];
+    const double* g01 = gradients[NoisePermutation(A + 1) & 7];
+    const double* g11 = gradients[NoisePermutation(B + 1) & 7];
+    const double q00 = g00[0] * f[0] + g00[1] * f[1], q10 = g10[0] * (f[0] - 1) + g10[1] * f[1];
+    const double q01 = g01[0] * f[0] + g01[1] * (f[1] - 1), q11 = g11[0] * (f[0] - 1) + g11[1] * (f[1] - 1);
+    const double a = NoiseFade(f[0]), b = NoiseFade(f[1]), k = q00 - q10 - q01 + q11;
+    const double e0 = g00[0] + a * (g10[0] - g00[0]) + b * (g01[0] - g00[0]) + a * b * (g00[0] - g10[0] - g01[0] + g11[0]) +
+        NoiseFadeSlope(f[0]) * ((q10 - q00) + b * k);
+    const double e1 = g00[1] + a * (g10[1] - g00[1]) + b * (g01[1] - g00[1]) + a * b * (g00[1] - g10[1] - g01[1] + g11[1]) +
+        NoiseFadeSlope(f[1]) * ((q01 - q00) + a * k);
+    d0 = double(1.4142135f) * frequency * e0;
+    d1 = double(1.4142135f) * frequency * e1;
+}
+
 // The derivatives of 3D gradient noise along its first two coordinates, times the frequency.
 void NoiseDerivatives(const double c[3], double frequency, double& d0, double& d1)
 {
@@ -141,7 +215,7 @@ void NoiseDerivatives(const double c[3], double frequency, double& d0, double& d
     double fraction[3], fade[3], slope[3];
     for (int a = 0; a < 3; ++a)
     {
-        const double u = c[a] * frequency;
+        const double u = NoiseLatticeCoordinate(c[a], frequency);
         const double i = std::floor(u);
         cell[a] = int(int64_t(i) & 255);
         const double f = u - i;
@@ -176,11 +250,25 @@ void NoiseDerivatives(const double c[3], double frequency, double& d0, double& d
     d1 = frequency * (blend(alongSecond) + slope[1] * blend(bySecond));
 }
 
+// One sample of the field in the system's dimensions, which read the first one, two or three coordinates.
+void NoiseSample(const ModelSystem& system, const double c[3], double frequency, double& d0, double& d1)
+{
+    if (system.noiseQuality == 0)
+    {
+        d0 = NoiseDerivative1D(c[0], frequency);
+        d1 = 0;
+    }
+    else if (system.noiseQuality == 1)
+        NoiseDerivatives2D(c, frequency, d0, d1);
+    else
+        NoiseDerivatives(c, frequency, d0, d1);
+}
+
 // The octaves' sum, each octave's sample carrying its own frequency.
 void FractalNoiseDerivatives(const ModelSystem& system, const double c[3], double& d0, double& d1)
 {
-    double frequency = std::max(system.noiseFrequency, 0.000001);
-    NoiseDerivatives(c, frequency, d0, d1);
+    double frequency = double(std::max(float(system.noiseFrequency), 0.000001f));
+    NoiseSample(system, c, frequency, d0, d1);
     double amplitude = 1, total = 1;
     for (int octave = 1; octave < system.noiseOctaves; ++octave)
     {
@@ -188,7 +276,7 @@ void FractalNoiseDerivatives(const ModelSystem& system, const double c[3], doubl
         frequency *= 2.0;
         total += amplitude;
         double e0 = 0, e1 = 0;
-        NoiseDerivatives(c, frequency, e0, e1);
+        NoiseSample(system, c, frequency, e0, e1);
         d0 += amplitude * e0;
         d1 += amplitude * e1;
     }
@@ -196,17 +284,35 @@ void FractalNoiseDerivatives(const ModelSystem& system, const double c[3], doubl
     d1 /= total;
 }
 
-// The curl of three noise potentials at a position, the field shifted by the system's offsets.
-std::array<double, 3> NoiseVelocity(const ModelSystem& system, const double offset[3], const double position[3])
+// The curl of three noise potentials at a position, the field shifted by the system's offsets and
+// scrolled by `scroll` along the last coordinate the samples read; with one dimension each
+// potential's derivative alone. Remapped when the system says so, then times the damped strength.
+std::array<double, 3> NoiseVelocity(const ModelSystem& system, const double offset[3], const double position[3], double scroll = 0)
 {
-    const double x = position[0] + offset[0], y = position[1] + offset[1], z = position[2] + offset[2];
-    const double a[3] = {z, y, x}, b[3] = {x + 100, z, y}, c[3] = {y, x + 100, z};
+    const float x = float(position[0]) + float(offset[0]), y = float(position[1]) + float(offset[1]),
+                z = float(position[2]) + float(offset[2]);
+    float a[3] = {z, y, x}, b[3] = {x + 100.0f, z, y}, c[3] = {y, x + 100.0f, z};
+    const int last = system.noiseQuality;
+    a[last] += float(scroll);
+    b[last] += float(scroll);
+    c[last] += float(scroll);
+    const double ad[3] = {a[0], a[1], a[2]}, bd[3] = {b[0], b[1], b[2]}, cd[3] = {c[0], c[1], c[2]};
     double a0, a1, b0, b1, c0, c1;
-    FractalNoiseDerivatives(system, a, a0, a1);
-    FractalNoiseDerivatives(system, b, b0, b1);
-    FractalNoiseDerivatives(system, c, c0, c1);
-    const double strength = system.noiseStrength / double(std::max(float(system.noiseFrequency), 0.000001f));
-    return {(c0 - b1) * strength, (a0 - c1) * strength, (b0 - a1) * strength};
+    FractalNoiseDerivatives(system, ad, a0, a1);
+    FractalNoiseDerivatives(system, bd, b0, b1);
+    FractalNoiseDerivatives(system, cd, c0, c1);
+    std::array<double, 3> v = {c0 - b1, a0 - c1, b0 - a1};
+    const double frequency = double(std::max(float(system.noiseFrequency), 0.000001f));
+    if (system.noiseRemap)
+        for (double& component : v)
+        {
+            const double place = std::min(1.0, std::max(0.0, component / (4.0 * frequency) + 0.5));
+            component = system.noiseRemapCurve.Evaluate(place, 1.0) * 2.0 * frequency;
+        }
+    const double strength = system.noiseStrength / frequency;
+    for (double& component : v)
+        component *= strength;
+    return v;
 }
 
 // The shape's cube root: 2 to the third of a polynomial log2, through a polynomial power of two.
@@ -266,11 +372,54 @@ void TurnToDirection(const double direction[3], const float in[3], double out[3]
         out[a] = v[a] * c + cross[a] * s + k[a] * dot * (1.0 - c);
 }
 
+// The arc's loop positions (turns) after and before the update, and the emission's timing: new
+// particle k left the fraction clamp((k + offset) × step, 0, 1) of the step before its end.
+struct ModelArcTiming
+{
+    float position = 0, previous = 0;
+    float offset = 0, step = 0;
+};
+
+// The angle along the arc of the cone's particle number k of an emission, by the arc's mode; a
+// random mode draws `u` (1 − u along the arc).
+float ArcAngle(const ModelSystem& system, const ModelArcTiming& timing, size_t k, size_t emitted, float u)
+{
+    const float twoPi = 6.2831855f;
+    const float arc = system.coneArc / 360.0f * twoPi;
+    const float spread = system.coneArcSpread * arc;
+    const auto quantise = [spread](float v) { return spread > 0.0f ? std::floor(v / spread) * spread : v; };
+    if (system.coneArcMode == 0)
+    {
+        if (!(spread > 0.0f))
+            return (1.0f - u) * arc;
+        const float whole = std::ceil(arc / spread) * spread;
+        return std::floor((1.0f - u) * whole / spread) * spread;
+    }
+    if (system.coneArcMode == 3)
+    {
+        const size_t n = emitted == 1 ? 1 : system.coneArc == 360.0f ? emitted : emitted - 1;
+        return quantise(float(k) * (1.0f / float(n)) * arc);
+    }
+    const float t = std::min(1.0f, std::max(0.0f, (float(k) + timing.offset) * timing.step));
+    const float now = twoPi * timing.position, before = twoPi * timing.previous;
+    const float v = quantise(now + t * (before - now));
+    if (system.coneArcMode == 1)
+    {
+        const float wrapped = v - std::trunc(v / arc) * arc;
+        return wrapped < 0.0f ? wrapped + arc : wrapped;
+    }
+    const float x = v * (1.0f / arc);
+    float f = std::fabs(x - std::trunc(x / 2.0f) * 2.0f);
+    if (f >= 1.0f)
+        f = 2.0f - f - 0.000001f;
+    return (f - std::floor(f)) * arc;
+}
+
 // One group of four new particles placed by the shape: offsets and unit directions in the
 // emitter's frame. `first` is the number within the emission of lane 0's particle, `emitted` the
 // emission's count. The shape's own four-lane stream advances as every lane draws, live or not.
 void PlaceShapeGroup(const ModelSystem& system, ModelRandom shapeLanes[4], size_t first, size_t emitted, float offsets[4][3],
-    float directions[4][3])
+    float directions[4][3], const ModelArcTiming& timing = {})
 {
     const auto draw = [&](float out[4]) {
         for (int lane = 0; lane < 4; ++lane)
@@ -279,17 +428,17 @@ void PlaceShapeGroup(const ModelSystem& system, ModelRandom shapeLanes[4], size_
     const float twoPi = 6.2831855f;
     if (system.shape == ModelSystem::kCone)
     {
-        // Burst spread along the arc; the thickness bounds the disc's squared radius from below.
-        const float arc = system.coneArc / 360.0f * twoPi;
-        const size_t n = emitted == 1 ? 1 : system.coneArc == 360.0f ? emitted : emitted - 1;
+        // Along the arc by its mode; the thickness bounds the disc's squared radius from below.
         const float inner = std::max(1.0f - system.coneThickness, 0.01f);
         const float angle = system.coneAngle / 360.0f * twoPi;
         const float sinA = ShapeSin(angle), cosA = ShapeCos(angle);
-        float radial[4];
+        float along[4] = {}, radial[4];
+        if (system.coneArcMode == 0)
+            draw(along);
         draw(radial);
         for (int lane = 0; lane < 4; ++lane)
         {
-            const float theta = float(first + size_t(lane)) * (1.0f / float(n)) * arc;
+            const float theta = ArcAngle(system, timing, first + size_t(lane), emitted, along[lane]);
             const float rho = std::sqrt(radial[lane] * inner + (1.0f - radial[lane]));
             const float c[2] = {rho * ShapeCos(theta), rho * ShapeSin(theta)};
             const float p[3] = {system.coneRadius * c[0], system.coneRadius * c[1], 0.0f};
@@ -474,22 +623,40 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
     ModelRandom offsets(system.seed);
     double noiseOffset[3];
     for (double& o : noiseOffset)
-        o = 100.0 * offsets.NextFloat();
+        o = double(100.0f * offsets.NextFloat());
     std::vector<std::array<double, 3>> lifetimeVelocities;
+    // The noise each particle saw last, which sizes it at the end of the update.
+    std::vector<std::array<double, 3>> noiseVectors;
+    ModelArcTiming arcTiming;
+    // The field scrolls only in steps that have particles to push.
+    float scroll = 0.0f;
     for (int update = 0; update < kModelUpdates; ++update)
     {
         const float previous = time;
         time += step;
         const double now = double(time) / system.duration;
+        if (system.noise && !particles.empty())
+            scroll += float(system.noiseScroll) * step;
         for (size_t i = 0; i < particles.size(); ++i)
         {
             fall(now, seeds[i], step, particles[i].velocity);
+            if (system.force)
+            {
+                const double age = stepsLived[i] * double(step) / lifetimes[i];
+                const double force[3] = {system.forceX.Evaluate(age, 1), system.forceY.Evaluate(age, 1), system.forceZ.Evaluate(age, 1)};
+                for (int k = 0; k < 3; ++k)
+                    particles[i].velocity[k] += force[k] * step;
+            }
             moduleVelocities[i] = lifetimeVelocities[i];
             if (system.noise)
             {
-                const std::array<double, 3> pushed = NoiseVelocity(system, noiseOffset, particles[i].position);
+                const std::array<double, 3> pushed = NoiseVelocity(system, noiseOffset, particles[i].position, scroll);
+                noiseVectors[i] = pushed;
                 for (int k = 0; k < 3; ++k)
                     moduleVelocities[i][size_t(k)] += pushed[size_t(k)];
+                const double turn = double(step) * double(0.008726646f) *
+                    system.noiseRotation.Evaluate(0, ParticleValue(seeds[i], kModelNoiseRotationKey));
+                particles[i].rotation += pushed[2] * turn;
             }
             for (int k = 0; k < 3; ++k)
                 particles[i].position[k] += (particles[i].velocity[k] + moduleVelocities[i][size_t(k)]) * step;
@@ -506,6 +673,11 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
         accumulator -= float(rated);
         spacing = amount >= 0.0001f ? 1.0f / amount : 1.0f;
         const size_t count = size_t(rated) + size_t(bursts);
+        // The arc's loop position advances every update, before the emission reads it.
+        arcTiming.previous = arcTiming.position;
+        arcTiming.position += system.arcSpeed * step;
+        arcTiming.offset = rated != 0 ? accumulator : 0.0f;
+        arcTiming.step = rated != 0 ? spacing : 0.0f;
         const double t = double(time) / system.duration;
         for (size_t block = 0; block < count; block += 4)
         {
@@ -542,7 +714,7 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
             draw(false);
             float offsets[4][3] = {}, directions[4][3] = {};
             if (system.shape != ModelSystem::kNoShape)
-                PlaceShapeGroup(system, shapeLanes, block, count, offsets, directions);
+                PlaceShapeGroup(system, shapeLanes, block, count, offsets, directions, arcTiming);
             for (size_t lane = 0; lane < 4 && block + lane < count; ++lane)
             {
                 const size_t k = block + lane;
@@ -592,6 +764,7 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                 seeds.push_back(seed);
                 moduleVelocities.push_back(moduleVelocity(seed));
                 lifetimeVelocities.push_back(moduleVelocity(seed));
+                noiseVectors.push_back(system.noise ? NoiseVelocity(system, noiseOffset, p.position, scroll) : std::array<double, 3> {});
                 stepsLived.push_back(0);
                 lifetimes.push_back(system.lifetime.Evaluate(t, draws[lane][0]));
             }
@@ -609,6 +782,13 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                 ParticleValue(seeds[i], kModelSizeBySpeedKey)));
         p.size *= factor;
         p.sizeY *= factor;
+        // The noise's x component sizes a particle of one size (the amount drawn once for its axes).
+        if (system.noise && system.noiseSize.scalar > 0)
+        {
+            const double amount = system.noiseSize.Evaluate(0, ParticleValue(seeds[i], kModelNoiseSizeKey));
+            p.size *= std::max(0.0, amount * 0.5 * noiseVectors[i][0] + 1.0);
+            p.sizeY = p.size;
+        }
     }
     return particles;
 }
@@ -767,6 +947,105 @@ std::vector<ModelSystem> ModelSystems()
     return systems;
 }
 
+// The second scene: shapes emitting by rate and by bursts of uneven counts along the arc's loop,
+// ping-pong and quantised random modes; noise in one and two dimensions that scrolls, remaps,
+// turns and sizes; a force over lifetime in world space.
+std::vector<ModelSystem> ModuleSystems()
+{
+    std::vector<ModelSystem> systems;
+    const auto cone = [&systems](const char* name, uint32_t seed, double x, float arc, int mode) -> ModelSystem& {
+        ModelSystem& s = systems.emplace_back();
+        s.name = name;
+        s.seed = seed;
+        std::copy_n(std::begin({x, 6.0, 0.0}), 3, s.position);
+        std::copy_n(std::begin({0.0, 1.0, 0.0}), 3, s.direction);
+        s.shape = ModelSystem::kCone;
+        s.coneAngle = 20;
+        s.coneRadius = 1.5f;
+        s.coneThickness = 0.5f;
+        s.coneArc = arc;
+        s.coneArcMode = mode;
+        s.speed = Constant(3);
+        s.size = Constant(0.3);
+        return s;
+    };
+    // Rate emission alone: every particle's place on the arc lies between the update's two loop positions.
+    ModelSystem& a = cone("ConeLoop", 2024, -10.0, 270, 1);
+    a.arcSpeed = 0.7f;
+    a.rate = 23;
+    std::copy_n(std::begin({1.0f, 0.4f, 0.4f, 1.0f}), 4, a.maxColor);
+    // A quantised ping-pong, a rate and bursts in the same emissions.
+    ModelSystem& b = cone("ConePingPong", 86, -3.5, 300, 2);
+    b.arcSpeed = 1.3f;
+    b.coneArcSpread = 0.1f;
+    b.rate = 31;
+    b.bursts = {{0.52f, 3, 1, 0.1f}};
+    std::copy_n(std::begin({0.4f, 1.0f, 0.4f, 1.0f}), 4, b.maxColor);
+    // Random places rounded to quarter turns; counts that leave groups of four part-filled.
+    ModelSystem& c = cone("ConeRandom", 7, 3.5, 360, 0);
+    c.coneArcSpread = 0.25f;
+    c.rate = 19;
+    c.bursts = {{0.3f, 6, 2, 0.35f}};
+    std::copy_n(std::begin({0.4f, 0.6f, 1.0f, 1.0f}), 4, c.maxColor);
+
+    const auto noisy = [&systems](const char* name, uint32_t seed, double x, int quality) -> ModelSystem& {
+        ModelSystem& s = systems.emplace_back();
+        s.name = name;
+        s.seed = seed;
+        std::copy_n(std::begin({x, -5.0, 0.0}), 3, s.position);
+        std::copy_n(std::begin({0.0, 0.0, 1.0}), 3, s.direction);
+        s.shape = ModelSystem::kSphere;
+        s.sphereRadius = 1;
+        s.sphereThickness = 0.5f;
+        s.speed = Constants(0.5, 1.5);
+        s.size = Constant(0.3);
+        s.rotation = Constants(0, 1);
+        s.rate = 0;
+        s.noise = true;
+        s.noiseStrength = 0.8;
+        s.noiseFrequency = 0.7;
+        s.noiseQuality = quality;
+        return s;
+    };
+    // One dimension, scrolled forwards, remapped through a bent curve, turning and sizing by constants.
+    ModelSystem& d = noisy("NoiseOne", 3141, -10.0, 0);
+    d.noiseScroll = 0.8;
+    d.noiseRemap = true;
+    d.noiseRemapCurve = Curve(1, {{0, -1}, {0.5, 0.3}, {1, 1}});
+    d.noiseRotation = Constants(5, 15);
+    d.noiseSize = Constant(0.6);
+    d.bursts = {{0.05f, 8, 0, 0.3f}};
+    std::copy_n(std::begin({1.0f, 1.0f, 0.3f, 1.0f}), 4, d.maxColor);
+    // Two dimensions of three octaves, scrolled backwards; the noise sizes what size over lifetime wrote.
+    ModelSystem& e = noisy("NoiseTwo", 2718, 0.0, 1);
+    e.noiseOctaves = 3;
+    e.noiseScroll = -0.5;
+    e.noiseRotation = Constant(45);
+    e.noiseSize = Constants(0.2, 0.8);
+    e.sizeOverLifetime = true;
+    e.sizeCurve = Curve(1, {{0, 0.5}, {1, 1.5}});
+    e.bursts = {{0.1f, 6, 0, 0.25f}};
+    std::copy_n(std::begin({1.0f, 0.4f, 1.0f, 1.0f}), 4, e.maxColor);
+
+    // Force over lifetime in world space: a steady push along x and one along y that grows with age.
+    ModelSystem& f = systems.emplace_back();
+    f.name = "Force";
+    f.seed = 99;
+    std::copy_n(std::begin({9.0, -8.0, 0.0}), 3, f.position);
+    std::copy_n(std::begin({0.0, 1.0, 0.0}), 3, f.direction);
+    f.lifetime = Constants(2, 3);
+    f.speed = Constants(1, 4);
+    f.size = Constant(0.3);
+    f.rate = 0;
+    f.bursts = {{0.02f, 5, 0, 0.15f}};
+    f.force = true;
+    f.forceX = Curve(0.8, {{0, 1}, {1, 1}});
+    f.forceY = Curve(-3, {{0, 0}, {1, 1}});
+    f.forceZ = Curve(1, {{0, 0}, {1, 0.5}});
+    std::copy_n(std::begin({0.3f, 1.0f, 1.0f, 1.0f}), 4, f.maxColor);
+    return systems;
+}
+
 const double kModelGravity[3] = {0.0, -6.0, 0.0};
 const char* const kModelCamera = "pos=0 0 -20 fov=60 near=0.3 far=100";
 
@@ -829,7 +1108,17 @@ std::string ModelTable(const std::vector<ModelSystem>& systems)
             out << "  rotationBySpeed " << s.rotationBySpeedCurve.Text() << "\n  rotationBySpeedRange " << s.rotationBySpeedRange[0]
                 << " " << s.rotationBySpeedRange[1] << "\n";
         if (s.noise)
-            out << "  noise " << s.noiseStrength << " " << s.noiseFrequency << " " << s.noiseOctaves << " 2\n";
+        {
+            out << "  noise " << s.noiseStrength << " " << s.noiseFrequency << " " << s.noiseOctaves << " " << s.noiseQuality << "\n";
+            out << "  noiseScroll " << Constant(s.noiseScroll).Text() << "\n  noiseRotation " << s.noiseRotation.Text()
+                << "\n  noiseSize " << s.noiseSize.Text() << "\n";
+            if (s.noiseRemap)
+                out << "  noiseRemap " << s.noiseRemapCurve.Text() << "\n";
+        }
+        if (s.shape == ModelSystem::kCone)
+            out << "  arcSpread " << s.coneArcSpread << "\n  arcSpeed " << Constant(s.arcSpeed).Text() << "\n";
+        if (s.force)
+            out << "  forceX " << s.forceX.Text() << "\n  forceY " << s.forceY.Text() << "\n  forceZ " << s.forceZ.Text() << "\n";
         if (s.randomDirection > 0)
             out << "  randomDirection " << s.randomDirection << "\n";
         for (const ModelBurst& burst : s.bursts)
@@ -882,6 +1171,7 @@ protected:
         std::ofstream(path) << text;
         return path;
     }
+    void ExpectHarnessMatchesModel(const std::vector<ModelSystem>& systems);
     std::string m_Folder;
 };
 
@@ -894,11 +1184,12 @@ std::string ReadText(const std::string& path)
 }
 } // namespace
 
-TEST_F(GfxSceneParticleTableTest, GLAndVulkanSystemsBuiltFromTheTableGiveTheModelsParticlesAndPicture)
+// The systems built by the engine from the model's table, on GL direct and threaded and on Vulkan,
+// against the model's records and their picture.
+void GfxSceneParticleTableTest::ExpectHarnessMatchesModel(const std::vector<ModelSystem>& systems)
 {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
-    const std::vector<ModelSystem> systems = ModelSystems();
     std::vector<size_t> counts;
     const std::string setUp = Write("setup.txt", ModelTable(systems));
     const std::string expected = Write("expected.txt", ModelRecords(systems, counts));
@@ -936,6 +1227,16 @@ TEST_F(GfxSceneParticleTableTest, GLAndVulkanSystemsBuiltFromTheTableGiveTheMode
         EXPECT_TRUE(frame.rgba == directFrame.rgba) << "the threaded device's frame differs from the direct one's";
         EXPECT_EQ(readBack, directReadBack);
     }
+}
+
+TEST_F(GfxSceneParticleTableTest, GLAndVulkanSystemsBuiltFromTheTableGiveTheModelsParticlesAndPicture)
+{
+    ExpectHarnessMatchesModel(ModelSystems());
+}
+
+TEST_F(GfxSceneParticleTableTest, ShapesByRateArcModesNoiseStagesAndForceGiveTheModelsParticlesAndPicture)
+{
+    ExpectHarnessMatchesModel(ModuleSystems());
 }
 
 TEST_F(GfxSceneParticleTableTest, ABadTableIsRefusedWithItsLine)
@@ -980,6 +1281,8 @@ TEST_F(GfxSceneParticleTableTest, ABadTableIsRefusedWithItsLine)
         {"random-direction", good + "randomDirection 2\nend\n", "table line 3: a random direction is"},
         {"degenerate-speed-range", good + "sizeBySpeedRange 2 2\nend\n", "table line 3: a speed range is sizeBySpeedRange"},
         {"velocity-curve", good + "velocityX curve 1 0.5 1\nend\n", "table line 3: a value is velocityX"},
+        {"arc-spread", good + "arcSpread 1.5\nend\n", "table line 3: an arc spread is arcSpread S"},
+        {"force-curve", good + "forceY curves 1 2 0 0 1 1\nend\n", "table line 3: a value is forceY"},
         {"outside-a-system", std::string("camera ") + kModelCamera + "\nrate constant 4\n", "table line 2: no setting rate outside a system"},
     };
     for (const auto& row : rows)
