@@ -7,7 +7,7 @@
 // a depth test). The systems' storage is read back and compared with EXPECTED, the particle
 // records a test's own model of the systems wrote (the form of SceneParticleRecords.cpp): the same
 // count per system, positions and velocities within 1e-4, sizes (width and height) and rotations (in radians) within 1e-5, colour
-// bytes equal. "readback.txt" in --out holds the storage in that form. The reference is EXPECTED's
+// bytes (as the renderer tints them by the colour modules) equal. "readback.txt" in --out holds the storage in that form. The reference is EXPECTED's
 // quads drawn by raw GL or the harness's own Vulkan path, later records over earlier ones where
 // they overlap, as the renderer draws them; the systems must stand apart on the screen, since the
 // renderer's order between systems is its own.
@@ -43,6 +43,10 @@
 //                                               much of it turns and sizes the particles
 //       forceX|forceY|forceZ CURVE              force over lifetime in world space (x's mode
 //                                               governs the three axes)
+//       limit SPEED DAMPEN DRAG                 the velocity limit (drag by size and speed)
+//       colorOverLifetime MODE T R G B ...      colour over lifetime, MODE blend or fixed, 2 to
+//                                               8 keys (opaque)
+//       colorBySpeed LOW HIGH MODE T R G B ...  colour by speed over that range of speeds
 //       noise STRENGTH FREQUENCY OCTAVES QUALITY   the noise module on (damped, into the velocity)
 //       velocityX|velocityY|velocityZ CURVE     velocity over lifetime in the emitter's space
 //       sizeOverLifetime / rotationOverLifetime / sizeBySpeed / rotationBySpeed CURVE
@@ -81,6 +85,7 @@
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Particles/Geometry/ParticleGeometryJobs.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
@@ -172,6 +177,13 @@ constexpr int kParticleTableRotationBySpeed = 16;
 constexpr int kParticleTableNoiseRemap = 19;
 constexpr int kParticleTableForceX = 22;
 
+struct ParticleTableGradient
+{
+    bool given = false;
+    bool fixed = false;
+    std::vector<std::array<double, 4>> keys;
+};
+
 struct ParticleTableSystem
 {
     std::string name;
@@ -210,6 +222,16 @@ struct ParticleTableSystem
     double noiseFrequency = 0.5;
     int32_t noiseOctaves = 1;
     int32_t noiseQuality = 2;
+    // The velocity limit, off unless a limit line is given: the speed, dampen and drag (constants).
+    bool limit = false;
+    double limitMagnitude = 1;
+    double limitDampen = 0;
+    double limitDrag = 0;
+    // Colour over lifetime and by speed, each off unless given: blend or fixed, keys of time and
+    // colour (alpha 1), and the speeds the second spans.
+    ParticleTableGradient lifetimeColor;
+    ParticleTableGradient speedColor;
+    double colorBySpeedRange[2] = {0, 1};
     // 0: none, 1: the physics world, 2: the plane of a transform at planePosition.
     int collision = 0;
     double bounce = 1.0;
@@ -266,6 +288,27 @@ bool ParticleTableNumbers(const std::vector<std::string>& fields, size_t first, 
         if (!ParticleTableNumber(field, out[i]))
             return false;
     }
+    return true;
+}
+
+// MODE T R G B ... from field `first` on: blend or fixed, 2 to 8 keys at times from 0 to 1 rising.
+bool ParticleTableGradientFields(const std::vector<std::string>& fields, size_t first, ParticleTableGradient& gradient)
+{
+    if (fields.size() <= first || (fields[first] != "blend" && fields[first] != "fixed") || (fields.size() - first - 1) % 4 != 0)
+        return false;
+    const size_t count = (fields.size() - first - 1) / 4;
+    if (count < 2 || count > 8)
+        return false;
+    gradient.fixed = fields[first] == "fixed";
+    for (size_t k = 0; k < count; ++k)
+    {
+        std::array<double, 4> key {};
+        if (!ParticleTableNumbers(fields, first + 1 + 4 * k, 4, nullptr, key.data()) || key[0] < 0 || key[0] > 1 ||
+            (!gradient.keys.empty() && !(key[0] > gradient.keys.back()[0])))
+            return false;
+        gradient.keys.push_back(key);
+    }
+    gradient.given = true;
     return true;
 }
 
@@ -610,6 +653,36 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
             system.noiseQuality = int32_t(values[3]);
             continue;
         }
+        if (kind == "limit")
+        {
+            double values[3];
+            if (fields.size() != 4 || !ParticleTableNumbers(fields, 1, 3, nullptr, values) || !(values[0] > 0) || values[1] < 0 ||
+                values[1] > 1 || values[2] < 0)
+            {
+                error = where + "a limit is limit SPEED DAMPEN DRAG (SPEED above 0, DAMPEN 0 to 1, DRAG at least 0)";
+                return false;
+            }
+            system.limit = true;
+            system.limitMagnitude = values[0];
+            system.limitDampen = values[1];
+            system.limitDrag = values[2];
+            continue;
+        }
+        if (kind == "colorOverLifetime" || kind == "colorBySpeed")
+        {
+            const bool bySpeed = kind == "colorBySpeed";
+            ParticleTableGradient gradient;
+            if ((bySpeed && (fields.size() < 3 || !ParticleTableNumbers(fields, 1, 2, nullptr, system.colorBySpeedRange) ||
+                                !(system.colorBySpeedRange[1] >= system.colorBySpeedRange[0] + 0.001))) ||
+                !ParticleTableGradientFields(fields, bySpeed ? 3 : 1, gradient))
+            {
+                error = where + "a colour module is colorOverLifetime MODE T R G B ... or colorBySpeed LOW HIGH MODE T R G B ... "
+                    "(MODE blend or fixed, 2 to 8 keys at rising times from 0 to 1, HIGH at least LOW + 0.001)";
+                return false;
+            }
+            (bySpeed ? system.speedColor : system.lifetimeColor) = gradient;
+            continue;
+        }
         if (kind == "arcSpread")
         {
             if (fields.size() != 2 || !ParticleTableNumbers(fields, 1, 1, nullptr, &system.shapeArcSpread) ||
@@ -689,6 +762,19 @@ void SetParticleTableCurve(MinMaxCurve& target, const ParticleTableCurve& curve)
     if (curve.mode == kMinMaxCurveTwoCurves)
         SetParticleTableKeys(target.GetMinCurve()->curve, curve.minKeys);
     target.RefreshOptimizedFlag();
+}
+
+// A gradient of the table's colour keys, opaque throughout.
+void SetParticleTableGradient(MinMaxGradient& target, const ParticleTableGradient& entry)
+{
+    target.Reset(kMinMaxGradientGradient);
+    GradientColorKey keys[8];
+    for (size_t k = 0; k < entry.keys.size(); ++k)
+        keys[k] = {ColorRGBAf(float(entry.keys[k][1]), float(entry.keys[k][2]), float(entry.keys[k][3]), 1.0f), float(entry.keys[k][0])};
+    const GradientAlphaKey opaque[2] = {{1.0f, 0.0f}, {1.0f, 1.0f}};
+    Gradient* gradient = target.GetMaxGradient();
+    gradient->SetKeys(keys, int(entry.keys.size()), opaque, 2);
+    gradient->m_Mode = entry.fixed ? kGradientModeFixed : kGradientModeBlend;
 }
 
 struct ParticleTableState
@@ -932,6 +1018,22 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
     }
     modules.force.SetEnabled(given(kParticleTableForceX, 3));
     modules.force.inWorldSpace = true;
+    modules.clampVelocity.SetEnabled(entry.limit);
+    if (entry.limit)
+    {
+        modules.clampVelocity.magnitude.Reset(kMinMaxCurveScalar, float(entry.limitMagnitude));
+        modules.clampVelocity.dampen = float(entry.limitDampen);
+        modules.clampVelocity.drag.Reset(kMinMaxCurveScalar, float(entry.limitDrag));
+    }
+    modules.color.SetEnabled(entry.lifetimeColor.given);
+    if (entry.lifetimeColor.given)
+        SetParticleTableGradient(modules.color.gradient, entry.lifetimeColor);
+    modules.colorBySpeed.SetEnabled(entry.speedColor.given);
+    if (entry.speedColor.given)
+    {
+        SetParticleTableGradient(modules.colorBySpeed.gradient, entry.speedColor);
+        modules.colorBySpeed.range = Vector2f(float(entry.colorBySpeedRange[0]), float(entry.colorBySpeedRange[1]));
+    }
     modules.rotationBySpeed.range = Vector2f(float(entry.rotationBySpeedRange[0]), float(entry.rotationBySpeedRange[1]));
     initial.size3D = entry.size3D;
     initial.rotation3D = entry.rotation3D;
@@ -991,7 +1093,11 @@ ParticleRecords ReadBackParticleTable(const ParticleTable& table)
     records.farClip = table.farClip;
     for (size_t s = 0; s < s_ParticleTable.systems.size(); ++s)
     {
-        const ParticleSystemParticles& p = TableSystemOf(s_ParticleTable.systems[s])->GetParticles();
+        const ParticleSystem& source = *TableSystemOf(s_ParticleTable.systems[s]);
+        const ParticleSystemParticles& p = source.GetParticles();
+        // The colours the renderer draws: the stored ones tinted by the colour modules.
+        std::vector<ColorRGBA32> colors((p.GetParticleCount() + 3) & ~size_t(3));
+        FillParticleRenderColors(p, source.GetModules(), colors.data());
         ParticleRecordsSystem system;
         system.name = table.systems[s].name;
         system.vertexColors = true;
@@ -1004,7 +1110,7 @@ ParticleRecords ReadBackParticleTable(const ParticleTable& table)
             record.size = p.UsesCurrentSize() ? p.currentSize.x[i] : p.size.x[i];
             record.sizeY = !p.UsesSize3D() ? record.size : p.UsesCurrentSize() ? p.currentSize.y[i] : p.size.y[i];
             record.rotationDegrees = double(p.rotation.z[i]) * 180.0 / kParticleTablePi;
-            const ColorRGBA32 c = p.color[i];
+            const ColorRGBA32 c = colors[i];
             record.color[0] = c.r;
             record.color[1] = c.g;
             record.color[2] = c.b;

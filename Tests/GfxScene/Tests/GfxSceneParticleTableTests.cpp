@@ -106,7 +106,110 @@ struct ModelSystem
     // Force over lifetime in world space, each axis a curve over the normalized age.
     bool force = false;
     ModelCurve forceX = Curve(0, {{0, 0}, {1, 0}}), forceY = Curve(0, {{0, 0}, {1, 0}}), forceZ = Curve(0, {{0, 0}, {1, 0}});
+    // The velocity limit: a constant speed, the share of the excess taken per 1/30 s, and drag
+    // by the particle's cross-section and its squared speed.
+    bool limit = false;
+    double limitMagnitude = 1, limitDampen = 0, limitDrag = 0;
+    // Colour over lifetime and by speed: 0 off, 1 blend, 2 fixed; opaque keys of time and colour.
+    struct ColorKey
+    {
+        float time;
+        float rgb[3];
+    };
+    int lifetimeColor = 0, speedColor = 0;
+    std::vector<ColorKey> lifetimeKeys, speedKeys;
+    float colorBySpeedRange[2] = {0, 1};
 };
+
+// A gradient's sampled form for the colour modules' block pass: its key times (16-bit, the alpha
+// keys' 0 and 1 merged in, moved 1/65535 early when fixed) ending with 1, the gradient's 8-bit
+// colour at each, and the inverse of each interval.
+struct ModelColorForm
+{
+    int n = 0;
+    float times[17] = {};
+    uint8_t colors[17][4] = {};
+    float inverse[17] = {};
+};
+
+uint8_t ModelColorByte(float v)
+{
+    return uint8_t(std::min(1.0f, std::max(0.0f, v)) * 255.0f + 0.5f);
+}
+
+ModelColorForm BuildColorForm(const std::vector<ModelSystem::ColorKey>& keys, bool fixed)
+{
+    if (keys.empty())
+        return {};
+    std::vector<float> stamps;
+    for (const ModelSystem::ColorKey& key : keys)
+        stamps.push_back(float(std::lround(double(key.time) * 65535.0)));
+    // The gradient in float at a time, as the keys give it.
+    const auto evaluate = [&](float t, int c) {
+        const float u = std::min(1.0f, std::max(0.0f, t)) * 65535.0f;
+        const float at = std::min(stamps.back(), std::max(stamps.front(), u));
+        size_t i = fixed ? 0 : 1;
+        while (i + 1 < stamps.size() && stamps[i] < at)
+            ++i;
+        if (fixed)
+            return keys[i].rgb[c];
+        const float f = std::min((at - stamps[i - 1]) / std::max(stamps[i] - stamps[i - 1], 1e-6f), 1.0f);
+        return keys[i - 1].rgb[c] + (keys[i].rgb[c] - keys[i - 1].rgb[c]) * f;
+    };
+    std::vector<float> times;
+    for (float stamp : stamps)
+        times.push_back(stamp * (1.0f / 65535.0f));
+    times.push_back(0.0f);
+    times.push_back(65535.0f * (1.0f / 65535.0f));
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    if (fixed)
+        for (float& t : times)
+            t -= 1.0f / 65535.0f;
+    times.push_back(1.0f);
+    ModelColorForm form;
+    form.n = int(times.size());
+    for (int k = 0; k < form.n; ++k)
+    {
+        form.times[k] = times[size_t(k)];
+        for (int c = 0; c < 3; ++c)
+            form.colors[k][c] = ModelColorByte(evaluate(form.times[k], c));
+        form.colors[k][3] = 255;
+        if (k > 0)
+            form.inverse[k] = 1.0f / (form.times[k] - form.times[k - 1]);
+    }
+    return form;
+}
+
+// The block pass's lookup at t: a fixed form's colour of the first time above t; a blend form's
+// 8-bit lerp across the interval, by the truncated 8-bit share.
+void LookUpColorForm(const ModelColorForm& form, bool fixed, float t, uint8_t out[4])
+{
+    if (fixed)
+    {
+        int k = 0;
+        while (k + 1 < form.n && !(t < form.times[k]))
+            ++k;
+        std::copy_n(form.colors[k], 4, out);
+        return;
+    }
+    int k = 1;
+    while (k + 1 < form.n && !(t < form.times[k]))
+        ++k;
+    const int f = int(std::min(1.0f, std::max(0.0f, t - form.times[k - 1])) * form.inverse[k] * 255.0f);
+    for (int c = 0; c < 4; ++c)
+    {
+        const int a = form.colors[k - 1][c], b = form.colors[k][c];
+        out[c] = uint8_t(a + (((b - a) * f + 128) >> 8));
+    }
+}
+
+// The 8-bit product of a colour and a module colour, rounded to nearest.
+uint8_t ModelColorProduct(uint8_t c, uint8_t m)
+{
+    const int x = int(c) * int(m) + 128;
+    return uint8_t((x + (x >> 8)) >> 8);
+}
 
 // The shape's sine and cosine: a polynomial in the angle's distance, in turns, from the nearest
 // quarter turn, the same on every processor.
@@ -583,6 +686,8 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
     std::vector<std::array<double, 3>> moduleVelocities;
     std::vector<int> stepsLived;
     std::vector<double> lifetimes;
+    // The age as the storage keeps it, in single precision: percent of the lifetime.
+    std::vector<float> inverseLifetimes, agePercents;
     const auto speedFraction = [](const double range[2], const ModelParticle& p, const std::array<double, 3>& module) {
         double squared = 0;
         for (int a = 0; a < 3; ++a)
@@ -658,9 +763,32 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                     system.noiseRotation.Evaluate(0, ParticleValue(seeds[i], kModelNoiseRotationKey));
                 particles[i].rotation += pushed[2] * turn;
             }
+            if (system.limit)
+            {
+                // On the total velocity, written back less the modules' part.
+                double* v = particles[i].velocity;
+                const std::array<double, 3>& a = moduleVelocities[i];
+                const auto rescale = [&](double speed, double to) {
+                    for (int k = 0; k < 3; ++k)
+                        v[k] = (speed > 0 ? (v[k] + a[size_t(k)]) / speed * to : 0.0) - a[size_t(k)];
+                };
+                const auto speedOf = [&] {
+                    return std::sqrt((v[0] + a[0]) * (v[0] + a[0]) + (v[1] + a[1]) * (v[1] + a[1]) + (v[2] + a[2]) * (v[2] + a[2]));
+                };
+                const double share = 1.0 - std::pow(1.0 - system.limitDampen, 30.0 * step);
+                double speed = speedOf();
+                if (system.limitDampen > 0 && system.limitMagnitude < speed)
+                    rescale(speed, speed + (system.limitMagnitude - speed) * share);
+                speed = speedOf();
+                const double radius = particles[i].size * 0.5;
+                const double drag = system.limitDrag * kModelPi * radius * radius * speed * speed * step;
+                if (system.limitDrag != 0)
+                    rescale(speed, std::max(0.0, speed - drag));
+            }
             for (int k = 0; k < 3; ++k)
                 particles[i].position[k] += (particles[i].velocity[k] + moduleVelocities[i][size_t(k)]) * step;
             particles[i].rotation += angularVelocity(i) * step;
+            agePercents[i] = agePercents[i] + inverseLifetimes[i] * step * 100.0f;
             ++stepsLived[i];
         }
 
@@ -767,9 +895,13 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                 noiseVectors.push_back(system.noise ? NoiseVelocity(system, noiseOffset, p.position, scroll) : std::array<double, 3> {});
                 stepsLived.push_back(0);
                 lifetimes.push_back(system.lifetime.Evaluate(t, draws[lane][0]));
+                inverseLifetimes.push_back(1.0f / float(lifetimes.back()));
+                agePercents.push_back(100.0f * float(age) * inverseLifetimes.back());
             }
         }
     }
+    const ModelColorForm lifetimeForm = BuildColorForm(system.lifetimeKeys, system.lifetimeColor == 2);
+    const ModelColorForm speedForm = BuildColorForm(system.speedKeys, system.speedColor == 2);
     // The size chain at the end of the update: over the normalized age, then by speed.
     for (size_t i = 0; i < particles.size(); ++i)
     {
@@ -788,6 +920,26 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
             const double amount = system.noiseSize.Evaluate(0, ParticleValue(seeds[i], kModelNoiseSizeKey));
             p.size *= std::max(0.0, amount * 0.5 * noiseVectors[i][0] + 1.0);
             p.sizeY = p.size;
+        }
+        // The colours the renderer draws: the start colour times the modules' colours in 8 bits.
+        uint8_t tint[4];
+        if (system.lifetimeColor != 0)
+        {
+            LookUpColorForm(lifetimeForm, system.lifetimeColor == 2, agePercents[i] * 0.01f, tint);
+            for (int c = 0; c < 4; ++c)
+                p.color[c] = ModelColorProduct(p.color[c], tint[c]);
+        }
+        if (system.speedColor != 0)
+        {
+            float total[3];
+            for (int k = 0; k < 3; ++k)
+                total[k] = float(p.velocity[k]) + float(moduleVelocities[i][size_t(k)]);
+            const float speed = std::sqrt((total[0] * total[0] + total[1] * total[1]) + total[2] * total[2]);
+            const float scale = 1.0f / (system.colorBySpeedRange[1] - system.colorBySpeedRange[0]);
+            const float offset = -system.colorBySpeedRange[0] * scale;
+            LookUpColorForm(speedForm, system.speedColor == 2, std::min(1.0f, std::max(0.0f, speed * scale + offset)), tint);
+            for (int c = 0; c < 4; ++c)
+                p.color[c] = ModelColorProduct(p.color[c], tint[c]);
         }
     }
     return particles;
@@ -949,7 +1101,8 @@ std::vector<ModelSystem> ModelSystems()
 
 // The second scene: shapes emitting by rate and by bursts of uneven counts along the arc's loop,
 // ping-pong and quantised random modes; noise in one and two dimensions that scrolls, remaps,
-// turns and sizes; a force over lifetime in world space.
+// turns and sizes; a force over lifetime in world space; the velocity limit with drag; colour over
+// lifetime in blend and fixed modes and colour by speed.
 std::vector<ModelSystem> ModuleSystems()
 {
     std::vector<ModelSystem> systems;
@@ -1043,6 +1196,44 @@ std::vector<ModelSystem> ModuleSystems()
     f.forceY = Curve(-3, {{0, 0}, {1, 1}});
     f.forceZ = Curve(1, {{0, 0}, {1, 0.5}});
     std::copy_n(std::begin({0.3f, 1.0f, 1.0f, 1.0f}), 4, f.maxColor);
+
+    // Fast particles held to a speed of 2 (dampen 0.3) and slowed by drag, coloured over their
+    // lives by a blend of three keys.
+    ModelSystem& g = systems.emplace_back();
+    g.name = "Limited";
+    g.seed = 4242;
+    std::copy_n(std::begin({-10.0, 0.5, 0.0}), 3, g.position);
+    std::copy_n(std::begin({0.6, 0.8, 0.0}), 3, g.direction);
+    g.lifetime = Constants(1.5, 2.5);
+    g.speed = Constants(1, 6);
+    g.size = Constant(0.3);
+    g.rate = 0;
+    g.bursts = {{0.03f, 6, 0, 0.2f}};
+    g.limit = true;
+    g.limitMagnitude = 2;
+    g.limitDampen = 0.3;
+    g.limitDrag = 0.8;
+    g.lifetimeColor = 1;
+    g.lifetimeKeys = {{0.0f, {1.0f, 0.2f, 0.2f}}, {0.4f, {0.2f, 1.0f, 0.2f}}, {1.0f, {0.2f, 0.2f, 1.0f}}};
+
+    // Coloured over their lives by a fixed gradient and by their speeds, which gravity changes.
+    ModelSystem& h = systems.emplace_back();
+    h.name = "Tinted";
+    h.seed = 1717;
+    std::copy_n(std::begin({0.0, 0.5, 0.0}), 3, h.position);
+    std::copy_n(std::begin({1.0, 0.0, 0.0}), 3, h.direction);
+    h.lifetime = Constants(1.2, 2);
+    h.speed = Constants(0.5, 4);
+    h.size = Constant(0.3);
+    h.gravity = Constant(0.3);
+    h.rate = 0;
+    h.bursts = {{0.04f, 7, 0, 0.15f}};
+    h.lifetimeColor = 2;
+    h.lifetimeKeys = {{0.2f, {1.0f, 1.0f, 0.2f}}, {0.6f, {0.2f, 1.0f, 1.0f}}, {1.0f, {1.0f, 0.2f, 1.0f}}};
+    h.speedColor = 1;
+    h.colorBySpeedRange[0] = 1;
+    h.colorBySpeedRange[1] = 3.5f;
+    h.speedKeys = {{0.0f, {1.0f, 1.0f, 1.0f}}, {1.0f, {0.3f, 0.5f, 0.4f}}};
     return systems;
 }
 
@@ -1117,6 +1308,24 @@ std::string ModelTable(const std::vector<ModelSystem>& systems)
         }
         if (s.shape == ModelSystem::kCone)
             out << "  arcSpread " << s.coneArcSpread << "\n  arcSpeed " << Constant(s.arcSpeed).Text() << "\n";
+        const auto gradient = [&out](int mode, const std::vector<ModelSystem::ColorKey>& keys) {
+            out << (mode == 2 ? " fixed" : " blend");
+            for (const ModelSystem::ColorKey& key : keys)
+                out << " " << key.time << " " << key.rgb[0] << " " << key.rgb[1] << " " << key.rgb[2];
+            out << "\n";
+        };
+        if (s.lifetimeColor != 0)
+        {
+            out << "  colorOverLifetime";
+            gradient(s.lifetimeColor, s.lifetimeKeys);
+        }
+        if (s.speedColor != 0)
+        {
+            out << "  colorBySpeed " << s.colorBySpeedRange[0] << " " << s.colorBySpeedRange[1];
+            gradient(s.speedColor, s.speedKeys);
+        }
+        if (s.limit)
+            out << "  limit " << s.limitMagnitude << " " << s.limitDampen << " " << s.limitDrag << "\n";
         if (s.force)
             out << "  forceX " << s.forceX.Text() << "\n  forceY " << s.forceY.Text() << "\n  forceZ " << s.forceZ.Text() << "\n";
         if (s.randomDirection > 0)
@@ -1283,6 +1492,9 @@ TEST_F(GfxSceneParticleTableTest, ABadTableIsRefusedWithItsLine)
         {"velocity-curve", good + "velocityX curve 1 0.5 1\nend\n", "table line 3: a value is velocityX"},
         {"arc-spread", good + "arcSpread 1.5\nend\n", "table line 3: an arc spread is arcSpread S"},
         {"force-curve", good + "forceY curves 1 2 0 0 1 1\nend\n", "table line 3: a value is forceY"},
+        {"limit-dampen", good + "limit 2 1.5 0\nend\n", "table line 3: a limit is limit SPEED DAMPEN DRAG"},
+        {"one-colour-key", good + "colorOverLifetime blend 0 1 1 1\nend\n", "table line 3: a colour module is"},
+        {"colour-keys-out-of-order", good + "colorBySpeed 0 1 fixed 0.5 1 1 1 0.2 0 0 0\nend\n", "table line 3: a colour module is"},
         {"outside-a-system", std::string("camera ") + kModelCamera + "\nrate constant 4\n", "table line 2: no setting rate outside a system"},
     };
     for (const auto& row : rows)
