@@ -43,6 +43,10 @@
 //                                               much of it turns and sizes the particles
 //       forceX|forceY|forceZ CURVE              force over lifetime in world space (x's mode
 //                                               governs the three axes)
+//       move VX VY VZ                           the emitter moves at that velocity from the second
+//                                               update on
+//       inherit initial|current CURVE           the share of the emitter's velocity the particles
+//                                               take at birth or every step
 //       limit SPEED DAMPEN DRAG                 the velocity limit (drag by size and speed)
 //       colorOverLifetime MODE T R G B ...      colour over lifetime, MODE blend or fixed, 2 to
 //                                               8 keys (opaque)
@@ -136,7 +140,7 @@ constexpr const char* kParticleTableShaderFile = "particleshader.assets";
 // Past these a setting is no particle system a test could mean: refused rather than simulated.
 constexpr double kParticleTableLargest = 1e5;
 constexpr int kParticleTableMostKeys = 16;
-constexpr int kParticleTableMostSystems = 8;
+constexpr int kParticleTableMostSystems = 12;
 constexpr int kParticleTableMostUpdates = 600;
 constexpr int kParticleTableMostBoxes = 8;
 constexpr size_t kParticleTableMostMeshTriangles = 16;
@@ -222,6 +226,11 @@ struct ParticleTableSystem
     double noiseFrequency = 0.5;
     int32_t noiseOctaves = 1;
     int32_t noiseQuality = 2;
+    // The emitter's own velocity (it moves from pos by that much each update after the first) and
+    // the share of it the particles inherit: at birth (initial) or every step (current).
+    double move[3] = {};
+    int inheritMode = -1;
+    ParticleTableCurve inheritCurve;
     // The velocity limit, off unless a limit line is given: the speed, dampen and drag (constants).
     bool limit = false;
     double limitMagnitude = 1;
@@ -653,6 +662,26 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
             system.noiseQuality = int32_t(values[3]);
             continue;
         }
+        if (kind == "move")
+        {
+            if (fields.size() != 4 || !ParticleTableNumbers(fields, 1, 3, nullptr, system.move))
+            {
+                error = where + "a move is move VX VY VZ";
+                return false;
+            }
+            continue;
+        }
+        if (kind == "inherit")
+        {
+            std::vector<std::string> curve(fields.begin() + (fields.size() > 1 ? 1 : 0), fields.end());
+            if (fields.size() < 2 || (fields[1] != "initial" && fields[1] != "current") || !ParticleTableCurveLine(curve, system.inheritCurve))
+            {
+                error = where + "an inherited velocity is inherit initial|current CURVE";
+                return false;
+            }
+            system.inheritMode = fields[1] == "initial" ? 0 : 1;
+            continue;
+        }
         if (kind == "limit")
         {
             double values[3];
@@ -1018,6 +1047,12 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
     }
     modules.force.SetEnabled(given(kParticleTableForceX, 3));
     modules.force.inWorldSpace = true;
+    modules.inheritVelocity.SetEnabled(entry.inheritMode >= 0);
+    if (entry.inheritMode >= 0)
+    {
+        modules.inheritVelocity.mode = entry.inheritMode;
+        SetParticleTableCurve(modules.inheritVelocity.curve, entry.inheritCurve);
+    }
     modules.clampVelocity.SetEnabled(entry.limit);
     if (entry.limit)
     {
@@ -1076,7 +1111,16 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
     gameObject.Activate();
     system->Play();
     for (int update = 0; update < updates; ++update)
+    {
+        if (entry.move[0] != 0 || entry.move[1] != 0 || entry.move[2] != 0)
+        {
+            double at[3];
+            for (int a = 0; a < 3; ++a)
+                at[a] = entry.position[a] + entry.move[a] * update * double(kParticleTableStep);
+            transform.SetPosition(Vector3f(float(at[0]), float(at[1]), float(at[2])));
+        }
         system->UpdateImmediate(false, false, 0, kParticleTableStep);
+    }
     // Held where it stands for the frame, as a system a script simulated is.
     system->Pause();
     return &gameObject;

@@ -45,6 +45,7 @@ constexpr uint32_t kModelRotationKey = 0x6AED452Eu;
 constexpr uint32_t kModelRotationBySpeedKey = 0xDEC4AEA1u;
 constexpr uint32_t kModelNoiseRotationKey = 0xA92BEDCBu;
 constexpr uint32_t kModelNoiseSizeKey = 0x38683AAFu;
+constexpr uint32_t kModelInheritKey = 3401255u;
 
 struct ModelBurst
 {
@@ -106,6 +107,11 @@ struct ModelSystem
     // Force over lifetime in world space, each axis a curve over the normalized age.
     bool force = false;
     ModelCurve forceX = Curve(0, {{0, 0}, {1, 0}}), forceY = Curve(0, {{0, 0}, {1, 0}}), forceZ = Curve(0, {{0, 0}, {1, 0}});
+    // The emitter's velocity (it moves from the second update on) and the share of it that the
+    // particles inherit: 0 at birth, 1 every step; -1 none.
+    double move[3] = {};
+    int inheritMode = -1;
+    ModelCurve inheritCurve = Constant(0);
     // The velocity limit: a constant speed, the share of the excess taken per 1/30 s, and drag
     // by the particle's cross-section and its squared speed.
     bool limit = false;
@@ -735,8 +741,19 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
     ModelArcTiming arcTiming;
     // The field scrolls only in steps that have particles to push.
     float scroll = 0.0f;
+    // The emitter where the scene puts it for the update, and its velocity as the system measures it
+    // (none in the first update), in single precision.
+    float emitterAt[3], emitterBefore[3], emitterVelocity[3] = {};
+    for (int a = 0; a < 3; ++a)
+        emitterAt[a] = float(system.position[a]);
     for (int update = 0; update < kModelUpdates; ++update)
     {
+        for (int a = 0; a < 3; ++a)
+        {
+            emitterBefore[a] = emitterAt[a];
+            emitterAt[a] = float(system.position[a] + system.move[a] * update * double(step));
+            emitterVelocity[a] = update == 0 ? 0.0f : (emitterAt[a] - emitterBefore[a]) / step;
+        }
         const float previous = time;
         time += step;
         const double now = double(time) / system.duration;
@@ -753,6 +770,12 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                     particles[i].velocity[k] += force[k] * step;
             }
             moduleVelocities[i] = lifetimeVelocities[i];
+            if (system.inheritMode == 1)
+            {
+                const double share = system.inheritCurve.Evaluate(agePercents[i] * 0.01f, ParticleValue(seeds[i], kModelInheritKey));
+                for (int k = 0; k < 3; ++k)
+                    moduleVelocities[i][size_t(k)] += emitterVelocity[k] * share;
+            }
             if (system.noise)
             {
                 const std::array<double, 3> pushed = NoiseVelocity(system, noiseOffset, particles[i].position, scroll);
@@ -882,12 +905,19 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                     for (int a = 0; a < 3; ++a)
                         p.velocity[a] = along[a] * speed;
                 }
+                if (system.inheritMode == 0)
+                {
+                    const double share = system.inheritCurve.Evaluate(0, ParticleValue(seed, kModelInheritKey));
+                    for (int a = 0; a < 3; ++a)
+                        p.velocity[a] += emitterVelocity[a] * share;
+                }
                 // Rate particles spread back over the step, the newest first; burst ones at its end.
+                // Each starts where the emitter was when it left.
                 const float fraction = k < rated ? std::min(1.0f, std::max(0.0f, (float(k) + accumulator) * spacing)) : 0.0f;
                 const double age = double(step * fraction);
                 fall(t, seed, age, p.velocity);
                 for (int a = 0; a < 3; ++a)
-                    p.position[a] = system.position[a] + offset[a] + p.velocity[a] * age;
+                    p.position[a] = emitterAt[a] - emitterVelocity[a] * age + offset[a] + p.velocity[a] * age;
                 particles.push_back(p);
                 seeds.push_back(seed);
                 moduleVelocities.push_back(moduleVelocity(seed));
@@ -1213,6 +1243,7 @@ std::vector<ModelSystem> ModuleSystems()
     g.limitMagnitude = 2;
     g.limitDampen = 0.3;
     g.limitDrag = 0.8;
+    std::copy_n(std::begin({0.8f, 0.9f, 0.6f, 1.0f}), 4, g.maxColor);
     g.lifetimeColor = 1;
     g.lifetimeKeys = {{0.0f, {1.0f, 0.2f, 0.2f}}, {0.4f, {0.2f, 1.0f, 0.2f}}, {1.0f, {0.2f, 0.2f, 1.0f}}};
 
@@ -1228,12 +1259,46 @@ std::vector<ModelSystem> ModuleSystems()
     h.gravity = Constant(0.3);
     h.rate = 0;
     h.bursts = {{0.04f, 7, 0, 0.15f}};
+    h.twoColors = true;
+    std::copy_n(std::begin({0.9f, 0.6f, 0.3f, 1.0f}), 4, h.minColor);
+    std::copy_n(std::begin({0.5f, 0.9f, 0.7f, 1.0f}), 4, h.maxColor);
     h.lifetimeColor = 2;
     h.lifetimeKeys = {{0.2f, {1.0f, 1.0f, 0.2f}}, {0.6f, {0.2f, 1.0f, 1.0f}}, {1.0f, {1.0f, 0.2f, 1.0f}}};
     h.speedColor = 1;
     h.colorBySpeedRange[0] = 1;
     h.colorBySpeedRange[1] = 3.5f;
     h.speedKeys = {{0.0f, {1.0f, 1.0f, 1.0f}}, {1.0f, {0.3f, 0.5f, 0.4f}}};
+
+    // A moving emitter whose particles take a share of its velocity every step, fading with age.
+    ModelSystem& m = systems.emplace_back();
+    m.name = "InheritCurrent";
+    m.seed = 5150;
+    std::copy_n(std::begin({-6.0, 0.5, 0.0}), 3, m.position);
+    std::copy_n(std::begin({0.0, 1.0, 0.0}), 3, m.direction);
+    m.move[0] = 1.5;
+    m.lifetime = Constants(1.5, 2.5);
+    m.speed = Constants(1, 2);
+    m.size = Constant(0.3);
+    m.rate = 0;
+    m.bursts = {{0.01f, 4, 0, 0.15f}};
+    m.inheritMode = 1;
+    m.inheritCurve = Curve(1, {{0, 1}, {1, 0}});
+    std::copy_n(std::begin({1.0f, 0.7f, 0.2f, 1.0f}), 4, m.maxColor);
+    // One moving up and left whose particles take a random share of its velocity at birth.
+    ModelSystem& n = systems.emplace_back();
+    n.name = "InheritInitial";
+    n.seed = 6006;
+    std::copy_n(std::begin({7.0, 0.5, 0.0}), 3, n.position);
+    std::copy_n(std::begin({0.8, 0.6, 0.0}), 3, n.direction);
+    n.move[0] = -2;
+    n.move[1] = 1;
+    n.speed = Constants(1, 2);
+    n.size = Constant(0.3);
+    n.rate = 0;
+    n.bursts = {{0.01f, 4, 0, 0.15f}};
+    n.inheritMode = 0;
+    n.inheritCurve = Constants(0.5, 1);
+    std::copy_n(std::begin({0.6f, 0.6f, 1.0f, 1.0f}), 4, n.maxColor);
     return systems;
 }
 
@@ -1324,6 +1389,10 @@ std::string ModelTable(const std::vector<ModelSystem>& systems)
             out << "  colorBySpeed " << s.colorBySpeedRange[0] << " " << s.colorBySpeedRange[1];
             gradient(s.speedColor, s.speedKeys);
         }
+        if (s.move[0] != 0 || s.move[1] != 0 || s.move[2] != 0)
+            out << "  move " << s.move[0] << " " << s.move[1] << " " << s.move[2] << "\n";
+        if (s.inheritMode >= 0)
+            out << "  inherit " << (s.inheritMode == 0 ? "initial " : "current ") << s.inheritCurve.Text() << "\n";
         if (s.limit)
             out << "  limit " << s.limitMagnitude << " " << s.limitDampen << " " << s.limitDrag << "\n";
         if (s.force)
