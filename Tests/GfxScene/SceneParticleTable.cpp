@@ -65,6 +65,11 @@
 //     end
 //     updates N                                 the updates of 1/60 s, 60 unless given
 //     box pos=X Y Z size=X Y Z rotz=DEG          a static box collider turned about z
+//     wind directional|radial pos=X Y Z rotx=DEG roty=DEG main=M pulse=P frequency=F radius=R
+//                                               a wind zone (up to 4), blowing along its z axis
+//                                               turned by rotx then roty, or toward its centre;
+//                                               the time since level load is the updates' time
+//       externalForces MULTIPLIER               (in a system) the share of the winds it takes
 //
 // The table is untrusted: a line of another kind or shape, a number that is no finite number or
 // out of range, a curve of fewer than two keys or keys out of order, a ninth burst or a second
@@ -96,6 +101,9 @@
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Terrain/Wind/WindManager.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsModule.h"
 #include "Runtime/Physics/Manager/PhysicsModuleService.h"
@@ -143,6 +151,7 @@ constexpr int kParticleTableMostKeys = 16;
 constexpr int kParticleTableMostSystems = 12;
 constexpr int kParticleTableMostUpdates = 600;
 constexpr int kParticleTableMostBoxes = 8;
+constexpr int kParticleTableMostWinds = 4;
 constexpr size_t kParticleTableMostMeshTriangles = 16;
 constexpr double kParticleTablePositionTolerance = 1e-4;
 constexpr double kParticleTableSizeTolerance = 1e-5;
@@ -231,6 +240,8 @@ struct ParticleTableSystem
     double move[3] = {};
     int inheritMode = -1;
     ParticleTableCurve inheritCurve;
+    // The share of the wind zones' pushes the system takes; -1: the external forces module off.
+    double externalForces = -1;
     // The velocity limit, off unless a limit line is given: the speed, dampen and drag (constants).
     bool limit = false;
     double limitMagnitude = 1;
@@ -260,6 +271,20 @@ struct ParticleTableBox
 
 
 
+// A wind zone on its own transform turned by pitch about x and then yaw about y, blowing along
+// the transform's z axis or, radial, toward its centre.
+struct ParticleTableWind
+{
+    bool radial = false;
+    double position[3] = {};
+    double pitch = 0;
+    double yaw = 0;
+    double main = 1;
+    double pulse = 0;
+    double frequency = 0;
+    double radius = 20;
+};
+
 struct ParticleTable
 {
     double cameraPosition[3] = {};
@@ -269,6 +294,7 @@ struct ParticleTable
     double gravity[3] = {0, -9.81, 0};
     int updates = kParticleTableUpdates;
     std::vector<ParticleTableBox> boxes;
+    std::vector<ParticleTableWind> winds;
     std::vector<ParticleTableSystem> systems;
 };
 
@@ -446,6 +472,27 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
                 return false;
             }
             table.updates = int(updates);
+            continue;
+        }
+        if (kind == "wind" && !open)
+        {
+            ParticleTableWind wind;
+            double angles[2];
+            if (fields.size() != 11 || (fields[1] != "directional" && fields[1] != "radial") ||
+                !ParticleTableNumbers(fields, 2, 3, "pos=", wind.position) || !ParticleTableNumbers(fields, 5, 1, "rotx=", &angles[0]) ||
+                !ParticleTableNumbers(fields, 6, 1, "roty=", &angles[1]) || !ParticleTableNumbers(fields, 7, 1, "main=", &wind.main) ||
+                !ParticleTableNumbers(fields, 8, 1, "pulse=", &wind.pulse) || !ParticleTableNumbers(fields, 9, 1, "frequency=", &wind.frequency) ||
+                !ParticleTableNumbers(fields, 10, 1, "radius=", &wind.radius) || !(wind.radius > 0) ||
+                table.winds.size() >= size_t(kParticleTableMostWinds))
+            {
+                error = where + "a wind is wind directional|radial pos=X Y Z rotx=DEG roty=DEG main=M pulse=P frequency=F radius=R "
+                    "with R above 0, " + std::to_string(kParticleTableMostWinds) + " at most";
+                return false;
+            }
+            wind.radial = fields[1] == "radial";
+            wind.pitch = angles[0];
+            wind.yaw = angles[1];
+            table.winds.push_back(wind);
             continue;
         }
         if (kind == "box" && !open)
@@ -662,6 +709,15 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
             system.noiseQuality = int32_t(values[3]);
             continue;
         }
+        if (kind == "externalForces")
+        {
+            if (fields.size() != 2 || !ParticleTableNumbers(fields, 1, 1, nullptr, &system.externalForces))
+            {
+                error = where + "external forces are externalForces MULTIPLIER";
+                return false;
+            }
+            continue;
+        }
         if (kind == "move")
         {
             if (fields.size() != 4 || !ParticleTableNumbers(fields, 1, 3, nullptr, system.move))
@@ -820,6 +876,9 @@ struct ParticleTableState
     Material* material = nullptr;
     Texture2D* white = nullptr;
     PhysicsManager* physics = nullptr;
+    // The wind zones' GameObjects, and the time manager installed for their pulse.
+    std::vector<GameObject*> winds;
+    TimeManager* time = nullptr;
     bool physicsStarted = false;
     bool ownPhysicsService = false;
     bool classInitialized = false;
@@ -896,6 +955,31 @@ bool StartParticleTablePhysics(GfxSceneContext& context, const ParticleTable& ta
     if (s_ParticleTable.ownPhysicsService)
         CreatePhysicsModuleInterface();
     s_ParticleTable.physics->SetGravity(Vector3f(float(table.gravity[0]), float(table.gravity[1]), float(table.gravity[2])));
+    return true;
+}
+
+// The zone is in the wind manager's list while its GameObject is active.
+bool MakeParticleTableWind(GfxSceneContext& context, const ParticleTableWind& wind)
+{
+    GameObject& gameObject = CreateGameObjectWithHideFlags("Wind", false, 0, {"Transform", "WindZone"});
+    s_ParticleTable.winds.push_back(&gameObject);
+    WindZone* zone = static_cast<WindZone*>(FindComponentOfType(gameObject, *WindZone::GetClassTypeRecord()));
+    if (zone == nullptr)
+    {
+        context.Log("particles: the WindZone did not attach\n");
+        return false;
+    }
+    zone->SetMode(wind.radial ? 1 : 0);
+    zone->SetRadius(float(wind.radius));
+    zone->SetWindMain(float(wind.main));
+    zone->SetWindPulseMagnitude(float(wind.pulse));
+    zone->SetWindPulseFrequency(float(wind.frequency));
+    Transform& transform = *gameObject.GetTransform();
+    const float toRadians = float(kParticleTablePi / 180.0);
+    transform.SetPositionAndRotation(Vector3f(float(wind.position[0]), float(wind.position[1]), float(wind.position[2])),
+        AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), float(wind.yaw) * toRadians) *
+            AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), float(wind.pitch) * toRadians));
+    gameObject.Activate();
     return true;
 }
 
@@ -1053,6 +1137,9 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
         modules.inheritVelocity.mode = entry.inheritMode;
         SetParticleTableCurve(modules.inheritVelocity.curve, entry.inheritCurve);
     }
+    modules.externalForces.SetEnabled(entry.externalForces >= 0);
+    if (entry.externalForces >= 0)
+        modules.externalForces.multiplier = float(entry.externalForces);
     modules.clampVelocity.SetEnabled(entry.limit);
     if (entry.limit)
     {
@@ -1119,6 +1206,9 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
                 at[a] = entry.position[a] + entry.move[a] * update * double(kParticleTableStep);
             transform.SetPosition(Vector3f(float(at[0]), float(at[1]), float(at[2])));
         }
+        // The wind's pulse reads the time since the level loaded: the updates' time, here.
+        if (s_ParticleTable.time != nullptr)
+            s_ParticleTable.time->SetFrameTime(double(update + 1) * double(kParticleTableStep));
         system->UpdateImmediate(false, false, 0, kParticleTableStep);
     }
     // Held where it stands for the frame, as a system a script simulated is.
@@ -1290,6 +1380,18 @@ bool RunParticleTable(GfxSceneContext& context)
     for (const ParticleTableBox& box : table.boxes)
         if (!MakeParticleTableBox(context, box))
             return false;
+    if (!table.winds.empty() && GetGlobalManagerByIndex(kGlobalManagerTimeManager) == nullptr)
+    {
+        scene.time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
+        if (scene.time == nullptr || !SetGlobalManagerByIndex(kGlobalManagerTimeManager, scene.time))
+        {
+            context.Log("particles: the time manager could not be installed\n");
+            return false;
+        }
+    }
+    for (const ParticleTableWind& wind : table.winds)
+        if (!MakeParticleTableWind(context, wind))
+            return false;
     for (const ParticleTableSystem& entry : table.systems)
     {
         GameObject* gameObject = MakeParticleTableSystem(context, entry, table.updates);
@@ -1335,6 +1437,17 @@ void FinishParticleTable(GfxSceneContext&)
         DestroyGameObject(*gameObject);
     for (GameObject* gameObject : scene.colliders)
         DestroyGameObject(*gameObject);
+    // Out of the wind manager's list before they go: destruction alone leaves them in it.
+    for (GameObject* gameObject : scene.winds)
+    {
+        gameObject->Deactivate(2);
+        DestroyGameObject(*gameObject);
+    }
+    if (scene.time != nullptr)
+    {
+        SetGlobalManagerByIndex(kGlobalManagerTimeManager, nullptr);
+        DestroyObjectInstance(scene.time);
+    }
     for (Mesh* mesh : scene.meshes)
         DestroyObjectInstance(mesh);
     if (scene.camera != nullptr)

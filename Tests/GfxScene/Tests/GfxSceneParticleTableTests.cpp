@@ -111,6 +111,8 @@ struct ModelSystem
     // particles inherit: 0 at birth, 1 every step; -1 none.
     double move[3] = {};
     int inheritMode = -1;
+    // The share of the wind zones' pushes the system takes; -1: none.
+    double externalForces = -1;
     ModelCurve inheritCurve = Constant(0);
     // The velocity limit: a constant speed, the share of the excess taken per 1/30 s, and drag
     // by the particle's cross-section and its squared speed.
@@ -125,6 +127,17 @@ struct ModelSystem
     int lifetimeColor = 0, speedColor = 0;
     std::vector<ColorKey> lifetimeKeys, speedKeys;
     float colorBySpeedRange[2] = {0, 1};
+};
+
+// A wind zone of the scene: directional along its transform's z axis (turned by pitch about x,
+// then yaw about y, in degrees) or radial toward its position, its strength pulsing with the time
+// since the level loaded.
+struct ModelWind
+{
+    bool radial;
+    double position[3];
+    double pitch, yaw;
+    float main, pulse, frequency, radius;
 };
 
 // A gradient's sampled form for the colour modules' block pass: its key times (16-bit, the alpha
@@ -675,7 +688,7 @@ int ModelBursts(const ModelSystem& system, float t0, float t1)
 }
 
 // The system's storage after the updates, in storage order.
-std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double gravity[3])
+std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double gravity[3], const std::vector<ModelWind>& winds = {})
 {
     const float step = 1.0f / 60.0f;
     ModelRandom emission(system.seed);
@@ -768,6 +781,36 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                 const double force[3] = {system.forceX.Evaluate(age, 1), system.forceY.Evaluate(age, 1), system.forceZ.Evaluate(age, 1)};
                 for (int k = 0; k < 3; ++k)
                     particles[i].velocity[k] += force[k] * step;
+            }
+            if (system.externalForces >= 0)
+            {
+                // The zones' strengths at the update's time, in single precision.
+                const float windTime = float(double(update + 1) * double(step));
+                for (const ModelWind& wind : winds)
+                {
+                    const float a = float(kModelPi) * windTime * wind.frequency;
+                    const float strength = ((std::cos(a) + std::cos(0.375f * a) + std::cos(0.05f * a)) * 0.333f * wind.pulse + 1.0f) * wind.main;
+                    const double push = double(strength) * system.externalForces * step;
+                    double* v = particles[i].velocity;
+                    if (!wind.radial)
+                    {
+                        const double pitch = wind.pitch * kModelPi / 180.0, yaw = wind.yaw * kModelPi / 180.0;
+                        const double along[3] = {std::cos(pitch) * std::sin(yaw), -std::sin(pitch), std::cos(pitch) * std::cos(yaw)};
+                        for (int k = 0; k < 3; ++k)
+                            v[k] += along[k] * push;
+                        continue;
+                    }
+                    double d[3], r = 0;
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        d[k] = wind.position[k] - particles[i].position[k];
+                        r += d[k] * d[k];
+                    }
+                    r = std::sqrt(r);
+                    const double q = std::min(1.0, std::max(0.0, r / wind.radius));
+                    for (int k = 0; k < 3; ++k)
+                        v[k] += (r > 0 ? d[k] / r : 0.0) * (1.0 - q * q) * push;
+                }
             }
             moduleVelocities[i] = lifetimeVelocities[i];
             if (system.inheritMode == 1)
@@ -1299,18 +1342,42 @@ std::vector<ModelSystem> ModuleSystems()
     n.inheritMode = 0;
     n.inheritCurve = Constants(0.5, 1);
     std::copy_n(std::begin({0.6f, 0.6f, 1.0f, 1.0f}), 4, n.maxColor);
+
+    // Pushed by the scene's two wind zones, one and a half times over.
+    ModelSystem& w = systems.emplace_back();
+    w.name = "Windy";
+    w.seed = 808;
+    std::copy_n(std::begin({-6.0, -9.5, 0.0}), 3, w.position);
+    std::copy_n(std::begin({0.0, 1.0, 0.0}), 3, w.direction);
+    w.speed = Constants(0.5, 1.5);
+    w.size = Constant(0.3);
+    w.rate = 0;
+    w.bursts = {{0.02f, 5, 0, 0.2f}};
+    w.externalForces = 1.5;
+    std::copy_n(std::begin({0.8f, 0.8f, 0.8f, 1.0f}), 4, w.maxColor);
     return systems;
+}
+
+// A directional zone blowing up and right, its strength pulsing, and a radial one pulling toward a
+// point beside the system that takes them.
+std::vector<ModelWind> ModuleWinds()
+{
+    return {{false, {0.0, 0.0, 0.0}, -60.0, 90.0, 1.0f, 0.5f, 2.0f, 20.0f}, {true, {-2.0, -9.0, 0.0}, 0.0, 0.0, 2.0f, 0.0f, 0.0f, 20.0f}};
 }
 
 const double kModelGravity[3] = {0.0, -6.0, 0.0};
 const char* const kModelCamera = "pos=0 0 -20 fov=60 near=0.3 far=100";
 
-std::string ModelTable(const std::vector<ModelSystem>& systems)
+std::string ModelTable(const std::vector<ModelSystem>& systems, const std::vector<ModelWind>& winds = {})
 {
     std::ostringstream out;
     out.precision(17);
     out << "camera " << kModelCamera << "\n";
     out << "gravity " << kModelGravity[0] << " " << kModelGravity[1] << " " << kModelGravity[2] << "\n";
+    for (const ModelWind& w : winds)
+        out << "wind " << (w.radial ? "radial" : "directional") << " pos=" << w.position[0] << " " << w.position[1] << " " << w.position[2]
+            << " rotx=" << w.pitch << " roty=" << w.yaw << " main=" << w.main << " pulse=" << w.pulse << " frequency=" << w.frequency
+            << " radius=" << w.radius << "\n";
     for (const ModelSystem& s : systems)
     {
         out << "system " << s.name << " seed=" << s.seed << " pos=" << s.position[0] << " " << s.position[1] << " " << s.position[2]
@@ -1389,6 +1456,8 @@ std::string ModelTable(const std::vector<ModelSystem>& systems)
             out << "  colorBySpeed " << s.colorBySpeedRange[0] << " " << s.colorBySpeedRange[1];
             gradient(s.speedColor, s.speedKeys);
         }
+        if (s.externalForces >= 0)
+            out << "  externalForces " << s.externalForces << "\n";
         if (s.move[0] != 0 || s.move[1] != 0 || s.move[2] != 0)
             out << "  move " << s.move[0] << " " << s.move[1] << " " << s.move[2] << "\n";
         if (s.inheritMode >= 0)
@@ -1406,13 +1475,13 @@ std::string ModelTable(const std::vector<ModelSystem>& systems)
     return out.str();
 }
 
-std::string ModelRecords(const std::vector<ModelSystem>& systems, std::vector<size_t>& counts)
+std::string ModelRecords(const std::vector<ModelSystem>& systems, std::vector<size_t>& counts, const std::vector<ModelWind>& winds = {})
 {
     std::string out = std::string("ps camera ") + kModelCamera + "\n";
     char line[512];
     for (const ModelSystem& s : systems)
     {
-        const std::vector<ModelParticle> particles = SimulateModel(s, kModelGravity);
+        const std::vector<ModelParticle> particles = SimulateModel(s, kModelGravity, winds);
         counts.push_back(particles.size());
         for (size_t i = 0; i < particles.size(); ++i)
         {
@@ -1449,7 +1518,7 @@ protected:
         std::ofstream(path) << text;
         return path;
     }
-    void ExpectHarnessMatchesModel(const std::vector<ModelSystem>& systems);
+    void ExpectHarnessMatchesModel(const std::vector<ModelSystem>& systems, const std::vector<ModelWind>& winds = {});
     std::string m_Folder;
 };
 
@@ -1464,13 +1533,13 @@ std::string ReadText(const std::string& path)
 
 // The systems built by the engine from the model's table, on GL direct and threaded and on Vulkan,
 // against the model's records and their picture.
-void GfxSceneParticleTableTest::ExpectHarnessMatchesModel(const std::vector<ModelSystem>& systems)
+void GfxSceneParticleTableTest::ExpectHarnessMatchesModel(const std::vector<ModelSystem>& systems, const std::vector<ModelWind>& winds)
 {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
     std::vector<size_t> counts;
-    const std::string setUp = Write("setup.txt", ModelTable(systems));
-    const std::string expected = Write("expected.txt", ModelRecords(systems, counts));
+    const std::string setUp = Write("setup.txt", ModelTable(systems, winds));
+    const std::string expected = Write("expected.txt", ModelRecords(systems, counts, winds));
     const std::string arguments = "--size 640x480 --table " + setUp + " --particles " + expected;
     std::string directReadBack;
     ComparedImage directFrame;
@@ -1514,7 +1583,7 @@ TEST_F(GfxSceneParticleTableTest, GLAndVulkanSystemsBuiltFromTheTableGiveTheMode
 
 TEST_F(GfxSceneParticleTableTest, ShapesByRateArcModesNoiseStagesAndForceGiveTheModelsParticlesAndPicture)
 {
-    ExpectHarnessMatchesModel(ModuleSystems());
+    ExpectHarnessMatchesModel(ModuleSystems(), ModuleWinds());
 }
 
 TEST_F(GfxSceneParticleTableTest, ABadTableIsRefusedWithItsLine)
