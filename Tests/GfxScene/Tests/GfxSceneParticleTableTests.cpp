@@ -9,9 +9,12 @@
 // module's own four-lane stream and its cone, box shell, sphere and hemisphere placements (with
 // the fixed polynomial sine, cosine and cube root), velocity over lifetime turned by the emitter,
 // size and rotation over lifetime and by speed, and the curl of the three-dimensional noise field
-// of two octaves. The clock and
-// the emission counting are in single precision as the system keeps them; values and motion in
-// double. The harness's read-back must equal the model's records (the counts, positions within
+// of two octaves. A second scene adds the arc's loop, ping-pong and quantised random modes under
+// rate emission, noise in one and two dimensions that scrolls, remaps, turns and sizes, a force
+// over lifetime, wind zones, the velocity limit with drag, a moving emitter's inherited velocity,
+// and colour over lifetime and by speed in the renderer's 8-bit arithmetic. The clock, the
+// emission counting, the ages, the emitter's measured velocity and the noise lattice's coordinates
+// are in single precision as the system keeps them; values and motion in double. The harness's read-back must equal the model's records (the counts, positions within
 // 1e-4, sizes and rotations within 1e-5, colour bytes exactly), and the frame must match the
 // model's quads drawn by the harness's own GL or Vulkan path; the threaded device gives the same
 // bytes as the direct one.
@@ -1175,7 +1178,8 @@ std::vector<ModelSystem> ModelSystems()
 // The second scene: shapes emitting by rate and by bursts of uneven counts along the arc's loop,
 // ping-pong and quantised random modes; noise in one and two dimensions that scrolls, remaps,
 // turns and sizes; a force over lifetime in world space; the velocity limit with drag; colour over
-// lifetime in blend and fixed modes and colour by speed.
+// lifetime in blend and fixed modes and colour by speed; moving emitters whose particles inherit
+// their velocity; wind zones.
 std::vector<ModelSystem> ModuleSystems()
 {
     std::vector<ModelSystem> systems;
@@ -1581,7 +1585,7 @@ TEST_F(GfxSceneParticleTableTest, GLAndVulkanSystemsBuiltFromTheTableGiveTheMode
     ExpectHarnessMatchesModel(ModelSystems());
 }
 
-TEST_F(GfxSceneParticleTableTest, ShapesByRateArcModesNoiseStagesAndForceGiveTheModelsParticlesAndPicture)
+TEST_F(GfxSceneParticleTableTest, ArcModesNoiseStagesForcesLimitColoursAndInheritanceGiveTheModelsParticlesAndPicture)
 {
     ExpectHarnessMatchesModel(ModuleSystems(), ModuleWinds());
 }
