@@ -41,6 +41,9 @@
 //       noiseScroll / noiseRemap / noiseRotation / noiseSize CURVE   the noise's scroll speed, its
 //                                               remap curve (remapping on when given), and how
 //                                               much of it turns and sizes the particles
+//       noiseStrengthX|Y|Z CURVE                the noise's strength per axis (separate axes on
+//                                               when given; x defaults to the noise line's)
+//       noiseRemapY|noiseRemapZ CURVE           the y and z remap curves of separate axes
 //       forceX|forceY|forceZ CURVE              force over lifetime in world space (x's mode
 //                                               governs the three axes)
 //       move VX VY VZ                           the emitter moves at that velocity from the second
@@ -177,11 +180,11 @@ struct ParticleTableBurst
 
 // The start values and the rate, then the lifetime and speed modules' curves (each module on
 // when one of its curves is given).
-constexpr int kParticleTableCurves = 25;
+constexpr int kParticleTableCurves = 30;
 constexpr const char* kParticleTableCurveNames[kParticleTableCurves] = {"lifetime", "speed", "size", "sizeY", "sizeZ",
     "rotation", "rotationX", "rotationY", "gravity", "rate", "velocityX", "velocityY", "velocityZ", "sizeOverLifetime",
     "rotationOverLifetime", "sizeBySpeed", "rotationBySpeed", "arcSpeed", "noiseScroll", "noiseRemap", "noiseRotation",
-    "noiseSize", "forceX", "forceY", "forceZ"};
+    "noiseSize", "forceX", "forceY", "forceZ", "noiseStrengthX", "noiseStrengthY", "noiseStrengthZ", "noiseRemapY", "noiseRemapZ"};
 constexpr int kParticleTableVelocityX = 10;
 constexpr int kParticleTableSizeOverLifetime = 13;
 constexpr int kParticleTableRotationOverLifetime = 14;
@@ -189,6 +192,7 @@ constexpr int kParticleTableSizeBySpeed = 15;
 constexpr int kParticleTableRotationBySpeed = 16;
 constexpr int kParticleTableNoiseRemap = 19;
 constexpr int kParticleTableForceX = 22;
+constexpr int kParticleTableNoiseStrengthX = 25;
 
 struct ParticleTableGradient
 {
@@ -1107,7 +1111,8 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
         &initial.gravityModifier, &modules.emission.rateOverTime, &modules.velocity.x, &modules.velocity.y, &modules.velocity.z,
         &modules.size.curve, &modules.rotation.curve, &modules.sizeBySpeed.curve, &modules.rotationBySpeed.curve,
         &modules.shape.arc.speed, &modules.noise.scrollSpeed, &modules.noise.remapX, &modules.noise.rotationAmount,
-        &modules.noise.sizeAmount, &modules.force.x, &modules.force.y, &modules.force.z};
+        &modules.noise.sizeAmount, &modules.force.x, &modules.force.y, &modules.force.z, &modules.noise.strength,
+        &modules.noise.strengthY, &modules.noise.strengthZ, &modules.noise.remapY, &modules.noise.remapZ};
     for (int c = 0; c < kParticleTableCurves; ++c)
         if (entry.curves[c].given)
             SetParticleTableCurve(*targets[c], entry.curves[c]);
@@ -1123,7 +1128,9 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
     modules.noise.SetEnabled(entry.noise);
     if (entry.noise)
     {
-        modules.noise.strength.Reset(kMinMaxCurveScalar, float(entry.noiseStrength));
+        if (!entry.curves[kParticleTableNoiseStrengthX].given)
+            modules.noise.strength.Reset(kMinMaxCurveScalar, float(entry.noiseStrength));
+        modules.noise.separateAxes = given(kParticleTableNoiseStrengthX, 3);
         modules.noise.frequency = float(entry.noiseFrequency);
         modules.noise.octaves = entry.noiseOctaves;
         modules.noise.quality = entry.noiseQuality;

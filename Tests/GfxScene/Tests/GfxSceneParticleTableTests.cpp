@@ -48,6 +48,7 @@ constexpr uint32_t kModelRotationKey = 0x6AED452Eu;
 constexpr uint32_t kModelRotationBySpeedKey = 0xDEC4AEA1u;
 constexpr uint32_t kModelNoiseRotationKey = 0xA92BEDCBu;
 constexpr uint32_t kModelNoiseSizeKey = 0x38683AAFu;
+constexpr uint32_t kModelNoiseStrengthKey = 0x3EDCBA94u;
 constexpr uint32_t kModelInheritKey = 3401255u;
 
 struct ModelBurst
@@ -107,6 +108,10 @@ struct ModelSystem
     double noiseScroll = 0;
     bool noiseRemap = false;
     ModelCurve noiseRemapCurve = Constant(1), noiseRotation = Constant(0), noiseSize = Constant(0);
+    // Separate axes: a strength per axis and, when remapped, the y and z remap curves.
+    bool noiseSeparate = false;
+    ModelCurve noiseStrengthX = Constant(1), noiseStrengthY = Constant(1), noiseStrengthZ = Constant(1);
+    ModelCurve noiseRemapY = Constant(1), noiseRemapZ = Constant(1);
     // Force over lifetime in world space, each axis a curve over the normalized age.
     bool force = false;
     ModelCurve forceX = Curve(0, {{0, 0}, {1, 0}}), forceY = Curve(0, {{0, 0}, {1, 0}}), forceZ = Curve(0, {{0, 0}, {1, 0}});
@@ -412,7 +417,8 @@ void FractalNoiseDerivatives(const ModelSystem& system, const double c[3], doubl
 // The curl of three noise potentials at a position, the field shifted by the system's offsets and
 // scrolled by `scroll` along the last coordinate the samples read; with one dimension each
 // potential's derivative alone. Remapped when the system says so, then times the damped strength.
-std::array<double, 3> NoiseVelocity(const ModelSystem& system, const double offset[3], const double position[3], double scroll = 0)
+std::array<double, 3> NoiseVelocity(const ModelSystem& system, const double offset[3], const double position[3], double scroll = 0,
+    uint32_t seed = 0)
 {
     const float x = float(position[0]) + float(offset[0]), y = float(position[1]) + float(offset[1]),
                 z = float(position[2]) + float(offset[2]);
@@ -428,15 +434,27 @@ std::array<double, 3> NoiseVelocity(const ModelSystem& system, const double offs
     FractalNoiseDerivatives(system, cd, c0, c1);
     std::array<double, 3> v = {c0 - b1, a0 - c1, b0 - a1};
     const double frequency = double(std::max(float(system.noiseFrequency), 0.000001f));
+    const ModelCurve* remaps[3] = {&system.noiseRemapCurve, system.noiseSeparate ? &system.noiseRemapY : &system.noiseRemapCurve,
+        system.noiseSeparate ? &system.noiseRemapZ : &system.noiseRemapCurve};
     if (system.noiseRemap)
-        for (double& component : v)
+        for (size_t a = 0; a < 3; ++a)
         {
-            const double place = std::min(1.0, std::max(0.0, component / (4.0 * frequency) + 0.5));
-            component = system.noiseRemapCurve.Evaluate(place, 1.0) * 2.0 * frequency;
+            const double place = std::min(1.0, std::max(0.0, v[a] / (4.0 * frequency) + 0.5));
+            v[a] = remaps[a]->Evaluate(place, 1.0) * 2.0 * frequency;
         }
-    const double strength = system.noiseStrength / frequency;
-    for (double& component : v)
-        component *= strength;
+    if (!system.noiseSeparate)
+    {
+        const double strength = system.noiseStrength / frequency;
+        for (double& component : v)
+            component *= strength;
+        return v;
+    }
+    // Three draws of the particle's strength stream: the third for x, the first for z.
+    ModelRandom draws(seed + kModelNoiseStrengthKey);
+    const float r1 = draws.NextFloat(), r2 = draws.NextFloat(), r3 = draws.NextFloat();
+    v[0] *= system.noiseStrengthX.Evaluate(0, r3) / frequency;
+    v[1] *= system.noiseStrengthY.Evaluate(0, r2) / frequency;
+    v[2] *= system.noiseStrengthZ.Evaluate(0, r1) / frequency;
     return v;
 }
 
@@ -824,7 +842,7 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
             }
             if (system.noise)
             {
-                const std::array<double, 3> pushed = NoiseVelocity(system, noiseOffset, particles[i].position, scroll);
+                const std::array<double, 3> pushed = NoiseVelocity(system, noiseOffset, particles[i].position, scroll, seeds[i]);
                 noiseVectors[i] = pushed;
                 for (int k = 0; k < 3; ++k)
                     moduleVelocities[i][size_t(k)] += pushed[size_t(k)];
@@ -968,7 +986,7 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                 seeds.push_back(seed);
                 moduleVelocities.push_back(moduleVelocity(seed));
                 lifetimeVelocities.push_back(moduleVelocity(seed));
-                noiseVectors.push_back(system.noise ? NoiseVelocity(system, noiseOffset, p.position, scroll) : std::array<double, 3> {});
+                noiseVectors.push_back(system.noise ? NoiseVelocity(system, noiseOffset, p.position, scroll, seed) : std::array<double, 3> {});
                 stepsLived.push_back(0);
                 lifetimes.push_back(system.lifetime.Evaluate(t, draws[lane][0]));
                 inverseLifetimes.push_back(1.0f / float(lifetimes.back()));
@@ -1246,8 +1264,18 @@ std::vector<ModelSystem> ModuleSystems()
     d.noiseSize = Constant(0.6);
     d.bursts = {{0.05f, 8, 0, 0.3f}};
     std::copy_n(std::begin({1.0f, 1.0f, 0.3f, 1.0f}), 4, d.maxColor);
-    // Two dimensions of three octaves, scrolled backwards; the noise sizes what size over lifetime wrote.
+    // Two dimensions of three octaves, scrolled backwards, with separate axes (random strengths
+    // drawn z first, x last) remapped each by its own curve; the noise sizes what size over
+    // lifetime wrote.
     ModelSystem& e = noisy("NoiseTwo", 2718, 0.0, 1);
+    e.noiseSeparate = true;
+    e.noiseStrengthX = Constants(0.6, 1.0);
+    e.noiseStrengthY = Constant(0.5);
+    e.noiseStrengthZ = Constants(0.9, 1.3);
+    e.noiseRemap = true;
+    e.noiseRemapCurve = Curve(1, {{0, -1}, {1, 1}});
+    e.noiseRemapY = Curve(0.8, {{0, -1}, {0.5, 0.5}, {1, 1}});
+    e.noiseRemapZ = Curve(1, {{0, 1}, {1, -1}});
     e.noiseOctaves = 3;
     e.noiseScroll = -0.5;
     e.noiseRotation = Constant(45);
@@ -1441,6 +1469,11 @@ std::string ModelTable(const std::vector<ModelSystem>& systems, const std::vecto
                 << "\n  noiseSize " << s.noiseSize.Text() << "\n";
             if (s.noiseRemap)
                 out << "  noiseRemap " << s.noiseRemapCurve.Text() << "\n";
+            if (s.noiseSeparate)
+                out << "  noiseStrengthX " << s.noiseStrengthX.Text() << "\n  noiseStrengthY " << s.noiseStrengthY.Text()
+                    << "\n  noiseStrengthZ " << s.noiseStrengthZ.Text() << "\n";
+            if (s.noiseSeparate && s.noiseRemap)
+                out << "  noiseRemapY " << s.noiseRemapY.Text() << "\n  noiseRemapZ " << s.noiseRemapZ.Text() << "\n";
         }
         if (s.shape == ModelSystem::kCone)
             out << "  arcSpread " << s.coneArcSpread << "\n  arcSpeed " << Constant(s.arcSpeed).Text() << "\n";
