@@ -793,15 +793,16 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
         const double now = double(time) / system.duration;
         if (system.noise && !particles.empty())
             scroll += float(system.noiseScroll) * step;
-        for (size_t i = 0; i < particles.size(); ++i)
-        {
-            fall(now, seeds[i], step, particles[i].velocity);
+        // One particle's step of `dt`: the module chain, then the motion. A particle born in this
+        // update takes it over its own age, with the field's scroll held.
+        const auto stepParticle = [&](size_t i, float dt, bool newborn) {
+            fall(now, seeds[i], dt, particles[i].velocity);
             if (system.force)
             {
                 const double age = stepsLived[i] * double(step) / lifetimes[i];
                 const double force[3] = {system.forceX.Evaluate(age, 1), system.forceY.Evaluate(age, 1), system.forceZ.Evaluate(age, 1)};
                 for (int k = 0; k < 3; ++k)
-                    particles[i].velocity[k] += force[k] * step;
+                    particles[i].velocity[k] += force[k] * dt;
             }
             if (system.externalForces >= 0)
             {
@@ -811,7 +812,7 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                 {
                     const float a = float(kModelPi) * windTime * wind.frequency;
                     const float strength = ((std::cos(a) + std::cos(0.375f * a) + std::cos(0.05f * a)) * 0.333f * wind.pulse + 1.0f) * wind.main;
-                    const double push = double(strength) * system.externalForces * step;
+                    const double push = double(strength) * system.externalForces * dt;
                     double* v = particles[i].velocity;
                     if (!wind.radial)
                     {
@@ -846,7 +847,7 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                 noiseVectors[i] = pushed;
                 for (int k = 0; k < 3; ++k)
                     moduleVelocities[i][size_t(k)] += pushed[size_t(k)];
-                const double turn = double(step) * double(0.008726646f) *
+                const double turn = double(dt) * double(0.008726646f) *
                     system.noiseRotation.Evaluate(0, ParticleValue(seeds[i], kModelNoiseRotationKey));
                 particles[i].rotation += pushed[2] * turn;
             }
@@ -862,22 +863,29 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                 const auto speedOf = [&] {
                     return std::sqrt((v[0] + a[0]) * (v[0] + a[0]) + (v[1] + a[1]) * (v[1] + a[1]) + (v[2] + a[2]) * (v[2] + a[2]));
                 };
-                const double share = 1.0 - std::pow(1.0 - system.limitDampen, 30.0 * step);
+                const double share = dt > 0 ? 1.0 - std::pow(1.0 - system.limitDampen, 30.0 * dt) : 0.0;
                 double speed = speedOf();
                 if (system.limitDampen > 0 && system.limitMagnitude < speed)
                     rescale(speed, speed + (system.limitMagnitude - speed) * share);
                 speed = speedOf();
                 const double radius = particles[i].size * 0.5;
-                const double drag = system.limitDrag * kModelPi * radius * radius * speed * speed * step;
+                const double drag = system.limitDrag * kModelPi * radius * radius * speed * speed * dt;
                 if (system.limitDrag != 0)
                     rescale(speed, std::max(0.0, speed - drag));
             }
             for (int k = 0; k < 3; ++k)
-                particles[i].position[k] += (particles[i].velocity[k] + moduleVelocities[i][size_t(k)]) * step;
-            particles[i].rotation += angularVelocity(i) * step;
-            agePercents[i] = agePercents[i] + inverseLifetimes[i] * step * 100.0f;
+                particles[i].position[k] += (particles[i].velocity[k] + moduleVelocities[i][size_t(k)]) * dt;
+            particles[i].rotation += angularVelocity(i) * dt;
+            if (newborn)
+            {
+                agePercents[i] += 100.0f * dt * inverseLifetimes[i];
+                return;
+            }
+            agePercents[i] = agePercents[i] + inverseLifetimes[i] * dt * 100.0f;
             ++stepsLived[i];
-        }
+        };
+        for (size_t i = 0; i < particles.size(); ++i)
+            stepParticle(i, step, false);
 
         // Emission over the window [previous, time].
         (void)emission.NextFloat();
@@ -978,10 +986,9 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                 // Rate particles spread back over the step, the newest first; burst ones at its end.
                 // Each starts where the emitter was when it left.
                 const float fraction = k < rated ? std::min(1.0f, std::max(0.0f, (float(k) + accumulator) * spacing)) : 0.0f;
-                const double age = double(step * fraction);
-                fall(t, seed, age, p.velocity);
+                const float age = step * fraction;
                 for (int a = 0; a < 3; ++a)
-                    p.position[a] = emitterAt[a] - emitterVelocity[a] * age + offset[a] + p.velocity[a] * age;
+                    p.position[a] = emitterAt[a] - emitterVelocity[a] * age + offset[a];
                 particles.push_back(p);
                 seeds.push_back(seed);
                 moduleVelocities.push_back(moduleVelocity(seed));
@@ -990,7 +997,8 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                 stepsLived.push_back(0);
                 lifetimes.push_back(system.lifetime.Evaluate(t, draws[lane][0]));
                 inverseLifetimes.push_back(1.0f / float(lifetimes.back()));
-                agePercents.push_back(100.0f * float(age) * inverseLifetimes.back());
+                agePercents.push_back(0.0f);
+                stepParticle(particles.size() - 1, age, true);
             }
         }
     }
