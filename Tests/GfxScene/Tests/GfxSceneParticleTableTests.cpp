@@ -799,7 +799,8 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
             fall(now, seeds[i], dt, particles[i].velocity);
             if (system.force)
             {
-                const double age = stepsLived[i] * double(step) / lifetimes[i];
+                // The normalized age as the storage keeps it: a particle born inside a step is older by its share.
+                const double age = agePercents[i] * 0.01f;
                 const double force[3] = {system.forceX.Evaluate(age, 1), system.forceY.Evaluate(age, 1), system.forceZ.Evaluate(age, 1)};
                 for (int k = 0; k < 3; ++k)
                     particles[i].velocity[k] += force[k] * dt;
@@ -1271,6 +1272,7 @@ std::vector<ModelSystem> ModuleSystems()
     d.noiseRotation = Constants(5, 15);
     d.noiseSize = Constant(0.6);
     d.bursts = {{0.05f, 8, 0, 0.3f}};
+    d.rate = 10;
     std::copy_n(std::begin({1.0f, 1.0f, 0.3f, 1.0f}), 4, d.maxColor);
     // Two dimensions of three octaves, scrolled backwards, with separate axes (random strengths
     // drawn z first, x last) remapped each by its own curve; the noise sizes what size over
@@ -1302,7 +1304,7 @@ std::vector<ModelSystem> ModuleSystems()
     f.lifetime = Constants(2, 3);
     f.speed = Constants(1, 4);
     f.size = Constant(0.3);
-    f.rate = 0;
+    f.rate = 9;
     f.bursts = {{0.02f, 5, 0, 0.15f}};
     f.force = true;
     f.forceX = Curve(0.8, {{0, 1}, {1, 1}});
@@ -1320,7 +1322,7 @@ std::vector<ModelSystem> ModuleSystems()
     g.lifetime = Constants(1.5, 2.5);
     g.speed = Constants(1, 6);
     g.size = Constant(0.3);
-    g.rate = 0;
+    g.rate = 12;
     g.bursts = {{0.03f, 6, 0, 0.2f}};
     g.limit = true;
     g.limitMagnitude = 2;
@@ -1340,7 +1342,7 @@ std::vector<ModelSystem> ModuleSystems()
     h.speed = Constants(0.5, 4);
     h.size = Constant(0.3);
     h.gravity = Constant(0.3);
-    h.rate = 0;
+    h.rate = 6;
     h.bursts = {{0.04f, 7, 0, 0.15f}};
     h.twoColors = true;
     std::copy_n(std::begin({0.9f, 0.6f, 0.3f, 1.0f}), 4, h.minColor);
@@ -1362,7 +1364,7 @@ std::vector<ModelSystem> ModuleSystems()
     m.lifetime = Constants(1.5, 2.5);
     m.speed = Constants(1, 2);
     m.size = Constant(0.3);
-    m.rate = 0;
+    m.rate = 7;
     m.bursts = {{0.01f, 4, 0, 0.15f}};
     m.inheritMode = 1;
     m.inheritCurve = Curve(1, {{0, 1}, {1, 0}});
@@ -1391,7 +1393,7 @@ std::vector<ModelSystem> ModuleSystems()
     std::copy_n(std::begin({0.0, 1.0, 0.0}), 3, w.direction);
     w.speed = Constants(0.5, 1.5);
     w.size = Constant(0.3);
-    w.rate = 0;
+    w.rate = 8;
     w.bursts = {{0.02f, 5, 0, 0.2f}};
     w.externalForces = 1.5;
     std::copy_n(std::begin({0.8f, 0.8f, 0.8f, 1.0f}), 4, w.maxColor);
