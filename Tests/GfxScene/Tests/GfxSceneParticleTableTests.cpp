@@ -1680,6 +1680,12 @@ TEST_F(GfxSceneParticleTableTest, ABadTableIsRefusedWithItsLine)
         {"limit-dampen", good + "limit 2 1.5 0\nend\n", "table line 3: a limit is limit SPEED DAMPEN DRAG"},
         {"one-colour-key", good + "colorOverLifetime blend 0 1 1 1\nend\n", "table line 3: a colour module is"},
         {"colour-keys-out-of-order", good + "colorBySpeed 0 1 fixed 0.5 1 1 1 0.2 0 0 0\nend\n", "table line 3: a colour module is"},
+        {"inherit-mode", good + "inherit always constant 1\nend\n", "table line 3: an inherited velocity is"},
+        {"short-move", good + "move 1 0\nend\n", "table line 3: a move is move VX VY VZ"},
+        {"external-forces", good + "externalForces\nend\n", "table line 3: external forces are externalForces MULTIPLIER"},
+        {"wind-radius", std::string("camera ") + kModelCamera +
+                "\nwind radial pos=0 0 0 rotx=0 roty=0 main=1 pulse=0 frequency=0 radius=0\n",
+            "table line 2: a wind is"},
         {"outside-a-system", std::string("camera ") + kModelCamera + "\nrate constant 4\n", "table line 2: no setting rate outside a system"},
     };
     for (const auto& row : rows)
