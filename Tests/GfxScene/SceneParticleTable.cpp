@@ -7,7 +7,7 @@
 // a depth test). The systems' storage is read back and compared with EXPECTED, the particle
 // records a test's own model of the systems wrote (the form of SceneParticleRecords.cpp): the same
 // count per system, positions and velocities within 1e-4, sizes (width and height) and rotations (in radians) within 1e-5, colour
-// bytes equal. "readback.txt" in --out holds the storage in that form. The reference is EXPECTED's
+// bytes (as the renderer tints them by the colour modules) equal. "readback.txt" in --out holds the storage in that form. The reference is EXPECTED's
 // quads drawn by raw GL or the harness's own Vulkan path, later records over earlier ones where
 // they overlap, as the renderer draws them; the systems must stand apart on the screen, since the
 // renderer's order between systems is its own.
@@ -36,6 +36,24 @@
 //       shape boxshell SX SY SZ TX TY TZ        a box shell of that scale and face thickness
 //       shape sphere|hemisphere RADIUS THICKNESS
 //       randomDirection A                       the shape's random direction amount, 0 to 1
+//       arcSpread S                             the cone arc's quantisation step, a fraction of it
+//       arcSpeed CURVE                          the loop and ping-pong modes' speed (turns per s)
+//       noiseScroll / noiseRemap / noiseRotation / noiseSize CURVE   the noise's scroll speed, its
+//                                               remap curve (remapping on when given), and how
+//                                               much of it turns and sizes the particles
+//       noiseStrengthX|Y|Z CURVE                the noise's strength per axis (separate axes on
+//                                               when given; x defaults to the noise line's)
+//       noiseRemapY|noiseRemapZ CURVE           the y and z remap curves of separate axes
+//       forceX|forceY|forceZ CURVE              force over lifetime in world space (x's mode
+//                                               governs the three axes)
+//       move VX VY VZ                           the emitter moves at that velocity from the second
+//                                               update on
+//       inherit initial|current CURVE           the share of the emitter's velocity the particles
+//                                               take at birth or every step
+//       limit SPEED DAMPEN DRAG                 the velocity limit (drag by size and speed)
+//       colorOverLifetime MODE T R G B ...      colour over lifetime, MODE blend or fixed, 2 to
+//                                               8 keys (opaque)
+//       colorBySpeed LOW HIGH MODE T R G B ...  colour by speed over that range of speeds
 //       noise STRENGTH FREQUENCY OCTAVES QUALITY   the noise module on (damped, into the velocity)
 //       velocityX|velocityY|velocityZ CURVE     velocity over lifetime in the emitter's space
 //       sizeOverLifetime / rotationOverLifetime / sizeBySpeed / rotationBySpeed CURVE
@@ -50,6 +68,11 @@
 //     end
 //     updates N                                 the updates of 1/60 s, 60 unless given
 //     box pos=X Y Z size=X Y Z rotz=DEG          a static box collider turned about z
+//     wind directional|radial pos=X Y Z rotx=DEG roty=DEG main=M pulse=P frequency=F radius=R
+//                                               a wind zone (up to 4), blowing along its z axis
+//                                               turned by rotx then roty, or toward its centre;
+//                                               the time since level load is the updates' time
+//       externalForces MULTIPLIER               (in a system) the share of the winds it takes
 //
 // The table is untrusted: a line of another kind or shape, a number that is no finite number or
 // out of range, a curve of fewer than two keys or keys out of order, a ninth burst or a second
@@ -74,12 +97,16 @@
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Particles/Geometry/ParticleGeometryJobs.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Terrain/Wind/WindManager.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsModule.h"
 #include "Runtime/Physics/Manager/PhysicsModuleService.h"
@@ -124,9 +151,10 @@ constexpr const char* kParticleTableShaderFile = "particleshader.assets";
 // Past these a setting is no particle system a test could mean: refused rather than simulated.
 constexpr double kParticleTableLargest = 1e5;
 constexpr int kParticleTableMostKeys = 16;
-constexpr int kParticleTableMostSystems = 8;
+constexpr int kParticleTableMostSystems = 12;
 constexpr int kParticleTableMostUpdates = 600;
 constexpr int kParticleTableMostBoxes = 8;
+constexpr int kParticleTableMostWinds = 4;
 constexpr size_t kParticleTableMostMeshTriangles = 16;
 constexpr double kParticleTablePositionTolerance = 1e-4;
 constexpr double kParticleTableSizeTolerance = 1e-5;
@@ -152,15 +180,26 @@ struct ParticleTableBurst
 
 // The start values and the rate, then the lifetime and speed modules' curves (each module on
 // when one of its curves is given).
-constexpr int kParticleTableCurves = 17;
+constexpr int kParticleTableCurves = 30;
 constexpr const char* kParticleTableCurveNames[kParticleTableCurves] = {"lifetime", "speed", "size", "sizeY", "sizeZ",
     "rotation", "rotationX", "rotationY", "gravity", "rate", "velocityX", "velocityY", "velocityZ", "sizeOverLifetime",
-    "rotationOverLifetime", "sizeBySpeed", "rotationBySpeed"};
+    "rotationOverLifetime", "sizeBySpeed", "rotationBySpeed", "arcSpeed", "noiseScroll", "noiseRemap", "noiseRotation",
+    "noiseSize", "forceX", "forceY", "forceZ", "noiseStrengthX", "noiseStrengthY", "noiseStrengthZ", "noiseRemapY", "noiseRemapZ"};
 constexpr int kParticleTableVelocityX = 10;
 constexpr int kParticleTableSizeOverLifetime = 13;
 constexpr int kParticleTableRotationOverLifetime = 14;
 constexpr int kParticleTableSizeBySpeed = 15;
 constexpr int kParticleTableRotationBySpeed = 16;
+constexpr int kParticleTableNoiseRemap = 19;
+constexpr int kParticleTableForceX = 22;
+constexpr int kParticleTableNoiseStrengthX = 25;
+
+struct ParticleTableGradient
+{
+    bool given = false;
+    bool fixed = false;
+    std::vector<std::array<double, 4>> keys;
+};
 
 struct ParticleTableSystem
 {
@@ -189,6 +228,8 @@ struct ParticleTableSystem
     double shapeThickness = 1;
     double shapeArc = 360;
     int32_t shapeArcMode = 0;
+    // The arc's quantisation step, a fraction of the arc.
+    double shapeArcSpread = 0;
     double shapeScale[3] = {1, 1, 1};
     double boxThickness[3] = {};
     double randomDirection = 0;
@@ -198,6 +239,23 @@ struct ParticleTableSystem
     double noiseFrequency = 0.5;
     int32_t noiseOctaves = 1;
     int32_t noiseQuality = 2;
+    // The emitter's own velocity (it moves from pos by that much each update after the first) and
+    // the share of it the particles inherit: at birth (initial) or every step (current).
+    double move[3] = {};
+    int inheritMode = -1;
+    ParticleTableCurve inheritCurve;
+    // The share of the wind zones' pushes the system takes; -1: the external forces module off.
+    double externalForces = -1;
+    // The velocity limit, off unless a limit line is given: the speed, dampen and drag (constants).
+    bool limit = false;
+    double limitMagnitude = 1;
+    double limitDampen = 0;
+    double limitDrag = 0;
+    // Colour over lifetime and by speed, each off unless given: blend or fixed, keys of time and
+    // colour (alpha 1), and the speeds the second spans.
+    ParticleTableGradient lifetimeColor;
+    ParticleTableGradient speedColor;
+    double colorBySpeedRange[2] = {0, 1};
     // 0: none, 1: the physics world, 2: the plane of a transform at planePosition.
     int collision = 0;
     double bounce = 1.0;
@@ -217,6 +275,20 @@ struct ParticleTableBox
 
 
 
+// A wind zone on its own transform turned by pitch about x and then yaw about y, blowing along
+// the transform's z axis or, radial, toward its centre.
+struct ParticleTableWind
+{
+    bool radial = false;
+    double position[3] = {};
+    double pitch = 0;
+    double yaw = 0;
+    double main = 1;
+    double pulse = 0;
+    double frequency = 0;
+    double radius = 20;
+};
+
 struct ParticleTable
 {
     double cameraPosition[3] = {};
@@ -226,6 +298,7 @@ struct ParticleTable
     double gravity[3] = {0, -9.81, 0};
     int updates = kParticleTableUpdates;
     std::vector<ParticleTableBox> boxes;
+    std::vector<ParticleTableWind> winds;
     std::vector<ParticleTableSystem> systems;
 };
 
@@ -254,6 +327,27 @@ bool ParticleTableNumbers(const std::vector<std::string>& fields, size_t first, 
         if (!ParticleTableNumber(field, out[i]))
             return false;
     }
+    return true;
+}
+
+// MODE T R G B ... from field `first` on: blend or fixed, 2 to 8 keys at times from 0 to 1 rising.
+bool ParticleTableGradientFields(const std::vector<std::string>& fields, size_t first, ParticleTableGradient& gradient)
+{
+    if (fields.size() <= first || (fields[first] != "blend" && fields[first] != "fixed") || (fields.size() - first - 1) % 4 != 0)
+        return false;
+    const size_t count = (fields.size() - first - 1) / 4;
+    if (count < 2 || count > 8)
+        return false;
+    gradient.fixed = fields[first] == "fixed";
+    for (size_t k = 0; k < count; ++k)
+    {
+        std::array<double, 4> key {};
+        if (!ParticleTableNumbers(fields, first + 1 + 4 * k, 4, nullptr, key.data()) || key[0] < 0 || key[0] > 1 ||
+            (!gradient.keys.empty() && !(key[0] > gradient.keys.back()[0])))
+            return false;
+        gradient.keys.push_back(key);
+    }
+    gradient.given = true;
     return true;
 }
 
@@ -382,6 +476,27 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
                 return false;
             }
             table.updates = int(updates);
+            continue;
+        }
+        if (kind == "wind" && !open)
+        {
+            ParticleTableWind wind;
+            double angles[2];
+            if (fields.size() != 11 || (fields[1] != "directional" && fields[1] != "radial") ||
+                !ParticleTableNumbers(fields, 2, 3, "pos=", wind.position) || !ParticleTableNumbers(fields, 5, 1, "rotx=", &angles[0]) ||
+                !ParticleTableNumbers(fields, 6, 1, "roty=", &angles[1]) || !ParticleTableNumbers(fields, 7, 1, "main=", &wind.main) ||
+                !ParticleTableNumbers(fields, 8, 1, "pulse=", &wind.pulse) || !ParticleTableNumbers(fields, 9, 1, "frequency=", &wind.frequency) ||
+                !ParticleTableNumbers(fields, 10, 1, "radius=", &wind.radius) || !(wind.radius > 0) ||
+                table.winds.size() >= size_t(kParticleTableMostWinds))
+            {
+                error = where + "a wind is wind directional|radial pos=X Y Z rotx=DEG roty=DEG main=M pulse=P frequency=F radius=R "
+                    "with R above 0, " + std::to_string(kParticleTableMostWinds) + " at most";
+                return false;
+            }
+            wind.radial = fields[1] == "radial";
+            wind.pitch = angles[0];
+            wind.yaw = angles[1];
+            table.winds.push_back(wind);
             continue;
         }
         if (kind == "box" && !open)
@@ -598,6 +713,75 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
             system.noiseQuality = int32_t(values[3]);
             continue;
         }
+        if (kind == "externalForces")
+        {
+            if (fields.size() != 2 || !ParticleTableNumbers(fields, 1, 1, nullptr, &system.externalForces))
+            {
+                error = where + "external forces are externalForces MULTIPLIER";
+                return false;
+            }
+            continue;
+        }
+        if (kind == "move")
+        {
+            if (fields.size() != 4 || !ParticleTableNumbers(fields, 1, 3, nullptr, system.move))
+            {
+                error = where + "a move is move VX VY VZ";
+                return false;
+            }
+            continue;
+        }
+        if (kind == "inherit")
+        {
+            std::vector<std::string> curve(fields.begin() + (fields.size() > 1 ? 1 : 0), fields.end());
+            if (fields.size() < 2 || (fields[1] != "initial" && fields[1] != "current") || !ParticleTableCurveLine(curve, system.inheritCurve))
+            {
+                error = where + "an inherited velocity is inherit initial|current CURVE";
+                return false;
+            }
+            system.inheritMode = fields[1] == "initial" ? 0 : 1;
+            continue;
+        }
+        if (kind == "limit")
+        {
+            double values[3];
+            if (fields.size() != 4 || !ParticleTableNumbers(fields, 1, 3, nullptr, values) || !(values[0] > 0) || values[1] < 0 ||
+                values[1] > 1 || values[2] < 0)
+            {
+                error = where + "a limit is limit SPEED DAMPEN DRAG (SPEED above 0, DAMPEN 0 to 1, DRAG at least 0)";
+                return false;
+            }
+            system.limit = true;
+            system.limitMagnitude = values[0];
+            system.limitDampen = values[1];
+            system.limitDrag = values[2];
+            continue;
+        }
+        if (kind == "colorOverLifetime" || kind == "colorBySpeed")
+        {
+            const bool bySpeed = kind == "colorBySpeed";
+            ParticleTableGradient gradient;
+            if ((bySpeed && (fields.size() < 3 || !ParticleTableNumbers(fields, 1, 2, nullptr, system.colorBySpeedRange) ||
+                                !(system.colorBySpeedRange[1] >= system.colorBySpeedRange[0] + 0.001))) ||
+                !ParticleTableGradientFields(fields, bySpeed ? 3 : 1, gradient))
+            {
+                error = where + "a colour module is colorOverLifetime MODE T R G B ... or colorBySpeed LOW HIGH MODE T R G B ... "
+                    "(MODE blend or fixed, 2 to 8 keys at rising times from 0 to 1, HIGH at least LOW + 0.001)";
+                return false;
+            }
+            (bySpeed ? system.speedColor : system.lifetimeColor) = gradient;
+            continue;
+        }
+        if (kind == "arcSpread")
+        {
+            if (fields.size() != 2 || !ParticleTableNumbers(fields, 1, 1, nullptr, &system.shapeArcSpread) ||
+                system.shapeArcSpread < 0 || system.shapeArcSpread > 1)
+            {
+                error = where + "an arc spread is arcSpread S with S from 0 to 1";
+                return false;
+            }
+            continue;
+        }
         if (kind == "randomDirection")
         {
             if (fields.size() != 2 || !ParticleTableNumbers(fields, 1, 1, nullptr, &system.randomDirection) ||
@@ -669,6 +853,19 @@ void SetParticleTableCurve(MinMaxCurve& target, const ParticleTableCurve& curve)
     target.RefreshOptimizedFlag();
 }
 
+// A gradient of the table's colour keys, opaque throughout.
+void SetParticleTableGradient(MinMaxGradient& target, const ParticleTableGradient& entry)
+{
+    target.Reset(kMinMaxGradientGradient);
+    GradientColorKey keys[8];
+    for (size_t k = 0; k < entry.keys.size(); ++k)
+        keys[k] = {ColorRGBAf(float(entry.keys[k][1]), float(entry.keys[k][2]), float(entry.keys[k][3]), 1.0f), float(entry.keys[k][0])};
+    const GradientAlphaKey opaque[2] = {{1.0f, 0.0f}, {1.0f, 1.0f}};
+    Gradient* gradient = target.GetMaxGradient();
+    gradient->SetKeys(keys, int(entry.keys.size()), opaque, 2);
+    gradient->m_Mode = entry.fixed ? kGradientModeFixed : kGradientModeBlend;
+}
+
 struct ParticleTableState
 {
     SceneShaderData data;
@@ -683,6 +880,9 @@ struct ParticleTableState
     Material* material = nullptr;
     Texture2D* white = nullptr;
     PhysicsManager* physics = nullptr;
+    // The wind zones' GameObjects, and the time manager installed for their pulse.
+    std::vector<GameObject*> winds;
+    TimeManager* time = nullptr;
     bool physicsStarted = false;
     bool ownPhysicsService = false;
     bool classInitialized = false;
@@ -759,6 +959,31 @@ bool StartParticleTablePhysics(GfxSceneContext& context, const ParticleTable& ta
     if (s_ParticleTable.ownPhysicsService)
         CreatePhysicsModuleInterface();
     s_ParticleTable.physics->SetGravity(Vector3f(float(table.gravity[0]), float(table.gravity[1]), float(table.gravity[2])));
+    return true;
+}
+
+// The zone is in the wind manager's list while its GameObject is active.
+bool MakeParticleTableWind(GfxSceneContext& context, const ParticleTableWind& wind)
+{
+    GameObject& gameObject = CreateGameObjectWithHideFlags("Wind", false, 0, {"Transform", "WindZone"});
+    s_ParticleTable.winds.push_back(&gameObject);
+    WindZone* zone = static_cast<WindZone*>(FindComponentOfType(gameObject, *WindZone::GetClassTypeRecord()));
+    if (zone == nullptr)
+    {
+        context.Log("particles: the WindZone did not attach\n");
+        return false;
+    }
+    zone->SetMode(wind.radial ? 1 : 0);
+    zone->SetRadius(float(wind.radius));
+    zone->SetWindMain(float(wind.main));
+    zone->SetWindPulseMagnitude(float(wind.pulse));
+    zone->SetWindPulseFrequency(float(wind.frequency));
+    Transform& transform = *gameObject.GetTransform();
+    const float toRadians = float(kParticleTablePi / 180.0);
+    transform.SetPositionAndRotation(Vector3f(float(wind.position[0]), float(wind.position[1]), float(wind.position[2])),
+        AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), float(wind.yaw) * toRadians) *
+            AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), float(wind.pitch) * toRadians));
+    gameObject.Activate();
     return true;
 }
 
@@ -875,6 +1100,7 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
         shape.radiusThickness = float(entry.shapeThickness);
         shape.arc.value = float(entry.shapeArc);
         shape.arc.mode = entry.shapeArcMode;
+        shape.arc.spread = float(entry.shapeArcSpread);
         shape.scale = Vector3f(float(entry.shapeScale[0]), float(entry.shapeScale[1]), float(entry.shapeScale[2]));
         shape.boxThickness = Vector3f(float(entry.boxThickness[0]), float(entry.boxThickness[1]), float(entry.boxThickness[2]));
         shape.randomDirectionAmount = float(entry.randomDirection);
@@ -883,7 +1109,10 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
     MinMaxCurve* targets[kParticleTableCurves] = {&initial.startLifetime, &initial.startSpeed, &initial.startSize,
         &initial.startSizeY, &initial.startSizeZ, &initial.startRotation, &initial.startRotationX, &initial.startRotationY,
         &initial.gravityModifier, &modules.emission.rateOverTime, &modules.velocity.x, &modules.velocity.y, &modules.velocity.z,
-        &modules.size.curve, &modules.rotation.curve, &modules.sizeBySpeed.curve, &modules.rotationBySpeed.curve};
+        &modules.size.curve, &modules.rotation.curve, &modules.sizeBySpeed.curve, &modules.rotationBySpeed.curve,
+        &modules.shape.arc.speed, &modules.noise.scrollSpeed, &modules.noise.remapX, &modules.noise.rotationAmount,
+        &modules.noise.sizeAmount, &modules.force.x, &modules.force.y, &modules.force.z, &modules.noise.strength,
+        &modules.noise.strengthY, &modules.noise.strengthZ, &modules.noise.remapY, &modules.noise.remapZ};
     for (int c = 0; c < kParticleTableCurves; ++c)
         if (entry.curves[c].given)
             SetParticleTableCurve(*targets[c], entry.curves[c]);
@@ -899,10 +1128,40 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
     modules.noise.SetEnabled(entry.noise);
     if (entry.noise)
     {
-        modules.noise.strength.Reset(kMinMaxCurveScalar, float(entry.noiseStrength));
+        if (!entry.curves[kParticleTableNoiseStrengthX].given)
+            modules.noise.strength.Reset(kMinMaxCurveScalar, float(entry.noiseStrength));
+        modules.noise.separateAxes = given(kParticleTableNoiseStrengthX, 3);
         modules.noise.frequency = float(entry.noiseFrequency);
         modules.noise.octaves = entry.noiseOctaves;
         modules.noise.quality = entry.noiseQuality;
+        modules.noise.remapEnabled = given(kParticleTableNoiseRemap, 1);
+    }
+    modules.force.SetEnabled(given(kParticleTableForceX, 3));
+    modules.force.inWorldSpace = true;
+    modules.inheritVelocity.SetEnabled(entry.inheritMode >= 0);
+    if (entry.inheritMode >= 0)
+    {
+        modules.inheritVelocity.mode = entry.inheritMode;
+        SetParticleTableCurve(modules.inheritVelocity.curve, entry.inheritCurve);
+    }
+    modules.externalForces.SetEnabled(entry.externalForces >= 0);
+    if (entry.externalForces >= 0)
+        modules.externalForces.multiplier = float(entry.externalForces);
+    modules.clampVelocity.SetEnabled(entry.limit);
+    if (entry.limit)
+    {
+        modules.clampVelocity.magnitude.Reset(kMinMaxCurveScalar, float(entry.limitMagnitude));
+        modules.clampVelocity.dampen = float(entry.limitDampen);
+        modules.clampVelocity.drag.Reset(kMinMaxCurveScalar, float(entry.limitDrag));
+    }
+    modules.color.SetEnabled(entry.lifetimeColor.given);
+    if (entry.lifetimeColor.given)
+        SetParticleTableGradient(modules.color.gradient, entry.lifetimeColor);
+    modules.colorBySpeed.SetEnabled(entry.speedColor.given);
+    if (entry.speedColor.given)
+    {
+        SetParticleTableGradient(modules.colorBySpeed.gradient, entry.speedColor);
+        modules.colorBySpeed.range = Vector2f(float(entry.colorBySpeedRange[0]), float(entry.colorBySpeedRange[1]));
     }
     modules.rotationBySpeed.range = Vector2f(float(entry.rotationBySpeedRange[0]), float(entry.rotationBySpeedRange[1]));
     initial.size3D = entry.size3D;
@@ -946,7 +1205,19 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
     gameObject.Activate();
     system->Play();
     for (int update = 0; update < updates; ++update)
+    {
+        if (entry.move[0] != 0 || entry.move[1] != 0 || entry.move[2] != 0)
+        {
+            double at[3];
+            for (int a = 0; a < 3; ++a)
+                at[a] = entry.position[a] + entry.move[a] * update * double(kParticleTableStep);
+            transform.SetPosition(Vector3f(float(at[0]), float(at[1]), float(at[2])));
+        }
+        // The wind's pulse reads the time since the level loaded: the updates' time, here.
+        if (s_ParticleTable.time != nullptr)
+            s_ParticleTable.time->SetFrameTime(double(update + 1) * double(kParticleTableStep));
         system->UpdateImmediate(false, false, 0, kParticleTableStep);
+    }
     // Held where it stands for the frame, as a system a script simulated is.
     system->Pause();
     return &gameObject;
@@ -963,7 +1234,11 @@ ParticleRecords ReadBackParticleTable(const ParticleTable& table)
     records.farClip = table.farClip;
     for (size_t s = 0; s < s_ParticleTable.systems.size(); ++s)
     {
-        const ParticleSystemParticles& p = TableSystemOf(s_ParticleTable.systems[s])->GetParticles();
+        const ParticleSystem& source = *TableSystemOf(s_ParticleTable.systems[s]);
+        const ParticleSystemParticles& p = source.GetParticles();
+        // The colours the renderer draws: the stored ones tinted by the colour modules.
+        std::vector<ColorRGBA32> colors((p.GetParticleCount() + 3) & ~size_t(3));
+        FillParticleRenderColors(p, source.GetModules(), colors.data());
         ParticleRecordsSystem system;
         system.name = table.systems[s].name;
         system.vertexColors = true;
@@ -976,7 +1251,7 @@ ParticleRecords ReadBackParticleTable(const ParticleTable& table)
             record.size = p.UsesCurrentSize() ? p.currentSize.x[i] : p.size.x[i];
             record.sizeY = !p.UsesSize3D() ? record.size : p.UsesCurrentSize() ? p.currentSize.y[i] : p.size.y[i];
             record.rotationDegrees = double(p.rotation.z[i]) * 180.0 / kParticleTablePi;
-            const ColorRGBA32 c = p.color[i];
+            const ColorRGBA32 c = colors[i];
             record.color[0] = c.r;
             record.color[1] = c.g;
             record.color[2] = c.b;
@@ -1112,6 +1387,18 @@ bool RunParticleTable(GfxSceneContext& context)
     for (const ParticleTableBox& box : table.boxes)
         if (!MakeParticleTableBox(context, box))
             return false;
+    if (!table.winds.empty() && GetGlobalManagerByIndex(kGlobalManagerTimeManager) == nullptr)
+    {
+        scene.time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
+        if (scene.time == nullptr || !SetGlobalManagerByIndex(kGlobalManagerTimeManager, scene.time))
+        {
+            context.Log("particles: the time manager could not be installed\n");
+            return false;
+        }
+    }
+    for (const ParticleTableWind& wind : table.winds)
+        if (!MakeParticleTableWind(context, wind))
+            return false;
     for (const ParticleTableSystem& entry : table.systems)
     {
         GameObject* gameObject = MakeParticleTableSystem(context, entry, table.updates);
@@ -1157,6 +1444,17 @@ void FinishParticleTable(GfxSceneContext&)
         DestroyGameObject(*gameObject);
     for (GameObject* gameObject : scene.colliders)
         DestroyGameObject(*gameObject);
+    // Out of the wind manager's list before they go: destruction alone leaves them in it.
+    for (GameObject* gameObject : scene.winds)
+    {
+        gameObject->Deactivate(2);
+        DestroyGameObject(*gameObject);
+    }
+    if (scene.time != nullptr)
+    {
+        SetGlobalManagerByIndex(kGlobalManagerTimeManager, nullptr);
+        DestroyObjectInstance(scene.time);
+    }
     for (Mesh* mesh : scene.meshes)
         DestroyObjectInstance(mesh);
     if (scene.camera != nullptr)

@@ -1,7 +1,7 @@
 // The "particles" scene given a set-up table with colliders: one system, emitting from inside the
 // triangles of a small mesh (picked by area), falls onto a static box collider of the 3D physics scene turned 20° about z
-// (world collision, high quality) and one
-// bounces on the plane of a transform, both with bounce 0.6 and dampen 0.1, stepped 90 times by
+// (world collision, high quality), one bounces on the plane of a transform and one is born behind
+// its plane moving away from it, all with bounce 0.6 and dampen 0.1, stepped 90 times by
 // 1/60 s and drawn as billboards. This file's own oracle follows the collision rules with no engine
 // particle code, in double precision: each step the particle falls, moves, and then meets the
 // surface its sphere reaches. Against the box, the sphere is swept from where the step began to
@@ -318,6 +318,9 @@ std::vector<OracleSystem> CollisionSystems()
                 {{Vec {-0.3, 0.0, 0.0}, Vec {0.3, 0.0, 0.0}, Vec {0.0, 1.0 / 3.0, 0.0}}, {0.0, 1.0, 0.0}},
                 {{Vec {0.0, 0.0, 0.0}, Vec {0.3, 0.0, 0.0}, Vec {0.0, 0.0, 1.0 / 3.0}}, {-0.6, 0.8, 0.0}}}},
         {"PlaneBounce", 7, {3.0, 3.0, 0.0}, {1.0, 0.0, 0.0}, Constants(0.5, 1.5), 0.2, 8, {0.2f, 0.8f, 1.0f, 1.0f}, 2, 0.5, 0.6, 0.1, {}},
+        // Born behind its plane and moving away from it: still a collision, which puts the particle
+        // on the plane's open side, from where it bounces as the others do.
+        {"PlaneBehind", 11, {4.5, -2.5, 0.0}, {0.6, -0.8, 0.0}, Constants(0.5, 1.5), 0.2, 8, {1.0f, 0.3f, 0.6f, 1.0f}, 2, -1.5, 0.6, 0.1, {}},
     };
 }
 

@@ -9,9 +9,12 @@
 // module's own four-lane stream and its cone, box shell, sphere and hemisphere placements (with
 // the fixed polynomial sine, cosine and cube root), velocity over lifetime turned by the emitter,
 // size and rotation over lifetime and by speed, and the curl of the three-dimensional noise field
-// of two octaves. The clock and
-// the emission counting are in single precision as the system keeps them; values and motion in
-// double. The harness's read-back must equal the model's records (the counts, positions within
+// of two octaves. A second scene adds the arc's loop, ping-pong and quantised random modes under
+// rate emission, noise in one and two dimensions that scrolls, remaps, turns and sizes, a force
+// over lifetime, wind zones, the velocity limit with drag, a moving emitter's inherited velocity,
+// and colour over lifetime and by speed in the renderer's 8-bit arithmetic. The clock, the
+// emission counting, the ages, the emitter's measured velocity and the noise lattice's coordinates
+// are in single precision as the system keeps them; values and motion in double. The harness's read-back must equal the model's records (the counts, positions within
 // 1e-4, sizes and rotations within 1e-5, colour bytes exactly), and the frame must match the
 // model's quads drawn by the harness's own GL or Vulkan path; the threaded device gives the same
 // bytes as the direct one.
@@ -43,6 +46,10 @@ constexpr uint32_t kModelSizeKey = 0x8D2C8431u;
 constexpr uint32_t kModelSizeBySpeedKey = 0xF3857F6Fu;
 constexpr uint32_t kModelRotationKey = 0x6AED452Eu;
 constexpr uint32_t kModelRotationBySpeedKey = 0xDEC4AEA1u;
+constexpr uint32_t kModelNoiseRotationKey = 0xA92BEDCBu;
+constexpr uint32_t kModelNoiseSizeKey = 0x38683AAFu;
+constexpr uint32_t kModelNoiseStrengthKey = 0x3EDCBA94u;
+constexpr uint32_t kModelInheritKey = 3401255u;
 
 struct ModelBurst
 {
@@ -93,7 +100,143 @@ struct ModelSystem
     int coneArcMode = 3;
     float boxScale[3] = {1, 1, 1}, boxThickness[3] = {};
     float randomDirection = 0;
+    // The arc's quantisation step (a fraction of the arc) and its loop speed in turns per second.
+    float coneArcSpread = 0, arcSpeed = 1;
+    // The noise's dimensions (0 one, 1 two, 2 three), scroll speed, remap curve (on when set)
+    // and the amounts of it that turn and size the particles.
+    int noiseQuality = 2;
+    double noiseScroll = 0;
+    bool noiseRemap = false;
+    ModelCurve noiseRemapCurve = Constant(1), noiseRotation = Constant(0), noiseSize = Constant(0);
+    // Separate axes: a strength per axis and, when remapped, the y and z remap curves.
+    bool noiseSeparate = false;
+    ModelCurve noiseStrengthX = Constant(1), noiseStrengthY = Constant(1), noiseStrengthZ = Constant(1);
+    ModelCurve noiseRemapY = Constant(1), noiseRemapZ = Constant(1);
+    // Force over lifetime in world space, each axis a curve over the normalized age.
+    bool force = false;
+    ModelCurve forceX = Curve(0, {{0, 0}, {1, 0}}), forceY = Curve(0, {{0, 0}, {1, 0}}), forceZ = Curve(0, {{0, 0}, {1, 0}});
+    // The emitter's velocity (it moves from the second update on) and the share of it that the
+    // particles inherit: 0 at birth, 1 every step; -1 none.
+    double move[3] = {};
+    int inheritMode = -1;
+    // The share of the wind zones' pushes the system takes; -1: none.
+    double externalForces = -1;
+    ModelCurve inheritCurve = Constant(0);
+    // The velocity limit: a constant speed, the share of the excess taken per 1/30 s, and drag
+    // by the particle's cross-section and its squared speed.
+    bool limit = false;
+    double limitMagnitude = 1, limitDampen = 0, limitDrag = 0;
+    // Colour over lifetime and by speed: 0 off, 1 blend, 2 fixed; opaque keys of time and colour.
+    struct ColorKey
+    {
+        float time;
+        float rgb[3];
+    };
+    int lifetimeColor = 0, speedColor = 0;
+    std::vector<ColorKey> lifetimeKeys, speedKeys;
+    float colorBySpeedRange[2] = {0, 1};
 };
+
+// A wind zone of the scene: directional along its transform's z axis (turned by pitch about x,
+// then yaw about y, in degrees) or radial toward its position, its strength pulsing with the time
+// since the level loaded.
+struct ModelWind
+{
+    bool radial;
+    double position[3];
+    double pitch, yaw;
+    float main, pulse, frequency, radius;
+};
+
+// A gradient's sampled form for the colour modules' block pass: its key times (16-bit, the alpha
+// keys' 0 and 1 merged in, moved 1/65535 early when fixed) ending with 1, the gradient's 8-bit
+// colour at each, and the inverse of each interval.
+struct ModelColorForm
+{
+    int n = 0;
+    float times[17] = {};
+    uint8_t colors[17][4] = {};
+    float inverse[17] = {};
+};
+
+uint8_t ModelColorByte(float v)
+{
+    return uint8_t(std::min(1.0f, std::max(0.0f, v)) * 255.0f + 0.5f);
+}
+
+ModelColorForm BuildColorForm(const std::vector<ModelSystem::ColorKey>& keys, bool fixed)
+{
+    if (keys.empty())
+        return {};
+    std::vector<float> stamps;
+    for (const ModelSystem::ColorKey& key : keys)
+        stamps.push_back(float(std::lround(double(key.time) * 65535.0)));
+    // The gradient in float at a time, as the keys give it.
+    const auto evaluate = [&](float t, int c) {
+        const float u = std::min(1.0f, std::max(0.0f, t)) * 65535.0f;
+        const float at = std::min(stamps.back(), std::max(stamps.front(), u));
+        size_t i = fixed ? 0 : 1;
+        while (i + 1 < stamps.size() && stamps[i] < at)
+            ++i;
+        if (fixed)
+            return keys[i].rgb[c];
+        const float f = std::min((at - stamps[i - 1]) / std::max(stamps[i] - stamps[i - 1], 1e-6f), 1.0f);
+        return keys[i - 1].rgb[c] + (keys[i].rgb[c] - keys[i - 1].rgb[c]) * f;
+    };
+    std::vector<float> times;
+    for (float stamp : stamps)
+        times.push_back(stamp * (1.0f / 65535.0f));
+    times.push_back(0.0f);
+    times.push_back(65535.0f * (1.0f / 65535.0f));
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    if (fixed)
+        for (float& t : times)
+            t -= 1.0f / 65535.0f;
+    times.push_back(1.0f);
+    ModelColorForm form;
+    form.n = int(times.size());
+    for (int k = 0; k < form.n; ++k)
+    {
+        form.times[k] = times[size_t(k)];
+        for (int c = 0; c < 3; ++c)
+            form.colors[k][c] = ModelColorByte(evaluate(form.times[k], c));
+        form.colors[k][3] = 255;
+        if (k > 0)
+            form.inverse[k] = 1.0f / (form.times[k] - form.times[k - 1]);
+    }
+    return form;
+}
+
+// The block pass's lookup at t: a fixed form's colour of the first time above t; a blend form's
+// 8-bit lerp across the interval, by the truncated 8-bit share.
+void LookUpColorForm(const ModelColorForm& form, bool fixed, float t, uint8_t out[4])
+{
+    if (fixed)
+    {
+        int k = 0;
+        while (k + 1 < form.n && !(t < form.times[k]))
+            ++k;
+        std::copy_n(form.colors[k], 4, out);
+        return;
+    }
+    int k = 1;
+    while (k + 1 < form.n && !(t < form.times[k]))
+        ++k;
+    const int f = int(std::min(1.0f, std::max(0.0f, t - form.times[k - 1])) * form.inverse[k] * 255.0f);
+    for (int c = 0; c < 4; ++c)
+    {
+        const int a = form.colors[k - 1][c], b = form.colors[k][c];
+        out[c] = uint8_t(a + (((b - a) * f + 128) >> 8));
+    }
+}
+
+// The 8-bit product of a colour and a module colour, rounded to nearest.
+uint8_t ModelColorProduct(uint8_t c, uint8_t m)
+{
+    const int x = int(c) * int(m) + 128;
+    return uint8_t((x + (x >> 8)) >> 8);
+}
 
 // The shape's sine and cosine: a polynomial in the angle's distance, in turns, from the nearest
 // quarter turn, the same on every processor.
@@ -134,6 +277,67 @@ int NoisePermutation(int index)
     return kNoisePermutation[index & 255];
 }
 
+// The lattice coordinate in single precision, as the field keeps its coordinates: far from the
+// origin the cell fraction keeps only the float's bits, which the derivatives magnify.
+double NoiseLatticeCoordinate(double c, double frequency)
+{
+    return double(float(c) * float(frequency));
+}
+
+double NoiseFade(double f)
+{
+    return f * f * f * ((6 * f - 15) * f + 10);
+}
+double NoiseFadeSlope(double f)
+{
+    return 30 * f * f * ((f - 2) * f + 1);
+}
+
+// The derivative of 1D gradient noise (gradients +1 and -1), times twice the frequency.
+double NoiseDerivative1D(double c, double frequency)
+{
+    const double u = NoiseLatticeCoordinate(c, frequency);
+    const double i = std::floor(u);
+    const int cell = int(int64_t(i) & 255);
+    const double f = u - i;
+    const double g0 = (NoisePermutation(cell) & 1) != 0 ? -1.0 : 1.0;
+    const double g1 = (NoisePermutation(cell + 1) & 1) != 0 ? -1.0 : 1.0;
+    const double q0 = g0 * f, q1 = g1 * (f - 1);
+    return 2 * frequency * (g0 + NoiseFade(f) * (g1 - g0) + NoiseFadeSlope(f) * (q1 - q0));
+}
+
+// The derivatives of 2D gradient noise along its two coordinates, times the frequency and the
+// float nearest the square root of 2.
+void NoiseDerivatives2D(const double c[2], double frequency, double& d0, double& d1)
+{
+    const double diagonal = double(0.70710677f);
+    const double gradients[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {diagonal, diagonal}, {-diagonal, diagonal}, {diagonal, -diagonal},
+        {-diagonal, -diagonal}};
+    int cell[2];
+    double f[2];
+    for (int a = 0; a < 2; ++a)
+    {
+        const double u = NoiseLatticeCoordinate(c[a], frequency);
+        const double i = std::floor(u);
+        cell[a] = int(int64_t(i) & 255);
+        f[a] = u - i;
+    }
+    const int A = NoisePermutation(cell[0]) + cell[1], B = NoisePermutation(cell[0] + 1) + cell[1];
+    const double* g00 = gradients[NoisePermutation(A) & 7];
+    const double* g10 = gradients[NoisePermutation(B) & 7];
+    const double* g01 = gradients[NoisePermutation(A + 1) & 7];
+    const double* g11 = gradients[NoisePermutation(B + 1) & 7];
+    const double q00 = g00[0] * f[0] + g00[1] * f[1], q10 = g10[0] * (f[0] - 1) + g10[1] * f[1];
+    const double q01 = g01[0] * f[0] + g01[1] * (f[1] - 1), q11 = g11[0] * (f[0] - 1) + g11[1] * (f[1] - 1);
+    const double a = NoiseFade(f[0]), b = NoiseFade(f[1]), k = q00 - q10 - q01 + q11;
+    const double e0 = g00[0] + a * (g10[0] - g00[0]) + b * (g01[0] - g00[0]) + a * b * (g00[0] - g10[0] - g01[0] + g11[0]) +
+        NoiseFadeSlope(f[0]) * ((q10 - q00) + b * k);
+    const double e1 = g00[1] + a * (g10[1] - g00[1]) + b * (g01[1] - g00[1]) + a * b * (g00[1] - g10[1] - g01[1] + g11[1]) +
+        NoiseFadeSlope(f[1]) * ((q01 - q00) + a * k);
+    d0 = double(1.4142135f) * frequency * e0;
+    d1 = double(1.4142135f) * frequency * e1;
+}
+
 // The derivatives of 3D gradient noise along its first two coordinates, times the frequency.
 void NoiseDerivatives(const double c[3], double frequency, double& d0, double& d1)
 {
@@ -141,7 +345,7 @@ void NoiseDerivatives(const double c[3], double frequency, double& d0, double& d
     double fraction[3], fade[3], slope[3];
     for (int a = 0; a < 3; ++a)
     {
-        const double u = c[a] * frequency;
+        const double u = NoiseLatticeCoordinate(c[a], frequency);
         const double i = std::floor(u);
         cell[a] = int(int64_t(i) & 255);
         const double f = u - i;
@@ -176,11 +380,25 @@ void NoiseDerivatives(const double c[3], double frequency, double& d0, double& d
     d1 = frequency * (blend(alongSecond) + slope[1] * blend(bySecond));
 }
 
+// One sample of the field in the system's dimensions, which read the first one, two or three coordinates.
+void NoiseSample(const ModelSystem& system, const double c[3], double frequency, double& d0, double& d1)
+{
+    if (system.noiseQuality == 0)
+    {
+        d0 = NoiseDerivative1D(c[0], frequency);
+        d1 = 0;
+    }
+    else if (system.noiseQuality == 1)
+        NoiseDerivatives2D(c, frequency, d0, d1);
+    else
+        NoiseDerivatives(c, frequency, d0, d1);
+}
+
 // The octaves' sum, each octave's sample carrying its own frequency.
 void FractalNoiseDerivatives(const ModelSystem& system, const double c[3], double& d0, double& d1)
 {
-    double frequency = std::max(system.noiseFrequency, 0.000001);
-    NoiseDerivatives(c, frequency, d0, d1);
+    double frequency = double(std::max(float(system.noiseFrequency), 0.000001f));
+    NoiseSample(system, c, frequency, d0, d1);
     double amplitude = 1, total = 1;
     for (int octave = 1; octave < system.noiseOctaves; ++octave)
     {
@@ -188,7 +406,7 @@ void FractalNoiseDerivatives(const ModelSystem& system, const double c[3], doubl
         frequency *= 2.0;
         total += amplitude;
         double e0 = 0, e1 = 0;
-        NoiseDerivatives(c, frequency, e0, e1);
+        NoiseSample(system, c, frequency, e0, e1);
         d0 += amplitude * e0;
         d1 += amplitude * e1;
     }
@@ -196,17 +414,48 @@ void FractalNoiseDerivatives(const ModelSystem& system, const double c[3], doubl
     d1 /= total;
 }
 
-// The curl of three noise potentials at a position, the field shifted by the system's offsets.
-std::array<double, 3> NoiseVelocity(const ModelSystem& system, const double offset[3], const double position[3])
+// The curl of three noise potentials at a position, the field shifted by the system's offsets and
+// scrolled by `scroll` along the last coordinate the samples read; with one dimension each
+// potential's derivative alone. Remapped when the system says so, then times the damped strength.
+std::array<double, 3> NoiseVelocity(const ModelSystem& system, const double offset[3], const double position[3], double scroll = 0,
+    uint32_t seed = 0)
 {
-    const double x = position[0] + offset[0], y = position[1] + offset[1], z = position[2] + offset[2];
-    const double a[3] = {z, y, x}, b[3] = {x + 100, z, y}, c[3] = {y, x + 100, z};
+    const float x = float(position[0]) + float(offset[0]), y = float(position[1]) + float(offset[1]),
+                z = float(position[2]) + float(offset[2]);
+    float a[3] = {z, y, x}, b[3] = {x + 100.0f, z, y}, c[3] = {y, x + 100.0f, z};
+    const int last = system.noiseQuality;
+    a[last] += float(scroll);
+    b[last] += float(scroll);
+    c[last] += float(scroll);
+    const double ad[3] = {a[0], a[1], a[2]}, bd[3] = {b[0], b[1], b[2]}, cd[3] = {c[0], c[1], c[2]};
     double a0, a1, b0, b1, c0, c1;
-    FractalNoiseDerivatives(system, a, a0, a1);
-    FractalNoiseDerivatives(system, b, b0, b1);
-    FractalNoiseDerivatives(system, c, c0, c1);
-    const double strength = system.noiseStrength / double(std::max(float(system.noiseFrequency), 0.000001f));
-    return {(c0 - b1) * strength, (a0 - c1) * strength, (b0 - a1) * strength};
+    FractalNoiseDerivatives(system, ad, a0, a1);
+    FractalNoiseDerivatives(system, bd, b0, b1);
+    FractalNoiseDerivatives(system, cd, c0, c1);
+    std::array<double, 3> v = {c0 - b1, a0 - c1, b0 - a1};
+    const double frequency = double(std::max(float(system.noiseFrequency), 0.000001f));
+    const ModelCurve* remaps[3] = {&system.noiseRemapCurve, system.noiseSeparate ? &system.noiseRemapY : &system.noiseRemapCurve,
+        system.noiseSeparate ? &system.noiseRemapZ : &system.noiseRemapCurve};
+    if (system.noiseRemap)
+        for (size_t a = 0; a < 3; ++a)
+        {
+            const double place = std::min(1.0, std::max(0.0, v[a] / (4.0 * frequency) + 0.5));
+            v[a] = remaps[a]->Evaluate(place, 1.0) * 2.0 * frequency;
+        }
+    if (!system.noiseSeparate)
+    {
+        const double strength = system.noiseStrength / frequency;
+        for (double& component : v)
+            component *= strength;
+        return v;
+    }
+    // Three draws of the particle's strength stream: the third for x, the first for z.
+    ModelRandom draws(seed + kModelNoiseStrengthKey);
+    const float r1 = draws.NextFloat(), r2 = draws.NextFloat(), r3 = draws.NextFloat();
+    v[0] *= system.noiseStrengthX.Evaluate(0, r3) / frequency;
+    v[1] *= system.noiseStrengthY.Evaluate(0, r2) / frequency;
+    v[2] *= system.noiseStrengthZ.Evaluate(0, r1) / frequency;
+    return v;
 }
 
 // The shape's cube root: 2 to the third of a polynomial log2, through a polynomial power of two.
@@ -266,11 +515,54 @@ void TurnToDirection(const double direction[3], const float in[3], double out[3]
         out[a] = v[a] * c + cross[a] * s + k[a] * dot * (1.0 - c);
 }
 
+// The arc's loop positions (turns) after and before the update, and the emission's timing: new
+// particle k left the fraction clamp((k + offset) × step, 0, 1) of the step before its end.
+struct ModelArcTiming
+{
+    float position = 0, previous = 0;
+    float offset = 0, step = 0;
+};
+
+// The angle along the arc of the cone's particle number k of an emission, by the arc's mode; a
+// random mode draws `u` (1 − u along the arc).
+float ArcAngle(const ModelSystem& system, const ModelArcTiming& timing, size_t k, size_t emitted, float u)
+{
+    const float twoPi = 6.2831855f;
+    const float arc = system.coneArc / 360.0f * twoPi;
+    const float spread = system.coneArcSpread * arc;
+    const auto quantise = [spread](float v) { return spread > 0.0f ? std::floor(v / spread) * spread : v; };
+    if (system.coneArcMode == 0)
+    {
+        if (!(spread > 0.0f))
+            return (1.0f - u) * arc;
+        const float whole = std::ceil(arc / spread) * spread;
+        return std::floor((1.0f - u) * whole / spread) * spread;
+    }
+    if (system.coneArcMode == 3)
+    {
+        const size_t n = emitted == 1 ? 1 : system.coneArc == 360.0f ? emitted : emitted - 1;
+        return quantise(float(k) * (1.0f / float(n)) * arc);
+    }
+    const float t = std::min(1.0f, std::max(0.0f, (float(k) + timing.offset) * timing.step));
+    const float now = twoPi * timing.position, before = twoPi * timing.previous;
+    const float v = quantise(now + t * (before - now));
+    if (system.coneArcMode == 1)
+    {
+        const float wrapped = v - std::trunc(v / arc) * arc;
+        return wrapped < 0.0f ? wrapped + arc : wrapped;
+    }
+    const float x = v * (1.0f / arc);
+    float f = std::fabs(x - std::trunc(x / 2.0f) * 2.0f);
+    if (f >= 1.0f)
+        f = 2.0f - f - 0.000001f;
+    return (f - std::floor(f)) * arc;
+}
+
 // One group of four new particles placed by the shape: offsets and unit directions in the
 // emitter's frame. `first` is the number within the emission of lane 0's particle, `emitted` the
 // emission's count. The shape's own four-lane stream advances as every lane draws, live or not.
 void PlaceShapeGroup(const ModelSystem& system, ModelRandom shapeLanes[4], size_t first, size_t emitted, float offsets[4][3],
-    float directions[4][3])
+    float directions[4][3], const ModelArcTiming& timing = {})
 {
     const auto draw = [&](float out[4]) {
         for (int lane = 0; lane < 4; ++lane)
@@ -279,17 +571,17 @@ void PlaceShapeGroup(const ModelSystem& system, ModelRandom shapeLanes[4], size_
     const float twoPi = 6.2831855f;
     if (system.shape == ModelSystem::kCone)
     {
-        // Burst spread along the arc; the thickness bounds the disc's squared radius from below.
-        const float arc = system.coneArc / 360.0f * twoPi;
-        const size_t n = emitted == 1 ? 1 : system.coneArc == 360.0f ? emitted : emitted - 1;
+        // Along the arc by its mode; the thickness bounds the disc's squared radius from below.
         const float inner = std::max(1.0f - system.coneThickness, 0.01f);
         const float angle = system.coneAngle / 360.0f * twoPi;
         const float sinA = ShapeSin(angle), cosA = ShapeCos(angle);
-        float radial[4];
+        float along[4] = {}, radial[4];
+        if (system.coneArcMode == 0)
+            draw(along);
         draw(radial);
         for (int lane = 0; lane < 4; ++lane)
         {
-            const float theta = float(first + size_t(lane)) * (1.0f / float(n)) * arc;
+            const float theta = ArcAngle(system, timing, first + size_t(lane), emitted, along[lane]);
             const float rho = std::sqrt(radial[lane] * inner + (1.0f - radial[lane]));
             const float c[2] = {rho * ShapeCos(theta), rho * ShapeSin(theta)};
             const float p[3] = {system.coneRadius * c[0], system.coneRadius * c[1], 0.0f};
@@ -417,7 +709,7 @@ int ModelBursts(const ModelSystem& system, float t0, float t1)
 }
 
 // The system's storage after the updates, in storage order.
-std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double gravity[3])
+std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double gravity[3], const std::vector<ModelWind>& winds = {})
 {
     const float step = 1.0f / 60.0f;
     ModelRandom emission(system.seed);
@@ -434,6 +726,8 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
     std::vector<std::array<double, 3>> moduleVelocities;
     std::vector<int> stepsLived;
     std::vector<double> lifetimes;
+    // The age as the storage keeps it, in single precision: percent of the lifetime.
+    std::vector<float> inverseLifetimes, agePercents;
     const auto speedFraction = [](const double range[2], const ModelParticle& p, const std::array<double, 3>& module) {
         double squared = 0;
         for (int a = 0; a < 3; ++a)
@@ -474,28 +768,125 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
     ModelRandom offsets(system.seed);
     double noiseOffset[3];
     for (double& o : noiseOffset)
-        o = 100.0 * offsets.NextFloat();
+        o = double(100.0f * offsets.NextFloat());
     std::vector<std::array<double, 3>> lifetimeVelocities;
+    // The noise each particle saw last, which sizes it at the end of the update.
+    std::vector<std::array<double, 3>> noiseVectors;
+    ModelArcTiming arcTiming;
+    // The field scrolls only in steps that have particles to push.
+    float scroll = 0.0f;
+    // The emitter where the scene puts it for the update, and its velocity as the system measures it
+    // (none in the first update), in single precision.
+    float emitterAt[3], emitterBefore[3], emitterVelocity[3] = {};
+    for (int a = 0; a < 3; ++a)
+        emitterAt[a] = float(system.position[a]);
     for (int update = 0; update < kModelUpdates; ++update)
     {
+        for (int a = 0; a < 3; ++a)
+        {
+            emitterBefore[a] = emitterAt[a];
+            emitterAt[a] = float(system.position[a] + system.move[a] * update * double(step));
+            emitterVelocity[a] = update == 0 ? 0.0f : (emitterAt[a] - emitterBefore[a]) / step;
+        }
         const float previous = time;
         time += step;
         const double now = double(time) / system.duration;
-        for (size_t i = 0; i < particles.size(); ++i)
-        {
-            fall(now, seeds[i], step, particles[i].velocity);
+        if (system.noise && !particles.empty())
+            scroll += float(system.noiseScroll) * step;
+        // One particle's step of `dt`: the module chain, then the motion. A particle born in this
+        // update takes it over its own age, with the field's scroll held.
+        const auto stepParticle = [&](size_t i, float dt, bool newborn) {
+            fall(now, seeds[i], dt, particles[i].velocity);
+            if (system.force)
+            {
+                // The normalized age as the storage keeps it: a particle born inside a step is older by its share.
+                const double age = agePercents[i] * 0.01f;
+                const double force[3] = {system.forceX.Evaluate(age, 1), system.forceY.Evaluate(age, 1), system.forceZ.Evaluate(age, 1)};
+                for (int k = 0; k < 3; ++k)
+                    particles[i].velocity[k] += force[k] * dt;
+            }
+            if (system.externalForces >= 0)
+            {
+                // The zones' strengths at the update's time, in single precision.
+                const float windTime = float(double(update + 1) * double(step));
+                for (const ModelWind& wind : winds)
+                {
+                    const float a = float(kModelPi) * windTime * wind.frequency;
+                    const float strength = ((std::cos(a) + std::cos(0.375f * a) + std::cos(0.05f * a)) * 0.333f * wind.pulse + 1.0f) * wind.main;
+                    const double push = double(strength) * system.externalForces * dt;
+                    double* v = particles[i].velocity;
+                    if (!wind.radial)
+                    {
+                        const double pitch = wind.pitch * kModelPi / 180.0, yaw = wind.yaw * kModelPi / 180.0;
+                        const double along[3] = {std::cos(pitch) * std::sin(yaw), -std::sin(pitch), std::cos(pitch) * std::cos(yaw)};
+                        for (int k = 0; k < 3; ++k)
+                            v[k] += along[k] * push;
+                        continue;
+                    }
+                    double d[3], r = 0;
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        d[k] = wind.position[k] - particles[i].position[k];
+                        r += d[k] * d[k];
+                    }
+                    r = std::sqrt(r);
+                    const double q = std::min(1.0, std::max(0.0, r / wind.radius));
+                    for (int k = 0; k < 3; ++k)
+                        v[k] += (r > 0 ? d[k] / r : 0.0) * (1.0 - q * q) * push;
+                }
+            }
             moduleVelocities[i] = lifetimeVelocities[i];
+            if (system.inheritMode == 1)
+            {
+                const double share = system.inheritCurve.Evaluate(agePercents[i] * 0.01f, ParticleValue(seeds[i], kModelInheritKey));
+                for (int k = 0; k < 3; ++k)
+                    moduleVelocities[i][size_t(k)] += emitterVelocity[k] * share;
+            }
             if (system.noise)
             {
-                const std::array<double, 3> pushed = NoiseVelocity(system, noiseOffset, particles[i].position);
+                const std::array<double, 3> pushed = NoiseVelocity(system, noiseOffset, particles[i].position, scroll, seeds[i]);
+                noiseVectors[i] = pushed;
                 for (int k = 0; k < 3; ++k)
                     moduleVelocities[i][size_t(k)] += pushed[size_t(k)];
+                const double turn = double(dt) * double(0.008726646f) *
+                    system.noiseRotation.Evaluate(0, ParticleValue(seeds[i], kModelNoiseRotationKey));
+                particles[i].rotation += pushed[2] * turn;
+            }
+            if (system.limit)
+            {
+                // On the total velocity, written back less the modules' part.
+                double* v = particles[i].velocity;
+                const std::array<double, 3>& a = moduleVelocities[i];
+                const auto rescale = [&](double speed, double to) {
+                    for (int k = 0; k < 3; ++k)
+                        v[k] = (speed > 0 ? (v[k] + a[size_t(k)]) / speed * to : 0.0) - a[size_t(k)];
+                };
+                const auto speedOf = [&] {
+                    return std::sqrt((v[0] + a[0]) * (v[0] + a[0]) + (v[1] + a[1]) * (v[1] + a[1]) + (v[2] + a[2]) * (v[2] + a[2]));
+                };
+                const double share = dt > 0 ? 1.0 - std::pow(1.0 - system.limitDampen, 30.0 * dt) : 0.0;
+                double speed = speedOf();
+                if (system.limitDampen > 0 && system.limitMagnitude < speed)
+                    rescale(speed, speed + (system.limitMagnitude - speed) * share);
+                speed = speedOf();
+                const double radius = particles[i].size * 0.5;
+                const double drag = system.limitDrag * kModelPi * radius * radius * speed * speed * dt;
+                if (system.limitDrag != 0)
+                    rescale(speed, std::max(0.0, speed - drag));
             }
             for (int k = 0; k < 3; ++k)
-                particles[i].position[k] += (particles[i].velocity[k] + moduleVelocities[i][size_t(k)]) * step;
-            particles[i].rotation += angularVelocity(i) * step;
+                particles[i].position[k] += (particles[i].velocity[k] + moduleVelocities[i][size_t(k)]) * dt;
+            particles[i].rotation += angularVelocity(i) * dt;
+            if (newborn)
+            {
+                agePercents[i] += 100.0f * dt * inverseLifetimes[i];
+                return;
+            }
+            agePercents[i] = agePercents[i] + inverseLifetimes[i] * dt * 100.0f;
             ++stepsLived[i];
-        }
+        };
+        for (size_t i = 0; i < particles.size(); ++i)
+            stepParticle(i, step, false);
 
         // Emission over the window [previous, time].
         (void)emission.NextFloat();
@@ -506,6 +897,11 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
         accumulator -= float(rated);
         spacing = amount >= 0.0001f ? 1.0f / amount : 1.0f;
         const size_t count = size_t(rated) + size_t(bursts);
+        // The arc's loop position advances every update, before the emission reads it.
+        arcTiming.previous = arcTiming.position;
+        arcTiming.position += system.arcSpeed * step;
+        arcTiming.offset = rated != 0 ? accumulator : 0.0f;
+        arcTiming.step = rated != 0 ? spacing : 0.0f;
         const double t = double(time) / system.duration;
         for (size_t block = 0; block < count; block += 4)
         {
@@ -542,7 +938,7 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
             draw(false);
             float offsets[4][3] = {}, directions[4][3] = {};
             if (system.shape != ModelSystem::kNoShape)
-                PlaceShapeGroup(system, shapeLanes, block, count, offsets, directions);
+                PlaceShapeGroup(system, shapeLanes, block, count, offsets, directions, arcTiming);
             for (size_t lane = 0; lane < 4 && block + lane < count; ++lane)
             {
                 const size_t k = block + lane;
@@ -582,21 +978,33 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                     for (int a = 0; a < 3; ++a)
                         p.velocity[a] = along[a] * speed;
                 }
+                if (system.inheritMode == 0)
+                {
+                    const double share = system.inheritCurve.Evaluate(0, ParticleValue(seed, kModelInheritKey));
+                    for (int a = 0; a < 3; ++a)
+                        p.velocity[a] += emitterVelocity[a] * share;
+                }
                 // Rate particles spread back over the step, the newest first; burst ones at its end.
+                // Each starts where the emitter was when it left.
                 const float fraction = k < rated ? std::min(1.0f, std::max(0.0f, (float(k) + accumulator) * spacing)) : 0.0f;
-                const double age = double(step * fraction);
-                fall(t, seed, age, p.velocity);
+                const float age = step * fraction;
                 for (int a = 0; a < 3; ++a)
-                    p.position[a] = system.position[a] + offset[a] + p.velocity[a] * age;
+                    p.position[a] = emitterAt[a] - emitterVelocity[a] * age + offset[a];
                 particles.push_back(p);
                 seeds.push_back(seed);
                 moduleVelocities.push_back(moduleVelocity(seed));
                 lifetimeVelocities.push_back(moduleVelocity(seed));
+                noiseVectors.push_back(system.noise ? NoiseVelocity(system, noiseOffset, p.position, scroll, seed) : std::array<double, 3> {});
                 stepsLived.push_back(0);
                 lifetimes.push_back(system.lifetime.Evaluate(t, draws[lane][0]));
+                inverseLifetimes.push_back(1.0f / float(lifetimes.back()));
+                agePercents.push_back(0.0f);
+                stepParticle(particles.size() - 1, age, true);
             }
         }
     }
+    const ModelColorForm lifetimeForm = BuildColorForm(system.lifetimeKeys, system.lifetimeColor == 2);
+    const ModelColorForm speedForm = BuildColorForm(system.speedKeys, system.speedColor == 2);
     // The size chain at the end of the update: over the normalized age, then by speed.
     for (size_t i = 0; i < particles.size(); ++i)
     {
@@ -609,6 +1017,33 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                 ParticleValue(seeds[i], kModelSizeBySpeedKey)));
         p.size *= factor;
         p.sizeY *= factor;
+        // The noise's x component sizes a particle of one size (the amount drawn once for its axes).
+        if (system.noise && system.noiseSize.scalar > 0)
+        {
+            const double amount = system.noiseSize.Evaluate(0, ParticleValue(seeds[i], kModelNoiseSizeKey));
+            p.size *= std::max(0.0, amount * 0.5 * noiseVectors[i][0] + 1.0);
+            p.sizeY = p.size;
+        }
+        // The colours the renderer draws: the start colour times the modules' colours in 8 bits.
+        uint8_t tint[4];
+        if (system.lifetimeColor != 0)
+        {
+            LookUpColorForm(lifetimeForm, system.lifetimeColor == 2, agePercents[i] * 0.01f, tint);
+            for (int c = 0; c < 4; ++c)
+                p.color[c] = ModelColorProduct(p.color[c], tint[c]);
+        }
+        if (system.speedColor != 0)
+        {
+            float total[3];
+            for (int k = 0; k < 3; ++k)
+                total[k] = float(p.velocity[k]) + float(moduleVelocities[i][size_t(k)]);
+            const float speed = std::sqrt((total[0] * total[0] + total[1] * total[1]) + total[2] * total[2]);
+            const float scale = 1.0f / (system.colorBySpeedRange[1] - system.colorBySpeedRange[0]);
+            const float offset = -system.colorBySpeedRange[0] * scale;
+            LookUpColorForm(speedForm, system.speedColor == 2, std::min(1.0f, std::max(0.0f, speed * scale + offset)), tint);
+            for (int c = 0; c < 4; ++c)
+                p.color[c] = ModelColorProduct(p.color[c], tint[c]);
+        }
     }
     return particles;
 }
@@ -767,15 +1202,224 @@ std::vector<ModelSystem> ModelSystems()
     return systems;
 }
 
+// The second scene: shapes emitting by rate and by bursts of uneven counts along the arc's loop,
+// ping-pong and quantised random modes; noise in one and two dimensions that scrolls, remaps,
+// turns and sizes; a force over lifetime in world space; the velocity limit with drag; colour over
+// lifetime in blend and fixed modes and colour by speed; moving emitters whose particles inherit
+// their velocity; wind zones.
+std::vector<ModelSystem> ModuleSystems()
+{
+    std::vector<ModelSystem> systems;
+    const auto cone = [&systems](const char* name, uint32_t seed, double x, float arc, int mode) -> ModelSystem& {
+        ModelSystem& s = systems.emplace_back();
+        s.name = name;
+        s.seed = seed;
+        std::copy_n(std::begin({x, 6.0, 0.0}), 3, s.position);
+        std::copy_n(std::begin({0.0, 1.0, 0.0}), 3, s.direction);
+        s.shape = ModelSystem::kCone;
+        s.coneAngle = 20;
+        s.coneRadius = 1.5f;
+        s.coneThickness = 0.5f;
+        s.coneArc = arc;
+        s.coneArcMode = mode;
+        s.speed = Constant(3);
+        s.size = Constant(0.3);
+        return s;
+    };
+    // Rate emission alone: every particle's place on the arc lies between the update's two loop positions.
+    ModelSystem& a = cone("ConeLoop", 2024, -10.0, 270, 1);
+    a.arcSpeed = 0.7f;
+    a.rate = 23;
+    std::copy_n(std::begin({1.0f, 0.4f, 0.4f, 1.0f}), 4, a.maxColor);
+    // A quantised ping-pong, a rate and bursts in the same emissions.
+    ModelSystem& b = cone("ConePingPong", 86, -3.5, 300, 2);
+    b.arcSpeed = 1.3f;
+    b.coneArcSpread = 0.1f;
+    b.rate = 31;
+    b.bursts = {{0.52f, 3, 1, 0.1f}};
+    std::copy_n(std::begin({0.4f, 1.0f, 0.4f, 1.0f}), 4, b.maxColor);
+    // Random places rounded to quarter turns; counts that leave groups of four part-filled.
+    ModelSystem& c = cone("ConeRandom", 7, 3.5, 360, 0);
+    c.coneArcSpread = 0.25f;
+    c.rate = 19;
+    c.bursts = {{0.3f, 6, 2, 0.35f}};
+    std::copy_n(std::begin({0.4f, 0.6f, 1.0f, 1.0f}), 4, c.maxColor);
+
+    const auto noisy = [&systems](const char* name, uint32_t seed, double x, int quality) -> ModelSystem& {
+        ModelSystem& s = systems.emplace_back();
+        s.name = name;
+        s.seed = seed;
+        std::copy_n(std::begin({x, -5.0, 0.0}), 3, s.position);
+        std::copy_n(std::begin({0.0, 0.0, 1.0}), 3, s.direction);
+        s.shape = ModelSystem::kSphere;
+        s.sphereRadius = 1;
+        s.sphereThickness = 0.5f;
+        s.speed = Constants(0.5, 1.5);
+        s.size = Constant(0.3);
+        s.rotation = Constants(0, 1);
+        s.rate = 0;
+        s.noise = true;
+        s.noiseStrength = 0.8;
+        s.noiseFrequency = 0.7;
+        s.noiseQuality = quality;
+        return s;
+    };
+    // One dimension, scrolled forwards, remapped through a bent curve, turning and sizing by constants.
+    ModelSystem& d = noisy("NoiseOne", 3141, -10.0, 0);
+    d.noiseScroll = 0.8;
+    d.noiseRemap = true;
+    d.noiseRemapCurve = Curve(1, {{0, -1}, {0.5, 0.3}, {1, 1}});
+    d.noiseRotation = Constants(5, 15);
+    d.noiseSize = Constant(0.6);
+    d.bursts = {{0.05f, 8, 0, 0.3f}};
+    d.rate = 10;
+    std::copy_n(std::begin({1.0f, 1.0f, 0.3f, 1.0f}), 4, d.maxColor);
+    // Two dimensions of three octaves, scrolled backwards, with separate axes (random strengths
+    // drawn z first, x last) remapped each by its own curve; the noise sizes what size over
+    // lifetime wrote.
+    ModelSystem& e = noisy("NoiseTwo", 2718, 0.0, 1);
+    e.noiseSeparate = true;
+    e.noiseStrengthX = Constants(0.6, 1.0);
+    e.noiseStrengthY = Constant(0.5);
+    e.noiseStrengthZ = Constants(0.9, 1.3);
+    e.noiseRemap = true;
+    e.noiseRemapCurve = Curve(1, {{0, -1}, {1, 1}});
+    e.noiseRemapY = Curve(0.8, {{0, -1}, {0.5, 0.5}, {1, 1}});
+    e.noiseRemapZ = Curve(1, {{0, 1}, {1, -1}});
+    e.noiseOctaves = 3;
+    e.noiseScroll = -0.5;
+    e.noiseRotation = Constant(45);
+    e.noiseSize = Constants(0.2, 0.8);
+    e.sizeOverLifetime = true;
+    e.sizeCurve = Curve(1, {{0, 0.5}, {1, 1.5}});
+    e.bursts = {{0.1f, 6, 0, 0.25f}};
+    std::copy_n(std::begin({1.0f, 0.4f, 1.0f, 1.0f}), 4, e.maxColor);
+
+    // Force over lifetime in world space: a steady push along x and one along y that grows with age.
+    ModelSystem& f = systems.emplace_back();
+    f.name = "Force";
+    f.seed = 99;
+    std::copy_n(std::begin({9.0, -8.0, 0.0}), 3, f.position);
+    std::copy_n(std::begin({0.0, 1.0, 0.0}), 3, f.direction);
+    f.lifetime = Constants(2, 3);
+    f.speed = Constants(1, 4);
+    f.size = Constant(0.3);
+    f.rate = 9;
+    f.bursts = {{0.02f, 5, 0, 0.15f}};
+    f.force = true;
+    f.forceX = Curve(0.8, {{0, 1}, {1, 1}});
+    f.forceY = Curve(-3, {{0, 0}, {1, 1}});
+    f.forceZ = Curve(1, {{0, 0}, {1, 0.5}});
+    std::copy_n(std::begin({0.3f, 1.0f, 1.0f, 1.0f}), 4, f.maxColor);
+
+    // Fast particles held to a speed of 2 (dampen 0.3) and slowed by drag, coloured over their
+    // lives by a blend of three keys.
+    ModelSystem& g = systems.emplace_back();
+    g.name = "Limited";
+    g.seed = 4242;
+    std::copy_n(std::begin({-10.0, 0.5, 0.0}), 3, g.position);
+    std::copy_n(std::begin({0.6, 0.8, 0.0}), 3, g.direction);
+    g.lifetime = Constants(1.5, 2.5);
+    g.speed = Constants(1, 6);
+    g.size = Constant(0.3);
+    g.rate = 12;
+    g.bursts = {{0.03f, 6, 0, 0.2f}};
+    g.limit = true;
+    g.limitMagnitude = 2;
+    g.limitDampen = 0.3;
+    g.limitDrag = 0.8;
+    std::copy_n(std::begin({0.8f, 0.9f, 0.6f, 1.0f}), 4, g.maxColor);
+    g.lifetimeColor = 1;
+    g.lifetimeKeys = {{0.0f, {1.0f, 0.2f, 0.2f}}, {0.4f, {0.2f, 1.0f, 0.2f}}, {1.0f, {0.2f, 0.2f, 1.0f}}};
+
+    // Coloured over their lives by a fixed gradient and by their speeds, which gravity changes.
+    ModelSystem& h = systems.emplace_back();
+    h.name = "Tinted";
+    h.seed = 1717;
+    std::copy_n(std::begin({0.0, 0.5, 0.0}), 3, h.position);
+    std::copy_n(std::begin({1.0, 0.0, 0.0}), 3, h.direction);
+    h.lifetime = Constants(1.2, 2);
+    h.speed = Constants(0.5, 4);
+    h.size = Constant(0.3);
+    h.gravity = Constant(0.3);
+    h.rate = 6;
+    h.bursts = {{0.04f, 7, 0, 0.15f}};
+    h.twoColors = true;
+    std::copy_n(std::begin({0.9f, 0.6f, 0.3f, 1.0f}), 4, h.minColor);
+    std::copy_n(std::begin({0.5f, 0.9f, 0.7f, 1.0f}), 4, h.maxColor);
+    h.lifetimeColor = 2;
+    h.lifetimeKeys = {{0.2f, {1.0f, 1.0f, 0.2f}}, {0.6f, {0.2f, 1.0f, 1.0f}}, {1.0f, {1.0f, 0.2f, 1.0f}}};
+    h.speedColor = 1;
+    h.colorBySpeedRange[0] = 1;
+    h.colorBySpeedRange[1] = 3.5f;
+    h.speedKeys = {{0.0f, {1.0f, 1.0f, 1.0f}}, {1.0f, {0.3f, 0.5f, 0.4f}}};
+
+    // A moving emitter whose particles take a share of its velocity every step, fading with age.
+    ModelSystem& m = systems.emplace_back();
+    m.name = "InheritCurrent";
+    m.seed = 5150;
+    std::copy_n(std::begin({-6.0, 0.5, 0.0}), 3, m.position);
+    std::copy_n(std::begin({0.0, 1.0, 0.0}), 3, m.direction);
+    m.move[0] = 1.5;
+    m.lifetime = Constants(1.5, 2.5);
+    m.speed = Constants(1, 2);
+    m.size = Constant(0.3);
+    m.rate = 7;
+    m.bursts = {{0.01f, 4, 0, 0.15f}};
+    m.inheritMode = 1;
+    m.inheritCurve = Curve(1, {{0, 1}, {1, 0}});
+    std::copy_n(std::begin({1.0f, 0.7f, 0.2f, 1.0f}), 4, m.maxColor);
+    // One moving up and left whose particles take a random share of its velocity at birth.
+    ModelSystem& n = systems.emplace_back();
+    n.name = "InheritInitial";
+    n.seed = 6006;
+    std::copy_n(std::begin({7.0, 0.5, 0.0}), 3, n.position);
+    std::copy_n(std::begin({0.8, 0.6, 0.0}), 3, n.direction);
+    n.move[0] = -2;
+    n.move[1] = 1;
+    n.speed = Constants(1, 2);
+    n.size = Constant(0.3);
+    n.rate = 0;
+    n.bursts = {{0.01f, 4, 0, 0.15f}};
+    n.inheritMode = 0;
+    n.inheritCurve = Constants(0.5, 1);
+    std::copy_n(std::begin({0.6f, 0.6f, 1.0f, 1.0f}), 4, n.maxColor);
+
+    // Pushed by the scene's two wind zones, one and a half times over.
+    ModelSystem& w = systems.emplace_back();
+    w.name = "Windy";
+    w.seed = 808;
+    std::copy_n(std::begin({-6.0, -9.5, 0.0}), 3, w.position);
+    std::copy_n(std::begin({0.0, 1.0, 0.0}), 3, w.direction);
+    w.speed = Constants(0.5, 1.5);
+    w.size = Constant(0.3);
+    w.rate = 8;
+    w.bursts = {{0.02f, 5, 0, 0.2f}};
+    w.externalForces = 1.5;
+    std::copy_n(std::begin({0.8f, 0.8f, 0.8f, 1.0f}), 4, w.maxColor);
+    return systems;
+}
+
+// A directional zone blowing up and right, its strength pulsing, and a radial one pulling toward a
+// point beside the system that takes them.
+std::vector<ModelWind> ModuleWinds()
+{
+    return {{false, {0.0, 0.0, 0.0}, -60.0, 90.0, 1.0f, 0.5f, 2.0f, 20.0f}, {true, {-2.0, -9.0, 0.0}, 0.0, 0.0, 2.0f, 0.0f, 0.0f, 20.0f}};
+}
+
 const double kModelGravity[3] = {0.0, -6.0, 0.0};
 const char* const kModelCamera = "pos=0 0 -20 fov=60 near=0.3 far=100";
 
-std::string ModelTable(const std::vector<ModelSystem>& systems)
+std::string ModelTable(const std::vector<ModelSystem>& systems, const std::vector<ModelWind>& winds = {})
 {
     std::ostringstream out;
     out.precision(17);
     out << "camera " << kModelCamera << "\n";
     out << "gravity " << kModelGravity[0] << " " << kModelGravity[1] << " " << kModelGravity[2] << "\n";
+    for (const ModelWind& w : winds)
+        out << "wind " << (w.radial ? "radial" : "directional") << " pos=" << w.position[0] << " " << w.position[1] << " " << w.position[2]
+            << " rotx=" << w.pitch << " roty=" << w.yaw << " main=" << w.main << " pulse=" << w.pulse << " frequency=" << w.frequency
+            << " radius=" << w.radius << "\n";
     for (const ModelSystem& s : systems)
     {
         out << "system " << s.name << " seed=" << s.seed << " pos=" << s.position[0] << " " << s.position[1] << " " << s.position[2]
@@ -829,7 +1473,46 @@ std::string ModelTable(const std::vector<ModelSystem>& systems)
             out << "  rotationBySpeed " << s.rotationBySpeedCurve.Text() << "\n  rotationBySpeedRange " << s.rotationBySpeedRange[0]
                 << " " << s.rotationBySpeedRange[1] << "\n";
         if (s.noise)
-            out << "  noise " << s.noiseStrength << " " << s.noiseFrequency << " " << s.noiseOctaves << " 2\n";
+        {
+            out << "  noise " << s.noiseStrength << " " << s.noiseFrequency << " " << s.noiseOctaves << " " << s.noiseQuality << "\n";
+            out << "  noiseScroll " << Constant(s.noiseScroll).Text() << "\n  noiseRotation " << s.noiseRotation.Text()
+                << "\n  noiseSize " << s.noiseSize.Text() << "\n";
+            if (s.noiseRemap)
+                out << "  noiseRemap " << s.noiseRemapCurve.Text() << "\n";
+            if (s.noiseSeparate)
+                out << "  noiseStrengthX " << s.noiseStrengthX.Text() << "\n  noiseStrengthY " << s.noiseStrengthY.Text()
+                    << "\n  noiseStrengthZ " << s.noiseStrengthZ.Text() << "\n";
+            if (s.noiseSeparate && s.noiseRemap)
+                out << "  noiseRemapY " << s.noiseRemapY.Text() << "\n  noiseRemapZ " << s.noiseRemapZ.Text() << "\n";
+        }
+        if (s.shape == ModelSystem::kCone)
+            out << "  arcSpread " << s.coneArcSpread << "\n  arcSpeed " << Constant(s.arcSpeed).Text() << "\n";
+        const auto gradient = [&out](int mode, const std::vector<ModelSystem::ColorKey>& keys) {
+            out << (mode == 2 ? " fixed" : " blend");
+            for (const ModelSystem::ColorKey& key : keys)
+                out << " " << key.time << " " << key.rgb[0] << " " << key.rgb[1] << " " << key.rgb[2];
+            out << "\n";
+        };
+        if (s.lifetimeColor != 0)
+        {
+            out << "  colorOverLifetime";
+            gradient(s.lifetimeColor, s.lifetimeKeys);
+        }
+        if (s.speedColor != 0)
+        {
+            out << "  colorBySpeed " << s.colorBySpeedRange[0] << " " << s.colorBySpeedRange[1];
+            gradient(s.speedColor, s.speedKeys);
+        }
+        if (s.externalForces >= 0)
+            out << "  externalForces " << s.externalForces << "\n";
+        if (s.move[0] != 0 || s.move[1] != 0 || s.move[2] != 0)
+            out << "  move " << s.move[0] << " " << s.move[1] << " " << s.move[2] << "\n";
+        if (s.inheritMode >= 0)
+            out << "  inherit " << (s.inheritMode == 0 ? "initial " : "current ") << s.inheritCurve.Text() << "\n";
+        if (s.limit)
+            out << "  limit " << s.limitMagnitude << " " << s.limitDampen << " " << s.limitDrag << "\n";
+        if (s.force)
+            out << "  forceX " << s.forceX.Text() << "\n  forceY " << s.forceY.Text() << "\n  forceZ " << s.forceZ.Text() << "\n";
         if (s.randomDirection > 0)
             out << "  randomDirection " << s.randomDirection << "\n";
         for (const ModelBurst& burst : s.bursts)
@@ -839,13 +1522,13 @@ std::string ModelTable(const std::vector<ModelSystem>& systems)
     return out.str();
 }
 
-std::string ModelRecords(const std::vector<ModelSystem>& systems, std::vector<size_t>& counts)
+std::string ModelRecords(const std::vector<ModelSystem>& systems, std::vector<size_t>& counts, const std::vector<ModelWind>& winds = {})
 {
     std::string out = std::string("ps camera ") + kModelCamera + "\n";
     char line[512];
     for (const ModelSystem& s : systems)
     {
-        const std::vector<ModelParticle> particles = SimulateModel(s, kModelGravity);
+        const std::vector<ModelParticle> particles = SimulateModel(s, kModelGravity, winds);
         counts.push_back(particles.size());
         for (size_t i = 0; i < particles.size(); ++i)
         {
@@ -882,6 +1565,7 @@ protected:
         std::ofstream(path) << text;
         return path;
     }
+    void ExpectHarnessMatchesModel(const std::vector<ModelSystem>& systems, const std::vector<ModelWind>& winds = {});
     std::string m_Folder;
 };
 
@@ -894,14 +1578,15 @@ std::string ReadText(const std::string& path)
 }
 } // namespace
 
-TEST_F(GfxSceneParticleTableTest, GLAndVulkanSystemsBuiltFromTheTableGiveTheModelsParticlesAndPicture)
+// The systems built by the engine from the model's table, on GL direct and threaded and on Vulkan,
+// against the model's records and their picture.
+void GfxSceneParticleTableTest::ExpectHarnessMatchesModel(const std::vector<ModelSystem>& systems, const std::vector<ModelWind>& winds)
 {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
-    const std::vector<ModelSystem> systems = ModelSystems();
     std::vector<size_t> counts;
-    const std::string setUp = Write("setup.txt", ModelTable(systems));
-    const std::string expected = Write("expected.txt", ModelRecords(systems, counts));
+    const std::string setUp = Write("setup.txt", ModelTable(systems, winds));
+    const std::string expected = Write("expected.txt", ModelRecords(systems, counts, winds));
     const std::string arguments = "--size 640x480 --table " + setUp + " --particles " + expected;
     std::string directReadBack;
     ComparedImage directFrame;
@@ -936,6 +1621,16 @@ TEST_F(GfxSceneParticleTableTest, GLAndVulkanSystemsBuiltFromTheTableGiveTheMode
         EXPECT_TRUE(frame.rgba == directFrame.rgba) << "the threaded device's frame differs from the direct one's";
         EXPECT_EQ(readBack, directReadBack);
     }
+}
+
+TEST_F(GfxSceneParticleTableTest, GLAndVulkanSystemsBuiltFromTheTableGiveTheModelsParticlesAndPicture)
+{
+    ExpectHarnessMatchesModel(ModelSystems());
+}
+
+TEST_F(GfxSceneParticleTableTest, ArcModesNoiseStagesForcesLimitColoursAndInheritanceGiveTheModelsParticlesAndPicture)
+{
+    ExpectHarnessMatchesModel(ModuleSystems(), ModuleWinds());
 }
 
 TEST_F(GfxSceneParticleTableTest, ABadTableIsRefusedWithItsLine)
@@ -980,6 +1675,17 @@ TEST_F(GfxSceneParticleTableTest, ABadTableIsRefusedWithItsLine)
         {"random-direction", good + "randomDirection 2\nend\n", "table line 3: a random direction is"},
         {"degenerate-speed-range", good + "sizeBySpeedRange 2 2\nend\n", "table line 3: a speed range is sizeBySpeedRange"},
         {"velocity-curve", good + "velocityX curve 1 0.5 1\nend\n", "table line 3: a value is velocityX"},
+        {"arc-spread", good + "arcSpread 1.5\nend\n", "table line 3: an arc spread is arcSpread S"},
+        {"force-curve", good + "forceY curves 1 2 0 0 1 1\nend\n", "table line 3: a value is forceY"},
+        {"limit-dampen", good + "limit 2 1.5 0\nend\n", "table line 3: a limit is limit SPEED DAMPEN DRAG"},
+        {"one-colour-key", good + "colorOverLifetime blend 0 1 1 1\nend\n", "table line 3: a colour module is"},
+        {"colour-keys-out-of-order", good + "colorBySpeed 0 1 fixed 0.5 1 1 1 0.2 0 0 0\nend\n", "table line 3: a colour module is"},
+        {"inherit-mode", good + "inherit always constant 1\nend\n", "table line 3: an inherited velocity is"},
+        {"short-move", good + "move 1 0\nend\n", "table line 3: a move is move VX VY VZ"},
+        {"external-forces", good + "externalForces\nend\n", "table line 3: external forces are externalForces MULTIPLIER"},
+        {"wind-radius", std::string("camera ") + kModelCamera +
+                "\nwind radial pos=0 0 0 rotx=0 roty=0 main=1 pulse=0 frequency=0 radius=0\n",
+            "table line 2: a wind is"},
         {"outside-a-system", std::string("camera ") + kModelCamera + "\nrate constant 4\n", "table line 2: no setting rate outside a system"},
     };
     for (const auto& row : rows)
