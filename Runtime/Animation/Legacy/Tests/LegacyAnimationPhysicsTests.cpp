@@ -112,6 +112,8 @@ TEST_F(LegacyAnimationPhysicsTest, AKinematicBodyStandsWhereTheFixedListPutItAft
     ASSERT_NE(animation, nullptr);
     animation->SetAnimatePhysics(true);
     animation->SetDefaultClip(m_Clip->GetInstanceID());
+    animation->AddClip(*m_Clip, m_Clip->GetName());
+    ASSERT_TRUE(animation->PlayDefault(Animation::kStopAll));
 
     // The physics step runs only with a body that moves by itself: one floats far away.
     m_Floater = &CreateGameObject("Floater", {"Transform"});
