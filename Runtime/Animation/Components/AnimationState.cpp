@@ -97,6 +97,10 @@ void AnimationState::Init(const core::string& name, AnimationClip* clip, int32_t
 
 void AnimationState::Cleanup()
 {
+    // A state cleaned up under its own event handler fires nothing more.
+    m_Clip = 0;
+    m_ClipHasEvents = false;
+    m_Enabled = false;
     m_MixingTransforms.clear();
     m_Name.clear();
     m_ParentName.clear();
@@ -499,6 +503,8 @@ bool AnimationState::FireEvents(Animation& animation, const FiringRun& run)
         const int signBefore = SignOfState(m_SyncedSpeed);
         const uint32_t generation = m_TimeGeneration;
         FireAnimationEvent(event, animation, this, nullptr, nullptr);
+        if (!m_ClipHasEvents)
+            return false;
         if (m_Cursor != kCursorResync)
         {
             m_EventIndex += run.forward ? 1 : -1;
