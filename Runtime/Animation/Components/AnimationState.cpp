@@ -326,11 +326,8 @@ bool AnimationState::UpdateFadeAndStop(float deltaTime)
     return stopped;
 }
 
-bool AnimationState::Update(Animation& animation, double globalTime)
+bool AnimationState::UpdateStep(Animation& animation, float deltaTime, float step)
 {
-    const float deltaTime = static_cast<float>(globalTime - m_LastGlobalTime);
-    m_LastGlobalTime = globalTime;
-    const float step = m_SyncedSpeed * deltaTime;
     if (step != 0.0f)
     {
         const double previousTime = m_Time;

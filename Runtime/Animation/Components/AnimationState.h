@@ -33,7 +33,8 @@ inline constexpr uint32_t kAnimationStateLayerChanged = 2;
 /// The weight a stopped state is sampled at once more: just above what the sampler ignores.
 inline constexpr float kFinalSampleWeight = 0.0001001f;
 
-class AnimationState
+// Cache-line aligned: an update of many states touches one line of each.
+class alignas(64) AnimationState
 {
 public:
     /// An empty, disabled state without clip; `Init` gives it one.
@@ -121,7 +122,25 @@ public:
 
     /// Advances the state to `globalTime`, firing the clip's events on `animation`'s GameObject,
     /// and runs the fades. True when the state stopped in this step.
-    bool Update(Animation& animation, double globalTime);
+    bool Update(Animation& animation, double globalTime)
+    {
+        const float deltaTime = static_cast<float>(globalTime - m_LastGlobalTime);
+        m_LastGlobalTime = globalTime;
+        const float step = m_SyncedSpeed * deltaTime;
+        // The common step, kept inline: a looping state without events or fade that stays
+        // inside its range.
+        if (m_WrapMode == 2 && !(m_ClipHasEvents | m_Fading)) [[likely]]
+        {
+            const float wrapped = m_WrappedTime + step;
+            if (wrapped >= m_RangeStart && wrapped < m_RangeStop) [[likely]]
+            {
+                m_Time += step;
+                m_WrappedTime = wrapped;
+                return false;
+            }
+        }
+        return UpdateStep(animation, deltaTime, step);
+    }
 
     /// One more sample of a state that stopped in this update, at the time it stopped and at
     /// kFinalSampleWeight; End puts everything back.
@@ -179,6 +198,7 @@ private:
     };
 
     static void OnClipStatesChanged(AnimationClip* clip, AnimationClipStateNode& states);
+    bool UpdateStep(Animation& animation, float deltaTime, float step);
     void ReadClip(AnimationClip& clip);
     void LinkToClip(AnimationClip& clip);
     void UnlinkFromClip();
@@ -190,42 +210,43 @@ private:
     bool FireEvents(Animation& animation, const FiringRun& run);
     void SetWrappedTimeFromOutside(float wrapped);
 
-    AnimationStateScriptingLink m_Link;
-    BoundCurve** m_Curves = nullptr;
-    size_t m_CurveCount = 0;
-    float m_Weight = 0.0f;
-    float m_WrappedTime = 0.0f;
+    // What every step reads and writes comes first, in one cache line.
     double m_Time = 0.0;
     double m_LastGlobalTime = 0.0;
-    int32_t m_Layer = 0;
-    float m_Speed = 1.0f;
     float m_SyncedSpeed = 1.0f;
+    float m_WrappedTime = 0.0f;
+    float m_RangeStart = 0.0f;
+    float m_RangeStop = 0.0f;
+    int32_t m_WrapMode = 0;
+    bool m_Fading = false;
+    bool m_ClipHasEvents = false;
+    float m_Weight = 0.0f;
+    float m_Speed = 1.0f;
     float m_StopTime = 0.0f;
     float m_FadeOutLength = 0.0f;
     float m_FadeTarget = 0.0f;
     float m_FadeSpeed = 0.0f;
-    float m_SavedWrappedTime = 0.0f;
-    float m_SavedWeight = 0.0f;
-    float m_RangeStart = 0.0f;
-    float m_RangeStop = 0.0f;
+    bool m_Enabled = false;
+    bool m_StopWhenFaded = false;
+    bool m_AutoFadeStarted = false;
+    bool m_AutoCleanup = false;
+    bool m_PendingDestruction = false;
+    bool m_OwnsCurves = false;
+    bool m_IsClone = false;
+    EventCursor m_Cursor = kCursorResync;
     int32_t m_EventIndex = -1;
-    uint32_t m_ChangeFlags = 0;
-    int32_t m_WrapMode = 0;
-    int32_t m_BlendMode = 0;
     // Raised whenever something but the state's own step moves the wrapped time, so a step can
     // tell that an event handler did.
     uint32_t m_TimeGeneration = 0;
-    bool m_Fading = false;
-    bool m_Enabled = false;
-    bool m_StopWhenFaded = false;
-    bool m_AutoCleanup = false;
-    bool m_OwnsCurves = false;
-    bool m_AutoFadeStarted = false;
-    bool m_PendingDestruction = false;
-    bool m_ClipHasEvents = false;
-    bool m_IsClone = false;
-    EventCursor m_Cursor = kCursorResync;
+    uint32_t m_ChangeFlags = 0;
+    int32_t m_Layer = 0;
+    int32_t m_BlendMode = 0;
+    float m_SavedWrappedTime = 0.0f;
+    float m_SavedWeight = 0.0f;
     int32_t m_Clip = 0;
+    AnimationStateScriptingLink m_Link;
+    BoundCurve** m_Curves = nullptr;
+    size_t m_CurveCount = 0;
     AnimationClipStateNode m_ClipNode;
     core::string m_Name;
     core::string m_ParentName;

@@ -375,3 +375,77 @@ TEST_F(LegacyPlaybackTest, CullingByRenderersWaitsForAVisibleRendererAndThenCatc
     EXPECT_TRUE(animation->GetCullingRenderers().empty());
     DestroyObjectInstance(mesh);
 }
+
+TEST_F(LegacyPlaybackTest, ASyncedLayerSharesOneNormalizedTimeAndSpeedUnlessItsWeightsAreZero)
+{
+    AnimationClip* slow = MakeClip("slow", kWrapLoop);
+    slow->GetPositionCurves()[0].curve.AddKey(Keyframe<Vector3f>(2.0f, Vector3f(2, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 0, 0)));
+    slow->InvalidateRange();
+    m_Animation->AddClip(*slow, "slow");
+    m_Animation->SyncLayer(0);
+    ASSERT_TRUE(Play("loop"));
+    m_Animation->Blend("slow", 1.0f, 0.0f);
+    AnimationState& loop = State("loop");
+    AnimationState& twoSeconds = State("slow");
+    // Weights 1 and 1: normalized speed (1/1 + 1/2) / 2 = 0.75, so 0.75 and 1.5 s per second.
+    Frame(0.25);
+    Frame(0.25);
+    EXPECT_NEAR(loop.GetTime() / loop.GetLength(), twoSeconds.GetTime() / twoSeconds.GetLength(), 1e-6);
+    EXPECT_FLOAT_EQ(loop.GetSyncedSpeed(), 0.75f);
+    EXPECT_FLOAT_EQ(twoSeconds.GetSyncedSpeed(), 1.5f);
+    EXPECT_EQ(loop.GetSpeed(), 1.0f) << "the scripts' speed stays";
+
+    // All weights 0: times and speeds are left alone.
+    loop.SetWeight(0.0f);
+    twoSeconds.SetWeight(0.0f);
+    loop.SetTime(0.1);
+    twoSeconds.SetTime(0.7);
+    loop.SetSyncedSpeed(1.0f);
+    twoSeconds.SetSyncedSpeed(1.0f);
+    Frame(0.25);
+    EXPECT_NEAR(loop.GetTime(), 0.35, 1e-6);
+    EXPECT_NEAR(twoSeconds.GetTime(), 0.95, 1e-6);
+    m_Animation->RemoveClip("slow");
+    DestroyObjectInstance(slow);
+}
+
+TEST_F(LegacyPlaybackTest, AStateThatEndsIsSampledOnceMoreAtItsEndPose)
+{
+    ASSERT_TRUE(Play("walk"));
+    Frame(0.5);
+    EXPECT_NEAR(m_Actor->GetTransform()->GetLocalPosition().x, 0.5f, 1e-5);
+    Frame(0.75);
+    EXPECT_FALSE(State("walk").IsEnabled());
+    EXPECT_EQ(State("walk").GetTime(), 0.0) << "rewound";
+    EXPECT_NEAR(m_Actor->GetTransform()->GetLocalPosition().x, 1.0f, 1e-5) << "the pose it stopped at, not the rewound one";
+    EXPECT_EQ(State("walk").GetWeight(), 0.0f) << "its weight is put back after the final sample";
+}
+
+TEST_F(LegacyPlaybackTest, LoadingInPlayPlaysTheDefaultClipAndDeactivationStopsEverything)
+{
+    m_Animation->SetDefaultClip(m_Loop->GetInstanceID());
+    m_Animation->ApplyLoadedState(0x1);
+    EXPECT_TRUE(m_Animation->IsPlaying("loop"));
+    EXPECT_TRUE(m_Animation->IsInManagerList());
+    m_Animation->SetPlayAutomatically(false);
+    m_Animation->Stop();
+    m_Animation->ApplyLoadedState(0x1);
+    EXPECT_FALSE(m_Animation->IsPlaying()) << "not automatically";
+
+    // A default clip that no state plays is logged.
+    AnimationClip* stray = MakeClip("stray", kWrapDefault);
+    m_Animation->SetPlayAutomatically(true);
+    m_Animation->SetDefaultClip(stray->GetInstanceID());
+    LogCapture log;
+    m_Animation->ApplyLoadedState(0x1);
+    EXPECT_TRUE(log.Contains("Default clip could not be found in attached animations list."));
+    EXPECT_FALSE(m_Animation->IsPlaying());
+
+    ASSERT_TRUE(Play("loop"));
+    PlayQueued("walk");
+    m_Actor->Deactivate(0);
+    EXPECT_FALSE(m_Animation->IsPlaying());
+    EXPECT_TRUE(m_Animation->GetQueue().empty());
+    EXPECT_FALSE(m_Animation->IsInManagerList());
+    DestroyObjectInstance(stray);
+}
