@@ -170,9 +170,13 @@ TEST_F(AnimationStateTest, AOnceStateFadesOutOverItsFadeOutLengthAndStopsRewound
         stopped = state.Update(*m_Animation, t);
         ++steps;
         if (!stopped && t < 0.7 - 1e-9)
+        {
             EXPECT_EQ(state.GetWeight(), 1.0f) << "no fade before 0.7, at " << t;
+        }
         if (!stopped && t > 0.7 + 1e-9)
+        {
             EXPECT_LT(state.GetWeight(), 1.0f) << "fading after 0.7, at " << t;
+        }
     }
     ASSERT_TRUE(stopped);
     EXPECT_FALSE(state.IsEnabled());
