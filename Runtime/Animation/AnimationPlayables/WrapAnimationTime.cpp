@@ -4,7 +4,8 @@
 
 float WrapAnimationTime(float start, float stop, int wrapMode, float time)
 {
-    if (time >= start && time < stop)
+    // Inside the range, and a time that is not a number, stay as they are.
+    if ((time >= start && time < stop) || std::isnan(time))
         return time;
     switch (wrapMode)
     {

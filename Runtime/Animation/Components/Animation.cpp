@@ -3,20 +3,61 @@
 #include <algorithm>
 #include <new>
 
+#include "Runtime/Animation/AnimationPlayables/WrapAnimationTime.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
-#include "Runtime/Animation/Legacy/SampleAnimation.h"
+#include "Runtime/Animation/Legacy/AnimationStateSync.h"
 #include "Runtime/Core/Logging/LogEntry.h"
-#include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
+#include "Runtime/Objects/Cloning/CloneObject.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
-#include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
+#include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
+#include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(Animation, 111, &Animation::InitializeClass, nullptr, &Animation::CleanupClass)
+
+namespace
+{
+constexpr int32_t kAnimationSerializedVersion = 3;
+
+template<class T>
+void EraseAtOfComponent(dynamic_array<T>& array, size_t index)
+{
+    for (size_t i = index + 1; i < array.size(); ++i)
+        array[i - 1] = array[i];
+    array.pop_back();
+}
+
+int32_t StoredCullingType(int32_t type)
+{
+    return type == 2 || type == 3 ? 1 : type;
+}
+
+double ClockNowOfComponent()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetCurTime() : 0.0;
+}
+
+AnimationClip* ResolveClip(int32_t instanceID)
+{
+    return static_cast<AnimationClip*>(ResolveReferenceOfClass(instanceID, AnimationClip::GetClassTypeRecord()));
+}
+
+int32_t StateWrapMode(const AnimationClip& clip, int32_t componentWrapMode)
+{
+    return clip.GetWrapMode() != 0 ? clip.GetWrapMode() : componentWrapMode;
+}
+} // namespace
 
 Animation::Animation(MemLabelIdentifier label, ObjectCreationMode mode)
     : Behaviour(label, mode)
@@ -26,18 +67,26 @@ Animation::Animation(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Animation::~Animation()
 {
+    ClearContainedRenderers();
     LegacyAnimationManager::Remove(m_Link);
-    DestroyStates();
+    DeleteStates();
+    FreeGraveyard();
 }
 
 void Animation::InitializeClass()
 {
+    AnimationState::InstallClipStatesHook();
     LegacyAnimationManager::Create();
+    AnimationStateSync::Publish();
+    RegisterFieldRename("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
+    RegisterFieldRename("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
 }
 
 void Animation::CleanupClass()
 {
+    AnimationState::UninstallClipStatesHook();
     LegacyAnimationManager::Destroy();
+    AnimationStateSync::Withdraw();
 }
 
 void Animation::Reset()
@@ -49,7 +98,7 @@ void Animation::Reset()
     m_PlayAutomatically = true;
     m_AnimatePhysics = false;
     m_CullingType = 0;
-    DestroyStates();
+    DeleteStates();
     m_SyncedLayers.clear();
 }
 
@@ -57,6 +106,17 @@ template<class TransferFunction>
 void Animation::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.SetVersion(kAnimationSerializedVersion);
+    if constexpr (std::is_same_v<TransferFunction, TypeCheckedReadTransfer>)
+    {
+        if (transfer.IsVersionAtMost(2))
+        {
+            bool onlyIfVisible = false;
+            transfer.Transfer(onlyIfVisible, "m_AnimateOnlyIfVisible");
+            if (transfer.DidReadLastField())
+                m_CullingType = onlyIfVisible ? 1 : 0;
+        }
+    }
     transfer.Transfer(m_Animation, "m_Animation");
     transfer.Transfer(m_Animations, "m_Animations");
     transfer.Transfer(m_WrapMode, "m_WrapMode");
@@ -64,14 +124,29 @@ void Animation::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_AnimatePhysics, "m_AnimatePhysics");
     transfer.Align();
     transfer.Transfer(m_CullingType, "m_CullingType");
+    m_CullingType = StoredCullingType(m_CullingType);
 }
 
 QUELT_IMPLEMENT_OBJECT_TRANSFERS(Animation)
 
+// ---------------------------------------------------------------------------------------------
+// Lists and culling
+
 void Animation::AddToManager()
 {
-    if (LegacyAnimationManager* manager = GetLegacyAnimationManager())
-        manager->Add(m_Link, m_AnimatePhysics);
+    LegacyAnimationManager::Remove(m_Link);
+    LegacyAnimationManager* manager = GetLegacyAnimationManager();
+    GameObject* gameObject = GetGameObjectPtr();
+    if (manager == nullptr || gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return;
+    if (!IsWorldPlaying())
+    {
+        manager->Add(m_Link, false);
+        return;
+    }
+    if (!GetEnabled() || !(m_Visible || m_CullingType == 0) || m_States.empty())
+        return;
+    manager->Add(m_Link, m_AnimatePhysics);
 }
 
 void Animation::RemoveFromManager()
@@ -81,52 +156,247 @@ void Animation::RemoveFromManager()
 
 void Animation::SetAnimatePhysics(bool animatePhysics)
 {
-    if (m_AnimatePhysics == animatePhysics)
-        return;
     m_AnimatePhysics = animatePhysics;
     LegacyAnimationManager* manager = GetLegacyAnimationManager();
-    if (m_Link.next != nullptr && manager != nullptr)
+    if (IsInManagerList() && manager != nullptr)
         manager->Add(m_Link, m_AnimatePhysics);
 }
 
-uint64_t Animation::ExtraSystemsOfThisUpdate() const
+void Animation::SetCullingType(int32_t type)
 {
-    const TimeManager* timeManager = GetTimeManager();
-    if (m_AnimatePhysics && timeManager != nullptr && timeManager->IsInFixedTimeStep())
-        if (const TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
-            return dispatch->GetSystemsForKinds(kAnimatedWithPhysics);
-    return 0;
+    if (m_CullingType == 1)
+        ClearContainedRenderers();
+    else if (m_CullingType == 0)
+        RemoveFromManager();
+    m_CullingType = StoredCullingType(type);
+    if (m_CullingType == 1 && !m_States.empty())
+        RecomputeContainedRenderers();
+    if (m_CullingType == 0 && !IsInManagerList())
+        AddToManager();
 }
 
-void Animation::UpdateAnimation(double time)
+void Animation::ClearContainedRenderers()
 {
-    const double deltaTime = m_UpdateCount > 0 ? time - m_LastUpdateTime : 0.0;
-    ++m_UpdateCount;
-    m_LastUpdateTime = time;
-    const uint64_t extraSystems = ExtraSystemsOfThisUpdate();
-    if (IsPlaying())
+    for (Renderer* renderer : m_CullingRenderers)
+        renderer->RemoveEventCallback(&Animation::OnRendererEvent, this);
+    m_CullingRenderers.clear();
+}
+
+void Animation::CollectRenderers(Transform& transform)
+{
+    if (GameObject* gameObject = transform.GetGameObjectPtr())
+        if (Component* found = FindComponentOfType(*gameObject, *Renderer::GetClassTypeRecord()))
+        {
+            Renderer* renderer = static_cast<Renderer*>(found);
+            m_CullingRenderers.push_back(renderer);
+            renderer->AddEventCallback(&Animation::OnRendererEvent, this);
+        }
+    for (Transform* child : transform.GetChildren())
+        CollectRenderers(*child);
+}
+
+void Animation::RecomputeContainedRenderers()
+{
+    ClearContainedRenderers();
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject != nullptr && gameObject->GetTransform() != nullptr)
+        CollectRenderers(*gameObject->GetTransform());
+    CheckRendererVisibleState();
+}
+
+void Animation::LinkAndCatchUp()
+{
+    if (!IsWorldPlaying())
+        return;
+    const bool wasLinked = IsInManagerList();
+    AddToManager();
+    // Back in view: the states advance by the whole time they missed.
+    if (IsInManagerList() && !wasLinked)
+        UpdateAnimation(ClockNowOfComponent());
+}
+
+void Animation::CheckRendererVisibleState()
+{
+    m_Visible = false;
+    for (const Renderer* renderer : m_CullingRenderers)
+        m_Visible = m_Visible || renderer->IsVisibleInScene();
+    LinkAndCatchUp();
+}
+
+void Animation::OnRendererEvent(void* userData, Object* renderer, int32_t eventCode)
+{
+    Animation& animation = *static_cast<Animation*>(userData);
+    switch (eventCode)
     {
-        for (AnimationState* state : m_States)
-            state->Step(deltaTime, m_WrapMode);
-        StartQueued();
-        SampleStates(extraSystems);
+    case kObjectEventBecameVisible:
+        animation.m_Visible = true;
+        animation.LinkAndCatchUp();
+        break;
+    case kObjectEventBecameInvisible:
+        animation.CheckRendererVisibleState();
+        break;
+    case kObjectEventWillDestroy:
+    {
+        dynamic_array<Renderer*>& renderers = animation.m_CullingRenderers;
+        for (size_t i = 0; i < renderers.size(); ++i)
+            if (static_cast<Object*>(renderers[i]) == renderer)
+            {
+                renderers[i] = renderers.back();
+                renderers.pop_back();
+                break;
+            }
+        animation.CheckRendererVisibleState();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lifecycle
+
+void Animation::ApplyLoadedState(int32_t mode)
+{
+    Behaviour::ApplyLoadedState(mode);
+    ClearContainedRenderers();
+    if (m_CullingType == 1 && !m_States.empty())
+        RecomputeContainedRenderers();
+    GameObject* gameObject = GetGameObjectPtr();
+    if (!m_PlayAutomatically || (mode & (0x1 | 0x4 | 0x8)) == 0 || gameObject == nullptr || !gameObject->IsActiveInHierarchy()
+        || !IsWorldPlaying())
+        return;
+    AnimationClip* clip = ResolveClip(m_Animation.m_InstanceID);
+    if (clip == nullptr)
+        return;
+    EnsureStates();
+    for (AnimationState* state : m_States)
+        if (state->GetClip() == clip)
+        {
+            CrossFadeState(*state, kStopAll, true, 0.0f);
+            return;
+        }
+    ReportLogEntry("Default clip could not be found in attached animations list.", 0, "", 0, kLogModeLog, GetInstanceID());
+}
+
+void Animation::Deactivate(int32_t deactivationMode)
+{
+    Behaviour::Deactivate(deactivationMode);
+    for (AnimationState* state : m_States)
+        state->Stop();
+    m_Queue.clear();
+    m_DirtyFlags |= kDirtyBindings;
+    m_Blender.Clear();
+}
+
+void Animation::ReleaseBeforeDestroy()
+{
+    DeleteStates();
+    LegacyAnimationManager::Remove(m_Link);
+    dynamic_array<int32_t> owned(kMemAnimation);
+    owned.swap(m_OwnedClips);
+    for (int32_t id : owned)
+        if (Object* clip = FindRegisteredObject(id))
+            DestroyObject(clip);
+    Behaviour::ReleaseBeforeDestroy();
+}
+
+// ---------------------------------------------------------------------------------------------
+// States
+
+AnimationState* Animation::NewState()
+{
+    void* block = AllocateMemory(sizeof(AnimationState), alignof(AnimationState), kMemAnimation);
+    return new (block) AnimationState();
+}
+
+void Animation::DeleteState(size_t index)
+{
+    AnimationState* state = m_States[index];
+    // No queue entry may outlive its clone.
+    for (size_t i = m_Queue.size(); i-- > 0;)
+        if (m_Queue[i].state == state)
+            EraseAtOfComponent(m_Queue, i);
+    EraseAtOfComponent(m_States, index);
+    for (size_t i = m_Stopped.size(); i-- > 0;)
+        if (m_Stopped[i] == state)
+            EraseAtOfComponent(m_Stopped, i);
+    if (m_UpdateDepth > 0)
+    {
+        state->Cleanup();
+        m_Graveyard.push_back(state);
         return;
     }
-    GameObject* gameObject = GetGameObjectPtr();
-    AnimationClip* clip = static_cast<AnimationClip*>(ResolveReferenceOfClass(m_Animation.m_InstanceID, AnimationClip::GetClassTypeRecord()));
-    if (gameObject == nullptr || clip == nullptr)
-        return;
-    const int32_t wrapMode = clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode;
-    SampleAnimation(*gameObject, *clip, wrapMode, static_cast<float>(time), extraSystems);
+    state->~AnimationState();
+    FreeMemory(state, kMemAnimation);
 }
 
-bool Animation::SampleStates(uint64_t extraSystems)
+void Animation::DeleteStates()
 {
-    GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr)
-        return false;
-    m_Blender.Sample(*gameObject, m_States, m_WrapMode, m_AnimatePhysics, extraSystems);
-    return true;
+    while (!m_States.empty())
+        DeleteState(m_States.size() - 1);
+    m_Queue.clear();
+}
+
+void Animation::FreeGraveyard()
+{
+    for (AnimationState* state : m_Graveyard)
+    {
+        state->~AnimationState();
+        FreeMemory(state, kMemAnimation);
+    }
+    m_Graveyard.clear();
+}
+
+bool Animation::ContainsState(const AnimationState* state) const
+{
+    for (const AnimationState* listed : m_States)
+        if (listed == state)
+            return true;
+    return false;
+}
+
+void Animation::BuildAnimationStates()
+{
+    DeleteStates();
+    const double now = ClockNowOfComponent();
+    for (const AnimationClipReference& reference : m_Animations)
+    {
+        if (reference.m_InstanceID == 0)
+            continue;
+        AnimationClip* clip = ResolveClip(reference.m_InstanceID);
+        if (clip == nullptr)
+            continue;
+        if (!clip->IsLegacy())
+        {
+            const core::string message = FormatString(
+                "The AnimationClip '%s' used by the Animation component '%s' must be marked as Legacy.", clip->GetName(), GetName());
+            ReportLogEntry(message.c_str(), 0, "", 0, kLogModeWarning, clip->GetInstanceID());
+            continue;
+        }
+        AnimationState* state = NewState();
+        state->Init(clip->GetName(), clip, StateWrapMode(*clip, m_WrapMode), false, now);
+        m_States.push_back(state);
+    }
+    if (m_CullingType == 1)
+        RecomputeContainedRenderers();
+    m_DirtyFlags |= kDirtyBindings;
+    AddToManager();
+}
+
+void Animation::EnsureStates()
+{
+    if (m_States.empty() && !m_Animations.empty())
+        BuildAnimationStates();
+}
+
+AnimationState* Animation::FindState(const core::string& name)
+{
+    EnsureStates();
+    for (AnimationState* state : m_States)
+        if (state->GetName() == name)
+            return state;
+    return nullptr;
 }
 
 void Animation::SetWrapMode(int32_t wrapMode)
@@ -136,275 +406,98 @@ void Animation::SetWrapMode(int32_t wrapMode)
         state->SetWrapMode(wrapMode);
 }
 
-namespace
-{
-template<class T>
-void EraseAt(dynamic_array<T>& array, size_t index)
-{
-    for (size_t i = index + 1; i < array.size(); ++i)
-        array[i - 1] = array[i];
-    array.pop_back();
-}
+// ---------------------------------------------------------------------------------------------
+// Clips
 
-AnimationState* NewState(const core::string& name, AnimationClip* clip, int32_t wrapMode)
+void Animation::AddClip(AnimationClip& clip, const core::string& name, int32_t firstFrame, int32_t lastFrame, bool addLoopFrame)
 {
-    void* block = AllocateMemory(sizeof(AnimationState), alignof(AnimationState), kMemAnimation);
-    return new (block) AnimationState(name, clip, wrapMode);
-}
-
-void ReportMissingState(const core::string& name)
-{
-    const core::string message = FormatString(
-        "The animation state %s could not be played because it couldn't be found!\nPlease attach an animation clip with the "
-        "name '%s' or call this function only for existing animations.",
-        name.c_str(), name.c_str());
-    ReportLogEntry(message.c_str(), 0, "", 0, kLogModeWarning);
-}
-} // namespace
-
-void Animation::DestroyState(size_t index)
-{
-    AnimationState* state = m_States[index];
-    for (size_t i = m_Queue.size(); i-- > 0;)
-        if (m_Queue[i].state == state)
-            EraseAt(m_Queue, i);
-    EraseAt(m_States, index);
-    state->~AnimationState();
-    FreeMemory(state, kMemAnimation);
-}
-
-void Animation::DestroyStates()
-{
-    while (!m_States.empty())
-        DestroyState(m_States.size() - 1);
-}
-
-
-void Animation::EnsureStates()
-{
-    if (!m_States.empty())
-        return;
-    for (const AnimationClipReference& reference : m_Animations)
+    if (!clip.IsLegacy())
     {
-        AnimationClip* clip = static_cast<AnimationClip*>(ResolveReferenceOfClass(reference.m_InstanceID, AnimationClip::GetClassTypeRecord()));
-        if (clip == nullptr || FindState(clip->GetName()) != nullptr)
-            continue;
-        m_States.push_back(NewState(clip->GetName(), clip, m_WrapMode));
+        const core::string message = FormatString(
+            "The AnimationClip '%s' used by the Animation component '%s' must be marked as Legacy.", clip.GetName(), GetName());
+        ReportLogEntry(message.c_str(), 0, "", 0, kLogModeWarning, clip.GetInstanceID());
+        return;
     }
-}
-
-AnimationState* Animation::FindState(const core::string& name)
-{
-    for (AnimationState* state : m_States)
-        if (state->GetName() == name)
-            return state;
-    return nullptr;
-}
-
-void Animation::StopOthers(const AnimationState& playing, int32_t mode)
-{
-    for (AnimationState* state : m_States)
-        if (state != &playing && (mode == kStopAll || state->GetLayer() == playing.GetLayer()))
+    const bool fullRange = firstFrame == kFullRangeFirst && lastFrame == kFullRangeLast;
+    AnimationClip* used = &clip;
+    if (addLoopFrame || !fullRange || name != clip.GetName())
+    {
+        AnimationClip* copy = static_cast<AnimationClip*>(CloneObject(clip));
+        if (copy == nullptr)
+            return;
+        copy->SetName(name.c_str());
+        used = copy;
+        const int32_t id = copy->GetInstanceID();
+        int32_t* at = std::lower_bound(m_OwnedClips.begin(), m_OwnedClips.end(), id);
+        const size_t index = static_cast<size_t>(at - m_OwnedClips.begin());
+        if (index == m_OwnedClips.size() || m_OwnedClips[index] != id)
         {
-            state->SetEnabled(false);
-            state->SetTime(0.0);
+            m_OwnedClips.push_back(id);
+            for (size_t i = m_OwnedClips.size() - 1; i > index; --i)
+                m_OwnedClips[i] = m_OwnedClips[i - 1];
+            m_OwnedClips[index] = id;
         }
-}
-
-bool Animation::Play(const core::string& name, int32_t mode)
-{
-    EnsureStates();
-    AnimationState* state = FindState(name);
-    if (state == nullptr)
-    {
-        ReportMissingState(name);
-        return false;
     }
-    StopOthers(*state, mode);
-    state->SetEnabled(true);
-    state->FadeTo(1.0f, 0.0f, false);
-    return true;
-}
-
-bool Animation::PlayDefault(int32_t mode)
-{
-    EnsureStates();
-    AnimationClip* clip = static_cast<AnimationClip*>(ResolveReferenceOfClass(m_Animation.m_InstanceID, AnimationClip::GetClassTypeRecord()));
-    AnimationState* state = clip != nullptr ? FindState(clip->GetName()) : nullptr;
-    if (state == nullptr)
+    bool replaced = false;
+    for (AnimationClipReference& reference : m_Animations)
     {
-        ReportLogEntry("Default clip could not be found in attached animations list.", 0, "", 0, kLogModeWarning);
-        return false;
-    }
-    return Play(state->GetName(), mode);
-}
-
-void Animation::CrossFade(const core::string& name, float fadeLength, int32_t mode)
-{
-    EnsureStates();
-    AnimationState* target = FindState(name);
-    if (target == nullptr)
-    {
-        ReportMissingState(name);
-        return;
-    }
-    for (AnimationState* state : m_States)
-        if (state != target && state->IsEnabled() && (mode == kStopAll || state->GetLayer() == target->GetLayer()))
-            state->FadeTo(0.0f, fadeLength, true);
-    target->SetEnabled(true);
-    target->FadeTo(1.0f, fadeLength, false);
-}
-
-void Animation::Blend(const core::string& name, float targetWeight, float fadeLength)
-{
-    EnsureStates();
-    AnimationState* state = FindState(name);
-    if (state == nullptr)
-    {
-        ReportMissingState(name);
-        return;
-    }
-    state->SetEnabled(true);
-    state->FadeTo(targetWeight, fadeLength, false);
-}
-
-AnimationState* Animation::QueueCrossFade(const core::string& name, float fadeLength, int32_t queueMode, int32_t playMode)
-{
-    EnsureStates();
-    AnimationState* parent = FindState(name);
-    if (parent == nullptr)
-    {
-        ReportMissingState(name);
-        return nullptr;
-    }
-    AnimationState* copy = NewState(name + " (queued)", parent->GetClip(), parent->GetWrapMode());
-    copy->MakeCloneOf(*parent);
-    m_States.push_back(copy);
-    if (queueMode == kPlayNow || !IsPlaying())
-    {
-        for (AnimationState* state : m_States)
-            if (state != copy && state->IsEnabled() && (playMode == kStopAll || state->GetLayer() == copy->GetLayer()))
-                state->FadeTo(0.0f, fadeLength, true);
-        copy->SetEnabled(true);
-        copy->FadeTo(1.0f, fadeLength, false);
-    }
-    else
-        m_Queue.push_back({copy, playMode, fadeLength});
-    return copy;
-}
-
-void Animation::StartQueued()
-{
-    while (!m_Queue.empty())
-    {
-        const QueuedState next = m_Queue.front();
-        for (const AnimationState* state : m_States)
-            if (state != next.state && state->IsEnabled() && (next.playMode == kStopAll || state->GetLayer() == next.state->GetLayer()))
-                return;
-        EraseAt(m_Queue, 0);
-        next.state->SetEnabled(true);
-        next.state->FadeTo(1.0f, next.fadeLength, false);
-    }
-}
-
-void Animation::Stop()
-{
-    for (AnimationState* state : m_States)
-    {
-        state->SetEnabled(false);
-        state->SetTime(0.0);
-    }
-    m_Queue.clear();
-}
-
-void Animation::Stop(const core::string& name)
-{
-    for (size_t i = m_Queue.size(); i-- > 0;)
-        if (m_Queue[i].state->GetParentName() == name)
-            EraseAt(m_Queue, i);
-    for (AnimationState* state : m_States)
-        if (state->GetName() == name || (state->IsClone() && state->GetParentName() == name))
+        const AnimationClip* listed = ResolveClip(reference.m_InstanceID);
+        if (listed != nullptr && name == listed->GetName())
         {
-            state->SetEnabled(false);
-            state->SetTime(0.0);
+            reference.m_InstanceID = used->GetInstanceID();
+            replaced = true;
+            break;
         }
-}
-
-void Animation::Rewind()
-{
-    for (AnimationState* state : m_States)
-        state->SetTime(0.0);
-}
-
-void Animation::Rewind(const core::string& name)
-{
-    if (AnimationState* state = FindState(name))
-        state->SetTime(0.0);
-}
-
-void Animation::Sample()
-{
-    SampleStates(ExtraSystemsOfThisUpdate());
-}
-
-bool Animation::IsPlaying() const
-{
-    for (const AnimationState* state : m_States)
-        if (state->IsEnabled())
-            return true;
-    return false;
-}
-
-bool Animation::IsPlaying(const core::string& name) const
-{
-    for (const AnimationState* state : m_States)
-        if (state->IsEnabled() && (state->GetName() == name || (state->IsClone() && state->GetParentName() == name)))
-            return true;
-    return false;
-}
-
-void Animation::AddClip(AnimationClip& clip, const core::string& name)
-{
-    EnsureStates();
-    bool listed = false;
-    for (const AnimationClipReference& reference : m_Animations)
-        listed = listed || reference.m_InstanceID == clip.GetInstanceID();
-    if (!listed)
+    }
+    if (!replaced)
     {
         AnimationClipReference reference;
-        reference.m_InstanceID = clip.GetInstanceID();
+        reference.m_InstanceID = used->GetInstanceID();
         m_Animations.push_back(reference);
     }
+    if (m_States.empty())
+        return;
+    m_DirtyFlags |= kDirtyBindings;
     for (size_t i = 0; i < m_States.size(); ++i)
         if (m_States[i]->GetName() == name)
         {
-            DestroyState(i);
+            DeleteState(i);
             break;
         }
-    m_States.push_back(NewState(name, &clip, m_WrapMode));
+    AnimationState* state = NewState();
+    state->Init(name, used, StateWrapMode(*used, m_WrapMode), false, ClockNowOfComponent());
+    m_States.push_back(state);
+}
+
+template<class ClipPredicate, class StatePredicate>
+void Animation::RemoveClips(ClipPredicate clipMatches, StatePredicate stateMatches)
+{
+    bool removed = false;
+    for (size_t i = m_Animations.size(); i-- > 0;)
+        if (clipMatches(ResolveClip(m_Animations[i].m_InstanceID)))
+        {
+            EraseAtOfComponent(m_Animations, i);
+            removed = true;
+        }
+    if (!removed)
+        return;
+    for (size_t i = m_States.size(); i-- > 0;)
+        if (stateMatches(*m_States[i]))
+            DeleteState(i);
+    m_DirtyFlags |= kDirtyBindings;
 }
 
 void Animation::RemoveClip(int32_t clipInstanceID)
 {
-    for (size_t i = m_States.size(); i-- > 0;)
-        if (m_States[i]->GetClipInstanceID() == clipInstanceID)
-            DestroyState(i);
-    for (size_t i = m_Animations.size(); i-- > 0;)
-        if (m_Animations[i].m_InstanceID == clipInstanceID)
-            EraseAt(m_Animations, i);
+    AnimationClip* clip = ResolveClip(clipInstanceID);
+    RemoveClips([clip](const AnimationClip* listed) { return listed == clip; },
+        [clipInstanceID](const AnimationState& state) { return state.GetClipInstanceID() == clipInstanceID; });
 }
 
 void Animation::RemoveClip(const core::string& name)
 {
-    for (size_t i = m_States.size(); i-- > 0;)
-        if (m_States[i]->GetName() == name)
-            DestroyState(i);
-    for (size_t i = m_Animations.size(); i-- > 0;)
-    {
-        const Object* clip = ResolveReferenceOfClass(m_Animations[i].m_InstanceID, AnimationClip::GetClassTypeRecord());
-        if (clip != nullptr && name == clip->GetName())
-            EraseAt(m_Animations, i);
-    }
+    RemoveClips([&name](const AnimationClip* listed) { return listed != nullptr && name == listed->GetName(); },
+        [&name](const AnimationState& state) { return state.GetName() == name; });
 }
 
 void Animation::SyncLayer(int32_t layer)

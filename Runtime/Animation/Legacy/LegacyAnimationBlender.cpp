@@ -542,7 +542,11 @@ void LegacyAnimationBlender::Sample(GameObject& gameObject, const dynamic_array<
         float stop = 0.0f;
         seen.clip->GetRange(start, stop);
         const int32_t wrapMode = seen.state->GetWrapMode() != 0 ? seen.state->GetWrapMode() : componentWrapMode;
-        m_Times[i] = WrapAnimationTime(start, stop, wrapMode, static_cast<float>(seen.state->GetTime()));
+        // The state's own wrapped time is the one its events and final sample put it at; only a
+        // state left to the component's wrap mode is wrapped here.
+        m_Times[i] = wrapMode == seen.state->GetWrapMode()
+            ? seen.state->GetWrappedTime()
+            : WrapAnimationTime(start, stop, wrapMode, static_cast<float>(seen.state->GetTime()));
     }
 
     if (!UpdateActiveStates())

@@ -142,7 +142,7 @@ void Animation_AddClip(ScriptingObjectPtr self, ScriptingObjectPtr clip, Scripti
 {
     Animation& animation = AnimationOrRaise(self);
     AnimationClip& native = NativeOrRaise<AnimationClip>(clip);
-    animation.AddClip(native, ScriptingStringToUTF8(newName));
+    animation.AddClip(native, ScriptingStringToUTF8(newName), firstFrame, lastFrame, addLoopFrame != 0);
 }
 
 void Animation_RemoveClip(ScriptingObjectPtr self, ScriptingObjectPtr clip)

@@ -587,8 +587,7 @@ TEST_F(SampleGameScriptTest, TheAnimationLevelsPropellerStandsEachFrameWhereTheK
     EXPECT_GT(frames.back().time, 2.5) << "the clip looped at least twice";
 }
 
-// Enabled once legacy states fire their clips' events as their time passes them.
-TEST_F(SampleGameScriptTest, DISABLED_TheAnimationLevelsPropellerEventReachesItsScriptOncePerLoopWithItsParameters)
+TEST_F(SampleGameScriptTest, TheAnimationLevelsPropellerEventReachesItsScriptOncePerLoopWithItsParameters)
 {
     ScratchFolder scratch("QueltSampleGamePropellerEvent");
     ProgramRun run;

@@ -81,6 +81,7 @@ protected:
         Transform& transform = MakeTransform(name);
         Animation& animation = AddAnimation(transform, clip, animatePhysics);
         transform.GetGameObjectPtr()->Activate();
+        EXPECT_TRUE(animation.PlayDefault(Animation::kStopAll));
         return animation;
     }
 
@@ -90,6 +91,7 @@ protected:
         m_Objects.push_back(animation);
         animation->Reset();
         animation->SetDefaultClip(clip.GetInstanceID());
+        animation->AddClip(clip, clip.GetName());
         animation->SetAnimatePhysics(animatePhysics);
         transform.GetGameObjectPtr()->AppendComponent(*animation);
         return *animation;
@@ -218,6 +220,7 @@ TEST_F(LegacyAnimationListTest, AComponentDestroyedByAnEarlierOneIsNotUpdatedAnd
     firstTransform.GetGameObjectPtr()->AppendComponent(*fields);
     Animation& first = AddAnimation(firstTransform, *reacting, false);
     firstTransform.GetGameObjectPtr()->Activate();
+    ASSERT_TRUE(first.PlayDefault(Animation::kStopAll));
     Animation& second = MakeAnimated("Second", clip, false);
     Transform& secondTransform = *second.GetGameObjectPtr()->GetTransform();
     Transform& thirdTransform = MakeTransform("Third");
@@ -230,6 +233,7 @@ TEST_F(LegacyAnimationListTest, AComponentDestroyedByAnEarlierOneIsNotUpdatedAnd
         m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), &second));
         DestroyObject(&second);
         third = &AddAnimation(thirdTransform, clip, false);
+        third->PlayDefault(Animation::kStopAll);
     };
     RunFrame(0.5);
     EXPECT_EQ(first.GetUpdateCount(), 1);
@@ -240,5 +244,5 @@ TEST_F(LegacyAnimationListTest, AComponentDestroyedByAnEarlierOneIsNotUpdatedAnd
     EXPECT_EQ(third->GetUpdateCount(), 0) << "added during the pass: waits for the next";
     RunFrame(0.6);
     EXPECT_EQ(third->GetUpdateCount(), 1);
-    EXPECT_NEAR(thirdTransform.GetLocalPosition().x, 0.6f, 1e-5);
+    EXPECT_NEAR(thirdTransform.GetLocalPosition().x, 0.1f, 1e-5) << "played at 0.5: its state advanced from there";
 }

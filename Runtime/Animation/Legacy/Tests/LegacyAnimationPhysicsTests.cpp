@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Animation.h"
+#include "Runtime/Animation/Legacy/LegacyAnimationManager.h"
 #include "Runtime/Animation/Scripting/AnimationModule.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
@@ -14,6 +15,10 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/TransformHandle.h"
+#include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Kit/KitActor.h"
@@ -112,6 +117,8 @@ TEST_F(LegacyAnimationPhysicsTest, AKinematicBodyStandsWhereTheFixedListPutItAft
     ASSERT_NE(animation, nullptr);
     animation->SetAnimatePhysics(true);
     animation->SetDefaultClip(m_Clip->GetInstanceID());
+    animation->AddClip(*m_Clip, m_Clip->GetName());
+    ASSERT_TRUE(animation->PlayDefault(Animation::kStopAll));
 
     // The physics step runs only with a body that moves by itself: one floats far away.
     m_Floater = &CreateGameObject("Floater", {"Transform"});
@@ -145,4 +152,76 @@ TEST_F(LegacyAnimationPhysicsTest, AKinematicBodyStandsWhereTheFixedListPutItAft
     ASSERT_TRUE(GetPhysicsQueryInterface().Raycast(origin, down, 0xFFFFFFFFu, 0, &hit, 100.0f));
     EXPECT_EQ(hit.gameObjectInstanceID, m_Mover->GetInstanceID());
     EXPECT_NEAR(hit.point[1], 1.5f, 1e-4) << "the top of the unit box";
+}
+
+TEST_F(LegacyAnimationPhysicsTest, TurningAnimatePhysicsOnDuringPlayMarksTheNextWritesAndMovesTheBodyInThatStep)
+{
+    m_Clip = static_cast<AnimationClip*>(CreateObjectOfType(AnimationClip::GetClassTypeRecord()));
+    m_Clip->SetLegacy(true);
+    m_Clip->SetWrapMode(2);
+    Vector3Curve curve;
+    curve.curve.AddKey(Keyframe<Vector3f>(0.0f, Vector3f(0, 1, 5), Vector3f(2, 0, 0), Vector3f(2, 0, 0)));
+    curve.curve.AddKey(Keyframe<Vector3f>(1.0f, Vector3f(3, 1, 5), Vector3f(-1, 0, 0), Vector3f(-1, 0, 0)));
+    m_Clip->GetPositionCurves().push_back(curve);
+    m_Clip->InvalidateRange();
+
+    m_Mover = &CreateGameObject("Mover", {"Transform"});
+    m_Mover->AddComponentByName("BoxCollider", nullptr);
+    m_Mover->AddComponentByName("Rigidbody", nullptr);
+    Rigidbody* body = static_cast<Rigidbody*>(FindComponentOfType(*m_Mover, *Rigidbody::GetClassTypeRecord()));
+    ASSERT_NE(body, nullptr);
+    body->SetIsKinematic(true);
+    Animation* animation = static_cast<Animation*>(m_Mover->AddComponentByName("Animation", nullptr));
+    ASSERT_NE(animation, nullptr);
+    animation->AddClip(*m_Clip, m_Clip->GetName());
+    ASSERT_TRUE(animation->Play(m_Clip->GetName(), Animation::kStopAll));
+    m_Floater = &CreateGameObject("Floater", {"Transform"});
+    m_Floater->GetTransform()->SetPosition(Vector3f(100.0f, 0.0f, 0.0f));
+    m_Floater->AddComponentByName("SphereCollider", nullptr);
+    m_Floater->AddComponentByName("Rigidbody", nullptr);
+    static_cast<Rigidbody*>(FindComponentOfType(*m_Floater, *Rigidbody::GetClassTypeRecord()))->SetUseGravity(false);
+
+    // A change system that hears the physics-animation kind alone, on the mover's Transform.
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    int32_t system = dispatch->RegisterSystem(kAnimatedWithPhysics);
+    ASSERT_GE(system, 0);
+    Transform& transform = *m_Mover->GetTransform();
+    dispatch->SetSystemInterested(transform.GetHierarchy(), uint32_t(transform.GetHierarchyIndex()), system, true);
+    auto marked = [&] {
+        dynamic_array<TransformHandle> handles(kMemTempAlloc);
+        dispatch->GetChangedTransformHandles(system, handles);
+        return handles.size();
+    };
+    auto frame = [&](double time) {
+        m_Time->SetFrameTime(time);
+        while (m_Time->StepFixedTime())
+        {
+            CallEntry(kPlayerLoopEntryLegacyAnimationsFixed);
+            CallEntry(46);
+        }
+        CallEntry(kPlayerLoopEntryLegacyAnimations);
+    };
+    marked();
+    frame(0.1);
+    EXPECT_NEAR(transform.GetLocalPosition().x, HermiteX(0.1), 1e-5) << "the frame list wrote it";
+    EXPECT_EQ(marked(), 0u) << "frame-list writes do not carry the physics kind";
+
+    animation->SetAnimatePhysics(true);
+    EXPECT_EQ(GetLegacyAnimationManager()->GetFixedList().next->owner, animation);
+    m_Time->SetFrameTime(0.15);
+    int32_t steps = 0;
+    while (m_Time->StepFixedTime())
+    {
+        CallEntry(kPlayerLoopEntryLegacyAnimationsFixed);
+        EXPECT_EQ(marked(), 1u) << "each fixed-step write carries the physics kind";
+        CallEntry(46);
+        ++steps;
+        const double t = m_Time->GetFixedTime();
+        const KitTransform pose = body->GetActor()->GetGlobalPose();
+        EXPECT_NEAR(pose.p.x, HermiteX(t), 1e-5) << "after the physics update of the step at " << t;
+    }
+    EXPECT_GT(steps, 0);
+    CallEntry(kPlayerLoopEntryLegacyAnimations);
+    EXPECT_EQ(marked(), 0u) << "off the frame list now";
+    dispatch->UnregisterSystem(system);
 }

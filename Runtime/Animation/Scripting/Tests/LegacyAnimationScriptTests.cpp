@@ -152,15 +152,16 @@ TEST_F(LegacyAnimationScriptTest, APlayedStateAdvancesFromItsOwnTimeAndStopsAtTh
     ScriptingObjectPtr walk = State("walk");
     EXPECT_FLOAT_EQ(Unboxed<float>(OnState("Weight", walk)), 1.0f);
 
-    // The list's times are absolute: the state moves by their differences (x = time on this clip).
-    m_Native->UpdateAnimation(10.0);
+    // The list's times are absolute: the state moves by their differences from the time it was
+    // played at (the clock's 0 here; x = time on this clip).
+    m_Native->UpdateAnimation(0.0);
     EXPECT_FLOAT_EQ(X(), 0.0f);
-    m_Native->UpdateAnimation(10.5);
+    m_Native->UpdateAnimation(0.5);
     EXPECT_NEAR(X(), 0.5f, 1e-5);
     OnStateWithFloat("SpeedAfterNormalizedSpeed", walk, 1.0f);
-    m_Native->UpdateAnimation(10.75);
+    m_Native->UpdateAnimation(0.75);
     EXPECT_NEAR(X(), 1.0f, 1e-5) << "normalized speed 1 on a 2 s clip is speed 2";
-    m_Native->UpdateAnimation(11.5);
+    m_Native->UpdateAnimation(1.5);
     EXPECT_FALSE(Unboxed<bool>(OnState("Enabled", walk))) << "a Once clip ends its state";
     EXPECT_FLOAT_EQ(Unboxed<float>(OnState("Time", walk)), 0.0f);
     EXPECT_FALSE(Unboxed<bool>(Call("AnyPlaying")));
@@ -173,7 +174,7 @@ TEST_F(LegacyAnimationScriptTest, APlayedStateAdvancesFromItsOwnTimeAndStopsAtTh
     CallTestScript("AnimationComponentCalls", "SetDefaultClip", none);
     EXPECT_EQ(Call("DefaultClip"), nullptr);
     EXPECT_FALSE(Unboxed<bool>(Call("PlayDefault")));
-    EXPECT_TRUE(log.Contains("Default clip could not be found in attached animations list."));
+    EXPECT_FALSE(log.Contains("Default clip could not be found in attached animations list.")) << "no default clip: no entry";
 }
 
 TEST_F(LegacyAnimationScriptTest, ACrossFadeMovesTheWeightsOverItsLengthAndStopsTheFadedState)
@@ -189,7 +190,8 @@ TEST_F(LegacyAnimationScriptTest, ACrossFadeMovesTheWeightsOverItsLengthAndStops
     m_Native->UpdateAnimation(0.25);
     EXPECT_NEAR(Unboxed<float>(OnState("Weight", walk)), 0.75f, 1e-6);
     EXPECT_NEAR(Unboxed<float>(OnState("Weight", run)), 0.25f, 1e-6);
-    m_Native->UpdateAnimation(1.25);
+    // At 1.0 run is not yet within its fade-out length (the cross-fade's 1 s) of its end at 2.
+    m_Native->UpdateAnimation(1.0);
     EXPECT_FALSE(Unboxed<bool>(OnState("Enabled", walk)));
     EXPECT_TRUE(Unboxed<bool>(OnState("Enabled", run)));
     EXPECT_FLOAT_EQ(Unboxed<float>(OnState("Weight", run)), 1.0f);
@@ -201,7 +203,8 @@ TEST_F(LegacyAnimationScriptTest, ACrossFadeMovesTheWeightsOverItsLengthAndStops
     blend[2] = &target;
     blend[3] = &length;
     CallTestScript("AnimationComponentCalls", "Blend", blend);
-    m_Native->UpdateAnimation(2.0);
+    // Enabled again on the clock's 0: by 1.5 it is not yet within its fade-out length of the end.
+    m_Native->UpdateAnimation(1.5);
     EXPECT_FLOAT_EQ(Unboxed<float>(OnState("Weight", walk)), 0.5f);
     EXPECT_TRUE(Unboxed<bool>(OnState("Enabled", walk)));
 }
@@ -211,7 +214,7 @@ TEST_F(LegacyAnimationScriptTest, AQueuedCopyWaitsForTheOthersAndStoppingTheOrig
     CallWithName("Play", "run");
     ScriptingObjectPtr copy = CallWithName("PlayQueued", "walk");
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(Text(OnState("Name", copy)), "walk (queued)");
+    EXPECT_EQ(Text(OnState("Name", copy)), "walk - Queued Clone");
     EXPECT_FALSE(Unboxed<bool>(OnState("Enabled", copy))) << "waits while run plays";
     m_Native->UpdateAnimation(0.0);
     m_Native->UpdateAnimation(1.0);
@@ -238,6 +241,7 @@ TEST_F(LegacyAnimationScriptTest, TheStatesFieldsReadBackAsWrittenAndTheSettings
     EXPECT_FLOAT_EQ(Unboxed<float>(OnStateWithFloat("SpeedAfterNormalizedSpeed", walk, 1.0f)), 2.0f);
     int32_t layer = 3;
     void* rename[] = {walk, ScriptingStringFromUTF8("stroll"), &layer};
+    m_Native->FindState("walk")->ClearChangeFlags();
     EXPECT_EQ(Text(CallTestScript("AnimationComponentCalls", "RenamedAndLayered", rename)), "stroll 3 1");
     EXPECT_EQ(State("stroll"), walk);
     EXPECT_EQ(m_Native->FindState("stroll")->GetChangeFlags(), kAnimationStateLayerChanged);
