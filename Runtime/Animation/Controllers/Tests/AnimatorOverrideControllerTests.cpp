@@ -25,7 +25,11 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
+#include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
+#include "Runtime/Serialization/FieldTypes/StringTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
 
 namespace
 {
@@ -322,6 +326,56 @@ TEST_F(AnimatorOverrideControllerTest, ComesBackFromItsStoredBytes)
     AnimatorOverrideController* cut = Make<AnimatorOverrideController>();
     ReadStoredBytes<BinaryStreamReadTransfer>(corrupt, *cut);
     EXPECT_TRUE(cut->GetOverrideClipPairs()->empty());
+}
+
+struct StoredClipNames
+{
+    static constexpr const char* kTypeString = "PPtr<AnimationClip>";
+};
+struct StoredPair
+{
+    StoredReference<StoredClipNames> original;
+    StoredReference<StoredClipNames> replacement;
+    static const char* GetTypeString() { return "AnimationClipOverride"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(original, "m_OriginalClip");
+        transfer.Transfer(replacement, "m_OverrideClip");
+    }
+};
+// An override controller stored by a layout without "m_Controller".
+struct StoredWithoutController
+{
+    core::string name{"Older"};
+    dynamic_array<StoredPair> clips{kMemTempAlloc};
+    static const char* GetTypeString() { return "AnimatorOverrideController"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(clips, "m_Clips");
+        transfer.Align();
+    }
+};
+
+TEST_F(AnimatorOverrideControllerTest, ATypeCheckedReadKeepsTheFieldsTheStoredLayoutLacks)
+{
+    StoredWithoutController older;
+    StoredPair pair;
+    pair.original.m_InstanceID = Id(m_Idle);
+    pair.replacement.m_InstanceID = Id(m_Fast);
+    older.clips.push_back(pair);
+    const StoredObject stored = StoreObject(older);
+    AnimatorOverrideController* read = MakeOverride("Read");
+    read->SetController(Id(m_Main));
+    const StoredReadResult result = ReadTypeChecked(stored.tree, stored.bytes, *read, 0, nullptr, "AnimatorOverrideController");
+    EXPECT_FALSE(result.outOfRange);
+    EXPECT_STREQ(read->GetName(), "Older");
+    EXPECT_EQ(read->GetController(), Id(m_Main)) << "an absent field leaves the member";
+    ASSERT_EQ(read->GetOverrideClipPairs()->size(), 1u);
+    EXPECT_EQ((*read->GetOverrideClipPairs())[0].originalClip, Id(m_Idle));
+    EXPECT_EQ((*read->GetOverrideClipPairs())[0].overrideClip, Id(m_Fast));
 }
 
 // A stored override controller pointing at `target` (an instance ID), read but not yet applied.
