@@ -2,7 +2,10 @@
 // a new controller, then ApplyLoadedState's check, clip links and binding set) against a memcpy of
 // the same bytes into new memory ("x_memcpy", aim at most 4); and building the binding set of 100
 // clips of 200 float curves each against a std::sort of the same 20,000 binding hashes
-// ("x_sort"). Both peers run in the same program, so the ratios compare one machine with itself.
+// ("x_sort"); and an override controller's rebuild of its binding set over those 100 clips (each
+// swapped for another of them) against the build a plain controller makes of its clip list
+// ("x_plain", aim at most 1.2), heap allocations per build counted. The peers run in the same
+// program, so the ratios compare one machine with itself.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,11 +21,14 @@
 #include "Runtime/Animation/ClipEvaluation/AnimationSet.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/AnimationClipBindingConstantTransfer.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationPlayableAllocator.h"
 #include "Runtime/Animation/Controllers/AnimatorController.h"
+#include "Runtime/Animation/Controllers/AnimatorOverrideController.h"
 // The controller is made by the state machine tests' builder; its source is compiled here, as the
 // module's test objects already claim the file for their batches in this build folder.
 #include "Runtime/Animation/StateMachine/Tests/ControllerBuilder.cpp"
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
@@ -274,6 +280,98 @@ void BM_SetBindingsBuild(benchmark::State& state)
 }
 BENCHMARK(BM_SetBindingsBuild)->Unit(benchmark::kMicrosecond);
 
+ControllerBuild OneStateController()
+{
+    StateBuild state;
+    state.motions = {ClipMotion(0)};
+    StateMachineBuild machine;
+    machine.states = {state};
+    ControllerBuild build;
+    build.stateMachines = {machine};
+    return build;
+}
+
+// A plain controller of one tiny state machine over the 100 bound clips, and the IDs of its clips.
+struct OverriddenClips
+{
+    std::vector<AnimationClip*> clips;
+    ChainedBlobAllocator arena{kMemTempAlloc};
+    BuiltController built{OneStateController(), arena};
+    AnimatorController* controller = NewController();
+    dynamic_array<int32_t> ids{kMemTempAlloc};
+
+    OverriddenClips() : clips(MakeBoundClips())
+    {
+        controller->SetControllerConstant(&built.Constant(), 0);
+        for (AnimationClip* clip : clips)
+        {
+            controller->EditAnimationClips().push_back(clip->GetInstanceID());
+            ids.push_back(clip->GetInstanceID());
+        }
+    }
+    ~OverriddenClips()
+    {
+        DestroyObjectInstance(controller);
+        for (AnimationClip* clip : clips)
+            DestroyObjectInstance(clip);
+    }
+};
+
+void BM_PlainControllerSetBuild(benchmark::State& state)
+{
+    MessageHandlerTable& table = SetUpObjectModelForTest();
+    table.Build();
+    {
+        OverriddenClips fixture;
+        LabelBlobAllocator heap(kMemBaseObject);
+        DestroyAnimationSetBindings(BuildAnimationSetBindingsFromReferences(fixture.ids.data(), fixture.ids.size(), heap), heap);
+        const uint64_t before = GetThreadAllocationCount();
+        DestroyAnimationSetBindings(BuildAnimationSetBindingsFromReferences(fixture.ids.data(), fixture.ids.size(), heap), heap);
+        state.counters["allocations_per_build"] = double(GetThreadAllocationCount() - before);
+        for (auto _ : state)
+        {
+            AnimationSetBindings* set = BuildAnimationSetBindingsFromReferences(fixture.ids.data(), fixture.ids.size(), heap);
+            if (set == nullptr || set->curveMaps == nullptr || set->curveMaps->m_ClipCount != kClipCount)
+                state.SkipWithError("the set was not built");
+            benchmark::DoNotOptimize(set);
+            DestroyAnimationSetBindings(set, heap);
+        }
+    }
+    TearDownObjectModelForTest();
+}
+BENCHMARK(BM_PlainControllerSetBuild)->Unit(benchmark::kMicrosecond);
+
+void BM_OverrideControllerSetRebuild(benchmark::State& state)
+{
+    MessageHandlerTable& table = SetUpObjectModelForTest();
+    table.Build();
+    {
+        OverriddenClips fixture;
+        auto* overrides = static_cast<AnimatorOverrideController*>(
+            CreateObjectOfType(AnimatorOverrideController::GetClassTypeRecord()));
+        overrides->SetController(fixture.controller->GetInstanceID());
+        for (size_t i = 0; i < fixture.ids.size(); ++i)
+            overrides->SetClip(fixture.ids[i], fixture.ids[(i + 1) % fixture.ids.size()], false);
+        overrides->RebuildCaches();
+        const uint64_t before = GetThreadAllocationCount();
+        overrides->RebuildCaches();
+        state.counters["allocations_per_build"] = double(GetThreadAllocationCount() - before);
+        for (auto _ : state)
+        {
+            overrides->RebuildCaches();
+            const AnimationSetBindings* set = overrides->GetAnimationSetBindings();
+            if (set == nullptr || set->curveMaps == nullptr || set->curveMaps->m_ClipCount != kClipCount)
+                state.SkipWithError("the set was not built");
+            benchmark::DoNotOptimize(set);
+        }
+        DestroyObjectInstance(overrides);
+    }
+    TearDownObjectModelForTest();
+}
+BENCHMARK(BM_OverrideControllerSetRebuild)->Unit(benchmark::kMicrosecond);
+
+[[maybe_unused]] const bool kOverrideRatio =
+    BenchmarkTimesReporter::RegisterCpuRatio("BM_OverrideControllerSetRebuild", "BM_PlainControllerSetBuild");
 [[maybe_unused]] const bool kLoadRatio = BenchmarkTimesReporter::RegisterCpuRatio("BM_ControllerBlobLoad", "BM_ControllerBlobCopy");
 [[maybe_unused]] const bool kSetRatio = BenchmarkTimesReporter::RegisterCpuRatio("BM_SetBindingsBuild", "BM_SetBindingsSortPeer");
 } // namespace

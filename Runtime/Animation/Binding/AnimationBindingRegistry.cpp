@@ -29,10 +29,8 @@ namespace
 {
 AnimationBindingRegistry* s_Registry = nullptr;
 
-// Type-tree meta flags: a UInt8 that is really a bool, and a field animation must not touch.
-constexpr uint32_t kMetaFlagTreatAsBool = 0x100;
+// Type-tree meta flag of a field animation must not touch.
 constexpr uint32_t kMetaFlagNotAnimatable = 0x800000;
-constexpr uint32_t kManagedOffsetBit = 0x80000000u;
 constexpr uint32_t kNoPathState = 0xFFFFFFFFu;
 // The runtime's type code of a class-typed field.
 constexpr int kScriptingTypeKindClass = 18;

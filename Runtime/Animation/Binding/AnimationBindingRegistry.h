@@ -24,6 +24,10 @@ constexpr uint8_t kCustomTypeAnimatorBuiltin = 8;
 constexpr int32_t kBindingHandlerSlots = 31;
 /// Persistent class ID of Transform, mixed into every legacy cache key.
 constexpr int32_t kTransformPersistentID = 4;
+/// Type-tree meta flag of a UInt8 field that is really a bool.
+constexpr uint32_t kMetaFlagTreatAsBool = 0x100;
+/// Set in a bound field's offset when it lies in the managed object rather than the native one.
+constexpr uint32_t kManagedOffsetBit = 0x80000000u;
 
 /// One animatable field of a class or script table.
 struct TypeBindingEntry

@@ -18,9 +18,6 @@
 
 namespace
 {
-constexpr uint32_t kMetaFlagTreatAsBool = 0x100;
-constexpr uint32_t kManagedOffsetBit = 0x80000000u;
-
 bool Named(const char* text, const char* name)
 {
     return text != nullptr && std::strcmp(text, name) == 0;

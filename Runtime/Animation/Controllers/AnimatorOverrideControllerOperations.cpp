@@ -1,5 +1,8 @@
 #include "Runtime/Animation/Controllers/AnimatorOverrideControllerOperations.h"
 
+#include <algorithm>
+
+#include "Runtime/Animation/Controllers/AnimatorOverrideController.h"
 #include "Runtime/Animation/Controllers/RuntimeAnimatorController.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -16,6 +19,23 @@ RuntimeAnimatorController* ControllerOf(int32_t id)
         return nullptr;
     return static_cast<RuntimeAnimatorController*>(object);
 }
+
+// The controller `controller` overrides when it is an override controller; false for a plain one.
+bool OverriddenBy(const RuntimeAnimatorController& controller, int32_t& overridden)
+{
+    if (controller.IsDerivedFrom(*AnimatorOverrideController::GetClassTypeRecord()))
+    {
+        overridden = static_cast<const AnimatorOverrideController&>(controller).GetController();
+        return true;
+    }
+    const AnimatorOverrideControllerOperations* operations = GetAnimatorOverrideControllerOperations();
+    if (operations != &AnimatorOverrideControllerClassOperations() && operations->isOverrideController(controller))
+    {
+        overridden = operations->getController(controller);
+        return true;
+    }
+    return false;
+}
 } // namespace
 
 void SetAnimatorOverrideControllerOperations(const AnimatorOverrideControllerOperations* operations)
@@ -25,26 +45,31 @@ void SetAnimatorOverrideControllerOperations(const AnimatorOverrideControllerOpe
 
 const AnimatorOverrideControllerOperations* GetAnimatorOverrideControllerOperations()
 {
-    return s_Operations;
+    return s_Operations != nullptr ? s_Operations : &AnimatorOverrideControllerClassOperations();
 }
 
 RuntimeAnimatorController* ResolvePlainController(RuntimeAnimatorController* controller)
 {
-    if (controller == nullptr || s_Operations == nullptr)
-        return controller;
+    if (controller == nullptr)
+        return nullptr;
+    // Setting a controller refuses nesting, but stored data is read as it is: a chain may come
+    // back to a controller it passed.
+    dynamic_array<int32_t> passed(kMemTempAlloc);
     RuntimeAnimatorController* current = controller;
-    // Setting a controller refuses nesting, but stored data is read as it is: a chain that has not
-    // ended after this many links goes round in a circle.
-    for (int link = 0; link <= kMaxOverrideControllerChain; ++link)
+    int32_t overridden = 0;
+    while (OverriddenBy(*current, overridden))
     {
-        if (!s_Operations->isOverrideController(*current))
-            return current;
-        current = ControllerOf(s_Operations->getController(*current));
+        if (std::find(passed.begin(), passed.end(), current->GetInstanceID()) != passed.end())
+        {
+            const core::string message = FormatString(
+                "AnimatorOverrideController '%s' is part of a loop of override controllers.", controller->GetName());
+            ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError, controller->GetInstanceID());
+            return nullptr;
+        }
+        passed.push_back(current->GetInstanceID());
+        current = ControllerOf(overridden);
         if (current == nullptr)
             return nullptr;
     }
-    const core::string message = FormatString("AnimatorOverrideController '%s' is part of a loop of override controllers.",
-        controller->GetName());
-    ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError, controller->GetInstanceID());
-    return nullptr;
+    return current;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // What the override controller's script bindings ask of the override controller (a controller
-// that swaps clips of another one). The override controller's class installs its operations when
-// its module starts; until then the bindings create nothing and answer null. Clips and controllers
-// travel as instance IDs (0 for none). Main thread.
+// that swaps clips of another one): by default the operations of AnimatorOverrideController; tests
+// may install others. Clips and controllers travel as instance IDs (0 for none). Main thread.
 #include <cstdint>
 
 #include "Runtime/Memory/MemoryLabels.h"
@@ -32,16 +31,15 @@ struct AnimatorOverrideControllerOperations
     int32_t (*getOriginalClipCount)(RuntimeAnimatorController& self);
 };
 
-/// Installs the operations (null: none). The table must outlive its use.
+/// Installs the operations (null: the override controller class's own). The table must outlive
+/// its use.
 void SetAnimatorOverrideControllerOperations(const AnimatorOverrideControllerOperations* operations);
-/// The installed operations, or null.
+/// The installed operations (never null).
 const AnimatorOverrideControllerOperations* GetAnimatorOverrideControllerOperations();
 
-/// The most override controllers a chain is followed through.
-inline constexpr int kMaxOverrideControllerChain = 64;
-
 /// The plain controller under `controller`: itself when it is not an override controller, else
-/// the controller it overrides, followed through further override controllers. Null for null, for
-/// a chain that ends in none, and for a chain that loops (stored data may), which is reported as
+/// the controller it overrides, followed through further override controllers (of the class or
+/// of the installed operations). Null for null, for a chain that ends in none, and for a chain
+/// that comes back to a controller it passed (stored data may), which is reported as
 /// "AnimatorOverrideController 'NAME' is part of a loop of override controllers.".
 RuntimeAnimatorController* ResolvePlainController(RuntimeAnimatorController* controller);

@@ -10,6 +10,7 @@
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Controllers/AnimatorOverrideController.h"
 #include "Runtime/Animation/Controllers/AnimatorOverrideControllerOperations.h"
 #include "Runtime/Animation/Controllers/Tests/TestAnimatorController.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
@@ -101,6 +102,31 @@ TEST_F(OverrideControllerScriptTest, AnOverrideOfAPlainControllerListsAndReplace
         "byName=Run byClip=Run override=Run idle=Idle idleOnly=null unused=null missingName=null");
     EXPECT_EQ(Call("Clips", {overrides}), "Idle Run");
     EXPECT_EQ(Call("Clips", {Wrapper(m_Loco)}), "Idle Walk") << "the plain controller keeps its clips";
+}
+
+TEST_F(OverrideControllerScriptTest, TheOverrideControllerClassAnswersTheScriptCalls)
+{
+    SetAnimatorOverrideControllerOperations(nullptr);
+    ScriptingObjectPtr first = MakeOverride(m_Loco, "A");
+    Object* native = static_cast<Object*>(GetWrapperNativePointer(first));
+    ASSERT_NE(native, nullptr);
+    EXPECT_TRUE(native->IsDerivedFrom(*AnimatorOverrideController::GetClassTypeRecord()));
+    // The originals come in ascending instance-ID order, whatever the controller's order.
+    const bool walkFirst = m_Walk->GetInstanceID() < m_Idle->GetInstanceID();
+    EXPECT_EQ(Call("Describe", {first}), std::string("controller=Loco overridesCount=2 original[-1]=null original[0]=") +
+        (walkFirst ? "Walk original[1]=Idle" : "Idle original[1]=Walk") + " original[2]=null");
+    // Without an override the original clip is its own clip, effective or not.
+    EXPECT_EQ(Call("Override", {first, Wrapper(m_Walk), Wrapper(m_Run), Wrapper(m_Unused)}),
+        std::string("byName=Run byClip=Run override=Run idle=Idle idleOnly=") + (walkFirst ? "Run" : "Idle") +
+            " unused=null missingName=null");
+    EXPECT_EQ(Call("Clips", {first}), "Idle Run");
+
+    ScriptingObjectPtr second = MakeOverride(native, "B");
+    EXPECT_EQ(Call("Describe", {second}).rfind("controller=Loco overridesCount=2", 0), 0u) << Call("Describe", {second});
+    LogCapture capture;
+    CallTestScript("OverrideControllerCalls", "SetController", std::vector<void*>{second, first}.data());
+    EXPECT_EQ(capture.CountContaining("Cannot nest AnimatorOverrideController 'A' with 'B'."), 1u);
+    EXPECT_EQ(Call("Clips", {second}), "Idle Walk") << "the second keeps its own, empty, overrides";
 }
 
 TEST_F(OverrideControllerScriptTest, AnOverrideOfAnOverrideOverridesThePlainControllerUnderTheChain)
