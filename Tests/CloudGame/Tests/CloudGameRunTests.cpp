@@ -20,6 +20,7 @@
 #include "Platform/Linux/Tests/TestXServer.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Tests/CloudGame/Tests/CloudGameJsonLines.h"
+#include "Tests/CloudGame/Tests/CloudGameProceduralLines.h"
 #include "Tests/GfxScene/Tests/WindowedPlayerRun.h"
 #include "Tests/TestPaths.h"
 #include "Tests/WebServer/LocalHttpServer.h"
@@ -140,7 +141,7 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
     const std::string eventUrl = server.URL("/v1/events");
     const ProgramRun written = RunCommandLine("'" + TestProgramPath("QueltCloudGameWriter") + "' '" + folder + "/QueltPlayer_Data' --config-url '" +
         configUrl + "' --event-url '" + eventUrl + "' --project-id test-proj --company Co --product Game --version 1.0 --crash-url '" +
-        server.URL("/crash") + "' --performance --json");
+        server.URL("/crash") + "' --performance --procedural --json");
     ASSERT_EQ(written.waitStatus, 0) << written.output;
     const ProgramRun copy = RunCommandLine("cp '" + TestProgramPath("QueltPlayer") + "' '" + folder + "/QueltPlayer'");
     ASSERT_EQ(copy.waitStatus, 0) << copy.output;
@@ -152,6 +153,8 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
     EXPECT_EQ(first.log.find("Callback registration failed. Increase kMaxCallback."), std::string::npos) << first.log;
     // The game's JsonUtility cases, read from the log.
     ExpectCloudGameJsonLines(first.log);
+    // The procedural materials, computed at load and refused, read from the log.
+    ExpectCloudGameProceduralLines(first.log, folder + "/QueltPlayer_Data");
     // The one configuration of the run reached the scripts once, on the main thread, with the
     // typed pairs and no conversion between types.
     const std::string prefsLine = "CloudGame|prefs|main=True|k=1|f=1.5|f-as-int=7|s=x|keys=f,k,s|count=3|has-z=False";
