@@ -3,7 +3,7 @@
 // and each of its outputs is logged; every pixel of a generated output goes to "<output>.rgba" in
 // the data folder (its RGBA bytes, rows from the bottom), named in the log. Then quads made at run time show the outputs to a camera of their
 // own, far from the game's cubes: orthographic at one world unit a pixel, so that each texel lands
-// on one pixel of the window. Rock's own material shows its diffuse output, two materials made at
+// on one pixel of the window, point-sampled. Rock's own material shows its diffuse output, two materials made at
 // run time its normal and mask outputs, and Refused's material its placeholder. In a window, a few
 // frames later, the screen is saved as "procedural.png".
 using System;
@@ -104,6 +104,13 @@ public class CloudProcedural : MonoBehaviour
         camera.allowMSAA = false;
         camera.allowHDR = false;
         ProceduralTexture[] outputs = m_Rock.GetGeneratedTextures();
+        // One texel a pixel, sampled at its centre: point sampling, and no wrap that could reach
+        // the far edge's texels at a quad's border.
+        foreach (ProceduralTexture output in outputs)
+        {
+            output.filterMode = FilterMode.Point;
+            output.wrapMode = TextureWrapMode.Clamp;
+        }
         MakeQuad(m_Rock, 0);
         if (outputs.Length >= 3)
         {
