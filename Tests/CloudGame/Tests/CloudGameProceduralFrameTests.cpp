@@ -2,8 +2,9 @@
 // an 832 x 560 window of the test X server, on OpenGL and on Vulkan, each directly and with the
 // threaded device. Its screenshot shows each output of the computed material texel for texel on its
 // quad (the material's own quad the diffuse output, two quads made at run time the normal and mask
-// outputs), within 1 a channel of the test's own double-precision evaluation of the graph, and the
-// refused archive's quad its placeholder's opaque red; the log holds the refusal's pack error, the
+// outputs) within 1 a channel of the reference of the scene harness's --scene procedural-material
+// (the double-precision evaluation of the same package's graph, which must equal the test's own),
+// and the refused archive's quad its placeholder's opaque red; the log holds the refusal's pack error, the
 // Vulkan runs print no validation message, and each threaded screenshot is its direct run's, byte
 // for byte.
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Tests/CloudGame/CloudGame.h"
 #include "Tests/CloudGame/Tests/CloudGameProceduralLines.h"
+#include "Tests/GfxScene/Tests/GfxSceneRun.h"
 #include "Tests/GfxScene/Tests/PlayerFrameRun.h"
 #include "Tests/TestPaths.h"
 
@@ -37,6 +39,8 @@ struct ProceduralFrameDevice
     const char* name;
     const char* device;
     bool vulkan;
+    /// The scene harness's device for the reference.
+    const char* harnessDevice;
 };
 
 class CloudGameProceduralFrameTest : public testing::TestWithParam<ProceduralFrameDevice>
@@ -47,6 +51,19 @@ protected:
 
     PlayerFrameFolder m_Frames;
 };
+
+// The harness's reference image as the three outputs' RGBA bytes: 256 texels a row, each output's
+// rows in texture order (from the bottom), one after the other, then the placeholder's row.
+std::vector<std::vector<uint8_t>> HarnessOutputs(const ComparedImage& image)
+{
+    const size_t side = size_t(1) << kCloudGameProceduralSideLog2;
+    std::vector<std::vector<uint8_t>> outputs;
+    if (image.width != side || image.height < 3 * side)
+        return outputs;
+    for (size_t o = 0; o < 3; ++o)
+        outputs.emplace_back(image.rgba.begin() + std::ptrdiff_t(o * side * side * 4), image.rgba.begin() + std::ptrdiff_t((o + 1) * side * side * 4));
+    return outputs;
+}
 
 // The screenshot's quads against the reference: rows of the screenshot run from the top, a
 // texture's rows from the bottom.
@@ -93,7 +110,18 @@ TEST_P(CloudGameProceduralFrameTest, TheQuadsShowTheOutputsTexelForTexelAndTheRe
     const ProgramRun written = RunCommandLine("'" + TestProgramPath("QueltCloudGameWriter") + "' '" + game +
         "' --config-url http://127.0.0.1:9/config --event-url http://127.0.0.1:9/v1/events --procedural");
     ASSERT_EQ(written.waitStatus, 0) << written.output;
-    const std::vector<std::vector<uint8_t>> reference = CloudGameProceduralReference();
+    const GfxSceneRun harness = RunGfxScene("procedural-material", std::string("--device ") + device.harnessDevice);
+    ASSERT_EQ(harness.status, 0) << harness.Report();
+    if (device.vulkan)
+    {
+        EXPECT_NE(harness.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << harness.Report();
+    }
+    ComparedImage harnessReference;
+    std::string error;
+    ASSERT_TRUE(ReadPngImage(harness.ReferencePath(), harnessReference, error)) << error;
+    const std::vector<std::vector<uint8_t>> reference = HarnessOutputs(harnessReference);
+    ASSERT_EQ(reference.size(), 3u) << "the harness's reference is " << harnessReference.width << " x " << harnessReference.height;
+    EXPECT_TRUE(reference == CloudGameProceduralReference()) << "the harness's package is not the cloud game's";
 
     std::vector<uint8_t> directShot;
     for (const char* threading : {"-force-gfx-direct", "-force-gfx-mt"})
@@ -122,5 +150,6 @@ TEST_P(CloudGameProceduralFrameTest, TheQuadsShowTheOutputsTexelForTexelAndTheRe
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, CloudGameProceduralFrameTest,
-    testing::Values(ProceduralFrameDevice {"OpenGL", "-force-glcore", false}, ProceduralFrameDevice {"Vulkan", "-force-vulkan", true}),
+    testing::Values(ProceduralFrameDevice {"OpenGL", "-force-glcore", false, "glcore"},
+        ProceduralFrameDevice {"Vulkan", "-force-vulkan", true, "vulkan"}),
     [](const testing::TestParamInfo<ProceduralFrameDevice>& info) { return std::string(info.param.name); });
