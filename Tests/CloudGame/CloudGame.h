@@ -21,7 +21,15 @@ struct CloudGameOptions
     bool performance = false;
     /// The game object also runs the JsonUtility cases, which log each text and outcome.
     bool json = false;
+    /// The scene's shared assets also hold two procedural materials, "Rock" and "Refused" (whose
+    /// archive the kit refuses), which a script logs and puts on quads.
+    bool procedural = false;
 };
+
+/// The procedural materials' graph: the kit's three-output test graph at this side and seed, the
+/// one the procedural-material scene of the frame harness computes.
+inline constexpr int kCloudGameProceduralSideLog2 = 8;
+inline constexpr int kCloudGameProceduralSeed = 7;
 
 /// Writes the game's data folder; false with the reason in `error` (when given).
 bool WriteCloudGame(const std::string& dataFolder, const CloudGameOptions& options, std::string* error);

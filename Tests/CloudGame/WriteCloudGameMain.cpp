@@ -2,7 +2,7 @@
 //
 //     QueltCloudGameWriter DATA_FOLDER [--config-url URL] [--event-url URL] [--init-mode N]
 //         [--project-id ID] [--company NAME] [--product NAME] [--version TEXT] [--crash-url URL]
-//         [--performance] [--json]
+//         [--performance] [--json] [--procedural]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +39,8 @@ int main(int argc, char** argv)
             options.performance = true;
         else if (std::strcmp(argv[i], "--json") == 0)
             options.json = true;
+        else if (std::strcmp(argv[i], "--procedural") == 0)
+            options.procedural = true;
         else if (argv[i][0] != '-' && folder.empty())
             folder = argv[i];
         else
@@ -47,7 +49,7 @@ int main(int argc, char** argv)
     if (!known || folder.empty())
     {
         std::fputs("usage: QueltCloudGameWriter DATA_FOLDER [--config-url URL] [--event-url URL] [--init-mode N] "
-                   "[--project-id ID] [--company NAME] [--product NAME] [--version TEXT] [--crash-url URL] [--performance] [--json]\n",
+                   "[--project-id ID] [--company NAME] [--product NAME] [--version TEXT] [--crash-url URL] [--performance] [--json] [--procedural]\n",
             stderr);
         return 1;
     }

@@ -24,6 +24,9 @@ Routes (query parameters in brackets):
     /file [name]                          the file of that plain name in the --root folder, else 404
     /etag [tag, length]                   304 with no body when If-None-Match is `tag`, else 200
                                           with ETag `tag` and the /bytes body of `length`
+    /config [tag]                         the --root folder's "config.json" (else {}), with ETag `tag`
+    /v1/events                            200 "ok", or the status the --root folder's "events-status"
+                                          file holds while it exists (a test's outage of the service)
 """
 import argparse
 import http.server
@@ -190,7 +193,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             headers = [("ETag", query["tag"])] if "tag" in query else []
             self.answer(200, document, headers)
         elif route == "/v1/events":
-            self.answer(200, b"ok")
+            root = self.server.root
+            status = os.path.join(root, "events-status") if root else ""
+            code = 200
+            if status and os.path.isfile(status):
+                with open(status, "rb") as named:
+                    code = int(named.read().strip() or b"200")
+                if code < 100 or code > 599:
+                    raise ValueError("status out of range")
+            self.answer(code, b"ok" if code == 200 else b"status %d" % code)
         elif route == "/file":
             # Plain names only: a request never reaches outside the served folder.
             name = query.get("name", "")

@@ -1,18 +1,23 @@
 // The player on the cloud game against the local HTTP server: the configuration request with the
 // common header, the start-up events in the line layout, the reports at quit, the data folder and
-// the preferences left behind, and a second run within the session's 30 minutes; and a windowed
-// run that the desktop pauses by taking its window's focus.
+// the preferences left behind; a second run within the session's 30 minutes whose event posts the
+// server refuses with 503, killed once its batches are archived, and a third run that posts the
+// archived folders; and a windowed run that the desktop pauses by taking its window's focus.
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +25,7 @@
 #include "Platform/Linux/Tests/TestXServer.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Tests/CloudGame/Tests/CloudGameJsonLines.h"
+#include "Tests/CloudGame/Tests/CloudGameProceduralLines.h"
 #include "Tests/GfxScene/Tests/WindowedPlayerRun.h"
 #include "Tests/TestPaths.h"
 #include "Tests/WebServer/LocalHttpServer.h"
@@ -53,6 +59,57 @@ CloudRun RunPlayer(const std::string& folder)
         "/QueltPlayer' -batchmode -nographics -logfile '" + folder + "/out.log'");
     result.log = ReadWhole(folder + "/out.log");
     return result;
+}
+
+// The player started on the game in the background, as RunPlayer runs it; -1 when it did not start.
+pid_t StartPlayer(const std::string& folder)
+{
+    const std::string command = "exec env HOME='" + folder + "' XDG_CONFIG_HOME='" + folder + "' LSAN_OPTIONS=suppressions='" +
+        TestSourcePath("Tests/lsan-suppressions.txt") + "' '" + folder + "/QueltPlayer' -batchmode -nographics -logfile '" + folder +
+        "/out.log' > '" + folder + "/out.txt' 2>&1";
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// The body a batch folder's files give each post of its events, in the line layout: the header
+// line {"common":<s>}, then the event lines of "e" (without their "(flags)" prefix), up to the
+// group size a post, a line that is not an object text left out; empty for a dispatched folder.
+std::vector<std::string> ComposeArchivedBodies(const std::string& folder, size_t groupSize)
+{
+    std::vector<std::string> bodies;
+    if (std::filesystem::exists(folder + "/d"))
+        return bodies;
+    const std::string header = ReadWhole(folder + "/s");
+    const std::string events = ReadWhole(folder + "/e");
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = events.find('\n', start)) != std::string::npos; start = end + 1)
+    {
+        std::string line = events.substr(start, end - start);
+        if (line.empty())
+            continue;
+        static const std::regex flags("^\\([0-9]+\\)");
+        line = std::regex_replace(line, flags, "", std::regex_constants::format_first_only);
+        lines.push_back(line);
+    }
+    for (size_t first = 0; first < lines.size(); first += groupSize)
+    {
+        std::string body = header.empty() ? std::string() : "{\"common\":" + header + "}\n";
+        size_t placed = 0;
+        for (size_t at = first; at < std::min(lines.size(), first + groupSize); ++at)
+            if (lines[at].size() >= 2 && lines[at].front() == '{' && lines[at].back() == '}')
+            {
+                body += lines[at] + "\n";
+                ++placed;
+            }
+        if (placed != 0)
+            bodies.push_back(body);
+    }
+    return bodies;
 }
 
 struct PostedEvent
@@ -126,7 +183,7 @@ std::vector<std::smatch> SessionStarts(const std::string& log)
 }
 } // namespace
 
-TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsItsValuesAcrossTwoRuns)
+TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsItsValuesAcrossThreeRuns)
 {
     ScratchFolder scratch("QueltCloudGameRun");
     const std::string folder = scratch.Path();
@@ -140,7 +197,7 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
     const std::string eventUrl = server.URL("/v1/events");
     const ProgramRun written = RunCommandLine("'" + TestProgramPath("QueltCloudGameWriter") + "' '" + folder + "/QueltPlayer_Data' --config-url '" +
         configUrl + "' --event-url '" + eventUrl + "' --project-id test-proj --company Co --product Game --version 1.0 --crash-url '" +
-        server.URL("/crash") + "' --performance --json");
+        server.URL("/crash") + "' --performance --procedural --json");
     ASSERT_EQ(written.waitStatus, 0) << written.output;
     const ProgramRun copy = RunCommandLine("cp '" + TestProgramPath("QueltPlayer") + "' '" + folder + "/QueltPlayer'");
     ASSERT_EQ(copy.waitStatus, 0) << copy.output;
@@ -152,6 +209,8 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
     EXPECT_EQ(first.log.find("Callback registration failed. Increase kMaxCallback."), std::string::npos) << first.log;
     // The game's JsonUtility cases, read from the log.
     ExpectCloudGameJsonLines(first.log);
+    // The procedural materials, computed at load and refused, read from the log.
+    ExpectCloudGameProceduralLines(first.log, folder + "/QueltPlayer_Data");
     // The one configuration of the run reached the scripts once, on the main thread, with the
     // typed pairs and no conversion between types.
     const std::string prefsLine = "CloudGame|prefs|main=True|k=1|f=1.5|f-as-int=7|s=x|keys=f,k,s|count=3|has-z=False";
@@ -303,18 +362,44 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
     const std::string archived = RunCommandLine("cat '" + data + "'/ArchivedEvents/*/* 2>/dev/null").output;
     EXPECT_TRUE(stopPosted || archived.find("appStop") != std::string::npos) << archived;
 
-    // A second run within the session's 30 minutes: the same session and user, appStart again,
-    // no appInstall and no deviceInfo.
+    // A second run within the session's 30 minutes, while the events service answers 503, posting
+    // under the same session and user. A refused post is retried and its batch kept; the run is killed once a post was refused on its retry and the batch with
+    // the run's appStart is archived (the first run's appStart was delivered, so any archived one
+    // is this run's).
+    std::ofstream(folder + "/served/events-status", std::ios::binary) << "503";
     const size_t before = log.size();
-    const CloudRun second = RunPlayer(folder);
-    ASSERT_EQ(second.run.waitStatus, 0) << second.run.output << second.log;
+    const std::string archive = data + "/ArchivedEvents";
+    const auto appStartArchived = [&archive]() {
+        std::error_code failure;
+        for (const auto& entry : std::filesystem::directory_iterator(archive, failure))
+            if (ReadWhole(entry.path().string() + "/e").find("analytics.appStart.v1") != std::string::npos)
+                return true;
+        return false;
+    };
+    const pid_t player = StartPlayer(folder);
+    ASSERT_GT(player, 0);
+    bool retried = false;
+    bool appStartKept = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(retried && appStartKept) && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::vector<LoggedHttpRequest> sofar = server.ReadRequestLog();
+        for (size_t index = before; index < sofar.size(); ++index)
+            retried = retried || (sofar[index].path == "/v1/events" && std::stoi("0" + sofar[index].Header("data_retry_count")) >= 2);
+        appStartKept = appStartKept || appStartArchived();
+    }
+    kill(player, SIGKILL);
+    int killed = 0;
+    ASSERT_EQ(waitpid(player, &killed, 0), player);
+    const CloudRun second {ProgramRun {killed, ReadWhole(folder + "/out.txt")}, ReadWhole(folder + "/out.log")};
+    ASSERT_TRUE(retried) << "no refused post was retried\n" << second.log;
+    ASSERT_TRUE(appStartKept) << "the second run's appStart was never archived\n" << second.log;
+    EXPECT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << killed;
     std::vector<ordered_json> secondHeaders;
     const std::vector<LoggedHttpRequest> all = server.ReadRequestLog();
-    const std::vector<PostedEvent> again = PostedEvents(all, before, &secondHeaders);
+    PostedEvents(all, before, &secondHeaders);
     ASSERT_FALSE(secondHeaders.empty()) << second.log;
-    EXPECT_EQ(Count(again, "analytics.appStart.v1"), 1u);
-    EXPECT_EQ(Count(PostedEvents(all, 0, nullptr), "analytics.appInstall.v1"), 1u);
-    EXPECT_EQ(Count(PostedEvents(all, 0, nullptr), "analytics.deviceInfo.v1"), 1u);
     EXPECT_EQ(secondHeaders.back()["sessionid"], common["sessionid"]);
     EXPECT_EQ(secondHeaders.back()["userid"], common["userid"]);
     // The handler heard the same session continue, with the first run's foreground time.
@@ -323,6 +408,61 @@ TEST(CloudGameRunTest, TheServiceRequestsItsConfigurationPostsItsEventsAndKeepsI
     EXPECT_EQ(secondStarts[0][1].str(), firstStarts[0][1].str());
     EXPECT_GT(std::stoll(secondStarts[0][2].str()), 0);
     EXPECT_EQ(secondStarts[0][3].str(), "False");
+
+    // The refused batches survived the kill in their folders; the test composes the bodies their
+    // files give, the header of each with the kept user and session.
+    std::vector<std::string> folders;
+    std::vector<std::string> composed;
+    for (const auto& entry : std::filesystem::directory_iterator(archive))
+    {
+        const std::vector<std::string> bodies = ComposeArchivedBodies(entry.path().string(), 30);
+        if (bodies.empty())
+            continue;
+        folders.push_back(entry.path().string());
+        composed.insert(composed.end(), bodies.begin(), bodies.end());
+    }
+    ASSERT_FALSE(composed.empty()) << "no batch folder survived the kill";
+    bool appStartComposed = false;
+    for (const std::string& body : composed)
+    {
+        appStartComposed = appStartComposed || body.find("analytics.appStart.v1") != std::string::npos;
+        const ordered_json header = ordered_json::parse(body.substr(0, body.find('\n')), nullptr, false);
+        ASSERT_TRUE(header.is_object() && header.size() == 1 && header.contains("common") && header.at("common").is_object()) << body;
+        EXPECT_EQ(header.at("common").value("sessionid", ordered_json()), common.at("sessionid")) << body;
+        EXPECT_EQ(header.at("common").value("userid", ordered_json()), common.at("userid")) << body;
+    }
+    EXPECT_TRUE(appStartComposed) << "the refused appStart is in no folder";
+
+    // A third run with the service back: its first event post is an archived folder's body, found
+    // at its start; every folder's bodies are posted exactly as composed (between them go the
+    // run's own batches, which the dispatcher takes whenever it has no batch in hand), after which
+    // the folders are gone. Its own events carry the same session and user, and over the three
+    // runs appInstall and deviceInfo went out once.
+    std::filesystem::remove(folder + "/served/events-status");
+    const size_t beforeThird = all.size();
+    const CloudRun third = RunPlayer(folder);
+    ASSERT_EQ(third.run.waitStatus, 0) << third.run.output << third.log;
+    const std::vector<LoggedHttpRequest> afterThird = server.ReadRequestLog();
+    std::vector<std::string> posted;
+    for (size_t index = beforeThird; index < afterThird.size(); ++index)
+        if (afterThird[index].path == "/v1/events")
+            posted.push_back(afterThird[index].body);
+    ASSERT_FALSE(posted.empty()) << third.log;
+    EXPECT_NE(std::find(composed.begin(), composed.end(), posted.front()), composed.end())
+        << "the third run's first post is no archived folder's body:\n" << posted.front();
+    for (const std::string& body : composed)
+        EXPECT_EQ(std::count(posted.begin(), posted.end(), body), 1) << "an archived body is not posted once as composed:\n" << body;
+    for (const std::string& kept : folders)
+        EXPECT_FALSE(std::filesystem::exists(kept)) << kept << " was not removed";
+    std::vector<ordered_json> thirdHeaders;
+    const std::vector<PostedEvent> thirdEvents = PostedEvents(afterThird, beforeThird, &thirdHeaders);
+    ASSERT_FALSE(thirdHeaders.empty()) << third.log;
+    EXPECT_EQ(thirdHeaders.back()["sessionid"], common["sessionid"]);
+    EXPECT_EQ(thirdHeaders.back()["userid"], common["userid"]);
+    // The second run's appStart, posted from its folder, and the third run's own.
+    EXPECT_EQ(Count(thirdEvents, "analytics.appStart.v1"), 2u);
+    EXPECT_EQ(Count(PostedEvents(afterThird, 0, nullptr), "analytics.appInstall.v1"), 1u);
+    EXPECT_EQ(Count(PostedEvents(afterThird, 0, nullptr), "analytics.deviceInfo.v1"), 1u);
 }
 
 namespace
