@@ -1,5 +1,9 @@
 #include "Runtime/Animation/Components/Animation.h"
 
+#include <cmath>
+
+#include "Runtime/Animation/Clips/ClipCurveRangeCopy.h"
+
 #include <algorithm>
 #include <new>
 
@@ -426,6 +430,14 @@ void Animation::AddClip(AnimationClip& clip, const core::string& name, int32_t f
         if (copy == nullptr)
             return;
         copy->SetName(name.c_str());
+        // A clip whose sample rate cannot turn frames into seconds keeps the whole copy.
+        const float rate = clip.GetSampleRate();
+        if ((addLoopFrame || !fullRange) && std::isfinite(rate) && rate > 0.0f)
+        {
+            copy->ClearCurves();
+            CopyClipCurvesInRange(clip, *copy, addLoopFrame, static_cast<float>(firstFrame) / rate,
+                static_cast<float>(lastFrame) / rate);
+        }
         used = copy;
         const int32_t id = copy->GetInstanceID();
         int32_t* at = std::lower_bound(m_OwnedClips.begin(), m_OwnedClips.end(), id);

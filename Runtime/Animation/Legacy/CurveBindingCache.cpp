@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Binding/AnimationBindingRegistry.h"
 #include "Runtime/Animation/Binding/CurveBinding.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/TypeRecord.h"
 
 namespace
 {

@@ -316,6 +316,44 @@ TEST_F(LegacyPlaybackTest, TheClipListReplacesByNameCopiesUnderOtherNamesAndIgno
     DestroyObjectInstance(modern);
 }
 
+TEST_F(LegacyPlaybackTest, AClipAddedWithAFrameRangeOrALoopFrameIsACopyCutToThoseFrames)
+{
+    // 60 frames a second: frames 30 to 15 (swapped) are 0.25 s to 0.5 s of x = t.
+    struct Row
+    {
+        const char* name;
+        int32_t first;
+        int32_t last;
+        bool loop;
+        size_t keys;
+        float lastKeyTime;
+        float lastKeyX;
+    };
+    const Row rows[] = {
+        {"half", 30, 15, false, 2, 0.25f, 0.5f},
+        {"looped", 0, 60, true, 3, 1.0f + 1.0f / 60.0f, 0.0f},
+    };
+    for (const Row& row : rows)
+    {
+        m_Animation->AddClip(*m_Walk, row.name, row.first, row.last, row.loop);
+        AnimationClip* copy = nullptr;
+        for (int32_t id : m_Animation->GetOwnedClips())
+        {
+            AnimationClip* owned = static_cast<AnimationClip*>(FindRegisteredObject(id));
+            if (owned != nullptr && owned->GetName() == core::string(row.name))
+                copy = owned;
+        }
+        ASSERT_NE(copy, nullptr) << row.name;
+        ASSERT_EQ(copy->GetPositionCurves().size(), 1u) << row.name;
+        const auto& curve = copy->GetPositionCurves()[0].curve;
+        ASSERT_EQ(size_t(curve.GetKeyCount()), row.keys) << row.name;
+        EXPECT_FLOAT_EQ(curve.GetKey(0).time, 0.0f) << row.name;
+        EXPECT_FLOAT_EQ(curve.GetKey(int(row.keys) - 1).time, row.lastKeyTime) << row.name;
+        EXPECT_NEAR(curve.GetKey(int(row.keys) - 1).value.x, row.lastKeyX, 1e-6) << row.name;
+        EXPECT_EQ(m_Walk->GetPositionCurves()[0].curve.GetKeyCount(), 2) << "the source clip stays whole";
+    }
+}
+
 TEST_F(LegacyPlaybackTest, AComponentWithOnlyNonLegacyClipsHasNoStatesAndWarnsOnEveryBuild)
 {
     GameObject& other = m_Scene.MakeGameObject("Other");

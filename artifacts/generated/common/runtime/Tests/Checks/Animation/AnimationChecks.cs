@@ -224,13 +224,17 @@ public class AnimationChecks : CheckGroup
         Object.DestroyImmediate(root);
     }
 
-    // The override controller's own module installs its operations: without it, what a script
-    // makes with `new` is bound to nothing and every call raises.
+    // What a script makes with `new` is a real override controller with no controller under it:
+    // it overrides nothing and knows no clip by name; once destroyed, every call raises.
     static void CheckOverrideController()
     {
         var overrides = new AnimatorOverrideController();
-        Check.Throws<NullReferenceException>(() => { int n = overrides.overridesCount; }, "", "an unbound override controller");
-        Check.Throws<NullReferenceException>(() => { AnimationClip c = overrides["Walk"]; }, "", "its clips by name");
+        Check.Equal(0, overrides.overridesCount, "a new override controller");
+        Check.True(overrides["Walk"] == null, "a clip name it does not know");
+        overrides["Walk"] = null;
+        Check.Equal(0, overrides.overridesCount, "an unknown name changes nothing");
+        Object.DestroyImmediate(overrides);
+        Check.Throws<NullReferenceException>(() => { int n = overrides.overridesCount; }, "", "a destroyed override controller");
     }
 
     // A clip's curves reach the behaviour's fields by their attribute paths in each prepare pass, at
@@ -422,7 +426,7 @@ public class AnimationChecks : CheckGroup
         Check.True(avatar != null, "a generic avatar to destroy");
         targets[typeof(Avatar)] = avatar;
         foreach (object target in targets.Values)
-            if (target is Object && !(target is AnimatorOverrideController))
+            if (target is Object)
                 Object.DestroyImmediate((Object)target);
 
         // Destroyed handles: each kind raises its own "may have been deleted" text. A playable goes
