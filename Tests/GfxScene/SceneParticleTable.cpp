@@ -30,7 +30,8 @@
 //       color gradients R G B A R G B A R G B A R G B A   random between two gradients, each
 //                                               blended from its first colour at time 0 to its
 //                                               second at 1
-//       burst TIME COUNT CYCLES INTERVAL        up to 8, a constant count
+//       burst TIME COUNT CYCLES INTERVAL [MOST] up to 8, a constant count, or one random
+//                                               from COUNT to MOST when MOST is given
 //       shape cone ANGLE RADIUS THICKNESS ARC MODE   the shape module on, a cone (degrees; MODE
 //                                               0 random, 1 loop, 2 ping-pong, 3 burst spread)
 //       shape boxshell SX SY SZ TX TY TZ        a box shell of that scale and face thickness
@@ -148,6 +149,8 @@ struct ParticleTableBurst
     double count = 0;
     double cycles = 1;
     double interval = 0.01;
+    // Below 0: the count is constant; else random between count and this.
+    double most = -1;
 };
 
 // The start values and the rate, then the lifetime and speed modules' curves (each module on
@@ -514,14 +517,17 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
         if (kind == "burst")
         {
             ParticleTableBurst burst;
-            double values[4];
-            if (fields.size() != 5 || !ParticleTableNumbers(fields, 1, 4, nullptr, values) || values[1] < 0 || values[2] < 0 ||
-                values[2] != std::floor(values[2]) || values[3] < 0.01 || system.bursts.size() >= size_t(EmissionModule::kMaxBursts))
+            double values[5] = {0, 0, 0, 0, -1};
+            const size_t given = fields.size() - 1;
+            if ((given != 4 && given != 5) || !ParticleTableNumbers(fields, 1, given, nullptr, values) || values[1] < 0 ||
+                values[2] < 0 || values[2] != std::floor(values[2]) || values[3] < 0.01 || (given == 5 && values[4] < values[1]) ||
+                system.bursts.size() >= size_t(EmissionModule::kMaxBursts))
             {
-                error = where + "a burst is burst TIME COUNT CYCLES INTERVAL (COUNT and CYCLES at least 0, INTERVAL at least 0.01), "
-                    "8 at most";
+                error = where + "a burst is burst TIME COUNT CYCLES INTERVAL [MOST] (COUNT and CYCLES at least 0, INTERVAL at least "
+                    "0.01, MOST at least COUNT), 8 at most";
                 return false;
             }
+            burst.most = values[4];
             burst.time = values[0];
             burst.count = values[1];
             burst.cycles = values[2];
@@ -933,7 +939,13 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
         ParticleBurst& burst = modules.emission.bursts[b];
         burst.Reset();
         burst.time = float(entry.bursts[b].time);
-        burst.countCurve.Reset(kMinMaxCurveScalar, float(entry.bursts[b].count));
+        if (entry.bursts[b].most >= 0)
+        {
+            burst.countCurve.Reset(kMinMaxCurveTwoScalars, float(entry.bursts[b].most));
+            burst.countCurve.SetMinScalar(float(entry.bursts[b].count));
+        }
+        else
+            burst.countCurve.Reset(kMinMaxCurveScalar, float(entry.bursts[b].count));
         burst.cycleCount = uint32_t(entry.bursts[b].cycles);
         burst.repeatInterval = float(entry.bursts[b].interval);
     }
