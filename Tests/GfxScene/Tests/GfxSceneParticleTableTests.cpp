@@ -50,6 +50,8 @@ struct ModelBurst
     int count;
     uint32_t cycles;
     float interval;
+    // At least `count`: each firing's count is random from `count` to this.
+    int most = -1;
 };
 
 struct ModelSystem
@@ -62,6 +64,9 @@ struct ModelSystem
     ModelCurve lifetime = Constant(5), speed = Constant(5), size = Constant(1), sizeY = Constant(1), sizeZ = Constant(1);
     ModelCurve rotation = Constant(0), rotationX = Constant(0), rotationY = Constant(0), gravity = Constant(0);
     float rate = 10.0f;
+    // When set, the rate over time follows this instead of the constant `rate`.
+    bool rateCurveSet = false;
+    ModelCurve rateCurve = Constant(0);
     bool size3D = false, rotation3D = false, twoColors = false, twoGradients = false;
     float minColor[4] = {1, 1, 1, 1}, maxColor[4] = {1, 1, 1, 1};
     // The lower gradient from [0] at time 0 to [1] at 1, the upper from [2] to [3].
@@ -394,24 +399,35 @@ void GradientBytes(const float from[4], const float to[4], float t, uint8_t out[
     out[3] = 255;
 }
 
-// The bursts of the window [t0, t1): first firings in [t0, t1), one repeat at most in (t0, t1].
-int ModelBursts(const ModelSystem& system, float t0, float t1)
+// One firing's count: a constant one draws nothing, a random one a whole word of the emission
+// generator.
+int ModelBurstCount(ModelRandom& emission, const ModelBurst& burst)
+{
+    if (burst.most < 0)
+        return burst.count;
+    const uint32_t lo = uint32_t(std::min(burst.count, burst.most)), hi = uint32_t(std::max(burst.count, burst.most)) + 1u;
+    return int(lo + emission.Next() % (hi - lo));
+}
+
+// The bursts of the window [t0, t1): first firings in [t0, t1), one repeat at most in (t0, t1]
+// (none when `repeats` is off).
+int ModelBursts(const ModelSystem& system, ModelRandom& emission, bool repeats, float t0, float t1)
 {
     int sum = 0;
     for (const ModelBurst& burst : system.bursts)
     {
         if (t0 <= burst.time && burst.time < t1)
         {
-            sum += burst.count;
+            sum += ModelBurstCount(emission, burst);
             continue;
         }
-        if (burst.cycles == 1 || !(burst.time < t0))
+        if (!repeats || burst.cycles == 1 || !(burst.time < t0))
             continue;
         const float f = (t0 - burst.time) / burst.interval;
         if (burst.cycles != 0 && !(float(burst.cycles - 1) > f))
             continue;
         if (int32_t((t1 - burst.time) / burst.interval) > int32_t(f))
-            sum += burst.count;
+            sum += ModelBurstCount(emission, burst);
     }
     return sum;
 }
@@ -434,6 +450,9 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
     std::vector<std::array<double, 3>> moduleVelocities;
     std::vector<int> stepsLived;
     std::vector<double> lifetimes;
+    // The age as the system keeps it, in per cent of the lifetime in single precision: it decides
+    // the step a particle dies in.
+    std::vector<float> agePercents, inverseLifetimes;
     const auto speedFraction = [](const double range[2], const ModelParticle& p, const std::array<double, 3>& module) {
         double squared = 0;
         for (int a = 0; a < 3; ++a)
@@ -480,6 +499,9 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
     {
         const float previous = time;
         time += step;
+        // The cycle wraps (strictly past its end) once at most per step.
+        if (time > system.duration)
+            time -= system.duration;
         const double now = double(time) / system.duration;
         for (size_t i = 0; i < particles.size(); ++i)
         {
@@ -495,12 +517,73 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                 particles[i].position[k] += (particles[i].velocity[k] + moduleVelocities[i][size_t(k)]) * step;
             particles[i].rotation += angularVelocity(i) * step;
             ++stepsLived[i];
+            agePercents[i] = std::min(agePercents[i] + inverseLifetimes[i] * step * 100.0f, 100.00001f);
+        }
+        // The removal: block by block of four, a block's dead lanes from the highest down, each
+        // taking the last particle into its place, the block again until none of it is dead.
+        const auto removeAt = [&](size_t i) {
+            const size_t last = particles.size() - 1;
+            particles[i] = particles[last];
+            seeds[i] = seeds[last];
+            moduleVelocities[i] = moduleVelocities[last];
+            lifetimeVelocities[i] = lifetimeVelocities[last];
+            stepsLived[i] = stepsLived[last];
+            lifetimes[i] = lifetimes[last];
+            agePercents[i] = agePercents[last];
+            inverseLifetimes[i] = inverseLifetimes[last];
+            particles.pop_back();
+            seeds.pop_back();
+            moduleVelocities.pop_back();
+            lifetimeVelocities.pop_back();
+            stepsLived.pop_back();
+            lifetimes.pop_back();
+            agePercents.pop_back();
+            inverseLifetimes.pop_back();
+        };
+        for (size_t block = 0; block < particles.size(); block += 4)
+        {
+            for (bool again = true; again;)
+            {
+                again = false;
+                for (size_t lane = 4; lane-- > 0;)
+                {
+                    const size_t i = block + lane;
+                    if (i < particles.size() && !(agePercents[i] <= 100.0f))
+                    {
+                        removeAt(i);
+                        again = true;
+                    }
+                }
+            }
         }
 
-        // Emission over the window [previous, time].
-        (void)emission.NextFloat();
-        const float amount = std::max(0.0f, system.rate) * (time - previous);
-        const int bursts = ModelBursts(system, previous, time);
+        // Emission over the window [previous, time]: one draw for the rate whatever it is, then the
+        // firing bursts' counts in slot order; a window that wrapped is counted as its part from
+        // the start of the cycle, then as what was left of the last cycle (first firings only,
+        // to a hair past its end).
+        const float r = emission.NextFloat();
+        const float cycle = system.duration;
+        const auto rateAt = [&](float u) {
+            if (!system.rateCurveSet)
+                return std::max(0.0f, system.rate);
+            if (!(system.rateCurve.scalar > 0))
+                return 0.0f;
+            return std::max(0.0f, float(system.rateCurve.Evaluate(u, r)));
+        };
+        const float from = std::max(0.0f, previous);
+        float amount;
+        int bursts;
+        if (from <= time)
+        {
+            amount = rateAt(time / cycle) * (time - from);
+            bursts = ModelBursts(system, emission, true, from, time);
+        }
+        else
+        {
+            amount = rateAt(time / cycle) * time + rateAt(cycle / cycle) * (cycle - from);
+            bursts = ModelBursts(system, emission, true, 0.0f, time);
+            bursts += ModelBursts(system, emission, false, from, cycle + 0.0001f);
+        }
         accumulator += amount;
         const uint64_t rated = uint64_t(accumulator);
         accumulator -= float(rated);
@@ -594,6 +677,8 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                 lifetimeVelocities.push_back(moduleVelocity(seed));
                 stepsLived.push_back(0);
                 lifetimes.push_back(system.lifetime.Evaluate(t, draws[lane][0]));
+                inverseLifetimes.push_back(1.0f / float(lifetimes.back()));
+                agePercents.push_back(100.0f * float(age) * inverseLifetimes.back());
             }
         }
     }
@@ -764,6 +849,25 @@ std::vector<ModelSystem> ModelSystems()
     g.noiseStrength = 0.6;
     g.noiseFrequency = 0.5;
     g.noiseOctaves = 2;
+    // A short cycle that wraps about three times, lifetimes that end within it, a rate between two
+    // curves over the cycle and bursts of random counts: one at the cycle's start repeating
+    // through it, one at its very end (counted in the wrapping step), one with a single repeat.
+    ModelSystem& h = systems.emplace_back();
+    h.name = "Cycles";
+    h.seed = 8642;
+    std::copy_n(std::begin({-4.0, 1.0, 0.0}), 3, h.position);
+    std::copy_n(std::begin({1.0, 0.0, 0.0}), 3, h.direction);
+    h.duration = 0.35f;
+    h.lifetime = Constants(0.2, 0.45);
+    h.speed = Constants(2, 3);
+    h.size = Constant(0.25);
+    h.gravity = Constant(0.5);
+    h.rateCurveSet = true;
+    h.rateCurve = Curves(60, {{0, 0.2}, {1, 0.5}}, {{0, 0.5}, {1, 1}});
+    h.twoColors = true;
+    std::copy_n(std::begin({0.9f, 0.1f, 0.1f, 1.0f}), 4, h.minColor);
+    std::copy_n(std::begin({0.1f, 0.9f, 0.3f, 1.0f}), 4, h.maxColor);
+    h.bursts = {{0.0f, 2, 0, 0.11f, 4}, {0.35f, 3, 1, 0.1f}, {0.205f, 1, 2, 0.055f, 3}};
     return systems;
 }
 
@@ -784,7 +888,7 @@ std::string ModelTable(const std::vector<ModelSystem>& systems)
         out << "  lifetime " << s.lifetime.Text() << "\n  speed " << s.speed.Text() << "\n  size " << s.size.Text() << "\n";
         out << "  sizeY " << s.sizeY.Text() << "\n  sizeZ " << s.sizeZ.Text() << "\n  rotation " << s.rotation.Text() << "\n";
         out << "  rotationX " << s.rotationX.Text() << "\n  rotationY " << s.rotationY.Text() << "\n";
-        out << "  gravity " << s.gravity.Text() << "\n  rate constant " << s.rate << "\n";
+        out << "  gravity " << s.gravity.Text() << "\n  rate " << (s.rateCurveSet ? s.rateCurve.Text() : Constant(s.rate).Text()) << "\n";
         if (s.size3D)
             out << "  size3D\n";
         if (s.rotation3D)
@@ -833,7 +937,12 @@ std::string ModelTable(const std::vector<ModelSystem>& systems)
         if (s.randomDirection > 0)
             out << "  randomDirection " << s.randomDirection << "\n";
         for (const ModelBurst& burst : s.bursts)
-            out << "  burst " << burst.time << " " << burst.count << " " << burst.cycles << " " << burst.interval << "\n";
+        {
+            out << "  burst " << burst.time << " " << burst.count << " " << burst.cycles << " " << burst.interval;
+            if (burst.most >= 0)
+                out << " " << burst.most;
+            out << "\n";
+        }
         out << "end\n";
     }
     return out.str();
@@ -967,6 +1076,7 @@ TEST_F(GfxSceneParticleTableTest, ABadTableIsRefusedWithItsLine)
                 "burst 0.1 1 1 0.1\nburst 0.1 1 1 0.1\nburst 0.1 1 1 0.1\nend\n",
             "table line 11: a burst is"},
         {"negative-burst", good + "burst 0.1 -3 1 0.1\nend\n", "table line 3: a burst is"},
+        {"burst-most-below-count", good + "burst 0.1 3 1 0.1 2\nend\n", "table line 3: a burst is"},
         {"colour-shape", good + "color colors 1 1 1 1\nend\n", "table line 3: a colour is"},
         {"gradient-colour", good + "color gradients 1 1 1 1 1 1 1 1 1 1 1 1 1 inf 1 1\nend\n", "table line 3: two gradients are"},
         {"unknown-setting", good + "wind 1\nend\n", "table line 3: no setting wind"},
