@@ -851,7 +851,8 @@ std::vector<ModelSystem> ModelSystems()
     g.noiseOctaves = 2;
     // A short cycle that wraps about three times, lifetimes that end within it, a rate between two
     // curves over the cycle and bursts of random counts: one at the cycle's start repeating
-    // through it, one at its very end (counted in the wrapping step), one with a single repeat.
+    // through it, one at its very end (counted in the wrapping step), one with a single repeat,
+    // and one whose last repeat of a cycle falls in a wrapping step, where repeats are not counted.
     ModelSystem& h = systems.emplace_back();
     h.name = "Cycles";
     h.seed = 8642;
@@ -867,7 +868,7 @@ std::vector<ModelSystem> ModelSystems()
     h.twoColors = true;
     std::copy_n(std::begin({0.9f, 0.1f, 0.1f, 1.0f}), 4, h.minColor);
     std::copy_n(std::begin({0.1f, 0.9f, 0.3f, 1.0f}), 4, h.maxColor);
-    h.bursts = {{0.0f, 2, 0, 0.11f, 4}, {0.35f, 3, 1, 0.1f}, {0.205f, 1, 2, 0.055f, 3}};
+    h.bursts = {{0.0f, 2, 0, 0.11f, 4}, {0.35f, 3, 1, 0.1f}, {0.205f, 1, 2, 0.055f, 3}, {0.0f, 1, 0, 0.17f}};
     return systems;
 }
 
