@@ -30,6 +30,9 @@
 //       color gradients R G B A R G B A R G B A R G B A   random between two gradients, each
 //                                               blended from its first colour at time 0 to its
 //                                               second at 1
+//       gradient lower|upper C A KEYS           with color gradients: that gradient's C colour
+//                                               keys (TIME R G B each) and A alpha keys (TIME A
+//                                               each), 2 to 8 of each, times rising in 0..1
 //       burst TIME COUNT CYCLES INTERVAL [MOST] up to 8, a constant count, or one random
 //                                               from COUNT to MOST when MOST is given
 //       shape cone ANGLE RADIUS THICKNESS ARC MODE   the shape module on, a cone (degrees; MODE
@@ -184,6 +187,10 @@ struct ParticleTableSystem
     double maxColor[4] = {1, 1, 1, 1};
     // The two gradients' colours at times 0 and 1 (alpha 1 throughout), blended between them.
     double gradientColors[4][4] = {};
+    // Keys given for the lower and the upper gradient in place of those two colours: colour keys
+    // (time, r, g, b) and alpha keys (time, alpha).
+    std::vector<std::array<double, 4>> gradientColorKeys[2];
+    std::vector<std::array<double, 2>> gradientAlphaKeys[2];
     std::vector<ParticleTableBurst> bursts;
     // The shape module, off unless a shape line names one.
     int32_t shapeType = -1;
@@ -468,6 +475,41 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
                 }
             }
             system.twoGradients = true;
+            continue;
+        }
+        if (kind == "gradient")
+        {
+            // Counts first, so that the line's length is known before any key is read.
+            double counts[2] = {0, 0};
+            const int which = fields.size() > 1 ? (fields[1] == "lower" ? 0 : fields[1] == "upper" ? 1 : -1) : -1;
+            bool good = which >= 0 && fields.size() >= 4 && ParticleTableNumbers(fields, 2, 2, nullptr, counts) && counts[0] >= 2 &&
+                counts[0] <= 8 && counts[1] >= 2 && counts[1] <= 8 && counts[0] == std::floor(counts[0]) &&
+                counts[1] == std::floor(counts[1]) && fields.size() == 4 + 4 * size_t(counts[0]) + 2 * size_t(counts[1]);
+            std::vector<std::array<double, 4>> colorKeys;
+            std::vector<std::array<double, 2>> alphaKeys;
+            for (size_t k = 0; good && k < size_t(counts[0]); ++k)
+            {
+                std::array<double, 4> key {};
+                good = ParticleTableNumbers(fields, 4 + 4 * k, 4, nullptr, key.data()) && key[0] >= 0 && key[0] <= 1 &&
+                    (colorKeys.empty() || key[0] > colorKeys.back()[0]);
+                colorKeys.push_back(key);
+            }
+            const size_t alphaAt = 4 + 4 * colorKeys.size();
+            for (size_t k = 0; good && k < size_t(counts[1]); ++k)
+            {
+                std::array<double, 2> key {};
+                good = ParticleTableNumbers(fields, alphaAt + 2 * k, 2, nullptr, key.data()) && key[0] >= 0 && key[0] <= 1 &&
+                    (alphaKeys.empty() || key[0] > alphaKeys.back()[0]);
+                alphaKeys.push_back(key);
+            }
+            if (!good)
+            {
+                error = where + "a gradient is gradient lower|upper C A, then C colour keys TIME R G B and A alpha keys TIME A "
+                    "(2 to 8 of each, times rising from 0 to 1)";
+                return false;
+            }
+            system.gradientColorKeys[which] = std::move(colorKeys);
+            system.gradientAlphaKeys[which] = std::move(alphaKeys);
             continue;
         }
         if (kind == "color")
@@ -930,6 +972,20 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
             const GradientColorKey keys[2] = {{ColorRGBAf(float(a[0]), float(a[1]), float(a[2]), float(a[3])), 0.0f},
                 {ColorRGBAf(float(b[0]), float(b[1]), float(b[2]), float(b[3])), 1.0f}};
             gradients[g]->SetKeys(keys, 2, opaque, 2);
+            if (!entry.gradientColorKeys[g].empty())
+            {
+                GradientColorKey colorKeys[8];
+                GradientAlphaKey alphaKeys[8];
+                const size_t colors = entry.gradientColorKeys[g].size(), alphas = entry.gradientAlphaKeys[g].size();
+                for (size_t k = 0; k < colors; ++k)
+                {
+                    const std::array<double, 4>& key = entry.gradientColorKeys[g][k];
+                    colorKeys[k] = GradientColorKey{ColorRGBAf(float(key[1]), float(key[2]), float(key[3]), 1.0f), float(key[0])};
+                }
+                for (size_t k = 0; k < alphas; ++k)
+                    alphaKeys[k] = GradientAlphaKey{float(entry.gradientAlphaKeys[g][k][1]), float(entry.gradientAlphaKeys[g][k][0])};
+                gradients[g]->SetKeys(colorKeys, int(colors), alphaKeys, int(alphas));
+            }
             gradients[g]->m_Mode = kGradientModeBlend;
         }
     }

@@ -71,6 +71,10 @@ struct ModelSystem
     float minColor[4] = {1, 1, 1, 1}, maxColor[4] = {1, 1, 1, 1};
     // The lower gradient from [0] at time 0 to [1] at 1, the upper from [2] to [3].
     float gradients[4][4] = {};
+    // Or, when given, the lower's and the upper's own keys: colour keys (time, r, g, b) and alpha
+    // keys (time, alpha), at times that are whole sixty-five-thousandths.
+    std::vector<std::array<float, 4>> gradientColorKeys[2];
+    std::vector<std::array<float, 2>> gradientAlphaKeys[2];
     std::vector<ModelBurst> bursts;
     // The shape module: none, a cone or a box shell (its scale and face thickness).
     enum
@@ -409,6 +413,26 @@ int ModelBurstCount(ModelRandom& emission, const ModelBurst& burst)
     return int(lo + emission.Next() % (hi - lo));
 }
 
+// A blend gradient of any keys at time t, in 8 bits: times in sixty-five-thousandths, each
+// channel between the keys around the time (clamped to the first and last), in single precision.
+void KeyedGradientBytes(const std::vector<std::array<float, 4>>& colorKeys, const std::vector<std::array<float, 2>>& alphaKeys, float t,
+    uint8_t out[4])
+{
+    const float at = t * 65535.0f;
+    const auto blend = [at](const auto& keys, int channel) {
+        const auto time = [&keys](size_t k) { return float(std::lround(double(keys[k][0]) * 65535.0)); };
+        const float clamped = std::min(std::max(at, time(0)), time(keys.size() - 1));
+        size_t i = 1;
+        while (i + 1 < keys.size() && !(clamped <= time(i)))
+            ++i;
+        const float f = std::min((clamped - time(i - 1)) / std::max(time(i) - time(i - 1), 1e-6f), 1.0f);
+        return keys[i - 1][size_t(channel)] + (keys[i][size_t(channel)] - keys[i - 1][size_t(channel)]) * f;
+    };
+    for (int c = 0; c < 3; ++c)
+        out[c] = ToByte(blend(colorKeys, c + 1));
+    out[3] = ToByte(blend(alphaKeys, 1));
+}
+
 // The bursts of the window [t0, t1): first firings in [t0, t1), one repeat at most in (t0, t1]
 // (none when `repeats` is off).
 int ModelBursts(const ModelSystem& system, ModelRandom& emission, bool repeats, float t0, float t1)
@@ -646,6 +670,10 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                 {
                     GradientBytes(system.gradients[0], system.gradients[1], float(t), lo);
                     GradientBytes(system.gradients[2], system.gradients[3], float(t), hi);
+                    if (!system.gradientColorKeys[0].empty())
+                        KeyedGradientBytes(system.gradientColorKeys[0], system.gradientAlphaKeys[0], float(t), lo);
+                    if (!system.gradientColorKeys[1].empty())
+                        KeyedGradientBytes(system.gradientColorKeys[1], system.gradientAlphaKeys[1], float(t), hi);
                 }
                 const int step8 = int(r * 255.0f);
                 for (int c = 0; c < 4; ++c)
@@ -865,9 +893,13 @@ std::vector<ModelSystem> ModelSystems()
     h.gravity = Constant(0.5);
     h.rateCurveSet = true;
     h.rateCurve = Curves(60, {{0, 0.2}, {1, 0.5}}, {{0, 0.5}, {1, 1}});
-    h.twoColors = true;
-    std::copy_n(std::begin({0.9f, 0.1f, 0.1f, 1.0f}), 4, h.minColor);
-    std::copy_n(std::begin({0.1f, 0.9f, 0.3f, 1.0f}), 4, h.maxColor);
+    // Its start colour random between two gradients of four and three colour keys and three and
+    // two alpha keys, which its short cycle runs through again and again.
+    h.twoGradients = true;
+    h.gradientColorKeys[0] = {{0.0f, 1.0f, 0.0f, 0.0f}, {0.4f, 1.0f, 0.8f, 0.0f}, {0.6f, 0.2f, 1.0f, 0.2f}, {1.0f, 0.0f, 0.3f, 1.0f}};
+    h.gradientAlphaKeys[0] = {{0.0f, 1.0f}, {0.2f, 0.4f}, {1.0f, 0.8f}};
+    h.gradientColorKeys[1] = {{0.2f, 0.1f, 0.1f, 0.9f}, {0.8f, 0.9f, 0.9f, 0.1f}, {1.0f, 0.5f, 0.0f, 0.5f}};
+    h.gradientAlphaKeys[1] = {{0.0f, 0.6f}, {1.0f, 1.0f}};
     h.bursts = {{0.0f, 2, 0, 0.11f, 4}, {0.35f, 3, 1, 0.1f}, {0.205f, 1, 2, 0.055f, 3}, {0.0f, 1, 0, 0.17f}};
     return systems;
 }
@@ -911,6 +943,17 @@ std::string ModelTable(const std::vector<ModelSystem>& systems)
                 out << " " << v;
         }
         out << "\n";
+        for (int g = 0; g < 2; ++g)
+        {
+            if (s.gradientColorKeys[g].empty())
+                continue;
+            out << "  gradient " << (g == 0 ? "lower " : "upper ") << s.gradientColorKeys[g].size() << " " << s.gradientAlphaKeys[g].size();
+            for (const auto& key : s.gradientColorKeys[g])
+                out << " " << key[0] << " " << key[1] << " " << key[2] << " " << key[3];
+            for (const auto& key : s.gradientAlphaKeys[g])
+                out << " " << key[0] << " " << key[1];
+            out << "\n";
+        }
         if (s.shape == ModelSystem::kCone)
             out << "  shape cone " << s.coneAngle << " " << s.coneRadius << " " << s.coneThickness << " " << s.coneArc << " "
                 << s.coneArcMode << "\n";
