@@ -24,7 +24,9 @@
 //                                               constant V, constants MIN MAX, curve SCALAR KEYS,
 //                                               curves SCALAR N KEYS (N keys of the lower curve
 //                                               first); KEYS are TIME VALUE pairs joined by
-//                                               straight segments
+//                                               straight segments; smooth SCALAR KEYS and
+//                                               smooths SCALAR N KEYS take TIME VALUE SLOPE
+//                                               triples, each key's slope its in and out slope
 //       size3D / rotation3D                     separate start values per axis
 //       color color R G B A | colors R G B A R G B A      floats from 0 to 1
 //       color gradients R G B A R G B A R G B A R G B A   random between two gradients, each
@@ -143,6 +145,9 @@ struct ParticleTableCurve
     double minScalar = 0.0;
     std::vector<std::pair<double, double>> minKeys;
     std::vector<std::pair<double, double>> maxKeys;
+    // The keys' slopes of a smooth curve; empty for straight segments.
+    std::vector<double> minSlopes;
+    std::vector<double> maxSlopes;
     bool given = false;
 };
 
@@ -282,6 +287,24 @@ bool ParticleTableKeys(const std::vector<std::string>& fields, size_t first, siz
     return true;
 }
 
+// `count` keys of TIME VALUE SLOPE from `first`, times rising within 0..1.
+bool ParticleTableSmoothKeys(const std::vector<std::string>& fields, size_t first, size_t count,
+    std::vector<std::pair<double, double>>& keys, std::vector<double>& slopes)
+{
+    if (count < 2 || count > size_t(kParticleTableMostKeys) || first + 3 * count > fields.size())
+        return false;
+    for (size_t k = 0; k < count; ++k)
+    {
+        double triple[3];
+        if (!ParticleTableNumbers(fields, first + 3 * k, 3, nullptr, triple) || triple[0] < 0.0 || triple[0] > 1.0 ||
+            (!keys.empty() && !(triple[0] > keys.back().first)))
+            return false;
+        keys.emplace_back(triple[0], triple[1]);
+        slopes.push_back(triple[2]);
+    }
+    return true;
+}
+
 bool ParticleTableCurveLine(const std::vector<std::string>& fields, ParticleTableCurve& curve)
 {
     if (fields.size() < 3)
@@ -320,6 +343,24 @@ bool ParticleTableCurveLine(const std::vector<std::string>& fields, ParticleTabl
         const size_t total = (fields.size() - 4) / 2;
         return total > minCount && ParticleTableKeys(fields, 4, minCount, curve.minKeys) &&
             ParticleTableKeys(fields, 4 + 2 * minCount, total - minCount, curve.maxKeys);
+    }
+    if (mode == "smooth")
+    {
+        curve.mode = kMinMaxCurveCurve;
+        return (fields.size() - 3) % 3 == 0 && ParticleTableNumbers(fields, 2, 1, nullptr, &curve.scalar) &&
+            ParticleTableSmoothKeys(fields, 3, (fields.size() - 3) / 3, curve.maxKeys, curve.maxSlopes);
+    }
+    if (mode == "smooths")
+    {
+        curve.mode = kMinMaxCurveTwoCurves;
+        double lower = 0;
+        if (fields.size() < 4 || !ParticleTableNumbers(fields, 2, 1, nullptr, &curve.scalar) ||
+            !ParticleTableNumbers(fields, 3, 1, nullptr, &lower) || lower != std::floor(lower) || lower < 2 || (fields.size() - 4) % 3 != 0)
+            return false;
+        const size_t minCount = size_t(lower);
+        const size_t total = (fields.size() - 4) / 3;
+        return total > minCount && ParticleTableSmoothKeys(fields, 4, minCount, curve.minKeys, curve.minSlopes) &&
+            ParticleTableSmoothKeys(fields, 4 + 3 * minCount, total - minCount, curve.maxKeys, curve.maxSlopes);
     }
     return false;
 }
@@ -689,8 +730,10 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
     return true;
 }
 
-// The keys joined by straight segments: each key's slopes those of the segments beside it.
-void SetParticleTableKeys(AnimationCurveFloat& curve, const std::vector<std::pair<double, double>>& keys)
+// The keys joined by straight segments: each key's slopes those of the segments beside it; or,
+// with `slopes`, each key's own.
+void SetParticleTableKeys(AnimationCurveFloat& curve, const std::vector<std::pair<double, double>>& keys,
+    const std::vector<double>& slopes = {})
 {
     curve.GetKeys().clear();
     for (size_t k = 0; k < keys.size(); ++k)
@@ -701,6 +744,8 @@ void SetParticleTableKeys(AnimationCurveFloat& curve, const std::vector<std::pai
         };
         key.inSlope = k > 0 ? slope(k - 1) : slope(0);
         key.outSlope = k + 1 < keys.size() ? slope(k) : slope(k - 1);
+        if (!slopes.empty())
+            key.inSlope = key.outSlope = float(slopes[k]);
         curve.GetKeys().push_back(key);
     }
     curve.InvalidateCache();
@@ -711,9 +756,9 @@ void SetParticleTableCurve(MinMaxCurve& target, const ParticleTableCurve& curve)
     target.Reset(curve.mode, float(curve.scalar));
     target.SetMinScalar(float(curve.minScalar));
     if (curve.mode == kMinMaxCurveCurve || curve.mode == kMinMaxCurveTwoCurves)
-        SetParticleTableKeys(target.GetMaxCurve()->curve, curve.maxKeys);
+        SetParticleTableKeys(target.GetMaxCurve()->curve, curve.maxKeys, curve.maxSlopes);
     if (curve.mode == kMinMaxCurveTwoCurves)
-        SetParticleTableKeys(target.GetMinCurve()->curve, curve.minKeys);
+        SetParticleTableKeys(target.GetMinCurve()->curve, curve.minKeys, curve.minSlopes);
     target.RefreshOptimizedFlag();
 }
 

@@ -877,7 +877,8 @@ std::vector<ModelSystem> ModelSystems()
     g.noiseStrength = 0.6;
     g.noiseFrequency = 0.5;
     g.noiseOctaves = 2;
-    // A short cycle that wraps about three times, lifetimes that end within it, a rate between two
+    // A short cycle that wraps about three times, lifetimes that end within it, start values on
+    // smooth curves over the cycle, a rate between two
     // curves over the cycle and bursts of random counts: one at the cycle's start repeating
     // through it, one at its very end (counted in the wrapping step), one with a single repeat,
     // and one whose last repeat of a cycle falls in a wrapping step, where repeats are not counted.
@@ -888,8 +889,10 @@ std::vector<ModelSystem> ModelSystems()
     std::copy_n(std::begin({1.0, 0.0, 0.0}), 3, h.direction);
     h.duration = 0.35f;
     h.lifetime = Constants(0.2, 0.45);
-    h.speed = Constants(2, 3);
-    h.size = Constant(0.25);
+    // Smooth curves over the cycle: a size of three keys, a speed between one of four keys and
+    // one of two.
+    h.speed = Smooths(3, {{0, 0.6, 1}, {0.3, 1, 0}, {0.7, 0.7, -2}, {1, 0.8, 3}}, {{0, 1, -1}, {1, 1.2, 2}});
+    h.size = Smooth(0.4, {{0, 0.5, 2}, {0.5, 0.9, -1}, {1, 0.3, 0}});
     h.gravity = Constant(0.5);
     h.rateCurveSet = true;
     h.rateCurve = Curves(60, {{0, 0.2}, {1, 0.5}}, {{0, 0.5}, {1, 1}});
@@ -1134,6 +1137,9 @@ TEST_F(GfxSceneParticleTableTest, ABadTableIsRefusedWithItsLine)
         {"random-direction", good + "randomDirection 2\nend\n", "table line 3: a random direction is"},
         {"degenerate-speed-range", good + "sizeBySpeedRange 2 2\nend\n", "table line 3: a speed range is sizeBySpeedRange"},
         {"velocity-curve", good + "velocityX curve 1 0.5 1\nend\n", "table line 3: a value is velocityX"},
+        {"smooth-key-short", good + "size smooth 1 0 1 0 1 2\nend\n", "table line 3: a value is size"},
+        {"gradient-counts", good + "gradient upper 2 1 0 1 1 1 1 1 1 1 0 1\nend\n", "table line 3: a gradient is"},
+        {"gradient-times", good + "gradient lower 2 2 0.5 1 1 1 0.2 1 1 1 0 1 1 1\nend\n", "table line 3: a gradient is"},
         {"outside-a-system", std::string("camera ") + kModelCamera + "\nrate constant 4\n", "table line 2: no setting rate outside a system"},
     };
     for (const auto& row : rows)
