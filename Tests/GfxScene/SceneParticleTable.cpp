@@ -1089,6 +1089,13 @@ ParticleRecords ReadBackParticleTable(const ParticleTable& table)
             record.size = p.UsesCurrentSize() ? p.currentSize.x[i] : p.size.x[i];
             record.sizeY = !p.UsesSize3D() ? record.size : p.UsesCurrentSize() ? p.currentSize.y[i] : p.size.y[i];
             record.rotationDegrees = double(p.rotation.z[i]) * 180.0 / kParticleTablePi;
+            // Turned about x and y too: the renderer draws such billboards with all three angles.
+            if (p.UsesRotation3D())
+            {
+                record.rotation3D = true;
+                record.rotationXDegrees = double(p.rotation.x[i]) * 180.0 / kParticleTablePi;
+                record.rotationYDegrees = double(p.rotation.y[i]) * 180.0 / kParticleTablePi;
+            }
             const ColorRGBA32 c = p.color[i];
             record.color[0] = c.r;
             record.color[1] = c.g;
@@ -1114,9 +1121,12 @@ bool WriteParticleRecordsFile(const std::string& path, const ParticleRecords& re
         for (size_t i = 0; i < system.particles.size(); ++i)
         {
             const ParticleRecord& r = system.particles[i];
-            std::fprintf(file, "ps particle %s %zu pos=%.9g %.9g %.9g vel=%.9g %.9g %.9g size=%.9g rot=%.9g color=%d %d %d %d sizeY=%.9g\n",
+            std::fprintf(file, "ps particle %s %zu pos=%.9g %.9g %.9g vel=%.9g %.9g %.9g size=%.9g rot=%.9g color=%d %d %d %d sizeY=%.9g",
                 system.name.c_str(), i, r.position[0], r.position[1], r.position[2], r.velocity[0], r.velocity[1], r.velocity[2], r.size,
                 r.rotationDegrees, int(r.color[0]), int(r.color[1]), int(r.color[2]), int(r.color[3]), r.sizeY);
+            if (r.rotation3D)
+                std::fprintf(file, " rot3=%.9g %.9g", r.rotationXDegrees, r.rotationYDegrees);
+            std::fprintf(file, "\n");
         }
         std::fprintf(file, "ps renderer %s count=%zu mode=Billboard lengthScale=1 velocityScale=0 shader=%s\n", system.name.c_str(),
             system.particles.size(), kParticleUnlitFixtureShaderName);
@@ -1180,6 +1190,14 @@ size_t CompareParticleTableRecords(GfxSceneContext& context, const ParticleRecor
             {
                 std::snprintf(text, sizeof(text), "%s %zu rotation %.9g, expected %.9g (radians)", a.name.c_str(), i,
                     x.rotationDegrees * toRadians, y.rotationDegrees * toRadians);
+                report(text);
+            }
+            if (x.rotation3D != y.rotation3D || !(std::fabs(x.rotationXDegrees - y.rotationXDegrees) * toRadians <= kParticleTableSizeTolerance) ||
+                !(std::fabs(x.rotationYDegrees - y.rotationYDegrees) * toRadians <= kParticleTableSizeTolerance))
+            {
+                std::snprintf(text, sizeof(text), "%s %zu rotation about x and y %.9g %.9g%s, expected %.9g %.9g%s (radians)", a.name.c_str(),
+                    i, x.rotationXDegrees * toRadians, x.rotationYDegrees * toRadians, x.rotation3D ? "" : " (none kept)",
+                    y.rotationXDegrees * toRadians, y.rotationYDegrees * toRadians, y.rotation3D ? "" : " (none given)");
                 report(text);
             }
             if (!std::equal(std::begin(x.color), std::end(x.color), std::begin(y.color)))

@@ -385,6 +385,8 @@ struct ModelParticle
     double size;
     double sizeY;
     double rotation;
+    // About x and y, with 3D rotation.
+    double rotationX, rotationY;
     uint8_t color[4];
 };
 
@@ -659,6 +661,11 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                 p.size = std::max(0.0, system.size.Evaluate(t, draws[lane][2]));
                 p.sizeY = system.size3D ? std::max(0.0, system.sizeY.Evaluate(t, draws[lane][3])) : p.size;
                 p.rotation = sign * system.rotation.Evaluate(t, draws[lane][rotationColumn]);
+                if (system.rotation3D)
+                {
+                    p.rotationX = sign * system.rotationX.Evaluate(t, draws[lane][rotationColumn + 1]);
+                    p.rotationY = sign * system.rotationY.Evaluate(t, draws[lane][rotationColumn + 2]);
+                }
                 const float r = draws[lane][colorColumn];
                 uint8_t lo[4], hi[4];
                 for (int c = 0; c < 4; ++c)
@@ -780,10 +787,10 @@ std::vector<ModelSystem> ModelSystems()
     c.sizeZ = Curve(1, {{0, 0.2}, {1, 0.4}});
     c.rotation = Curve(1.5, {{0, 1}, {1, 0.5}});
     c.rotation3D = true;
-    // Still random, so that each is drawn before the colour, but zero: the reference draws
-    // billboards that face the camera.
-    c.rotationX = Constants(0, 0);
-    c.rotationY = Curves(1, {{0, 0}, {1, 0}}, {{0, 0}, {1, 0}});
+    // Random about x and y as well: the renderer and the reference turn the billboards out of the
+    // view plane by them.
+    c.rotationX = Constants(-0.9, 0.9);
+    c.rotationY = Curves(1, {{0, -0.5}, {1, 0.3}}, {{0, 0.8}, {1, 1.2}});
     c.gravity = Constants(0.2, 0.8);
     c.twoColors = true;
     std::copy_n(std::begin({0.1f, 1.0f, 0.4f, 1.0f}), 4, c.minColor);
@@ -1006,10 +1013,16 @@ std::string ModelRecords(const std::vector<ModelSystem>& systems, std::vector<si
         for (size_t i = 0; i < particles.size(); ++i)
         {
             const ModelParticle& p = particles[i];
-            std::snprintf(line, sizeof(line), "ps particle %s %zu pos=%.17g %.17g %.17g vel=%.17g %.17g %.17g size=%.17g rot=%.17g color=%d %d %d %d sizeY=%.17g\n",
+            std::snprintf(line, sizeof(line), "ps particle %s %zu pos=%.17g %.17g %.17g vel=%.17g %.17g %.17g size=%.17g rot=%.17g color=%d %d %d %d sizeY=%.17g",
                 s.name.c_str(), i, p.position[0], p.position[1], p.position[2], p.velocity[0], p.velocity[1], p.velocity[2], p.size,
                 p.rotation * 180.0 / kModelPi, p.color[0], p.color[1], p.color[2], p.color[3], p.sizeY);
             out += line;
+            if (s.rotation3D)
+            {
+                std::snprintf(line, sizeof(line), " rot3=%.17g %.17g", p.rotationX * 180.0 / kModelPi, p.rotationY * 180.0 / kModelPi);
+                out += line;
+            }
+            out += "\n";
         }
         std::snprintf(line, sizeof(line), "ps renderer %s count=%zu mode=Billboard lengthScale=1 velocityScale=0 shader=Test/ParticleUnlit\n",
             s.name.c_str(), particles.size());
