@@ -511,8 +511,19 @@ void ParticleSystem::Simulate(float time, bool restart, bool fixedSteps)
         }
         float span = 0.0f;
         const float fixedStep = GetParticleStepTime(true, settings.useUnscaledTime, 1.0f);
-        if (!ComputeSimulationStart(settings, state, *m_Modules, GetInstanceID(), fixedStep, simulated,
-                m_Modules->initial.startLifetime.GetValueRange().maximum, span))
+        // The run starts early enough for the longest life down the sub-emitter chain, so that
+        // the children of particles born before the last lifetime still stand at the end.
+        const float longest = m_Modules->initial.startLifetime.GetValueRange().maximum;
+        const auto lookup = [](int32_t id, void*) {
+            const auto* sub = static_cast<const ParticleSystem*>(ResolveReferenceOfClass(id, GetClassTypeRecord()));
+            if (sub == nullptr)
+                return ParticleSubEmitterTarget{};
+            const GameObject* owner = sub->GetGameObjectPtr();
+            return ParticleSubEmitterTarget{&sub->GetModules(), owner != nullptr ? owner->GetName() : ""};
+        };
+        const float chain = m_Modules->sub.GetEnabled() ? GetSubEmitterChainLifetime(GetInstanceID(), *m_Modules, longest, lookup, nullptr)
+                                                        : longest;
+        if (!ComputeSimulationStart(settings, state, *m_Modules, GetInstanceID(), fixedStep, simulated, chain, span))
         {
             state.needRestart = true;
             state.stopEmitting = true;

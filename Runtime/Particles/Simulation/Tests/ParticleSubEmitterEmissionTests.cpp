@@ -625,8 +625,8 @@ TEST_F(ParticleSubEmitterEmissionTest, ASimulatedParentsDeathChildrenLiveOutItsT
     // A parent of one particle at rest that dies at 0.1 s, a death child leaving at 1 m/s along +Z
     // with a birth grandchild of 50 a second. Simulating the parent for 0.5 s in fixed steps of
     // 0.02 s updates neither of the others: the child must live out the parent's 0.4 s, emitting
-    // as it goes. (The simulation is taken in two calls: one call starts no earlier than the
-    // parent's lifetime before its end, which would skip the parent's burst.)
+    // as it goes. One call from the start: it must begin early enough for the child's life after
+    // the parent's, not only the parent's own, or the parent's burst would be skipped.
     GameObject* holders[3] = {&CreateGameObject("parent", {"Transform", "ParticleSystem"}),
         &CreateGameObject("child", {"Transform", "ParticleSystem"}), &CreateGameObject("grandchild", {"Transform", "ParticleSystem"})};
     ParticleSystem* systems[3];
@@ -652,9 +652,7 @@ TEST_F(ParticleSubEmitterEmissionTest, ASimulatedParentsDeathChildrenLiveOutItsT
     child.sub.subEmitters.push_back(ParticleSubEmitterEntry{systems[2]->GetInstanceID(), kSubEmitterBirth, 0});
     systems[2]->GetModules().emission.rateOverTime.Reset(kMinMaxCurveScalar, 50.0f);
 
-    parent.Simulate(0.05f, true, true);
-    ASSERT_EQ(parent.GetParticles().GetParticleCount(), 1u);
-    parent.Simulate(0.45f, false, true);
+    parent.Simulate(0.5f, true, true);
     EXPECT_EQ(parent.GetParticles().GetParticleCount(), 0u);
     const ParticleSystemParticles& c = systems[1]->GetParticles();
     ASSERT_EQ(c.GetParticleCount(), 1u);
