@@ -629,6 +629,16 @@ TEST_F(ParticleSubEmitterEmissionTest, ASimulatedParentsDeathChildrenLiveOutItsT
     // the parent's, not only the parent's own, or the parent's burst would be skipped.
     GameObject* holders[3] = {&CreateGameObject("parent", {"Transform", "ParticleSystem"}),
         &CreateGameObject("child", {"Transform", "ParticleSystem"}), &CreateGameObject("grandchild", {"Transform", "ParticleSystem"})};
+    // Gone however the checks end, so that a failure here leaves no objects to the tests after it.
+    struct Holders
+    {
+        GameObject** objects;
+        ~Holders()
+        {
+            for (int i = 0; i < 3; ++i)
+                DestroyGameObject(*objects[i]);
+        }
+    } destroyAtEnd{holders};
     ParticleSystem* systems[3];
     for (size_t i = 0; i < 3; ++i)
     {
@@ -676,8 +686,6 @@ TEST_F(ParticleSubEmitterEmissionTest, ASimulatedParentsDeathChildrenLiveOutItsT
     }
     EXPECT_GE(oldest, lived - 0.041f);
     EXPECT_LE(oldest, lived + 1e-5f);
-    for (GameObject* holder : holders)
-        DestroyGameObject(*holder);
 }
 
 TEST_F(ParticleSubEmitterEmissionTest, ChildrenLeaveAlongTheParentsFlightWithTheStartValuesOfTheParentsMoment)
