@@ -21,6 +21,10 @@ struct ParticleRecord
     /// The billboard's height: the size unless the record names one.
     double sizeY = 0;
     double rotationDegrees = 0;
+    /// A billboard turned about its x and y axes as well (degrees), when the record names them.
+    bool rotation3D = false;
+    double rotationXDegrees = 0;
+    double rotationYDegrees = 0;
     /// 0..255 each.
     double color[4] = {};
 };

@@ -13,7 +13,8 @@
 // The file holds one record a line (the probe's log lines):
 //
 //     ps camera pos=X Y Z fov=F near=N far=R       once, first: a perspective camera looking along +z
-//     ps particle SYSTEM I pos=X Y Z vel=X Y Z size=S rot=DEGREES color=R G B A [sizeY=H]
+//     ps particle SYSTEM I pos=X Y Z vel=X Y Z size=S rot=DEGREES color=R G B A [sizeY=H] [rot3=X Y]
+//                                                  rot3: the billboard also turned about its x and y axes (degrees)
 //     ps renderer SYSTEM count=N mode=Billboard|Stretch lengthScale=L velocityScale=V shader=Test/ParticleUnlit|none
 //
 // A system's particles (I counting from 0) come before its renderer line, whose count they must
@@ -153,14 +154,21 @@ bool ReadParticleRecords(const std::string& path, ParticleRecords& records, std:
             ParticleRecord particle;
             double index = 0;
             ParticleVector color {};
-            // A particle of 3D size may name its height apart from its width.
-            const bool hasHeight = fields.Count() == 17 && fields.Number(16, "sizeY=", particle.sizeY);
-            if ((fields.Count() != 16 && !hasHeight) || !fields.Number(3, "", index) || !fields.Vector(4, "pos=", particle.position) ||
+            // A particle of 3D size may name its height apart from its width, one of 3D rotation its
+            // angles about x and y.
+            const size_t count = fields.Count();
+            const bool hasHeight = (count == 17 || count == 19) && fields.Number(16, "sizeY=", particle.sizeY);
+            const size_t turnAt = hasHeight ? 17 : 16;
+            particle.rotation3D = count == turnAt + 2 && fields.Number(turnAt, "rot3=", particle.rotationXDegrees) &&
+                fields.Number(turnAt + 1, "", particle.rotationYDegrees);
+            const size_t expected = 16 + (hasHeight ? 1 : 0) + (particle.rotation3D ? 2 : 0);
+            if (count != expected || !fields.Number(3, "", index) || !fields.Vector(4, "pos=", particle.position) ||
                 !fields.Vector(7, "vel=", particle.velocity) || !fields.Number(10, "size=", particle.size) ||
                 !fields.Number(11, "rot=", particle.rotationDegrees) || !fields.Vector(12, "color=", color) ||
                 !fields.Number(15, "", particle.color[3]))
             {
-                error = where + "a particle record is ps particle SYSTEM I pos=X Y Z vel=X Y Z size=S rot=R color=R G B A [sizeY=H]";
+                error = where + "a particle record is ps particle SYSTEM I pos=X Y Z vel=X Y Z size=S rot=R color=R G B A [sizeY=H] "
+                    "[rot3=X Y]";
                 return false;
             }
             if (!open.particles.empty() && open.name != fields.At(2))
@@ -278,6 +286,29 @@ std::array<ParticleVector, 4> ParticleRecordCorners(const ParticleRecordsSystem&
     const double halfHeight = 0.5 * particle.sizeY;
     const ParticleVector& centre = particle.position;
     std::array<ParticleVector, 4> corners;
+    if (!system.stretched && particle.rotation3D)
+    {
+        // Turned about z, then x, then y, each the other way round (Q = Ry(-y) Rx(-x) Rz(-z)), in
+        // the camera's axes: right, up and its view direction.
+        const double toRadians = kParticleRecordsPi / 180.0;
+        const double z = particle.rotationDegrees * toRadians, x = particle.rotationXDegrees * toRadians,
+                     y = particle.rotationYDegrees * toRadians;
+        const double signs[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+        for (int k = 0; k < 4; ++k)
+        {
+            double v[3] = {signs[k][0] * half, signs[k][1] * halfHeight, 0.0};
+            const double cz = std::cos(-z), sz = std::sin(-z);
+            const double rz[3] = {v[0] * cz - v[1] * sz, v[0] * sz + v[1] * cz, v[2]};
+            const double cx = std::cos(-x), sx = std::sin(-x);
+            const double rx[3] = {rz[0], rz[1] * cx - rz[2] * sx, rz[1] * sx + rz[2] * cx};
+            const double cy = std::cos(-y), sy = std::sin(-y);
+            v[0] = rx[0] * cy + rx[2] * sy;
+            v[1] = rx[1];
+            v[2] = -rx[0] * sy + rx[2] * cy;
+            corners[size_t(k)] = {centre[0] + v[0], centre[1] + v[1], centre[2] - v[2]};
+        }
+        return corners;
+    }
     if (!system.stretched)
     {
         const double angle = particle.rotationDegrees * kParticleRecordsPi / 180.0;
@@ -353,12 +384,18 @@ void BuildParticleRecordsTable(const ParticleRecords& records, bool inDrawOrder,
             mesh.node = node.index;
             const ParticleRecord& particle = system.particles[p];
             const double depth = particle.position[2] - records.cameraPosition[2];
+            const double target = farthest - (farthest - nearest) * double(drawn) / double(std::max<size_t>(total, 1));
             double slide = 1.0;
             if (inDrawOrder && depth > 0.0)
-                slide = (farthest - (farthest - nearest) * double(drawn) / double(std::max<size_t>(total, 1))) / depth;
+                slide = target / depth;
             ++drawn;
             for (const ParticleVector& corner : ParticleRecordCorners(system, particle, records.cameraPosition))
             {
+                // A quad turned out of the view plane spans depths: each corner is slid to the one
+                // depth, so that the quad lies wholly in its place in the order.
+                const double cornerDepth = corner[2] - records.cameraPosition[2];
+                if (inDrawOrder && particle.rotation3D && cornerDepth > 0.0)
+                    slide = target / cornerDepth;
                 SampleGameTableVertex vertex;
                 for (int axis = 0; axis < 3; ++axis)
                     vertex.position[axis] = records.cameraPosition[size_t(axis)] +

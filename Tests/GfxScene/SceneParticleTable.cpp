@@ -24,13 +24,19 @@
 //                                               constant V, constants MIN MAX, curve SCALAR KEYS,
 //                                               curves SCALAR N KEYS (N keys of the lower curve
 //                                               first); KEYS are TIME VALUE pairs joined by
-//                                               straight segments
+//                                               straight segments; smooth SCALAR KEYS and
+//                                               smooths SCALAR N KEYS take TIME VALUE SLOPE
+//                                               triples, each key's slope its in and out slope
 //       size3D / rotation3D                     separate start values per axis
 //       color color R G B A | colors R G B A R G B A      floats from 0 to 1
 //       color gradients R G B A R G B A R G B A R G B A   random between two gradients, each
 //                                               blended from its first colour at time 0 to its
 //                                               second at 1
-//       burst TIME COUNT CYCLES INTERVAL        up to 8, a constant count
+//       gradient lower|upper C A KEYS           with color gradients: that gradient's C colour
+//                                               keys (TIME R G B each) and A alpha keys (TIME A
+//                                               each), 2 to 8 of each, times rising in 0..1
+//       burst TIME COUNT CYCLES INTERVAL [MOST] up to 8, a constant count, or one random
+//                                               from COUNT to MOST when MOST is given
 //       shape cone ANGLE RADIUS THICKNESS ARC MODE   the shape module on, a cone (degrees; MODE
 //                                               0 random, 1 loop, 2 ping-pong, 3 burst spread)
 //       shape boxshell SX SY SZ TX TY TZ        a box shell of that scale and face thickness
@@ -167,6 +173,9 @@ struct ParticleTableCurve
     double minScalar = 0.0;
     std::vector<std::pair<double, double>> minKeys;
     std::vector<std::pair<double, double>> maxKeys;
+    // The keys' slopes of a smooth curve; empty for straight segments.
+    std::vector<double> minSlopes;
+    std::vector<double> maxSlopes;
     bool given = false;
 };
 
@@ -176,6 +185,8 @@ struct ParticleTableBurst
     double count = 0;
     double cycles = 1;
     double interval = 0.01;
+    // Below 0: the count is constant; else random between count and this.
+    double most = -1;
 };
 
 // The start values and the rate, then the lifetime and speed modules' curves (each module on
@@ -220,6 +231,10 @@ struct ParticleTableSystem
     double maxColor[4] = {1, 1, 1, 1};
     // The two gradients' colours at times 0 and 1 (alpha 1 throughout), blended between them.
     double gradientColors[4][4] = {};
+    // Keys given for the lower and the upper gradient in place of those two colours: colour keys
+    // (time, r, g, b) and alpha keys (time, alpha).
+    std::vector<std::array<double, 4>> gradientColorKeys[2];
+    std::vector<std::array<double, 2>> gradientAlphaKeys[2];
     std::vector<ParticleTableBurst> bursts;
     // The shape module, off unless a shape line names one.
     int32_t shapeType = -1;
@@ -366,6 +381,24 @@ bool ParticleTableKeys(const std::vector<std::string>& fields, size_t first, siz
     return true;
 }
 
+// `count` keys of TIME VALUE SLOPE from `first`, times rising within 0..1.
+bool ParticleTableSmoothKeys(const std::vector<std::string>& fields, size_t first, size_t count,
+    std::vector<std::pair<double, double>>& keys, std::vector<double>& slopes)
+{
+    if (count < 2 || count > size_t(kParticleTableMostKeys) || first + 3 * count > fields.size())
+        return false;
+    for (size_t k = 0; k < count; ++k)
+    {
+        double triple[3];
+        if (!ParticleTableNumbers(fields, first + 3 * k, 3, nullptr, triple) || triple[0] < 0.0 || triple[0] > 1.0 ||
+            (!keys.empty() && !(triple[0] > keys.back().first)))
+            return false;
+        keys.emplace_back(triple[0], triple[1]);
+        slopes.push_back(triple[2]);
+    }
+    return true;
+}
+
 bool ParticleTableCurveLine(const std::vector<std::string>& fields, ParticleTableCurve& curve)
 {
     if (fields.size() < 3)
@@ -404,6 +437,24 @@ bool ParticleTableCurveLine(const std::vector<std::string>& fields, ParticleTabl
         const size_t total = (fields.size() - 4) / 2;
         return total > minCount && ParticleTableKeys(fields, 4, minCount, curve.minKeys) &&
             ParticleTableKeys(fields, 4 + 2 * minCount, total - minCount, curve.maxKeys);
+    }
+    if (mode == "smooth")
+    {
+        curve.mode = kMinMaxCurveCurve;
+        return (fields.size() - 3) % 3 == 0 && ParticleTableNumbers(fields, 2, 1, nullptr, &curve.scalar) &&
+            ParticleTableSmoothKeys(fields, 3, (fields.size() - 3) / 3, curve.maxKeys, curve.maxSlopes);
+    }
+    if (mode == "smooths")
+    {
+        curve.mode = kMinMaxCurveTwoCurves;
+        double lower = 0;
+        if (fields.size() < 4 || !ParticleTableNumbers(fields, 2, 1, nullptr, &curve.scalar) ||
+            !ParticleTableNumbers(fields, 3, 1, nullptr, &lower) || lower != std::floor(lower) || lower < 2 || (fields.size() - 4) % 3 != 0)
+            return false;
+        const size_t minCount = size_t(lower);
+        const size_t total = (fields.size() - 4) / 3;
+        return total > minCount && ParticleTableSmoothKeys(fields, 4, minCount, curve.minKeys, curve.minSlopes) &&
+            ParticleTableSmoothKeys(fields, 4 + 3 * minCount, total - minCount, curve.maxKeys, curve.maxSlopes);
     }
     return false;
 }
@@ -582,6 +633,41 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
             system.twoGradients = true;
             continue;
         }
+        if (kind == "gradient")
+        {
+            // Counts first, so that the line's length is known before any key is read.
+            double counts[2] = {0, 0};
+            const int which = fields.size() > 1 ? (fields[1] == "lower" ? 0 : fields[1] == "upper" ? 1 : -1) : -1;
+            bool good = which >= 0 && fields.size() >= 4 && ParticleTableNumbers(fields, 2, 2, nullptr, counts) && counts[0] >= 2 &&
+                counts[0] <= 8 && counts[1] >= 2 && counts[1] <= 8 && counts[0] == std::floor(counts[0]) &&
+                counts[1] == std::floor(counts[1]) && fields.size() == 4 + 4 * size_t(counts[0]) + 2 * size_t(counts[1]);
+            std::vector<std::array<double, 4>> colorKeys;
+            std::vector<std::array<double, 2>> alphaKeys;
+            for (size_t k = 0; good && k < size_t(counts[0]); ++k)
+            {
+                std::array<double, 4> key {};
+                good = ParticleTableNumbers(fields, 4 + 4 * k, 4, nullptr, key.data()) && key[0] >= 0 && key[0] <= 1 &&
+                    (colorKeys.empty() || key[0] > colorKeys.back()[0]);
+                colorKeys.push_back(key);
+            }
+            const size_t alphaAt = 4 + 4 * colorKeys.size();
+            for (size_t k = 0; good && k < size_t(counts[1]); ++k)
+            {
+                std::array<double, 2> key {};
+                good = ParticleTableNumbers(fields, alphaAt + 2 * k, 2, nullptr, key.data()) && key[0] >= 0 && key[0] <= 1 &&
+                    (alphaKeys.empty() || key[0] > alphaKeys.back()[0]);
+                alphaKeys.push_back(key);
+            }
+            if (!good)
+            {
+                error = where + "a gradient is gradient lower|upper C A, then C colour keys TIME R G B and A alpha keys TIME A "
+                    "(2 to 8 of each, times rising from 0 to 1)";
+                return false;
+            }
+            system.gradientColorKeys[which] = std::move(colorKeys);
+            system.gradientAlphaKeys[which] = std::move(alphaKeys);
+            continue;
+        }
         if (kind == "color")
         {
             const bool two = fields.size() == 10 && fields[1] == "colors";
@@ -629,14 +715,17 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
         if (kind == "burst")
         {
             ParticleTableBurst burst;
-            double values[4];
-            if (fields.size() != 5 || !ParticleTableNumbers(fields, 1, 4, nullptr, values) || values[1] < 0 || values[2] < 0 ||
-                values[2] != std::floor(values[2]) || values[3] < 0.01 || system.bursts.size() >= size_t(EmissionModule::kMaxBursts))
+            double values[5] = {0, 0, 0, 0, -1};
+            const size_t given = fields.size() - 1;
+            if ((given != 4 && given != 5) || !ParticleTableNumbers(fields, 1, given, nullptr, values) || values[1] < 0 ||
+                values[2] < 0 || values[2] != std::floor(values[2]) || values[3] < 0.01 || (given == 5 && values[4] < values[1]) ||
+                system.bursts.size() >= size_t(EmissionModule::kMaxBursts))
             {
-                error = where + "a burst is burst TIME COUNT CYCLES INTERVAL (COUNT and CYCLES at least 0, INTERVAL at least 0.01), "
-                    "8 at most";
+                error = where + "a burst is burst TIME COUNT CYCLES INTERVAL [MOST] (COUNT and CYCLES at least 0, INTERVAL at least "
+                    "0.01, MOST at least COUNT), 8 at most";
                 return false;
             }
+            burst.most = values[4];
             burst.time = values[0];
             burst.count = values[1];
             burst.cycles = values[2];
@@ -825,8 +914,10 @@ bool ReadParticleTable(const std::string& path, ParticleTable& table, std::strin
     return true;
 }
 
-// The keys joined by straight segments: each key's slopes those of the segments beside it.
-void SetParticleTableKeys(AnimationCurveFloat& curve, const std::vector<std::pair<double, double>>& keys)
+// The keys joined by straight segments: each key's slopes those of the segments beside it; or,
+// with `slopes`, each key's own.
+void SetParticleTableKeys(AnimationCurveFloat& curve, const std::vector<std::pair<double, double>>& keys,
+    const std::vector<double>& slopes = {})
 {
     curve.GetKeys().clear();
     for (size_t k = 0; k < keys.size(); ++k)
@@ -837,6 +928,8 @@ void SetParticleTableKeys(AnimationCurveFloat& curve, const std::vector<std::pai
         };
         key.inSlope = k > 0 ? slope(k - 1) : slope(0);
         key.outSlope = k + 1 < keys.size() ? slope(k) : slope(k - 1);
+        if (!slopes.empty())
+            key.inSlope = key.outSlope = float(slopes[k]);
         curve.GetKeys().push_back(key);
     }
     curve.InvalidateCache();
@@ -847,9 +940,9 @@ void SetParticleTableCurve(MinMaxCurve& target, const ParticleTableCurve& curve)
     target.Reset(curve.mode, float(curve.scalar));
     target.SetMinScalar(float(curve.minScalar));
     if (curve.mode == kMinMaxCurveCurve || curve.mode == kMinMaxCurveTwoCurves)
-        SetParticleTableKeys(target.GetMaxCurve()->curve, curve.maxKeys);
+        SetParticleTableKeys(target.GetMaxCurve()->curve, curve.maxKeys, curve.maxSlopes);
     if (curve.mode == kMinMaxCurveTwoCurves)
-        SetParticleTableKeys(target.GetMinCurve()->curve, curve.minKeys);
+        SetParticleTableKeys(target.GetMinCurve()->curve, curve.minKeys, curve.minSlopes);
     target.RefreshOptimizedFlag();
 }
 
@@ -1183,6 +1276,20 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
             const GradientColorKey keys[2] = {{ColorRGBAf(float(a[0]), float(a[1]), float(a[2]), float(a[3])), 0.0f},
                 {ColorRGBAf(float(b[0]), float(b[1]), float(b[2]), float(b[3])), 1.0f}};
             gradients[g]->SetKeys(keys, 2, opaque, 2);
+            if (!entry.gradientColorKeys[g].empty())
+            {
+                GradientColorKey colorKeys[8];
+                GradientAlphaKey alphaKeys[8];
+                const size_t colors = entry.gradientColorKeys[g].size(), alphas = entry.gradientAlphaKeys[g].size();
+                for (size_t k = 0; k < colors; ++k)
+                {
+                    const std::array<double, 4>& key = entry.gradientColorKeys[g][k];
+                    colorKeys[k] = GradientColorKey{ColorRGBAf(float(key[1]), float(key[2]), float(key[3]), 1.0f), float(key[0])};
+                }
+                for (size_t k = 0; k < alphas; ++k)
+                    alphaKeys[k] = GradientAlphaKey{float(entry.gradientAlphaKeys[g][k][1]), float(entry.gradientAlphaKeys[g][k][0])};
+                gradients[g]->SetKeys(colorKeys, int(colors), alphaKeys, int(alphas));
+            }
             gradients[g]->m_Mode = kGradientModeBlend;
         }
     }
@@ -1192,7 +1299,13 @@ GameObject* MakeParticleTableSystem(GfxSceneContext& context, const ParticleTabl
         ParticleBurst& burst = modules.emission.bursts[b];
         burst.Reset();
         burst.time = float(entry.bursts[b].time);
-        burst.countCurve.Reset(kMinMaxCurveScalar, float(entry.bursts[b].count));
+        if (entry.bursts[b].most >= 0)
+        {
+            burst.countCurve.Reset(kMinMaxCurveTwoScalars, float(entry.bursts[b].most));
+            burst.countCurve.SetMinScalar(float(entry.bursts[b].count));
+        }
+        else
+            burst.countCurve.Reset(kMinMaxCurveScalar, float(entry.bursts[b].count));
         burst.cycleCount = uint32_t(entry.bursts[b].cycles);
         burst.repeatInterval = float(entry.bursts[b].interval);
     }
@@ -1251,6 +1364,13 @@ ParticleRecords ReadBackParticleTable(const ParticleTable& table)
             record.size = p.UsesCurrentSize() ? p.currentSize.x[i] : p.size.x[i];
             record.sizeY = !p.UsesSize3D() ? record.size : p.UsesCurrentSize() ? p.currentSize.y[i] : p.size.y[i];
             record.rotationDegrees = double(p.rotation.z[i]) * 180.0 / kParticleTablePi;
+            // Turned about x and y too: the renderer draws such billboards with all three angles.
+            if (p.UsesRotation3D())
+            {
+                record.rotation3D = true;
+                record.rotationXDegrees = double(p.rotation.x[i]) * 180.0 / kParticleTablePi;
+                record.rotationYDegrees = double(p.rotation.y[i]) * 180.0 / kParticleTablePi;
+            }
             const ColorRGBA32 c = colors[i];
             record.color[0] = c.r;
             record.color[1] = c.g;
@@ -1276,9 +1396,12 @@ bool WriteParticleRecordsFile(const std::string& path, const ParticleRecords& re
         for (size_t i = 0; i < system.particles.size(); ++i)
         {
             const ParticleRecord& r = system.particles[i];
-            std::fprintf(file, "ps particle %s %zu pos=%.9g %.9g %.9g vel=%.9g %.9g %.9g size=%.9g rot=%.9g color=%d %d %d %d sizeY=%.9g\n",
+            std::fprintf(file, "ps particle %s %zu pos=%.9g %.9g %.9g vel=%.9g %.9g %.9g size=%.9g rot=%.9g color=%d %d %d %d sizeY=%.9g",
                 system.name.c_str(), i, r.position[0], r.position[1], r.position[2], r.velocity[0], r.velocity[1], r.velocity[2], r.size,
                 r.rotationDegrees, int(r.color[0]), int(r.color[1]), int(r.color[2]), int(r.color[3]), r.sizeY);
+            if (r.rotation3D)
+                std::fprintf(file, " rot3=%.9g %.9g", r.rotationXDegrees, r.rotationYDegrees);
+            std::fprintf(file, "\n");
         }
         std::fprintf(file, "ps renderer %s count=%zu mode=Billboard lengthScale=1 velocityScale=0 shader=%s\n", system.name.c_str(),
             system.particles.size(), kParticleUnlitFixtureShaderName);
@@ -1342,6 +1465,14 @@ size_t CompareParticleTableRecords(GfxSceneContext& context, const ParticleRecor
             {
                 std::snprintf(text, sizeof(text), "%s %zu rotation %.9g, expected %.9g (radians)", a.name.c_str(), i,
                     x.rotationDegrees * toRadians, y.rotationDegrees * toRadians);
+                report(text);
+            }
+            if (x.rotation3D != y.rotation3D || !(std::fabs(x.rotationXDegrees - y.rotationXDegrees) * toRadians <= kParticleTableSizeTolerance) ||
+                !(std::fabs(x.rotationYDegrees - y.rotationYDegrees) * toRadians <= kParticleTableSizeTolerance))
+            {
+                std::snprintf(text, sizeof(text), "%s %zu rotation about x and y %.9g %.9g%s, expected %.9g %.9g%s (radians)", a.name.c_str(),
+                    i, x.rotationXDegrees * toRadians, x.rotationYDegrees * toRadians, x.rotation3D ? "" : " (none kept)",
+                    y.rotationXDegrees * toRadians, y.rotationYDegrees * toRadians, y.rotation3D ? "" : " (none given)");
                 report(text);
             }
             if (!std::equal(std::begin(x.color), std::end(x.color), std::begin(y.color)))

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/RotationMatrix.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Simulation/ParticlePasses.h"
 #include "Runtime/Particles/Simulation/ParticleSystemUpdate.h"
@@ -65,7 +67,9 @@ SubEmitterEmitParams ParentParams(const ParticleSystemUpdateContext& context, co
     GetParticleWorldPositionAndVelocity(parent.GetReadOnlyState(), parent.GetState(), particles, particle, params.position, params.velocity);
     FillSubEmitterOverrides(uint32_t(context.targets[entry].properties), particles, particle, params);
     params.subEmitterIndex = int32_t(entry);
-    params.parentTimeToSimulate = parent.GetState().accumulatedTime;
+    // The step being taken still counts in the accumulated time; the children are born at its end.
+    const ParticleSystemState& parentState = parent.GetState();
+    params.parentTimeToSimulate = std::fmax(0.0f, parentState.accumulatedTime - parentState.currentStep);
     return params;
 }
 
@@ -164,6 +168,26 @@ void TriggerDeathSubEmitters(const ParticleSystemUpdateContext& context, Particl
     --count;
 }
 
+Matrix4x4f GetSubEmitterEmissionMatrix(const ParticleSystemState& childState, const Vector3f& position, const Vector3f& velocity)
+{
+    // The children leave along the parent's flight: its direction is their forward, with an up
+    // that turns from +Z towards +Y as the flight does, so that no direction is parallel to it.
+    const float length = Magnitude(velocity);
+    const Vector3f direction = length > 0.00001f ? velocity / length : Vector3f();
+    const Vector3f towards(0.0f, 0.0f, 1.0f);
+    const Vector3f forward(0.0f, 1.0f, 0.0f);
+    const float e = std::fabs(Dot(direction, towards));
+    Matrix3x3f look;
+    look.SetIdentity();
+    if (!LookRotationToMatrix(direction, towards * (1.0f - e) + forward * e, look))
+        look.SetIdentity();
+    const Matrix3x3f rotation = look * childState.rotation;
+    Matrix4x4f emission;
+    emission.FromMatrix3x3(rotation);
+    emission.SetPosition(position);
+    return emission;
+}
+
 void EmitSubEmitterParticles(ParticleSystem& target, const SubEmitterEmitParams& params)
 {
     if (params.emitCount == 0)
@@ -171,7 +195,11 @@ void EmitSubEmitterParticles(ParticleSystem& target, const SubEmitterEmitParams&
     ParticleSystemParticles& particles = target.GetParticles();
     ParticleSystemModules& modules = target.GetModules();
     const ParticleSystemReadOnlyState& settings = target.GetReadOnlyState();
-    const ParticleSystemState& state = target.GetState();
+    ParticleSystemState& state = target.GetState();
+    // Children that could only catch up with the parent's time dead are not made at all.
+    const float catchUp = params.parentTimeToSimulate;
+    if (catchUp >= modules.initial.startLifetime.GetScalar())
+        return;
     const size_t live = particles.GetParticleCount();
     size_t granted = 0;
     const size_t first = ReserveNewParticles(particles, modules.initial.maxNumParticles, size_t(params.emitCount), granted);
@@ -180,21 +208,24 @@ void EmitSubEmitterParticles(ParticleSystem& target, const SubEmitterEmitParams&
         particles.Resize(live);
         return;
     }
-    // The parent's world position and velocity, in the child's simulation space.
+    // The parent's world place and flight, in the child's simulation space.
     const bool world = settings.moveWithTransform == kParticleSimulationWorld;
-    Matrix4x4f emitter = GetParticleEmitterMatrix(settings, state);
-    const Vector3f place = world ? params.position : state.worldToLocal.MultiplyPoint3(params.position);
+    Matrix4x4f emitter = GetSubEmitterEmissionMatrix(state, params.position, params.velocity);
+    if (!world)
+        emitter = state.worldToLocal * emitter;
+    emitter.Scale(state.simulationScale);
     const Vector3f parentVelocity = world ? params.velocity : state.worldToLocal.MultiplyVector3(params.velocity);
-    emitter.SetPosition(place);
     InitialModule& initial = modules.initial;
     initial.SetEmitOverrides(params.colorScale, params.sizeScale, params.rotationOffset, params.axisOfRotation, params.lifetimeScale);
-    const float t = state.time / settings.lengthInSec;
+    // The start values are those of the parent's moment of the emission, not of the child's clock.
+    const float t = params.stepPosition;
     const float times[4] = {t, t, t, t};
     particles.Resize(first + granted);
     initial.InitializeParticlesWithOverrides(particles, emitter, first, times);
+    // An axis taken over from the parent stays; the shape chooses one only where none came.
+    const bool shapeSetsAxis = SqrMagnitude(params.axisOfRotation) < 0.00001f;
     if (modules.shape.GetEnabled())
-        modules.shape.PlaceNewParticles(particles, state.emitterScale, ShapeEmissionTiming(), emitter, first, particles.UsesRotationAxis(),
-            int32_t(granted));
+        modules.shape.PlaceNewParticles(particles, state.emitterScale, ShapeEmissionTiming(), emitter, first, shapeSetsAxis, int32_t(granted));
     initial.emitOverrides = InitialModuleEmitOverrides();
     ApplyParticleStartVelocity(particles, modules, first, parentVelocity, t, true, true);
     // The children of a parent's rate are spread over the parent's step as its own rate particles
@@ -205,6 +236,12 @@ void EmitSubEmitterParticles(ParticleSystem& target, const SubEmitterEmitParams&
     AgeNewParticles(target, first, spread, emission != nullptr ? emission->accumulator : 0.0f,
         emission != nullptr ? emission->particleSpacing : 0.0f, params.stepLength, 0.0f, parentVelocity);
     KillDeadParticles(particles, first);
+    EmitNewParticlesBirthSubEmitters(target, first);
+    // Only a child that gets no update of its own after its parent's steps its new particles on
+    // with the parent's time still to come; one whose job follows steps them itself, once.
+    const ParticleSystemUpdateContext* own = state.updateContext;
+    if (own != nullptr && own->drivenByParent && catchUp > 0.0f)
+        CatchUpNewParticles(target, first, catchUp);
     CompactNewParticles(particles, first, live, particles.GetParticleCount() - first);
     particles.FillTail();
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 
+class Matrix4x4f;
 class ParticleSystem;
 class ParticleSystemParticles;
 struct ParticleEmissionState;
@@ -79,10 +80,19 @@ void EmitBirthSubEmitters(const ParticleSystemUpdateContext& context, ParticleSy
 /// particle: the last one moves into its place and `count` drops by one.
 void TriggerDeathSubEmitters(const ParticleSystemUpdateContext& context, ParticleSystemParticles& particles, size_t index, size_t& count);
 
-/// Makes the emission of `params` in `target`: the room its limit leaves, start values through its
-/// initial module's emission with overrides at the parent's position, then the override block
-/// neutral again. The first `rateCount` children are spread over the parent's step of
+/// The matrix a sub-emitter's children are placed with, in world space: at the parent's position,
+/// turned to look along its velocity (up between +Z and +Y by how much the flight follows +Z;
+/// unturned for a parent at rest), then by the child's local rotation.
+Matrix4x4f GetSubEmitterEmissionMatrix(const ParticleSystemState& childState, const Vector3f& position, const Vector3f& velocity);
+
+/// Makes the emission of `params` in `target`: nothing for a count of 0 or when the parent's time
+/// still to simulate reaches the child's start lifetime. Otherwise the room its limit leaves,
+/// start values at the request's normalised time through its initial module's emission with
+/// overrides, placed by the matrix above (brought into the child's space and scaled by its
+/// simulation scale), the shape choosing axes only where none is inherited, then the override
+/// block neutral again. The first `rateCount` children are spread over the parent's step of
 /// `stepLength` by the emission state's spacing and carry and live their shares through the
-/// child's modules, the others (bursts) are born now; children born dead are removed. Nothing
-/// for a count of 0.
+/// child's modules, the others (bursts) are born now; children born dead are removed, the rest
+/// fire the child's birth sub-emitters. A child driven by its parent's immediate update is then
+/// stepped on through the parent's remaining time.
 void EmitSubEmitterParticles(ParticleSystem& target, const SubEmitterEmitParams& params);

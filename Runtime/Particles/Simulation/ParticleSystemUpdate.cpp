@@ -208,6 +208,88 @@ void AgeNewParticles(ParticleSystem& system, size_t first, uint64_t spreadCount,
     }
 }
 
+void EmitNewParticlesBirthSubEmitters(ParticleSystem& system, size_t first)
+{
+    ParticleSystemParticles& p = system.GetParticles();
+    const ParticleSystemUpdateContext* context = system.GetState().updateContext;
+    if (!system.GetModules().sub.GetEnabled() || context == nullptr || context->birthCount == 0)
+        return;
+    // The new parents' first step: each its own share of it, a group of four at a time.
+    const int32_t kept = context->birthCount < 2 ? int32_t(context->birthCount) : 2;
+    if (p.GetEmissionAccumulatorCount() < kept)
+        p.SetEmissionAccumulatorCount(kept);
+    const size_t end = p.GetParticleCount();
+    for (size_t group = first; group < end; group += 4)
+    {
+        // A new particle's age is all of the step it has lived.
+        float steps[4] = {};
+        for (size_t lane = 0; lane < 4 && group + lane < end; ++lane)
+            steps[lane] = p.agePercent[group + lane] * 0.01f / p.inverseStartLifetime[group + lane];
+        EmitBirthSubEmitters(*context, p, group, group + 4 < end ? group + 4 : end, steps);
+    }
+}
+
+void StepParticlesFrom(ParticleSystem& system, size_t first, float step, uint64_t* killed, bool sizesEachStep)
+{
+    ParticleSystemParticles& p = system.GetParticles();
+    ParticleSystemModules& modules = system.GetModules();
+    const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    ParticleSystemState& state = system.GetState();
+    const ParticleSystemUpdateContext* context = state.updateContext;
+    const bool angularModules = modules.rotation.GetEnabled() || modules.rotationBySpeed.GetEnabled();
+    modules.initial.Update(settings, state, p, first, p.GetParticleCount(), step, angularModules);
+    UpdateParticleModulePasses(modules, settings, state, p, first, p.GetParticleCount(), step);
+    AgeAndIntegrateParticles(p, modules, first, step, killed, context);
+    // The children that inherit sizes, the surfaces, lights and trails below read this
+    // step's sizes, not those the last update left.
+    if (sizesEachStep)
+        UpdateParticleCurrentSizes(p, modules, first, p.GetParticleCount());
+    if (modules.sub.GetEnabled() && context != nullptr && context->birthCount != 0 && p.GetParticleCount() > first)
+    {
+        const int32_t kept = context->birthCount < 2 ? int32_t(context->birthCount) : 2;
+        if (p.GetEmissionAccumulatorCount() < kept)
+            p.SetEmissionAccumulatorCount(kept);
+        const float steps[4] = {step, step, step, step};
+        EmitBirthSubEmitters(*context, p, first, p.GetParticleCount(), steps);
+    }
+    // The surfaces see where this step moved the particles; those killed here leave at
+    // the next step's removal, drawn once more where they bounced.
+    if (modules.collision.GetEnabled())
+        modules.collision.Update(context, settings, state, p, first, step);
+    if (modules.trigger.GetEnabled())
+        modules.trigger.Update(context, settings, state, p, first, step);
+}
+
+void CatchUpNewParticles(ParticleSystem& system, size_t first, float time)
+{
+    const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    float step = AdaptStep(GetParticleStepTime(true, settings.useUnscaledTime, 1.0f), time, settings.lengthInSec);
+    if (!(step > 0.0001f))
+        return;
+    ParticleSystemParticles& p = system.GetParticles();
+    const bool sizesEachStep = ParticleSizesNeededEachStep(system.GetModules());
+    uint64_t left = p.GetParticleCount() > first ? uint64_t(p.GetParticleCount() - first) : 0;
+    // While it catches up the system stands in its own loop: what it emits further is caught up
+    // with what is left of this time.
+    ParticleSystemState& state = system.GetState();
+    const float accumulated = state.accumulatedTime;
+    const float current = state.currentStep;
+    float remaining = time;
+    // Whole steps only: less than one left over is not simulated, as the parent's own loop
+    // leaves it for its next update.
+    while (step <= remaining && p.GetParticleCount() > first)
+    {
+        state.accumulatedTime = remaining;
+        state.currentStep = step;
+        remaining -= step;
+        StepParticlesFrom(system, first, step, &left, sizesEachStep);
+    }
+    state.accumulatedTime = accumulated;
+    state.currentStep = current;
+    if (!sizesEachStep)
+        UpdateParticleCurrentSizes(p, system.GetModules(), first, p.GetParticleCount());
+}
+
 void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t count, float t1, float span, float remainingSteps)
 {
     if (count == 0)
@@ -255,23 +337,7 @@ void EmitParticleBatch(ParticleSystem& system, uint64_t spreadCount, uint64_t co
     AgeNewParticles(system, first, spreadCount, state.emissionState.accumulator, state.emissionState.particleSpacing, span,
         remainingSteps, emitterVelocity);
     KillDeadParticles(p, first);
-    const ParticleSystemUpdateContext* context = state.updateContext;
-    if (modules.sub.GetEnabled() && context != nullptr && context->birthCount != 0)
-    {
-        // The new parents' first step: each its own share of it, a group of four at a time.
-        const int32_t kept = context->birthCount < 2 ? int32_t(context->birthCount) : 2;
-        if (p.GetEmissionAccumulatorCount() < kept)
-            p.SetEmissionAccumulatorCount(kept);
-        const size_t end = p.GetParticleCount();
-        for (size_t group = first; group < end; group += 4)
-        {
-            // A new particle's age is all of the step it has lived.
-            float steps[4] = {};
-            for (size_t lane = 0; lane < 4 && group + lane < end; ++lane)
-                steps[lane] = p.agePercent[group + lane] * 0.01f / p.inverseStartLifetime[group + lane];
-            EmitBirthSubEmitters(*context, p, group, group + 4 < end ? group + 4 : end, steps);
-        }
-    }
+    EmitNewParticlesBirthSubEmitters(system, first);
     CompactNewParticles(p, first, live, p.GetParticleCount() - first);
     if (modules.customData.GetEnabled() && p.GetParticleCount() > live)
     {
@@ -403,6 +469,7 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
     while (state.accumulatedTime >= step)
     {
         const float taken = AdaptStep(step, state.accumulatedTime, duration);
+        state.currentStep = taken;
         const float previousTime = state.time;
         if (state.startDelay == 0.0f)
             state.AdvanceTime(settings.looping, duration, taken);
@@ -423,29 +490,7 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
         }
         else
         {
-            const bool angularModules = modules.rotation.GetEnabled() || modules.rotationBySpeed.GetEnabled();
-            modules.initial.Update(settings, state, p, 0, p.GetParticleCount(), taken, angularModules);
-            UpdateParticleModulePasses(modules, settings, state, p, 0, p.GetParticleCount(), taken);
-            AgeAndIntegrateParticles(p, modules, 0, taken, nullptr, state.updateContext);
-            // The children that inherit sizes, the surfaces, lights and trails below read this
-            // step's sizes, not those the last update left.
-            if (sizesEachStep)
-                UpdateParticleCurrentSizes(p, modules, 0, p.GetParticleCount());
-            const ParticleSystemUpdateContext* context = state.updateContext;
-            if (modules.sub.GetEnabled() && context != nullptr && context->birthCount != 0)
-            {
-                const int32_t kept = context->birthCount < 2 ? int32_t(context->birthCount) : 2;
-                if (p.GetEmissionAccumulatorCount() < kept)
-                    p.SetEmissionAccumulatorCount(kept);
-                const float steps[4] = {taken, taken, taken, taken};
-                EmitBirthSubEmitters(*context, p, 0, p.GetParticleCount(), steps);
-            }
-            // The surfaces see where this step moved the particles; those killed here leave at
-            // the next step's removal, drawn once more where they bounced.
-            if (modules.collision.GetEnabled())
-                modules.collision.Update(context, settings, state, p, 0, taken);
-            if (modules.trigger.GetEnabled())
-                modules.trigger.Update(context, settings, state, p, 0, taken);
+            StepParticlesFrom(system, 0, taken, nullptr, sizesEachStep);
         }
 
         if (modules.shape.GetEnabled())
@@ -470,6 +515,7 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
             }
         }
         state.accumulatedTime -= taken;
+        state.currentStep = 0.0f;
     }
 }
 

@@ -29,6 +29,20 @@ Matrix4x4f GetParticleEmitterMatrix(const ParticleSystemReadOnlyState& settings,
 void AgeNewParticles(ParticleSystem& system, size_t first, uint64_t spreadCount, float accumulator, float interval, float span,
     float remainingSteps, const Vector3f& emitterVelocity);
 
+/// The birth sub-emitters of the new particles from `first` on: each emits over the part of the
+/// step it has lived. Nothing without a context that names birth sub-emitters.
+void EmitNewParticlesBirthSubEmitters(ParticleSystem& system, size_t first);
+
+/// One step of `step` seconds for the particles from `first` on: the module chain, ageing, motion
+/// and removal (each removal counted off `killed` while it is above 0), then what reads the moved
+/// particles: the sizes when `sizesEachStep`, the birth sub-emitters, collision and triggers.
+void StepParticlesFrom(ParticleSystem& system, size_t first, float step, uint64_t* killed, bool sizesEachStep);
+
+/// Steps the new particles from `first` on through `time` seconds in the system's fixed steps
+/// (larger for a large backlog), whole steps only, while any of them lives; their sizes are
+/// current afterwards. Main thread: the step is the time manager's.
+void CatchUpNewParticles(ParticleSystem& system, size_t first, float time);
+
 /// Emits `count` particles (the first `spreadCount` of them rate particles, whose births spread
 /// over the window of `span` seconds ending at cycle time t1) into the system, in the room its
 /// particle limit leaves; each is aged by its share of the window and moved back along the

@@ -62,6 +62,10 @@ void ScheduleParticleUpdateJobs(ParticleSystem& root, dynamic_array<ParticleSubE
     group.clear();
     group.push_back(ParticleSubEmitterGroupEntry{&root, nullptr, 0});
     CollectSubEmitterTree(root, group, 0);
+    // Every context of the group is made before any of its jobs runs: a parent's job reads its
+    // sub-emitters' contexts (their own sub-emitters, for the children they get) while those
+    // systems wait for it.
+    dynamic_array<ParticleSystemUpdateContext*> contexts(group.size(), nullptr, kMemTempAlloc);
     for (size_t i = 0; i < group.size(); ++i)
     {
         ParticleSystem* system = group[i].system;
@@ -90,7 +94,22 @@ void ScheduleParticleUpdateJobs(ParticleSystem& root, dynamic_array<ParticleSubE
             ReportLogEntry("Sub-emitters must be children of the system that spawns them", 0, "", 0, kLogModeError, system->GetInstanceID());
             target->SyncJobs(false);
         }
-        system->ScheduleUpdate(context, dispatcher, group[i].dependency);
+        contexts[i] = context;
+    }
+    for (size_t i = 0; i < group.size(); ++i)
+    {
+        ParticleSystem* system = group[i].system;
+        if (contexts[i] == nullptr)
+            continue;
+        system->SyncJobs(false);
+        system->GetState().updateContext = contexts[i];
+    }
+    for (size_t i = 0; i < group.size(); ++i)
+    {
+        ParticleSystem* system = group[i].system;
+        if (contexts[i] == nullptr)
+            continue;
+        system->ScheduleUpdate(contexts[i], dispatcher, group[i].dependency);
         if (MustFinishInSlot(system->GetModules()))
             mustFinish.push_back(system);
     }

@@ -34,6 +34,7 @@
 #include "Runtime/Particles/System/ParticleCapacity.h"
 #include "Runtime/Particles/System/ParticlePrewarm.h"
 #include "Runtime/Particles/System/ParticleSystemLiveness.h"
+#include "Runtime/Particles/System/ParticleSubEmitterGroup.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
 #include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
@@ -281,9 +282,37 @@ void ParticleSystem::UpdateImmediate(bool fixedSteps, bool fastForward, int32_t 
     AcquireShapeMesh();
     ParticleSystemUpdateContext* context = CreateParticleUpdateContext(*this, deltaTime, budget);
     AcquireSubEmitterShapeMeshes(*context);
+    // The sub-emitters down the tree get no update of their own here: each gets a context of its
+    // own (its sub-emitters, planes, colliders) so that what this update emits into it is
+    // stepped on, and emits further, as its own update would have done.
+    dynamic_array<ParticleSubEmitterGroupEntry> tree(kMemTempAlloc);
+    if (context->targetCount != 0)
+        CollectSubEmitterTree(*this, tree, 0);
+    for (ParticleSubEmitterGroupEntry& entry : tree)
+    {
+        ParticleSystem* sub = entry.system;
+        if (sub == nullptr || sub == this || sub->GetState().updateContext != nullptr)
+        {
+            entry.system = nullptr;
+            continue;
+        }
+        sub->SyncJobs(false);
+        ParticleSystemUpdateContext* driven = CreateParticleUpdateContext(*sub, deltaTime, 0);
+        driven->drivenByParent = true;
+        sub->AcquireShapeMesh();
+        sub->GetState().updateContext = driven;
+    }
     state.updateContext = context;
     UpdateParticleSystem(*this, fixedSteps, budget, deltaTime, fastForward);
     state.updateContext = nullptr;
+    for (const ParticleSubEmitterGroupEntry& entry : tree)
+    {
+        if (entry.system == nullptr)
+            continue;
+        ParticleSystemState& subState = entry.system->GetState();
+        DestroyParticleUpdateContext(const_cast<ParticleSystemUpdateContext*>(subState.updateContext));
+        subState.updateContext = nullptr;
+    }
     DestroyParticleUpdateContext(context);
     FinishUpdate();
 }
@@ -482,8 +511,19 @@ void ParticleSystem::Simulate(float time, bool restart, bool fixedSteps)
         }
         float span = 0.0f;
         const float fixedStep = GetParticleStepTime(true, settings.useUnscaledTime, 1.0f);
-        if (!ComputeSimulationStart(settings, state, *m_Modules, GetInstanceID(), fixedStep, simulated,
-                m_Modules->initial.startLifetime.GetValueRange().maximum, span))
+        // The run starts early enough for the longest life down the sub-emitter chain, so that
+        // the children of particles born before the last lifetime still stand at the end.
+        const float longest = m_Modules->initial.startLifetime.GetValueRange().maximum;
+        const auto lookup = [](int32_t id, void*) {
+            const auto* sub = static_cast<const ParticleSystem*>(ResolveReferenceOfClass(id, GetClassTypeRecord()));
+            if (sub == nullptr)
+                return ParticleSubEmitterTarget{};
+            const GameObject* owner = sub->GetGameObjectPtr();
+            return ParticleSubEmitterTarget{&sub->GetModules(), owner != nullptr ? owner->GetName() : ""};
+        };
+        const float chain = m_Modules->sub.GetEnabled() ? GetSubEmitterChainLifetime(GetInstanceID(), *m_Modules, longest, lookup, nullptr)
+                                                        : longest;
+        if (!ComputeSimulationStart(settings, state, *m_Modules, GetInstanceID(), fixedStep, simulated, chain, span))
         {
             state.needRestart = true;
             state.stopEmitting = true;

@@ -26,6 +26,9 @@ struct ParticleSystemState
 {
     /// Scaled time still to be simulated.
     float accumulatedTime = 0.0f;
+    /// The step the stepping loop is taking, 0 between steps: the accumulated time still counts
+    /// it until the step is done, so what is left after it is the difference.
+    float currentStep = 0.0f;
     /// The start delay drawn for the current play.
     float startDelay = 0.0f;
     int32_t playState = kParticleStopped;

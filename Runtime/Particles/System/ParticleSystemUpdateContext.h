@@ -44,6 +44,11 @@ struct ParticleSystemUpdateContext
     Component* triggerColliders[6] = {};
     int32_t triggerCollider3DCount = 0;
     int32_t triggerCollider2DCount = 0;
+    /// Made for a sub-emitter by its parent's immediate update (Simulate, prewarm), which leaves
+    /// it no update of its own: what the parent emits into it is stepped on with the parent's
+    /// time still to come. A sub-emitter whose own job follows its parent's steps its new
+    /// particles itself.
+    bool drivenByParent = false;
 };
 
 /// A context for `system` from the temporary job memory, its sub-emitter targets collected and

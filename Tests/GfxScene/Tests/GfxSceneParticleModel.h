@@ -3,6 +3,7 @@
 // with no engine particle code: the xorshift128 generators seeded by the chain x, x·1812433253 + 1,
 // ..., a particle's own value for a property (its seed plus the property's key) and the curve
 // modes the set-up table names, in double precision.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <sstream>
@@ -67,6 +68,9 @@ struct ModelCurve
     double scalar = 1;
     double minScalar = 0;
     std::vector<std::pair<double, double>> minKeys, maxKeys;
+    // Each key's slope (in and out alike) when the curve is smooth; empty when its keys are joined
+    // by straight segments.
+    std::vector<double> minSlopes, maxSlopes;
 
     static double Line(const std::vector<std::pair<double, double>>& keys, double t)
     {
@@ -78,15 +82,36 @@ struct ModelCurve
                     (keys[k].second - keys[k - 1].second) * (t - keys[k - 1].first) / (keys[k].first - keys[k - 1].first);
         return keys.back().second;
     }
+    // The cubic through two keys with their slopes at its ends, held at the first and last key
+    // outside them.
+    static double Smooth(const std::vector<std::pair<double, double>>& keys, const std::vector<double>& slopes, double t)
+    {
+        if (t <= keys.front().first)
+            return keys.front().second;
+        if (t >= keys.back().first)
+            return keys.back().second;
+        size_t k = 1;
+        while (t > keys[k].first)
+            ++k;
+        const double dt = keys[k].first - keys[k - 1].first, dv = keys[k].second - keys[k - 1].second;
+        const double s0 = slopes[k - 1], s1 = slopes[k];
+        const double a = (dt * s0 + dt * s1 - 2 * dv) / (dt * dt * dt), b = (3 * dv - 2 * dt * s0 - dt * s1) / (dt * dt);
+        const double u = t - keys[k - 1].first;
+        return ((a * u + b) * u + s0) * u + keys[k - 1].second;
+    }
+    static double Along(const std::vector<std::pair<double, double>>& keys, const std::vector<double>& slopes, double t)
+    {
+        return slopes.empty() ? Line(keys, t) : Smooth(keys, slopes, t);
+    }
     double Evaluate(double t, double r) const
     {
         switch (mode)
         {
             case kConstant: return scalar;
-            case kCurve: return Line(maxKeys, t) * scalar;
+            case kCurve: return Along(maxKeys, maxSlopes, t) * scalar;
             case kCurves:
             {
-                const double a = Line(minKeys, t) * scalar, b = Line(maxKeys, t) * scalar;
+                const double a = Along(minKeys, minSlopes, t) * scalar, b = Along(maxKeys, maxSlopes, t) * scalar;
                 return a + (b - a) * r;
             }
             case kConstants: return minScalar + (scalar - minScalar) * r;
@@ -97,22 +122,27 @@ struct ModelCurve
     {
         std::ostringstream out;
         out.precision(17);
-        const auto keys = [&out](const std::vector<std::pair<double, double>>& list) {
-            for (const auto& key : list)
-                out << " " << key.first << " " << key.second;
+        const auto keys = [&out](const std::vector<std::pair<double, double>>& list, const std::vector<double>& slopes) {
+            for (size_t k = 0; k < list.size(); ++k)
+            {
+                out << " " << list[k].first << " " << list[k].second;
+                if (!slopes.empty())
+                    out << " " << slopes[k];
+            }
         };
+        const bool smooth = !maxSlopes.empty();
         switch (mode)
         {
             case kConstant: out << "constant " << scalar; break;
             case kConstants: out << "constants " << minScalar << " " << scalar; break;
             case kCurve:
-                out << "curve " << scalar;
-                keys(maxKeys);
+                out << (smooth ? "smooth " : "curve ") << scalar;
+                keys(maxKeys, maxSlopes);
                 break;
             case kCurves:
-                out << "curves " << scalar << " " << minKeys.size();
-                keys(minKeys);
-                keys(maxKeys);
+                out << (smooth ? "smooths " : "curves ") << scalar << " " << minKeys.size();
+                keys(minKeys, minSlopes);
+                keys(maxKeys, maxSlopes);
                 break;
         }
         return out.str();
@@ -148,6 +178,33 @@ inline ModelCurve Curves(double scalar, std::vector<std::pair<double, double>> l
     c.scalar = scalar;
     c.minKeys = std::move(lower);
     c.maxKeys = std::move(upper);
+    return c;
+}
+// Keys of (time, value, slope): a smooth curve, each key's slope its in and out slope.
+using ModelSmoothKeys = std::vector<std::array<double, 3>>;
+inline void SplitSmoothKeys(const ModelSmoothKeys& given, std::vector<std::pair<double, double>>& keys, std::vector<double>& slopes)
+{
+    for (const auto& key : given)
+    {
+        keys.emplace_back(key[0], key[1]);
+        slopes.push_back(key[2]);
+    }
+}
+inline ModelCurve Smooth(double scalar, const ModelSmoothKeys& keys)
+{
+    ModelCurve c;
+    c.mode = ModelCurve::kCurve;
+    c.scalar = scalar;
+    SplitSmoothKeys(keys, c.maxKeys, c.maxSlopes);
+    return c;
+}
+inline ModelCurve Smooths(double scalar, const ModelSmoothKeys& lower, const ModelSmoothKeys& upper)
+{
+    ModelCurve c;
+    c.mode = ModelCurve::kCurves;
+    c.scalar = scalar;
+    SplitSmoothKeys(lower, c.minKeys, c.minSlopes);
+    SplitSmoothKeys(upper, c.maxKeys, c.maxSlopes);
     return c;
 }
 } // namespace gfx_scene_particle_model

@@ -57,6 +57,8 @@ struct ModelBurst
     int count;
     uint32_t cycles;
     float interval;
+    // At least `count`: each firing's count is random from `count` to this.
+    int most = -1;
 };
 
 struct ModelSystem
@@ -69,10 +71,17 @@ struct ModelSystem
     ModelCurve lifetime = Constant(5), speed = Constant(5), size = Constant(1), sizeY = Constant(1), sizeZ = Constant(1);
     ModelCurve rotation = Constant(0), rotationX = Constant(0), rotationY = Constant(0), gravity = Constant(0);
     float rate = 10.0f;
+    // When set, the rate over time follows this instead of the constant `rate`.
+    bool rateCurveSet = false;
+    ModelCurve rateCurve = Constant(0);
     bool size3D = false, rotation3D = false, twoColors = false, twoGradients = false;
     float minColor[4] = {1, 1, 1, 1}, maxColor[4] = {1, 1, 1, 1};
     // The lower gradient from [0] at time 0 to [1] at 1, the upper from [2] to [3].
     float gradients[4][4] = {};
+    // Or, when given, the lower's and the upper's own keys: colour keys (time, r, g, b) and alpha
+    // keys (time, alpha), at times that are whole sixty-five-thousandths.
+    std::vector<std::array<float, 4>> gradientColorKeys[2];
+    std::vector<std::array<float, 2>> gradientAlphaKeys[2];
     std::vector<ModelBurst> bursts;
     // The shape module: none, a cone or a box shell (its scale and face thickness).
     enum
@@ -668,6 +677,8 @@ struct ModelParticle
     double size;
     double sizeY;
     double rotation;
+    // About x and y, with 3D rotation.
+    double rotationX, rotationY;
     uint8_t color[4];
 };
 
@@ -686,24 +697,55 @@ void GradientBytes(const float from[4], const float to[4], float t, uint8_t out[
     out[3] = 255;
 }
 
-// The bursts of the window [t0, t1): first firings in [t0, t1), one repeat at most in (t0, t1].
-int ModelBursts(const ModelSystem& system, float t0, float t1)
+// One firing's count: a constant one draws nothing, a random one a whole word of the emission
+// generator.
+int ModelBurstCount(ModelRandom& emission, const ModelBurst& burst)
+{
+    if (burst.most < 0)
+        return burst.count;
+    const uint32_t lo = uint32_t(std::min(burst.count, burst.most)), hi = uint32_t(std::max(burst.count, burst.most)) + 1u;
+    return int(lo + emission.Next() % (hi - lo));
+}
+
+// A blend gradient of any keys at time t, in 8 bits: times in sixty-five-thousandths, each
+// channel between the keys around the time (clamped to the first and last), in single precision.
+void KeyedGradientBytes(const std::vector<std::array<float, 4>>& colorKeys, const std::vector<std::array<float, 2>>& alphaKeys, float t,
+    uint8_t out[4])
+{
+    const float at = t * 65535.0f;
+    const auto blend = [at](const auto& keys, int channel) {
+        const auto time = [&keys](size_t k) { return float(std::lround(double(keys[k][0]) * 65535.0)); };
+        const float clamped = std::min(std::max(at, time(0)), time(keys.size() - 1));
+        size_t i = 1;
+        while (i + 1 < keys.size() && !(clamped <= time(i)))
+            ++i;
+        const float f = std::min((clamped - time(i - 1)) / std::max(time(i) - time(i - 1), 1e-6f), 1.0f);
+        return keys[i - 1][size_t(channel)] + (keys[i][size_t(channel)] - keys[i - 1][size_t(channel)]) * f;
+    };
+    for (int c = 0; c < 3; ++c)
+        out[c] = ToByte(blend(colorKeys, c + 1));
+    out[3] = ToByte(blend(alphaKeys, 1));
+}
+
+// The bursts of the window [t0, t1): first firings in [t0, t1), one repeat at most in (t0, t1]
+// (none when `repeats` is off).
+int ModelBursts(const ModelSystem& system, ModelRandom& emission, bool repeats, float t0, float t1)
 {
     int sum = 0;
     for (const ModelBurst& burst : system.bursts)
     {
         if (t0 <= burst.time && burst.time < t1)
         {
-            sum += burst.count;
+            sum += ModelBurstCount(emission, burst);
             continue;
         }
-        if (burst.cycles == 1 || !(burst.time < t0))
+        if (!repeats || burst.cycles == 1 || !(burst.time < t0))
             continue;
         const float f = (t0 - burst.time) / burst.interval;
         if (burst.cycles != 0 && !(float(burst.cycles - 1) > f))
             continue;
         if (int32_t((t1 - burst.time) / burst.interval) > int32_t(f))
-            sum += burst.count;
+            sum += ModelBurstCount(emission, burst);
     }
     return sum;
 }
@@ -726,8 +768,9 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
     std::vector<std::array<double, 3>> moduleVelocities;
     std::vector<int> stepsLived;
     std::vector<double> lifetimes;
-    // The age as the storage keeps it, in single precision: percent of the lifetime.
-    std::vector<float> inverseLifetimes, agePercents;
+    // The age as the system keeps it, in per cent of the lifetime in single precision: it decides
+    // the step a particle dies in.
+    std::vector<float> agePercents, inverseLifetimes;
     const auto speedFraction = [](const double range[2], const ModelParticle& p, const std::array<double, 3>& module) {
         double squared = 0;
         for (int a = 0; a < 3; ++a)
@@ -790,6 +833,9 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
         }
         const float previous = time;
         time += step;
+        // The cycle wraps (strictly past its end) once at most per step.
+        if (time > system.duration)
+            time -= system.duration;
         const double now = double(time) / system.duration;
         if (system.noise && !particles.empty())
             scroll += float(system.noiseScroll) * step;
@@ -882,16 +928,78 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                 agePercents[i] += 100.0f * dt * inverseLifetimes[i];
                 return;
             }
-            agePercents[i] = agePercents[i] + inverseLifetimes[i] * dt * 100.0f;
+            agePercents[i] = std::min(agePercents[i] + inverseLifetimes[i] * dt * 100.0f, 100.00001f);
             ++stepsLived[i];
         };
         for (size_t i = 0; i < particles.size(); ++i)
             stepParticle(i, step, false);
+        // The removal: block by block of four, a block's dead lanes from the highest down, each
+        // taking the last particle into its place, the block again until none of it is dead.
+        const auto removeAt = [&](size_t i) {
+            const size_t last = particles.size() - 1;
+            particles[i] = particles[last];
+            seeds[i] = seeds[last];
+            moduleVelocities[i] = moduleVelocities[last];
+            lifetimeVelocities[i] = lifetimeVelocities[last];
+            stepsLived[i] = stepsLived[last];
+            lifetimes[i] = lifetimes[last];
+            agePercents[i] = agePercents[last];
+            inverseLifetimes[i] = inverseLifetimes[last];
+            noiseVectors[i] = noiseVectors[last];
+            particles.pop_back();
+            seeds.pop_back();
+            moduleVelocities.pop_back();
+            lifetimeVelocities.pop_back();
+            stepsLived.pop_back();
+            lifetimes.pop_back();
+            agePercents.pop_back();
+            inverseLifetimes.pop_back();
+            noiseVectors.pop_back();
+        };
+        for (size_t block = 0; block < particles.size(); block += 4)
+        {
+            for (bool again = true; again;)
+            {
+                again = false;
+                for (size_t lane = 4; lane-- > 0;)
+                {
+                    const size_t i = block + lane;
+                    if (i < particles.size() && !(agePercents[i] <= 100.0f))
+                    {
+                        removeAt(i);
+                        again = true;
+                    }
+                }
+            }
+        }
 
-        // Emission over the window [previous, time].
-        (void)emission.NextFloat();
-        const float amount = std::max(0.0f, system.rate) * (time - previous);
-        const int bursts = ModelBursts(system, previous, time);
+        // Emission over the window [previous, time]: one draw for the rate whatever it is, then the
+        // firing bursts' counts in slot order; a window that wrapped is counted as its part from
+        // the start of the cycle, then as what was left of the last cycle (first firings only,
+        // to a hair past its end).
+        const float r = emission.NextFloat();
+        const float cycle = system.duration;
+        const auto rateAt = [&](float u) {
+            if (!system.rateCurveSet)
+                return std::max(0.0f, system.rate);
+            if (!(system.rateCurve.scalar > 0))
+                return 0.0f;
+            return std::max(0.0f, float(system.rateCurve.Evaluate(u, r)));
+        };
+        const float from = std::max(0.0f, previous);
+        float amount;
+        int bursts;
+        if (from <= time)
+        {
+            amount = rateAt(time / cycle) * (time - from);
+            bursts = ModelBursts(system, emission, true, from, time);
+        }
+        else
+        {
+            amount = rateAt(time / cycle) * time + rateAt(cycle / cycle) * (cycle - from);
+            bursts = ModelBursts(system, emission, true, 0.0f, time);
+            bursts += ModelBursts(system, emission, false, from, cycle + 0.0001f);
+        }
         accumulator += amount;
         const uint64_t rated = uint64_t(accumulator);
         accumulator -= float(rated);
@@ -948,6 +1056,11 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                 p.size = std::max(0.0, system.size.Evaluate(t, draws[lane][2]));
                 p.sizeY = system.size3D ? std::max(0.0, system.sizeY.Evaluate(t, draws[lane][3])) : p.size;
                 p.rotation = sign * system.rotation.Evaluate(t, draws[lane][rotationColumn]);
+                if (system.rotation3D)
+                {
+                    p.rotationX = sign * system.rotationX.Evaluate(t, draws[lane][rotationColumn + 1]);
+                    p.rotationY = sign * system.rotationY.Evaluate(t, draws[lane][rotationColumn + 2]);
+                }
                 const float r = draws[lane][colorColumn];
                 uint8_t lo[4], hi[4];
                 for (int c = 0; c < 4; ++c)
@@ -959,6 +1072,10 @@ std::vector<ModelParticle> SimulateModel(const ModelSystem& system, const double
                 {
                     GradientBytes(system.gradients[0], system.gradients[1], float(t), lo);
                     GradientBytes(system.gradients[2], system.gradients[3], float(t), hi);
+                    if (!system.gradientColorKeys[0].empty())
+                        KeyedGradientBytes(system.gradientColorKeys[0], system.gradientAlphaKeys[0], float(t), lo);
+                    if (!system.gradientColorKeys[1].empty())
+                        KeyedGradientBytes(system.gradientColorKeys[1], system.gradientAlphaKeys[1], float(t), hi);
                 }
                 const int step8 = int(r * 255.0f);
                 for (int c = 0; c < 4; ++c)
@@ -1102,10 +1219,10 @@ std::vector<ModelSystem> ModelSystems()
     c.sizeZ = Curve(1, {{0, 0.2}, {1, 0.4}});
     c.rotation = Curve(1.5, {{0, 1}, {1, 0.5}});
     c.rotation3D = true;
-    // Still random, so that each is drawn before the colour, but zero: the reference draws
-    // billboards that face the camera.
-    c.rotationX = Constants(0, 0);
-    c.rotationY = Curves(1, {{0, 0}, {1, 0}}, {{0, 0}, {1, 0}});
+    // Random about x and y as well: the renderer and the reference turn the billboards out of the
+    // view plane by them.
+    c.rotationX = Constants(-0.9, 0.9);
+    c.rotationY = Curves(1, {{0, -0.5}, {1, 0.3}}, {{0, 0.8}, {1, 1.2}});
     c.gravity = Constants(0.2, 0.8);
     c.twoColors = true;
     std::copy_n(std::begin({0.1f, 1.0f, 0.4f, 1.0f}), 4, c.minColor);
@@ -1199,6 +1316,33 @@ std::vector<ModelSystem> ModelSystems()
     g.noiseStrength = 0.6;
     g.noiseFrequency = 0.5;
     g.noiseOctaves = 2;
+    // A short cycle that wraps about three times, lifetimes that end within it, start values on
+    // smooth curves over the cycle, a rate between two
+    // curves over the cycle and bursts of random counts: one at the cycle's start repeating
+    // through it, one at its very end (counted in the wrapping step), one with a single repeat,
+    // and one whose last repeat of a cycle falls in a wrapping step, where repeats are not counted.
+    ModelSystem& h = systems.emplace_back();
+    h.name = "Cycles";
+    h.seed = 8642;
+    std::copy_n(std::begin({-4.0, 1.0, 0.0}), 3, h.position);
+    std::copy_n(std::begin({1.0, 0.0, 0.0}), 3, h.direction);
+    h.duration = 0.35f;
+    h.lifetime = Constants(0.2, 0.45);
+    // Smooth curves over the cycle: a size of three keys, a speed between one of four keys and
+    // one of two.
+    h.speed = Smooths(3, {{0, 0.6, 1}, {0.3, 1, 0}, {0.7, 0.7, -2}, {1, 0.8, 3}}, {{0, 1, -1}, {1, 1.2, 2}});
+    h.size = Smooth(0.4, {{0, 0.5, 2}, {0.5, 0.9, -1}, {1, 0.3, 0}});
+    h.gravity = Constant(0.5);
+    h.rateCurveSet = true;
+    h.rateCurve = Curves(60, {{0, 0.2}, {1, 0.5}}, {{0, 0.5}, {1, 1}});
+    // Its start colour random between two gradients of four and three colour keys and three and
+    // two alpha keys, which its short cycle runs through again and again.
+    h.twoGradients = true;
+    h.gradientColorKeys[0] = {{0.0f, 1.0f, 0.0f, 0.0f}, {0.4f, 1.0f, 0.8f, 0.0f}, {0.6f, 0.2f, 1.0f, 0.2f}, {1.0f, 0.0f, 0.3f, 1.0f}};
+    h.gradientAlphaKeys[0] = {{0.0f, 1.0f}, {0.2f, 0.4f}, {1.0f, 0.8f}};
+    h.gradientColorKeys[1] = {{0.2f, 0.1f, 0.1f, 0.9f}, {0.8f, 0.9f, 0.9f, 0.1f}, {1.0f, 0.5f, 0.0f, 0.5f}};
+    h.gradientAlphaKeys[1] = {{0.0f, 0.6f}, {1.0f, 1.0f}};
+    h.bursts = {{0.0f, 2, 0, 0.11f, 4}, {0.35f, 3, 1, 0.1f}, {0.205f, 1, 2, 0.055f, 3}, {0.0f, 1, 0, 0.17f}};
     return systems;
 }
 
@@ -1428,7 +1572,7 @@ std::string ModelTable(const std::vector<ModelSystem>& systems, const std::vecto
         out << "  lifetime " << s.lifetime.Text() << "\n  speed " << s.speed.Text() << "\n  size " << s.size.Text() << "\n";
         out << "  sizeY " << s.sizeY.Text() << "\n  sizeZ " << s.sizeZ.Text() << "\n  rotation " << s.rotation.Text() << "\n";
         out << "  rotationX " << s.rotationX.Text() << "\n  rotationY " << s.rotationY.Text() << "\n";
-        out << "  gravity " << s.gravity.Text() << "\n  rate constant " << s.rate << "\n";
+        out << "  gravity " << s.gravity.Text() << "\n  rate " << (s.rateCurveSet ? s.rateCurve.Text() : Constant(s.rate).Text()) << "\n";
         if (s.size3D)
             out << "  size3D\n";
         if (s.rotation3D)
@@ -1450,6 +1594,17 @@ std::string ModelTable(const std::vector<ModelSystem>& systems, const std::vecto
                 out << " " << v;
         }
         out << "\n";
+        for (int g = 0; g < 2; ++g)
+        {
+            if (s.gradientColorKeys[g].empty())
+                continue;
+            out << "  gradient " << (g == 0 ? "lower " : "upper ") << s.gradientColorKeys[g].size() << " " << s.gradientAlphaKeys[g].size();
+            for (const auto& key : s.gradientColorKeys[g])
+                out << " " << key[0] << " " << key[1] << " " << key[2] << " " << key[3];
+            for (const auto& key : s.gradientAlphaKeys[g])
+                out << " " << key[0] << " " << key[1];
+            out << "\n";
+        }
         if (s.shape == ModelSystem::kCone)
             out << "  shape cone " << s.coneAngle << " " << s.coneRadius << " " << s.coneThickness << " " << s.coneArc << " "
                 << s.coneArcMode << "\n";
@@ -1516,7 +1671,12 @@ std::string ModelTable(const std::vector<ModelSystem>& systems, const std::vecto
         if (s.randomDirection > 0)
             out << "  randomDirection " << s.randomDirection << "\n";
         for (const ModelBurst& burst : s.bursts)
-            out << "  burst " << burst.time << " " << burst.count << " " << burst.cycles << " " << burst.interval << "\n";
+        {
+            out << "  burst " << burst.time << " " << burst.count << " " << burst.cycles << " " << burst.interval;
+            if (burst.most >= 0)
+                out << " " << burst.most;
+            out << "\n";
+        }
         out << "end\n";
     }
     return out.str();
@@ -1533,10 +1693,16 @@ std::string ModelRecords(const std::vector<ModelSystem>& systems, std::vector<si
         for (size_t i = 0; i < particles.size(); ++i)
         {
             const ModelParticle& p = particles[i];
-            std::snprintf(line, sizeof(line), "ps particle %s %zu pos=%.17g %.17g %.17g vel=%.17g %.17g %.17g size=%.17g rot=%.17g color=%d %d %d %d sizeY=%.17g\n",
+            std::snprintf(line, sizeof(line), "ps particle %s %zu pos=%.17g %.17g %.17g vel=%.17g %.17g %.17g size=%.17g rot=%.17g color=%d %d %d %d sizeY=%.17g",
                 s.name.c_str(), i, p.position[0], p.position[1], p.position[2], p.velocity[0], p.velocity[1], p.velocity[2], p.size,
                 p.rotation * 180.0 / kModelPi, p.color[0], p.color[1], p.color[2], p.color[3], p.sizeY);
             out += line;
+            if (s.rotation3D)
+            {
+                std::snprintf(line, sizeof(line), " rot3=%.17g %.17g", p.rotationX * 180.0 / kModelPi, p.rotationY * 180.0 / kModelPi);
+                out += line;
+            }
+            out += "\n";
         }
         std::snprintf(line, sizeof(line), "ps renderer %s count=%zu mode=Billboard lengthScale=1 velocityScale=0 shader=Test/ParticleUnlit\n",
             s.name.c_str(), particles.size());
@@ -1662,6 +1828,7 @@ TEST_F(GfxSceneParticleTableTest, ABadTableIsRefusedWithItsLine)
                 "burst 0.1 1 1 0.1\nburst 0.1 1 1 0.1\nburst 0.1 1 1 0.1\nend\n",
             "table line 11: a burst is"},
         {"negative-burst", good + "burst 0.1 -3 1 0.1\nend\n", "table line 3: a burst is"},
+        {"burst-most-below-count", good + "burst 0.1 3 1 0.1 2\nend\n", "table line 3: a burst is"},
         {"colour-shape", good + "color colors 1 1 1 1\nend\n", "table line 3: a colour is"},
         {"gradient-colour", good + "color gradients 1 1 1 1 1 1 1 1 1 1 1 1 1 inf 1 1\nend\n", "table line 3: two gradients are"},
         {"unknown-setting", good + "wind 1\nend\n", "table line 3: no setting wind"},
@@ -1686,6 +1853,9 @@ TEST_F(GfxSceneParticleTableTest, ABadTableIsRefusedWithItsLine)
         {"wind-radius", std::string("camera ") + kModelCamera +
                 "\nwind radial pos=0 0 0 rotx=0 roty=0 main=1 pulse=0 frequency=0 radius=0\n",
             "table line 2: a wind is"},
+        {"smooth-key-short", good + "size smooth 1 0 1 0 1 2\nend\n", "table line 3: a value is size"},
+        {"gradient-counts", good + "gradient upper 2 1 0 1 1 1 1 1 1 1 0 1\nend\n", "table line 3: a gradient is"},
+        {"gradient-times", good + "gradient lower 2 2 0.5 1 1 1 0.2 1 1 1 0 1 1 1\nend\n", "table line 3: a gradient is"},
         {"outside-a-system", std::string("camera ") + kModelCamera + "\nrate constant 4\n", "table line 2: no setting rate outside a system"},
     };
     for (const auto& row : rows)

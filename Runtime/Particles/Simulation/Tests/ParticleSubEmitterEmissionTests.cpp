@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/RotationMatrix.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -539,6 +540,9 @@ TEST_F(ParticleSubEmitterEmissionTest, ACollisionSubEmitterSpawnsItsFirstBurstWh
         modules.collision.SetEnabled(true);
         modules.collision.planes[0] = holders[2]->GetTransform()->GetInstanceID();
         child.GetModules().shape.SetEnabled(false);
+        // Standing still, so that the rest of the parent's simulation, which they live through,
+        // leaves them where they were born.
+        child.GetModules().initial.startSpeed.Reset(kMinMaxCurveScalar, 0.0f);
         EmissionModule& burst = child.GetModules().emission;
         burst.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
         burst.burstCount = 1;
@@ -566,4 +570,267 @@ TEST_F(ParticleSubEmitterEmissionTest, ACollisionSubEmitterSpawnsItsFirstBurstWh
         for (GameObject* holder : holders)
             DestroyGameObject(*holder);
     }
+}
+
+TEST_F(ParticleSubEmitterEmissionTest, ChildrenAreSteppedOnThroughTheParentsTimeLeftOnlyWhenNoUpdateOfTheirOwnFollows)
+{
+    // A parent dies in a step of 0.02 s; the child's burst of 1 leaves it at 2 m/s along +Z (the
+    // parent at rest turns nothing). Its update has `accumulated` seconds still to simulate,
+    // the step it is taking among them. Away from a running world the child's steps are 0.02 s.
+    struct Row
+    {
+        const char* name;
+        bool driven;
+        float accumulated;
+        float lifetime;
+        size_t count;
+        float lived;
+    };
+    const Row rows[] = {
+        {"driven by its parent: two whole steps of the 0.05 s after this one", true, 0.07f, 5.0f, 1, 0.04f},
+        {"driven, less than a step after this one: nothing more", true, 0.035f, 5.0f, 1, 0.0f},
+        {"its own update follows: it steps them itself, once", false, 0.07f, 5.0f, 1, 0.0f},
+        {"the time left reaches the child's lifetime: none made", false, 0.07f, 0.05f, 0, 0.0f},
+        {"driven, the time left just short of the lifetime: made and stepped", true, 0.07f, 0.06f, 1, 0.04f},
+    };
+    ParticleSystemModules& modules = m_Child->GetModules();
+    modules.initial.startSpeed.Reset(kMinMaxCurveScalar, 2.0f);
+    ParticleSystemState& parent = m_Parent->GetState();
+    parent.currentStep = 0.02f;
+    ParticleSystemUpdateContext own;
+    own.system = m_Child;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        m_Child->Clear();
+        modules.initial.startLifetime.Reset(kMinMaxCurveScalar, row.lifetime);
+        own.drivenByParent = row.driven;
+        m_Child->GetState().updateContext = &own;
+        parent.accumulatedTime = row.accumulated;
+        size_t count = m_Parent->GetParticles().GetParticleCount();
+        TriggerDeathSubEmitters(m_Context, m_Parent->GetParticles(), 0, count);
+        m_Child->GetState().updateContext = nullptr;
+        const ParticleSystemParticles& c = m_Child->GetParticles();
+        ASSERT_EQ(c.GetParticleCount(), row.count);
+        if (row.count == 0)
+            continue;
+        EXPECT_NEAR(c.agePercent[0] * 0.01f / c.inverseStartLifetime[0], row.lived, 1e-6f);
+        EXPECT_NEAR(c.position.z[0], 2.0f * row.lived, 1e-6f);
+        EXPECT_EQ(c.position.y[0], 2.0f);
+    }
+}
+
+TEST_F(ParticleSubEmitterEmissionTest, ASimulatedParentsDeathChildrenLiveOutItsTimeAndEmitTheirOwnBirthChildren)
+{
+    // A parent of one particle at rest that dies at 0.1 s, a death child leaving at 1 m/s along +Z
+    // with a birth grandchild of 50 a second. Simulating the parent for 0.5 s in fixed steps of
+    // 0.02 s updates neither of the others: the child must live out the parent's 0.4 s, emitting
+    // as it goes. One call from the start: it must begin early enough for the child's life after
+    // the parent's, not only the parent's own, or the parent's burst would be skipped.
+    GameObject* holders[3] = {&CreateGameObject("parent", {"Transform", "ParticleSystem"}),
+        &CreateGameObject("child", {"Transform", "ParticleSystem"}), &CreateGameObject("grandchild", {"Transform", "ParticleSystem"})};
+    // Gone however the checks end, so that a failure here leaves no objects to the tests after it.
+    struct Holders
+    {
+        GameObject** objects;
+        ~Holders()
+        {
+            for (int i = 0; i < 3; ++i)
+                DestroyGameObject(*objects[i]);
+        }
+    } destroyAtEnd{holders};
+    ParticleSystem* systems[3];
+    for (size_t i = 0; i < 3; ++i)
+    {
+        systems[i] = static_cast<ParticleSystem*>(FindComponentOfType(*holders[i], *ParticleSystem::GetClassTypeRecord()));
+        ParticleSystemModules& modules = systems[i]->GetModules();
+        modules.shape.SetEnabled(false);
+        modules.emission.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+        modules.emission.burstCount = 1;
+        modules.emission.bursts[0].time = 0.0f;
+        modules.emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 1.0f);
+        modules.emission.SetEnabled(i == 0);
+        modules.initial.startSpeed.Reset(kMinMaxCurveScalar, i == 1 ? 1.0f : 0.0f);
+    }
+    ParticleSystem& parent = *systems[0];
+    parent.GetReadOnlyState().looping = false;
+    parent.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 0.1f);
+    parent.GetModules().sub.SetEnabled(true);
+    parent.GetModules().sub.subEmitters.push_back(ParticleSubEmitterEntry{systems[1]->GetInstanceID(), kSubEmitterDeath, 0});
+    ParticleSystemModules& child = systems[1]->GetModules();
+    child.sub.SetEnabled(true);
+    child.sub.subEmitters.push_back(ParticleSubEmitterEntry{systems[2]->GetInstanceID(), kSubEmitterBirth, 0});
+    systems[2]->GetModules().emission.rateOverTime.Reset(kMinMaxCurveScalar, 50.0f);
+
+    parent.Simulate(0.5f, true, true);
+    EXPECT_EQ(parent.GetParticles().GetParticleCount(), 0u);
+    const ParticleSystemParticles& c = systems[1]->GetParticles();
+    ASSERT_EQ(c.GetParticleCount(), 1u);
+    // The parent dies in the step that ends at 0.1 s or the next one; the time left is counted
+    // down in single precision, so a last whole step may be lost to rounding.
+    const float lived = c.agePercent[0] * 0.01f / c.inverseStartLifetime[0];
+    EXPECT_GE(lived, 0.319f);
+    EXPECT_LE(lived, 0.401f);
+    EXPECT_NEAR(c.position.z[0], lived, 1e-5f);
+    const size_t grandchildren = systems[2]->GetParticles().GetParticleCount();
+    EXPECT_GE(float(grandchildren), 50.0f * lived - 1.0f);
+    EXPECT_LE(float(grandchildren), 50.0f * lived + 1.0f);
+    // The grandchildren, born along the child's path, live out what is left of the time too: the
+    // first of them nearly all of the child's.
+    const ParticleSystemParticles& g = systems[2]->GetParticles();
+    float oldest = 0.0f;
+    for (size_t i = 0; i < grandchildren; ++i)
+    {
+        EXPECT_LE(g.position.z[i], c.position.z[0] + 1e-5f) << "along the child's path " << i;
+        oldest = std::fmax(oldest, g.agePercent[i] * 0.01f / g.inverseStartLifetime[i]);
+    }
+    EXPECT_GE(oldest, lived - 0.041f);
+    EXPECT_LE(oldest, lived + 1e-5f);
+}
+
+TEST_F(ParticleSubEmitterEmissionTest, ChildrenLeaveAlongTheParentsFlightWithTheStartValuesOfTheParentsMoment)
+{
+    // The child's start speed rises from 0 to 10 over the normalised time and its clock stands at
+    // 0.8 of its cycle; the parent asks for the values at `moment`. With no shape the children
+    // leave along the emission matrix's forward: the parent's direction, after the child's local
+    // rotation.
+    struct Row
+    {
+        const char* name;
+        Vector3f parentVelocity;
+        bool turned; // the child's local rotation: 90 degrees about +Y
+        bool local;  // the child simulates in its own space, turned -90 degrees about +Z
+        float moment;
+        Vector3f velocity;
+    };
+    const Row rows[] = {
+        {"along +X", Vector3f(3.0f, 0.0f, 0.0f), false, false, 0.25f, Vector3f(2.5f, 0.0f, 0.0f)},
+        {"along -Y", Vector3f(0.0f, -4.0f, 0.0f), false, false, 0.5f, Vector3f(0.0f, -5.0f, 0.0f)},
+        {"along +Z, up turned to +Y", Vector3f(0.0f, 0.0f, 7.0f), false, false, 1.0f, Vector3f(0.0f, 0.0f, 10.0f)},
+        {"at rest: unturned", Vector3f(), false, false, 0.1f, Vector3f(0.0f, 0.0f, 1.0f)},
+        // Looking along +X with up +Z, the right is +Y; the child's rotation turns its +Z into +X,
+        // the right.
+        {"along +X, the child turned", Vector3f(3.0f, 0.0f, 0.0f), true, false, 0.25f, Vector3f(0.0f, 2.5f, 0.0f)},
+        {"along +X, in the child's turned space", Vector3f(3.0f, 0.0f, 0.0f), false, true, 0.25f, Vector3f(0.0f, 2.5f, 0.0f)},
+    };
+    ParticleSystemModules& modules = m_Child->GetModules();
+    modules.initial.startSpeed.Reset(kMinMaxCurveCurve, 10.0f);
+    ParticleSystemState& state = m_Child->GetState();
+    state.time = 4.0f;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        m_Child->Clear();
+        state.time = 4.0f;
+        state.rotation.SetIdentity();
+        if (row.turned)
+            state.rotation = AxisAngleToMatrix(Vector3f(0.0f, 1.0f, 0.0f), 1.5707964f);
+        state.localToWorld.SetIdentity();
+        state.worldToLocal.SetIdentity();
+        m_Child->GetReadOnlyState().moveWithTransform = row.local ? kParticleSimulationLocal : kParticleSimulationWorld;
+        if (row.local)
+        {
+            state.localToWorld.SetTR(Vector3f(1.0f, 0.0f, 0.0f), AxisAngleToQuaternion(Vector3f(0.0f, 0.0f, 1.0f), -1.5707964f));
+            ASSERT_TRUE(state.localToWorld.InvertAffine(state.worldToLocal));
+        }
+        ParticleEmissionState emission;
+        SubEmitterEmitParams params;
+        params.emissionState = &emission;
+        params.position = Vector3f(1.0f, 2.0f, 3.0f);
+        params.velocity = row.parentVelocity;
+        params.emitCount = 1;
+        params.stepLength = 1e-4f;
+        params.stepPosition = row.moment;
+        EmitSubEmitterParticles(*m_Child, params);
+        const ParticleSystemParticles& p = m_Child->GetParticles();
+        ASSERT_EQ(p.GetParticleCount(), 1u);
+        EXPECT_NEAR(p.velocity.x[0], row.velocity.x, 1e-5f);
+        EXPECT_NEAR(p.velocity.y[0], row.velocity.y, 1e-5f);
+        EXPECT_NEAR(p.velocity.z[0], row.velocity.z, 1e-5f);
+        const Vector3f place = row.local ? Vector3f(-2.0f, 0.0f, 3.0f) : Vector3f(1.0f, 2.0f, 3.0f);
+        EXPECT_NEAR(p.position.x[0], place.x, 1e-5f);
+        EXPECT_NEAR(p.position.y[0], place.y, 1e-5f);
+        EXPECT_NEAR(p.position.z[0], place.z, 1e-5f);
+    }
+}
+
+TEST_F(ParticleSubEmitterEmissionTest, AnInheritedAxisOfRotationStaysAndTheShapeChoosesOneOnlyWhereNoneCame)
+{
+    ParticleSystemModules& modules = m_Child->GetModules();
+    modules.shape.SetEnabled(true);
+    modules.shape.type = ShapeModule::kShapeSphere;
+    m_Child->GetParticles().EnableRotationAxis();
+    struct Row
+    {
+        const char* name;
+        Vector3f inherited;
+        bool kept;
+    };
+    const Row rows[] = {
+        {"inherited", Vector3f(1.0f, 0.0f, 0.0f), true},
+        {"none inherited: the shape's", Vector3f(), false},
+        {"too short to count: the shape's", Vector3f(0.003f, 0.0f, 0.0f), false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        m_Child->Clear();
+        ParticleEmissionState emission;
+        SubEmitterEmitParams params;
+        params.emissionState = &emission;
+        params.axisOfRotation = row.inherited;
+        params.emitCount = 4;
+        params.stepLength = 1e-4f;
+        EmitSubEmitterParticles(*m_Child, params);
+        const ParticleSystemParticles& p = m_Child->GetParticles();
+        ASSERT_EQ(p.GetParticleCount(), 4u);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const Vector3f axis(p.rotationAxis.x[i], p.rotationAxis.y[i], p.rotationAxis.z[i]);
+            if (row.kept)
+            {
+                EXPECT_EQ(axis.x, 1.0f) << i;
+                EXPECT_EQ(axis.y, 0.0f) << i;
+                EXPECT_EQ(axis.z, 0.0f) << i;
+            }
+            else
+            {
+                EXPECT_NEAR(Magnitude(axis), 1.0f, 1e-4f) << i;
+                EXPECT_FALSE(axis.x == 0.0f && axis.y == 0.0f && axis.z == 1.0f) << "the main module's default axis " << i;
+            }
+        }
+    }
+}
+
+TEST_F(ParticleSubEmitterEmissionTest, NewChildrenEmitTheirOwnBirthChildrenOverTheShareOfTheParentsStepTheyLived)
+{
+    // A rate child born half of the parent's step of 0.2 s ago has lived 0.1 s: its own birth
+    // child of 100 a second makes 10 over it, from the child's context.
+    ParticleSystem* grandchild = NewSystem();
+    grandchild->GetModules().shape.SetEnabled(false);
+    grandchild->GetModules().emission.rateOverTime.Reset(kMinMaxCurveScalar, 100.0f);
+    grandchild->GetModules().emission.burstCount = 0;
+    m_Child->GetModules().sub.SetEnabled(true);
+    ParticleUpdateTarget target{grandchild, kSubEmitterBirth, 0};
+    ParticleSystemUpdateContext own;
+    own.system = m_Child;
+    own.targets = &target;
+    own.targetCount = 1;
+    own.birthCount = 1;
+    m_Child->GetState().updateContext = &own;
+    ParticleEmissionState emission;
+    emission.accumulator = 0.5f;
+    emission.particleSpacing = 1.0f;
+    SubEmitterEmitParams params;
+    params.emissionState = &emission;
+    params.emitCount = 1;
+    params.rateCount = 1;
+    params.stepLength = 0.2f;
+    EmitSubEmitterParticles(*m_Child, params);
+    m_Child->GetState().updateContext = nullptr;
+    ASSERT_EQ(m_Child->GetParticles().GetParticleCount(), 1u);
+    EXPECT_NEAR(m_Child->GetParticles().agePercent[0], 0.1f * 100.0f / 5.0f, 1e-4f);
+    const size_t made = grandchild->GetParticles().GetParticleCount();
+    EXPECT_GE(made, 9u);
+    EXPECT_LE(made, 11u);
 }

@@ -150,3 +150,48 @@ TEST_F(ParticleSubEmitterGroupTest, ASubEmitterAlreadyUpdatingOnItsOwnIsReported
     root.SyncJobs(false);
     t.SyncJobs(false);
 }
+
+TEST_F(ParticleSubEmitterGroupTest, ASubEmittersNewChildrenFireItsOwnBirthSubEmittersInItsParentsJob)
+{
+    // root's one particle makes 500 children a second in "a" (birth), each of those 1000 a
+    // second in "b" (birth). a's children live 0.0205 s: the share of root's step of 0.02 s they
+    // were born before its end is all they emit over, in root's job; a's own step, one more
+    // 0.02 s, kills nearly all of them before they could emit there.
+    Link("root", "a");
+    Link("a", "b");
+    const struct
+    {
+        const char* name;
+        float rate;
+        float lifetime;
+    } settings[] = {{"root", 0.0f, 5.0f}, {"a", 500.0f, 0.0205f}, {"b", 1000.0f, 5.0f}};
+    for (const auto& s : settings)
+    {
+        ParticleSystemModules& modules = System(s.name).GetModules();
+        modules.shape.SetEnabled(false);
+        modules.emission.rateOverTime.Reset(kMinMaxCurveScalar, s.rate);
+        modules.emission.burstCount = std::string(s.name) == "root" ? 1 : 0;
+        modules.emission.bursts[0].time = 0.0f;
+        modules.emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 1.0f);
+        modules.initial.startLifetime.Reset(kMinMaxCurveScalar, s.lifetime);
+        modules.initial.startSpeed.Reset(kMinMaxCurveScalar, 0.0f);
+    }
+    ParticleSystem& root = System("root");
+    root.Play();
+    dynamic_array<ParticleSystem*> mustFinish(kMemTempAlloc);
+    dynamic_array<ParticleSubEmitterGroupEntry> group(kMemTempAlloc);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        JobBatchDispatcher dispatcher;
+        ScheduleParticleUpdateJobs(root, group, mustFinish, dispatcher, 0.02 * frame, 0.02f, 0.02f);
+        dispatcher.KickJobs();
+        for (const char* name : {"root", "a", "b"})
+            System(name).SyncJobs(false);
+    }
+    ASSERT_EQ(root.GetParticles().GetParticleCount(), 1u);
+    // About 10 children of a, born over the step: their ages sum to about 0.1 s.
+    EXPECT_GE(System("b").GetParticles().GetParticleCount(), 80u);
+    EXPECT_LE(System("b").GetParticles().GetParticleCount(), 130u);
+    for (const char* name : {"root", "a", "b"})
+        EXPECT_EQ(System(name).GetState().updateContext, nullptr) << name;
+}
