@@ -273,7 +273,10 @@ uint8_t Connection::QueueMessage(uint8_t channelId, const uint8_t* data, uint32_
         if (kind & kQosStateUpdate)
             m_PendingStates[channelId] = message;
     }
-    ScheduleSend(config.m_SendDelay);
+    if (config.m_SendDelay == 0)
+        ScheduleSendNow();
+    else
+        ScheduleSend(config.m_SendDelay);
     return kTransportOk;
 }
 
@@ -281,6 +284,13 @@ void Connection::ScheduleSend(uint32_t delay)
 {
     if (!m_SendTimer.IsLinked())
         Wheel().AddSend(m_SendTimer, delay, nullptr);
+}
+
+void Connection::ScheduleSendNow()
+{
+    // A connection already waiting for its send (a bandwidth or window delay) keeps that wait.
+    if (!m_SendTimer.IsLinked())
+        Wheel().AddSendNow(m_SendTimer);
 }
 
 uint32_t Connection::BlockResendTimeout() const

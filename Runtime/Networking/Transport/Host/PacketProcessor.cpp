@@ -148,6 +148,8 @@ bool PacketProcessor::Enqueue(PacketBuffer* datagram)
     node->m_Data[0] = datagram;
     m_Queued.fetch_add(1, std::memory_order_relaxed);
     m_Output->Enqueue(node);
+    if (m_Signal != nullptr)
+        m_Signal->OnOutputQueued();
     return true;
 }
 
