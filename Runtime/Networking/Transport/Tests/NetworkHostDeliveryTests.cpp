@@ -952,3 +952,31 @@ TEST(TransportHostDelivery, PacketSizesAboveMaxPacketSizeAreLoweredWhenTheHostIs
     EXPECT_EQ(host.Send(id, 0, fits.data(), uint32_t(fits.size())), kTransportOk);
     EXPECT_EQ(host.Send(id, 0, fits.data(), uint32_t(fits.size() + 1)), kTransportMessageTooLong);
 }
+
+// Without SendDelay a message leaves on the sender's next update even when the clock has not
+// moved, as do messages sent by SendQueuedMessages; with a SendDelay it waits for it.
+TEST(TransportHostDelivery, AMessageWithoutSendDelayLeavesOnTheNextUpdateWithoutWaitingForATimerSlot)
+{
+    for (const uint32_t sendDelay : {0u, 10u})
+    {
+        SCOPED_TRACE(sendDelay);
+        ConnectionConfig config = OneChannel(kQosTypeUnreliable);
+        config.m_SendDelay = sendDelay;
+        TransportHostPair hosts(config);
+        const Bytes payload = NumberedPayload(5, 32);
+        ASSERT_EQ(hosts.a.Send(hosts.idA, 0, payload.data(), uint32_t(payload.size())), kTransportOk);
+        hosts.a.Update();
+        hosts.b.Update();
+        std::vector<Bytes> received = hosts.TakeReceivedByB();
+        if (sendDelay != 0)
+        {
+            EXPECT_TRUE(received.empty());
+            ASSERT_EQ(hosts.a.SendQueuedMessages(hosts.idA), kTransportOk);
+            hosts.a.Update();
+            hosts.b.Update();
+            received = hosts.TakeReceivedByB();
+        }
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0], payload);
+    }
+}

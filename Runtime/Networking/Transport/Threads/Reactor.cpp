@@ -93,6 +93,8 @@ void Reactor::Stop()
     m_Thread.SignalQuit();
     m_Owner.Monitor().Reset(m_Clock.Now());
     m_Semaphore.Signal();
+    // A thread in its epoll wait would otherwise sit out the rest of the awake timeout.
+    WriteFlushEvent();
     m_Thread.WaitForExit();
 }
 
@@ -114,8 +116,16 @@ void Reactor::OnOutputQueued()
 {
     if (m_FlushEvent == -1 || m_FlushRequested.exchange(true, std::memory_order_acq_rel))
         return;
+    WriteFlushEvent();
+}
+
+void Reactor::WriteFlushEvent()
+{
+    if (m_FlushEvent == -1)
+        return;
     const uint64_t one = 1;
-    // A failed write (the counter cannot overflow at one write per flush) leaves the awake timeout's flush.
+    // A failed write (the counter cannot overflow at one write per flush) leaves the awake
+    // timeout's flush.
     [[maybe_unused]] const ssize_t written = write(m_FlushEvent, &one, sizeof(one));
 }
 

@@ -76,6 +76,8 @@ private:
     void FlushAll();
     /// Clears the flush request, then writes every queue.
     void FlushAsked();
+    /// Makes the epoll wait return.
+    void WriteFlushEvent();
     void SendBroadcast();
     void HostUpkeep();
 
