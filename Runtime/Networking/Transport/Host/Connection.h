@@ -316,5 +316,7 @@ private:
     void ReleaseBlockRecords();
     /// Set by the API thread, exchanged to 0 by the next packet sent.
     std::atomic<int32_t> m_Sendable{0};
+    /// The send timer waits for room in the sent window (revision 2), not for bandwidth.
+    bool m_WaitingForWindow = false;
     ConnectionCounters m_Counters;
 };

@@ -980,3 +980,41 @@ TEST(TransportHostDelivery, AMessageWithoutSendDelayLeavesOnTheNextUpdateWithout
         EXPECT_EQ(received[0], payload);
     }
 }
+
+// A sender whose reliable window is full waits for an acknowledgement, not for a guess of when
+// one comes: the acknowledgement on the peer's next packet lets the rest go on the next update,
+// long before RTT / 2 + AckDelay (500 ms here) has passed.
+TEST(TransportHostDelivery, ASendHeldByAFullReliableWindowGoesOnTheAcknowledgementThatOpensIt)
+{
+    ConnectionConfig config = OneChannel(kQosTypeReliable);
+    config.m_AcksType = 1;
+    config.m_AckDelay = 500;
+    config.m_InitialBandwidth = 100000000;
+    TransportHostPair hosts(config);
+    constexpr uint32_t kMessages = 40;
+    for (uint32_t i = 0; i < kMessages; ++i)
+    {
+        // One message a packet, so each takes a place in the window of 32.
+        const Bytes payload = NumberedPayload(i, 1000);
+        ASSERT_EQ(hosts.a.Send(hosts.idA, 0, payload.data(), uint32_t(payload.size())), kTransportOk);
+    }
+    std::vector<Bytes> received;
+    for (int s = 0; s < 3; ++s)
+    {
+        hosts.Step();
+        for (Bytes& message : hosts.TakeReceivedByB())
+            received.push_back(message);
+    }
+    ASSERT_EQ(received.size(), 32u) << "the window holds 32 unacknowledged blocks";
+    const Bytes reply = NumberedPayload(99, 8);
+    ASSERT_EQ(hosts.b.Send(hosts.idB, 0, reply.data(), uint32_t(reply.size())), kTransportOk);
+    for (int s = 0; s < 5; ++s)
+    {
+        hosts.Step();
+        for (Bytes& message : hosts.TakeReceivedByB())
+            received.push_back(message);
+    }
+    ASSERT_EQ(received.size(), kMessages);
+    for (uint32_t i = 0; i < kMessages; ++i)
+        EXPECT_EQ(PayloadNumber(received[i]), i);
+}
