@@ -535,22 +535,33 @@ void BM_TransportRawPing(benchmark::State& state)
     uint8_t ping[kTransportBenchPingSize] = {};
     uint8_t answer[kTransportBenchPingSize];
     TransportBenchPings pings;
+    uint64_t lost = 0;
     for (auto _ : state)
     {
         pings.AwaitSlot();
         const auto sent = std::chrono::steady_clock::now();
+        const auto deadline = sent + std::chrono::milliseconds(100);
+        // The sockets do not block: each end reads until its datagram is there, or gives up.
+        const auto await = [&](int descriptor) {
+            while (recv(descriptor, answer, sizeof(answer), MSG_DONTWAIT) < 0)
+            {
+                if (std::chrono::steady_clock::now() >= deadline)
+                    return false;
+            }
+            return true;
+        };
         sendto(a.GetDescriptor(), ping, sizeof(ping), 0, reinterpret_cast<const sockaddr*>(&toB), sizeof(toB));
-        // The sockets do not block: each end reads until its datagram is there.
-        while (recv(b.GetDescriptor(), answer, sizeof(answer), MSG_DONTWAIT) < 0)
+        bool answered = await(b.GetDescriptor());
+        if (answered)
         {
+            sendto(b.GetDescriptor(), answer, sizeof(answer), 0, reinterpret_cast<const sockaddr*>(&toA), sizeof(toA));
+            answered = await(a.GetDescriptor());
         }
-        sendto(b.GetDescriptor(), answer, sizeof(answer), 0, reinterpret_cast<const sockaddr*>(&toA), sizeof(toA));
-        while (recv(a.GetDescriptor(), answer, sizeof(answer), MSG_DONTWAIT) < 0)
-        {
-        }
+        lost += answered ? 0 : 1;
         pings.Record(state, std::chrono::steady_clock::now() - sent);
     }
     pings.Report(state);
+    state.counters["lost"] = benchmark::Counter(double(lost));
 }
 
 // The peer: the same 20 datagrams of `state.range(0)` bytes through sendmmsg and recvmmsg on two
