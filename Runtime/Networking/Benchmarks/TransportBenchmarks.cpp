@@ -2,10 +2,13 @@
 // packets of 64-byte unreliable and 1 KB reliable messages against a memcpy of the same bytes in
 // and out; the timer wheel arming, cancelling and firing the resend timers of 10,000 connections
 // against a bare loop over the same 10,000 deadlines; two hosts on loopback moving 64-byte
-// unreliable messages, alone and as a transport manager's with its reactor and 1 or 4 workers,
-// against sendmmsg and recvmmsg moving the same datagrams; and the heap
-// allocations of one message received into the pooled records after warm-up.
+// unreliable messages alone, and 64-byte unreliable and 1 KB reliable messages as a transport
+// manager's with its reactor and 1 or 4 workers, against sendmmsg and recvmmsg moving the same
+// datagrams (messages and bytes per second); the round trip of pings sent at 1 kHz through the
+// manager against the raw UDP round trip (p50 and p99); and the heap allocations per message
+// after warm-up.
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -303,52 +306,117 @@ void CountTransportBenchAllocation(size_t, MemLabelIdentifier)
     s_TransportBenchAllocations.fetch_add(1, std::memory_order_relaxed);
 }
 
-// Two hosts of a transport manager on 127.0.0.1, served by its epoll reactor thread and
-// `state.range(0)` workers: 20 unreliable 64-byte messages sent and received by the calling
-// thread per round, as a script would.
-void BM_TransportManagerLoopback(benchmark::State& state)
+// Two hosts of a transport manager on 127.0.0.1, served by its epoll reactor thread and its
+// workers, set up as a script would use them; the benchmark's thread plays both scripts.
+class TransportBenchManagerPair
 {
-    GlobalConfig global;
-    global.m_ReactorModel = kSelectReactor;
-    global.m_ThreadAwakeTimeout = 1;
-    global.m_ThreadPoolSize = uint8_t(state.range(0));
-    ConnectionConfig config;
-    config.AddChannel(kQosTypeUnreliable);
-    config.m_SendDelay = 0;
-    config.m_InitialBandwidth = 200000000;
-    const HostTopology topology(config, 2);
-    TransportManager manager(&global);
-    const int32_t server = manager.AddHost(topology, "127.0.0.1", 0);
-    const int32_t client = manager.AddHost(topology, "127.0.0.1", 0);
-    if (server < 0 || client < 0)
+public:
+    TransportBenchManagerPair(uint8_t workers, uint8_t qos) : m_Global(MakeGlobal(workers)), m_Manager(&m_Global)
     {
-        state.SkipWithError("no loopback sockets");
-        return;
+        ConnectionConfig config;
+        config.AddChannel(qos);
+        config.m_SendDelay = 0;
+        config.m_InitialBandwidth = 200000000;
+        if (qos == kQosTypeReliable)
+        {
+            // Set up for a stream rather than the defaults' trickle: the widest window of
+            // unacknowledged blocks, and acknowledgements within a millisecond, not 33.
+            config.m_AcksType = 4;
+            config.m_AckDelay = 1;
+        }
+        const HostTopology topology(config, 2);
+        server = m_Manager.AddHost(topology, "127.0.0.1", 0);
+        client = m_Manager.AddHost(topology, "127.0.0.1", 0);
     }
-    uint8_t error = 0;
-    const uint16_t connection = manager.Connect(client, "127.0.0.1", manager.GetHost(server)->GetPort(), 0, &error);
-    std::vector<uint8_t> buffer(2048);
-    auto receive = [&](int32_t host) {
-        uint16_t connectionId = 0;
+
+    /// Both ends connected; false when the sockets or the connect failed.
+    bool Connect()
+    {
+        if (server < 0 || client < 0)
+            return false;
+        uint8_t error = 0;
+        toServer = m_Manager.Connect(client, "127.0.0.1", m_Manager.GetHost(server)->GetPort(), 0, &error);
+        bool serverUp = false;
+        bool clientUp = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(serverUp && clientUp) && std::chrono::steady_clock::now() < deadline)
+        {
+            if (Receive(server) == kTransportEventConnect)
+            {
+                serverUp = true;
+                toClient = lastConnection;
+            }
+            clientUp = Receive(client) == kTransportEventConnect || clientUp;
+            std::this_thread::yield();
+        }
+        return serverUp && clientUp;
+    }
+
+    uint8_t Receive(int32_t host)
+    {
         uint8_t channel = 0;
         uint32_t size = 0;
-        return manager.ReceiveFromHost(host, &connectionId, &channel, buffer.data(), uint32_t(buffer.size()), &size, &error);
-    };
-    bool serverUp = false;
-    bool clientUp = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!(serverUp && clientUp) && std::chrono::steady_clock::now() < deadline)
-    {
-        serverUp = receive(server) == kTransportEventConnect || serverUp;
-        clientUp = receive(client) == kTransportEventConnect || clientUp;
-        std::this_thread::yield();
+        uint8_t error = 0;
+        return m_Manager.ReceiveFromHost(host, &lastConnection, &channel, m_Buffer, sizeof(m_Buffer), &size, &error);
     }
-    if (!serverUp || !clientUp)
+
+    /// The next data event of the host, or false at the deadline.
+    bool AwaitData(int32_t host, std::chrono::steady_clock::time_point deadline)
+    {
+        for (;;)
+        {
+            const uint8_t event = Receive(host);
+            if (event == kTransportEventData)
+                return true;
+            if (event == kTransportEventNothing)
+            {
+                if (std::chrono::steady_clock::now() >= deadline)
+                    return false;
+                std::this_thread::yield();
+            }
+        }
+    }
+
+    bool Send(int32_t host, uint16_t connection, const uint8_t* data, uint32_t size)
+    {
+        uint8_t error = 0;
+        return m_Manager.Send(host, connection, 0, data, size, &error);
+    }
+
+    int32_t server = -1;
+    int32_t client = -1;
+    uint16_t toServer = 0;
+    uint16_t toClient = 0;
+    uint16_t lastConnection = 0;
+
+private:
+    static GlobalConfig MakeGlobal(uint8_t workers)
+    {
+        GlobalConfig global;
+        global.m_ReactorModel = kSelectReactor;
+        global.m_ThreadAwakeTimeout = 1;
+        global.m_ThreadPoolSize = workers;
+        return global;
+    }
+
+    GlobalConfig m_Global;
+    TransportManager m_Manager;
+    uint8_t m_Buffer[2048];
+};
+
+// `state.range(0)` workers; `state.range(1)` bytes a message: 64 on an unreliable channel, 1024
+// on a reliable one. 20 messages sent and received by the calling thread per round.
+void BM_TransportManagerLoopback(benchmark::State& state)
+{
+    const uint32_t size = uint32_t(state.range(1));
+    const bool reliable = size >= 1024;
+    TransportBenchManagerPair pair(uint8_t(state.range(0)), reliable ? kQosTypeReliable : kQosTypeUnreliable);
+    if (!pair.Connect())
     {
         state.SkipWithError("the hosts did not connect");
         return;
     }
-    const std::vector<uint8_t> payload(64, 7);
+    const std::vector<uint8_t> payload(size, 7);
     uint64_t received = 0;
     uint64_t rounds = 0;
     uint64_t countedFrom = 0;
@@ -363,30 +431,144 @@ void BM_TransportManagerLoopback(benchmark::State& state)
             SetAllocationCountHook(&CountTransportBenchAllocation);
         }
         for (int i = 0; i < kTransportBenchBurst; ++i)
-            manager.Send(client, connection, 0, payload.data(), 64, &error);
+            pair.Send(pair.client, pair.toServer, payload.data(), size);
         int got = 0;
         // An unreliable datagram may be lost: a round gives up after 100 ms.
         const auto roundEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-        while (got < kTransportBenchBurst && std::chrono::steady_clock::now() < roundEnd)
-        {
-            const uint8_t event = receive(server);
-            if (event == kTransportEventData)
-                ++got;
-            else if (event == kTransportEventNothing)
-                std::this_thread::yield();
-        }
+        while (got < kTransportBenchBurst && pair.AwaitData(pair.server, roundEnd))
+            ++got;
         received += uint64_t(got);
     }
     SetAllocationCountHook(nullptr);
     state.SetItemsProcessed(int64_t(received));
+    state.SetBytesProcessed(int64_t(received * size));
     state.counters["lost"] = benchmark::Counter(double(uint64_t(state.iterations()) * kTransportBenchBurst - received));
     state.counters["allocations per message"] = benchmark::Counter(
         received > countedFrom ? double(s_TransportBenchAllocations.load(std::memory_order_relaxed)) / double(received - countedFrom) : 0.0);
 }
 
-// The peer: the same 20 datagrams of 64 bytes through sendmmsg and recvmmsg on two sockets.
+constexpr uint32_t kTransportBenchPingSize = 64;
+
+// Paces one ping a millisecond, as a game would, and keeps each round trip for the percentiles.
+class TransportBenchPings
+{
+public:
+    TransportBenchPings() : m_Next(std::chrono::steady_clock::now()) { m_RoundTrips.reserve(1 << 16); }
+
+    /// Sleeps until this ping's millisecond has come; the time asleep is not measured.
+    void AwaitSlot()
+    {
+        m_Next += std::chrono::milliseconds(1);
+        const auto now = std::chrono::steady_clock::now();
+        if (m_Next > now)
+            std::this_thread::sleep_until(m_Next);
+        else
+            m_Next = now;
+    }
+
+    void Record(benchmark::State& state, std::chrono::steady_clock::duration roundTrip)
+    {
+        const double seconds = std::chrono::duration<double>(roundTrip).count();
+        state.SetIterationTime(seconds);
+        m_RoundTrips.push_back(seconds * 1e6);
+    }
+
+    void Report(benchmark::State& state)
+    {
+        if (m_RoundTrips.empty())
+            return;
+        std::sort(m_RoundTrips.begin(), m_RoundTrips.end());
+        const auto at = [&](double fraction) { return m_RoundTrips[std::min(m_RoundTrips.size() - 1, size_t(fraction * double(m_RoundTrips.size())))]; };
+        state.counters["p50 us"] = benchmark::Counter(at(0.50));
+        state.counters["p99 us"] = benchmark::Counter(at(0.99));
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_Next;
+    std::vector<double> m_RoundTrips;
+};
+
+// A 64-byte ping from the client host to the server host and straight back, once a millisecond,
+// through the manager's reactor and `state.range(0)` workers; the benchmark's thread answers as
+// the server's script would.
+void BM_TransportManagerPing(benchmark::State& state)
+{
+    TransportBenchManagerPair pair(uint8_t(state.range(0)), kQosTypeUnreliable);
+    if (!pair.Connect())
+    {
+        state.SkipWithError("the hosts did not connect");
+        return;
+    }
+    const std::vector<uint8_t> ping(kTransportBenchPingSize, 3);
+    TransportBenchPings pings;
+    uint64_t lost = 0;
+    for (auto _ : state)
+    {
+        pings.AwaitSlot();
+        const auto sent = std::chrono::steady_clock::now();
+        const auto deadline = sent + std::chrono::milliseconds(100);
+        pair.Send(pair.client, pair.toServer, ping.data(), kTransportBenchPingSize);
+        const bool answered = pair.AwaitData(pair.server, deadline) && pair.Send(pair.server, pair.toClient, ping.data(), kTransportBenchPingSize) &&
+            pair.AwaitData(pair.client, deadline);
+        lost += answered ? 0 : 1;
+        pings.Record(state, std::chrono::steady_clock::now() - sent);
+    }
+    pings.Report(state);
+    state.counters["lost"] = benchmark::Counter(double(lost));
+}
+
+// The peer: the same ping between two UDP sockets on 127.0.0.1, answered at once on the same
+// thread.
+void BM_TransportRawPing(benchmark::State& state)
+{
+    UdpSocket a;
+    UdpSocket b;
+    if (!a.Bind("127.0.0.1", 0) || !b.Bind("127.0.0.1", 0))
+    {
+        state.SkipWithError("no loopback sockets");
+        return;
+    }
+    sockaddr_in toA{};
+    sockaddr_in toB{};
+    ParseSocketAddress("127.0.0.1", GetSocketPort(a.GetDescriptor()), &toA, sizeof(toA), AF_INET);
+    ParseSocketAddress("127.0.0.1", GetSocketPort(b.GetDescriptor()), &toB, sizeof(toB), AF_INET);
+    uint8_t ping[kTransportBenchPingSize] = {};
+    uint8_t answer[kTransportBenchPingSize];
+    TransportBenchPings pings;
+    uint64_t lost = 0;
+    for (auto _ : state)
+    {
+        pings.AwaitSlot();
+        const auto sent = std::chrono::steady_clock::now();
+        const auto deadline = sent + std::chrono::milliseconds(100);
+        // The sockets do not block: each end reads until its datagram is there, or gives up.
+        const auto await = [&](int descriptor) {
+            while (recv(descriptor, answer, sizeof(answer), MSG_DONTWAIT) < 0)
+            {
+                if (std::chrono::steady_clock::now() >= deadline)
+                    return false;
+            }
+            return true;
+        };
+        sendto(a.GetDescriptor(), ping, sizeof(ping), 0, reinterpret_cast<const sockaddr*>(&toB), sizeof(toB));
+        bool answered = await(b.GetDescriptor());
+        if (answered)
+        {
+            sendto(b.GetDescriptor(), answer, sizeof(answer), 0, reinterpret_cast<const sockaddr*>(&toA), sizeof(toA));
+            answered = await(a.GetDescriptor());
+        }
+        lost += answered ? 0 : 1;
+        pings.Record(state, std::chrono::steady_clock::now() - sent);
+    }
+    pings.Report(state);
+    state.counters["lost"] = benchmark::Counter(double(lost));
+}
+
+// The peer: the same 20 datagrams of `state.range(0)` bytes through sendmmsg and recvmmsg on two
+// sockets.
 void BM_TransportMmsgPair(benchmark::State& state)
 {
+    const size_t size = size_t(state.range(0));
     UdpSocket a;
     UdpSocket b;
     if (!a.Bind("127.0.0.1", 0) || !b.Bind("127.0.0.1", 0))
@@ -396,20 +578,20 @@ void BM_TransportMmsgPair(benchmark::State& state)
     }
     sockaddr_in toB{};
     ParseSocketAddress("127.0.0.1", GetSocketPort(b.GetDescriptor()), &toB, sizeof(toB), AF_INET);
-    uint8_t out[kTransportBenchBurst][64] = {};
-    uint8_t in[kTransportBenchBurst][64];
+    std::vector<uint8_t> out(kTransportBenchBurst * size);
+    std::vector<uint8_t> in(kTransportBenchBurst * size);
     mmsghdr sends[kTransportBenchBurst] = {};
     mmsghdr receives[kTransportBenchBurst] = {};
     iovec sendVectors[kTransportBenchBurst];
     iovec receiveVectors[kTransportBenchBurst];
     for (int i = 0; i < kTransportBenchBurst; ++i)
     {
-        sendVectors[i] = {out[i], 64};
+        sendVectors[i] = {out.data() + i * size, size};
         sends[i].msg_hdr.msg_iov = &sendVectors[i];
         sends[i].msg_hdr.msg_iovlen = 1;
         sends[i].msg_hdr.msg_name = &toB;
         sends[i].msg_hdr.msg_namelen = sizeof(toB);
-        receiveVectors[i] = {in[i], 64};
+        receiveVectors[i] = {in.data() + i * size, size};
         receives[i].msg_hdr.msg_iov = &receiveVectors[i];
         receives[i].msg_hdr.msg_iovlen = 1;
     }
@@ -427,11 +609,16 @@ void BM_TransportMmsgPair(benchmark::State& state)
         received += uint64_t(got);
     }
     state.SetItemsProcessed(int64_t(received));
+    state.SetBytesProcessed(int64_t(received * size));
 }
 
-const bool s_TransportHostsRatio = BenchmarkTimesReporter::RegisterRatio("BM_TransportHostsLoopback", "BM_TransportMmsgPair");
-const bool s_TransportManager1Ratio = BenchmarkTimesReporter::RegisterRatio("BM_TransportManagerLoopback/1", "BM_TransportMmsgPair");
-const bool s_TransportManager4Ratio = BenchmarkTimesReporter::RegisterRatio("BM_TransportManagerLoopback/4", "BM_TransportMmsgPair");
+const bool s_TransportHostsRatio = BenchmarkTimesReporter::RegisterRatio("BM_TransportHostsLoopback", "BM_TransportMmsgPair/64");
+const bool s_TransportManager1Ratio = BenchmarkTimesReporter::RegisterRatio("BM_TransportManagerLoopback/1/64", "BM_TransportMmsgPair/64");
+const bool s_TransportManager4Ratio = BenchmarkTimesReporter::RegisterRatio("BM_TransportManagerLoopback/4/64", "BM_TransportMmsgPair/64");
+const bool s_TransportManager1ReliableRatio = BenchmarkTimesReporter::RegisterRatio("BM_TransportManagerLoopback/1/1024", "BM_TransportMmsgPair/1024");
+const bool s_TransportManager4ReliableRatio = BenchmarkTimesReporter::RegisterRatio("BM_TransportManagerLoopback/4/1024", "BM_TransportMmsgPair/1024");
+const bool s_TransportPing1Ratio = BenchmarkTimesReporter::RegisterRatio("BM_TransportManagerPing/1", "BM_TransportRawPing");
+const bool s_TransportPing4Ratio = BenchmarkTimesReporter::RegisterRatio("BM_TransportManagerPing/4", "BM_TransportRawPing");
 const bool s_TransportPacket64Ratio = BenchmarkTimesReporter::RegisterRatio("BM_TransportUserPacket/64", "BM_TransportMemcpyPacket/64");
 const bool s_TransportPacket1KRatio = BenchmarkTimesReporter::RegisterRatio("BM_TransportUserPacket/1024", "BM_TransportMemcpyPacket/1024");
 const bool s_TransportTimerRatio = BenchmarkTimesReporter::RegisterRatio("BM_TransportTimerWheel", "BM_TransportDeadlineLoop");
@@ -442,6 +629,9 @@ BENCHMARK(BM_TransportMemcpyPacket)->Arg(64)->Arg(1024)->Unit(benchmark::kMicros
 BENCHMARK(BM_TransportTimerWheel)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TransportDeadlineLoop)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TransportHostsLoopback)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_TransportManagerLoopback)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_TransportMmsgPair)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TransportManagerLoopback)->ArgsProduct({{1, 4}, {64, 1024}})->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TransportMmsgPair)->Arg(64)->Arg(1024)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// 2,000 pings a repetition: two seconds at 1 kHz.
+BENCHMARK(BM_TransportManagerPing)->Arg(1)->Arg(4)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TransportRawPing)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TransportMessageAllocations)->Unit(benchmark::kMicrosecond)->Iterations(1000);

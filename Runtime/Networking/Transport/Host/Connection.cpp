@@ -153,6 +153,7 @@ void Connection::Reset()
     m_Connected = false;
     m_ReliableCounter = 0;
     m_AckCountdown = 0;
+    m_WaitingForWindow = false;
     ResetRelayLink();
 }
 
@@ -273,7 +274,10 @@ uint8_t Connection::QueueMessage(uint8_t channelId, const uint8_t* data, uint32_
         if (kind & kQosStateUpdate)
             m_PendingStates[channelId] = message;
     }
-    ScheduleSend(config.m_SendDelay);
+    if (config.m_SendDelay == 0)
+        ScheduleSendNow();
+    else
+        ScheduleSend(config.m_SendDelay);
     return kTransportOk;
 }
 
@@ -281,6 +285,13 @@ void Connection::ScheduleSend(uint32_t delay)
 {
     if (!m_SendTimer.IsLinked())
         Wheel().AddSend(m_SendTimer, delay, nullptr);
+}
+
+void Connection::ScheduleSendNow()
+{
+    // A connection already waiting for its send (a bandwidth or window delay) keeps that wait.
+    if (!m_SendTimer.IsLinked())
+        Wheel().AddSendNow(m_SendTimer);
 }
 
 uint32_t Connection::BlockResendTimeout() const
@@ -480,6 +491,7 @@ void Connection::SendPass(uint32_t now, bool forced)
                 cost = 1 + 2 + 3 + message->m_Length + (reliable && !anyReliable ? kReliableBlockHeader : 0);
             if ((allCost && !m_Sent.HasRoom(true)) || (reliable && !anyReliable && !m_Sent.HasRoom(false)))
             {
+                m_WaitingForWindow = true;
                 ScheduleSend(m_RoundTripTime / 2 + config.m_AckDelay);
                 break;
             }
@@ -799,6 +811,14 @@ void Connection::ReceiveUserPacket(PacketBuffer& datagram, uint32_t now)
         {
             ++m_Counters.forgedAcks;
             return;
+        }
+        // The wait after a full window is only a guess of when its acknowledgement comes: the
+        // one that opens the window lets the held send go on the worker's next turn.
+        if (m_WaitingForWindow && m_Sent.HasRoom(false))
+        {
+            m_WaitingForWindow = false;
+            m_SendTimer.Unlink();
+            ScheduleSendNow();
         }
         body += m_Received.GetAckBlockSize();
         length -= m_Received.GetAckBlockSize();

@@ -178,7 +178,7 @@ public:
     void SendNow()
     {
         m_SendTimer.Unlink();
-        ScheduleSend(0);
+        ScheduleSendNow();
     }
     /// Builds and sends packets from the queue; `forced` sends one even with nothing but acks.
     void SendPass(uint32_t now, bool forced);
@@ -233,6 +233,8 @@ private:
     /// Writes the header and the ack block and queues the packet; false when the queue is full.
     bool SendPacket(uint32_t now);
     void ScheduleSend(uint32_t delay);
+    /// The send pass on the worker's next step: what a send with no SendDelay asks for.
+    void ScheduleSendNow();
     /// Keeps the encoded bytes as a sent item of the next reliable sequence and arms its resend;
     /// `channelId` is the item's channel (the block marker for a current-revision block).
     bool StoreSent(const uint8_t* bytes, uint32_t length, uint32_t resendTimeout, uint8_t channelId);
@@ -314,5 +316,7 @@ private:
     void ReleaseBlockRecords();
     /// Set by the API thread, exchanged to 0 by the next packet sent.
     std::atomic<int32_t> m_Sendable{0};
+    /// The send timer waits for room in the sent window (revision 2), not for bandwidth.
+    bool m_WaitingForWindow = false;
     ConnectionCounters m_Counters;
 };

@@ -149,6 +149,13 @@ public:
     /// The manager's totals, which every packet and message this host sends adds to as well;
     /// null for a host on its own.
     void ShareOutgoingCounters(OutgoingCounters* counters) { m_SharedOutgoing = counters; }
+    /// Whom the socket's output queue tells of each datagram queued (after Init, before the host
+    /// is reachable from other threads).
+    void SignalOutputTo(OutputSignal* signal)
+    {
+        if (m_Processor != nullptr)
+            m_Processor->SetOutputSignal(signal);
+    }
     OutgoingCounters* SharedOutgoingCounters() const { return m_SharedOutgoing; }
     /// The worker that runs the host's own work: the relay registration, and the datagrams of no
     /// connection (connect requests, broadcasts, the relay's answers).

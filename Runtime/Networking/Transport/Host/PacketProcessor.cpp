@@ -25,6 +25,15 @@ PacketProcessor::PacketProcessor(const PacketProcessorSettings& settings, Packet
 {
     m_Output = CreateAtomicQueue(kMemZnet);
     m_FreeNodes = CreateAtomicStack();
+    // A bounded queue never holds more nodes than its capacity: made now, steady traffic takes
+    // them without allocating. An unbounded one grows on demand.
+    for (uint32_t i = 0; m_FreeNodes != nullptr && i < m_OutputCapacity; ++i)
+    {
+        void* node = AllocateMemory(sizeof(AtomicNode), 16, kMemZnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+        if (node == nullptr)
+            break;
+        m_FreeNodes->Push(static_cast<AtomicNode*>(node));
+    }
     int family = 0;
     const int descriptor = CreateBoundUdpSocket(settings.address, settings.port, &family);
     if (descriptor == -1)
@@ -148,6 +157,8 @@ bool PacketProcessor::Enqueue(PacketBuffer* datagram)
     node->m_Data[0] = datagram;
     m_Queued.fetch_add(1, std::memory_order_relaxed);
     m_Output->Enqueue(node);
+    if (m_Signal != nullptr)
+        m_Signal->OnOutputQueued();
     return true;
 }
 

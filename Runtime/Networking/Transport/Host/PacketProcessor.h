@@ -26,6 +26,15 @@ public:
     virtual void EndBatch() {}
 };
 
+/// Told each time a datagram joins an output queue, on the queueing thread, so that the thread
+/// that writes the queues can do so now rather than at the end of its period.
+class OutputSignal
+{
+public:
+    virtual ~OutputSignal() = default;
+    virtual void OnOutputQueued() = 0;
+};
+
 struct PacketProcessorSettings
 {
     int32_t hostId = 0;
@@ -65,6 +74,8 @@ public:
     bool ReceiveAll(DatagramRouter& router);
     /// Takes the caller's reference on success; false when the queue is full (the caller keeps it).
     bool Enqueue(PacketBuffer* datagram);
+    /// Set before any other thread can reach the processor; null (the default) tells no one.
+    void SetOutputSignal(OutputSignal* signal) { m_Signal = signal; }
     /// Writes every queued datagram to its address; a failed write is dropped.
     void Flush();
 
@@ -80,6 +91,7 @@ private:
     UdpSocket* m_Socket = nullptr;
     AtomicQueue* m_Output = nullptr;
     AtomicStack* m_FreeNodes = nullptr;
+    OutputSignal* m_Signal = nullptr;
     uint32_t m_OutputCapacity;
     std::atomic<uint32_t> m_Queued{0};
     uint32_t m_ShortDatagrams = 0;

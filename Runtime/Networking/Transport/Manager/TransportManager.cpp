@@ -179,6 +179,7 @@ int32_t TransportManager::AddHost(const HostTopology& topology, const char* addr
     }
     host->ServeThroughWorkers(&m_HandOff);
     host->ShareOutgoingCounters(&m_Outgoing);
+    host->SignalOutputTo(&m_Reactor);
     host->SetServingWorker(uint8_t(m_Workers.AssignConnection()));
     host->SpreadConnectionsOver(&m_Workers);
     // The table gives the host its id before the reactor and the workers can see it.

@@ -20,6 +20,7 @@ void TimerListInit(TimerNode& head)
 
 TimerWheel::TimerWheel(const GlobalConfig& config, uint32_t now) : m_NextTick(now), m_Now(now)
 {
+    TimerListInit(m_SendNow);
     m_Granularity = config.m_MinTimerTimeout;
     if (m_Granularity == 0)
     {
@@ -119,6 +120,8 @@ void TimerWheel::TakeDue(Slot& slot, TimerNode* due)
 
 void TimerWheel::Clear()
 {
+    while (m_SendNow.next != &m_SendNow)
+        static_cast<TimerLink*>(m_SendNow.next)->Unlink();
     if (!IsValid())
         return;
     for (uint32_t i = 0; i < m_SlotCount; ++i)

@@ -84,6 +84,9 @@ public:
     bool AddAckDelay(TimerLink& link, uint32_t timeout);
     /// Also gives the time the send becomes due (the wheel's now plus the time-out).
     bool AddSend(TimerLink& link, uint32_t timeout, uint32_t* dueTime);
+    /// A send pass asked for without delay: it runs at the start of the next Tick, whatever the
+    /// time, rather than a slot or two later. False when the link is already armed.
+    bool AddSendNow(TimerLink& link);
 
     /// Runs every slot whose time lies before `now` (wrap-around comparison), oldest first.
     template <class Handler>
@@ -128,6 +131,8 @@ private:
     uint32_t m_NextTick;
     uint32_t m_Now;
     Slot* m_Slots = nullptr;
+    /// The sends of AddSendNow, a sentinel head like a slot's lists.
+    TimerNode m_SendNow;
 };
 
 inline uint32_t TimerWheel::Steps(uint32_t timeout) const
@@ -214,6 +219,18 @@ inline bool TimerWheel::AddSend(TimerLink& link, uint32_t timeout, uint32_t* due
     return true;
 }
 
+inline bool TimerWheel::AddSendNow(TimerLink& link)
+{
+    if (link.IsLinked() || !IsValid()) [[unlikely]]
+        return false;
+    TimerNode* tail = m_SendNow.prev;
+    link.prev = tail;
+    link.next = &m_SendNow;
+    tail->next = &link;
+    m_SendNow.prev = &link;
+    return true;
+}
+
 template <class Handler>
 void TimerWheel::RunDue(TimerNode& head, TimerListKind kind, uint32_t now, Handler& handler)
 {
@@ -236,6 +253,18 @@ void TimerWheel::Tick(uint32_t now, Handler& handler)
     m_Now = now;
     if (!IsValid())
         return;
+    if (m_SendNow.next != &m_SendNow)
+    {
+        // Taken off first, like a due slot: a pass that asks again waits for the next Tick.
+        TimerNode due;
+        due.next = m_SendNow.next;
+        due.prev = m_SendNow.prev;
+        due.next->prev = &due;
+        due.prev->next = &due;
+        m_SendNow.next = &m_SendNow;
+        m_SendNow.prev = &m_SendNow;
+        RunDue(due, kTimerSend, now, handler);
+    }
     while (static_cast<int32_t>(now - m_NextTick) > 0)
     {
         Slot& slot = m_Slots[m_Current];

@@ -952,3 +952,69 @@ TEST(TransportHostDelivery, PacketSizesAboveMaxPacketSizeAreLoweredWhenTheHostIs
     EXPECT_EQ(host.Send(id, 0, fits.data(), uint32_t(fits.size())), kTransportOk);
     EXPECT_EQ(host.Send(id, 0, fits.data(), uint32_t(fits.size() + 1)), kTransportMessageTooLong);
 }
+
+// Without SendDelay a message leaves on the sender's next update even when the clock has not
+// moved, as do messages sent by SendQueuedMessages; with a SendDelay it waits for it.
+TEST(TransportHostDelivery, AMessageWithoutSendDelayLeavesOnTheNextUpdateWithoutWaitingForATimerSlot)
+{
+    for (const uint32_t sendDelay : {0u, 10u})
+    {
+        SCOPED_TRACE(sendDelay);
+        ConnectionConfig config = OneChannel(kQosTypeUnreliable);
+        config.m_SendDelay = sendDelay;
+        TransportHostPair hosts(config);
+        const Bytes payload = NumberedPayload(5, 32);
+        ASSERT_EQ(hosts.a.Send(hosts.idA, 0, payload.data(), uint32_t(payload.size())), kTransportOk);
+        hosts.a.Update();
+        hosts.b.Update();
+        std::vector<Bytes> received = hosts.TakeReceivedByB();
+        if (sendDelay != 0)
+        {
+            EXPECT_TRUE(received.empty());
+            ASSERT_EQ(hosts.a.SendQueuedMessages(hosts.idA), kTransportOk);
+            hosts.a.Update();
+            hosts.b.Update();
+            received = hosts.TakeReceivedByB();
+        }
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0], payload);
+    }
+}
+
+// A sender whose reliable window is full waits for an acknowledgement, not for a guess of when
+// one comes: the acknowledgement on the peer's next packet lets the rest go on the next update,
+// long before RTT / 2 + AckDelay (500 ms here) has passed.
+TEST(TransportHostDelivery, ASendHeldByAFullReliableWindowGoesOnTheAcknowledgementThatOpensIt)
+{
+    ConnectionConfig config = OneChannel(kQosTypeReliable);
+    config.m_AcksType = 1;
+    config.m_AckDelay = 500;
+    config.m_InitialBandwidth = 100000000;
+    TransportHostPair hosts(config);
+    constexpr uint32_t kMessages = 40;
+    for (uint32_t i = 0; i < kMessages; ++i)
+    {
+        // One message a packet, so each takes a place in the window of 32.
+        const Bytes payload = NumberedPayload(i, 1000);
+        ASSERT_EQ(hosts.a.Send(hosts.idA, 0, payload.data(), uint32_t(payload.size())), kTransportOk);
+    }
+    std::vector<Bytes> received;
+    for (int s = 0; s < 3; ++s)
+    {
+        hosts.Step();
+        for (Bytes& message : hosts.TakeReceivedByB())
+            received.push_back(message);
+    }
+    ASSERT_EQ(received.size(), 32u) << "the window holds 32 unacknowledged blocks";
+    const Bytes reply = NumberedPayload(99, 8);
+    ASSERT_EQ(hosts.b.Send(hosts.idB, 0, reply.data(), uint32_t(reply.size())), kTransportOk);
+    for (int s = 0; s < 5; ++s)
+    {
+        hosts.Step();
+        for (Bytes& message : hosts.TakeReceivedByB())
+            received.push_back(message);
+    }
+    ASSERT_EQ(received.size(), kMessages);
+    for (uint32_t i = 0; i < kMessages; ++i)
+        EXPECT_EQ(PayloadNumber(received[i]), i);
+}

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Threads/Tests/PollUntil.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Networking/Sockets/SocketAddress.h"
 #include "Runtime/Networking/Sockets/UdpSocket.h"
 #include "Runtime/Networking/Transport/Host/PacketProcessor.h"
@@ -125,15 +126,23 @@ TEST(TransportPacketProcessor, TheOutputQueueHoldsItsCapacityUntilAFlush)
         PacketProcessor processor(settings, receive, monitor, clock.Get());
         PacketProcessor peer(settings, receive, monitor, clock.Get());
         uint32_t accepted = 0;
+        uint64_t allocations = 0;
         for (uint8_t i = 0; i < 5; ++i)
         {
             PacketBuffer* datagram = TransportDatagram(send, peer.GetPort(), {0, 9, i, 0, 0, 0});
-            if (processor.Enqueue(datagram))
+            const uint64_t before = GetThreadAllocationCount();
+            const bool queued = processor.Enqueue(datagram);
+            allocations += GetThreadAllocationCount() - before;
+            if (queued)
                 ++accepted;
             else
                 datagram->Release();
         }
         EXPECT_EQ(accepted, row.accepted);
+        if (row.capacity != 0)
+        {
+            EXPECT_EQ(allocations, 0u) << "a bounded queue's nodes are made with it";
+        }
         EXPECT_EQ(processor.GetQueuedCount(), row.accepted);
         processor.Flush();
         EXPECT_EQ(processor.GetQueuedCount(), 0u);

@@ -79,3 +79,33 @@ TEST(TransportReactorConcurrency, AHostWhoseBuffersRanOutIsReadAgainWithoutANewD
     EXPECT_TRUE(PollUntil([&] { return host.routed.load() == 10; }, std::chrono::milliseconds(3000))) << host.routed.load();
     reactor.Stop();
 }
+
+// With an awake timeout far beyond the test's bounds, a datagram queued by another thread still
+// leaves at once: the queue wakes the epoll wait instead of waiting for the timeout's flush, for
+// the first datagram and for every later one; Stop returns without sitting out the wait.
+TEST(TransportReactorConcurrency, AQueuedDatagramLeavesWithoutWaitingForTheAwakeTimeout)
+{
+    ReactorTestTable table;
+    CountingReactorHost host(table.monitor, TransportClock::System());
+    LoopbackPeer peer;
+    GlobalConfig global;
+    global.m_ReactorModel = kSelectReactor;
+    global.m_ThreadAwakeTimeout = 120000;
+    Reactor reactor(table, global, TransportClock::System());
+    host.SignalOutputTo(&reactor);
+    table.Fill(0, &host);
+    ASSERT_TRUE(reactor.Start());
+    reactor.WakeIfBusy();
+    uint32_t received = 0;
+    for (uint32_t i = 1; i <= 3; ++i)
+    {
+        ASSERT_TRUE(host.Queue(peer.GetPort(), 40));
+        ASSERT_TRUE(PollUntil([&] { return (received += peer.Drain()) == i; }, std::chrono::milliseconds(20000))) << "datagram " << i;
+    }
+    // Datagrams arriving still wake it, with nothing queued.
+    peer.Send(host.GetPort(), 32, 5);
+    EXPECT_TRUE(PollUntil([&] { return host.routed.load() == 5; }, std::chrono::milliseconds(20000)));
+    const auto stopStart = std::chrono::steady_clock::now();
+    reactor.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopStart, std::chrono::seconds(60));
+}

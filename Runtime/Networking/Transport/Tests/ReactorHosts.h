@@ -28,6 +28,8 @@ public:
     uint16_t GetPort() const { return m_Processor.GetPort(); }
     /// Queues `length` bytes to 127.0.0.1:port; they go out on the next flush. Any thread.
     bool Queue(uint16_t port, uint32_t length);
+    /// Tells `signal` of each datagram queued, as a manager's host tells its reactor.
+    void SignalOutputTo(OutputSignal* signal) { m_Processor.SetOutputSignal(signal); }
 
     std::atomic<uint32_t> routed{0};
     std::atomic<uint32_t> flushes{0};

@@ -26,6 +26,8 @@ public:
         fired.push_back({kind, &link, now});
         if (&link == rearm)
             m_Wheel.AddResend(link, rearmTimeout);
+        if (&link == rearmNow)
+            m_Wheel.AddSendNow(link);
         if (&link == cancelOwner)
             cancel->Unlink();
     }
@@ -33,6 +35,7 @@ public:
     std::vector<FiredTimer> fired;
     TimerLink* rearm = nullptr;
     uint32_t rearmTimeout = 0;
+    TimerLink* rearmNow = nullptr;
     // A released connection cancels its other timers, which may be due in the same slot.
     TimerLink* cancelOwner = nullptr;
     TimerLink* cancel = nullptr;
@@ -326,4 +329,45 @@ TEST(TransportTimerWheel, AZeroGranularityIsClampedAndClearUnlinksEverything)
     RecordingTimerHandler handler(wheel);
     wheel.Tick(5000, handler);
     EXPECT_TRUE(handler.fired.empty());
+}
+
+// A send asked for without delay runs on the next Tick even when the clock has not moved (a send
+// armed with a time-out of 0 waits for the second slot), ahead of the due slots; an armed link is
+// refused and keeps its slot; a pass that asks again waits for the following Tick; Clear cancels.
+TEST(TransportTimerWheel, ASendAskedForNowRunsOnTheNextTickWhateverTheTime)
+{
+    const GlobalConfig config;
+    TimerWheel wheel(config, 0);
+    RecordingTimerHandler handler(wheel);
+    TimerLink now;
+    TimerLink delayed;
+    TimerLink resend;
+    EXPECT_TRUE(wheel.AddSend(delayed, 0, nullptr));
+    EXPECT_TRUE(wheel.AddSendNow(now));
+    EXPECT_FALSE(wheel.AddSendNow(delayed)) << "an armed send keeps its wait";
+    wheel.Tick(0, handler);
+    ASSERT_EQ(handler.fired.size(), 1u);
+    EXPECT_EQ(handler.fired[0].link, &now);
+    EXPECT_EQ(handler.fired[0].kind, kTimerSend);
+    EXPECT_TRUE(delayed.IsLinked());
+
+    wheel.AddResend(resend, 1);
+    EXPECT_TRUE(wheel.AddSendNow(now));
+    handler.rearmNow = &now;
+    handler.fired.clear();
+    wheel.Tick(2, handler);
+    ASSERT_EQ(handler.fired.size(), 3u);
+    EXPECT_EQ(handler.fired[0].link, &now) << "before the due slots";
+    EXPECT_EQ(handler.fired[1].link, &resend);
+    EXPECT_EQ(handler.fired[2].link, &delayed);
+    EXPECT_TRUE(now.IsLinked()) << "asked again from its own pass: for the next Tick";
+    handler.rearmNow = nullptr;
+    wheel.Tick(2, handler);
+    EXPECT_EQ(handler.fired.size(), 4u);
+
+    EXPECT_TRUE(wheel.AddSendNow(now));
+    wheel.Clear();
+    EXPECT_FALSE(now.IsLinked());
+    wheel.Tick(3, handler);
+    EXPECT_EQ(handler.fired.size(), 4u);
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Networking/Transport/Threads/Reactor.h"
 
 #include <netinet/in.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -31,12 +32,28 @@ Reactor::Reactor(ReactorOwner& owner, const GlobalConfig& global, TransportClock
         ReportError(FormatString("cannot create epoll {%d}", errno).c_str());
     m_Events = static_cast<epoll_event*>(AllocateMemory(sizeof(epoll_event) * kEpollEvents, alignof(epoll_event), kMemZnet,
         kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    if (m_Epoll == -1)
+        return;
+    // Without it the reactor still works, flushing once per awake timeout.
+    m_FlushEvent = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_FlushEvent == -1)
+        return;
+    epoll_event event = {};
+    event.events = EPOLLIN;
+    event.data.u64 = kFlushEventData;
+    if (epoll_ctl(m_Epoll, EPOLL_CTL_ADD, m_FlushEvent, &event) != 0)
+    {
+        close(m_FlushEvent);
+        m_FlushEvent = -1;
+    }
 }
 
 Reactor::~Reactor()
 {
     if (m_Thread.IsRunning())
         Stop();
+    if (m_FlushEvent != -1)
+        close(m_FlushEvent);
     if (m_Epoll != -1)
         close(m_Epoll);
     if (m_Events != nullptr)
@@ -76,6 +93,8 @@ void Reactor::Stop()
     m_Thread.SignalQuit();
     m_Owner.Monitor().Reset(m_Clock.Now());
     m_Semaphore.Signal();
+    // A thread in its epoll wait would otherwise sit out the rest of the awake timeout.
+    WriteFlushEvent();
     m_Thread.WaitForExit();
 }
 
@@ -91,6 +110,23 @@ void Reactor::SetBroadcast(BroadcastDiscovery* discovery, const uint32_t* addres
         m_BroadcastAddresses[kept++] = addresses[i];
     m_BroadcastCount = kept;
     m_Broadcast.store(discovery, std::memory_order_release);
+}
+
+void Reactor::OnOutputQueued()
+{
+    if (m_FlushEvent == -1 || m_FlushRequested.exchange(true, std::memory_order_acq_rel))
+        return;
+    WriteFlushEvent();
+}
+
+void Reactor::WriteFlushEvent()
+{
+    if (m_FlushEvent == -1)
+        return;
+    const uint64_t one = 1;
+    // A failed write (the counter cannot overflow at one write per flush) leaves the awake
+    // timeout's flush.
+    [[maybe_unused]] const ssize_t written = write(m_FlushEvent, &one, sizeof(one));
 }
 
 uint32_t Reactor::FixedRateSleep(uint32_t awakeTimeout, uint32_t stepTime)
@@ -191,11 +227,19 @@ void Reactor::EpollStep()
         ReactorHostSlot& slot = m_Owner.GetHostSlot(i);
         m_Undrained[i] = slot.state.load(std::memory_order_acquire) == kHostSlotActive && !slot.host.load(std::memory_order_acquire)->ReceiveAll();
     }
+    bool flushAsked = false;
     if (ready > 0)
     {
         for (int e = 0; e < ready; ++e)
         {
             const uint64_t index = m_Events[e].data.u64;
+            if (index == kFlushEventData)
+            {
+                uint64_t count = 0;
+                [[maybe_unused]] const ssize_t got = read(m_FlushEvent, &count, sizeof(count));
+                flushAsked = true;
+                continue;
+            }
             if (index >= m_Owner.GetHostSlotCount())
                 continue;
             ReactorHostSlot& slot = m_Owner.GetHostSlot(uint32_t(index));
@@ -208,12 +252,24 @@ void Reactor::EpollStep()
         if (remaining >= 0)
         {
             m_CurrentWait = int32_t(remaining);
+            if (flushAsked)
+                FlushAsked();
             return;
         }
     }
     m_CurrentWait = int32_t(m_AwakeTimeout);
+    if (flushAsked)
+        m_FlushRequested.exchange(false, std::memory_order_acq_rel);
     FlushAll();
     m_Owner.WakeWorkers();
+}
+
+void Reactor::FlushAsked()
+{
+    // Cleared before the queues are read, taking what the queueing threads wrote: a datagram
+    // queued after this point writes the event again, one queued before is in this flush.
+    m_FlushRequested.exchange(false, std::memory_order_acq_rel);
+    FlushAll();
 }
 
 void Reactor::FixedRateStep()

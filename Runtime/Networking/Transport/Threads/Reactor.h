@@ -11,22 +11,25 @@
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Networking/Transport/Config/GlobalConfig.h"
+#include "Runtime/Networking/Transport/Host/PacketProcessor.h"
 #include "Runtime/Networking/Transport/Host/TransportClock.h"
 
 class ReactorOwner;
 struct BroadcastDiscovery;
 
-class Reactor
+class Reactor : public OutputSignal
 {
 public:
     /// At most this many ready hosts are taken per epoll wait.
     static constexpr int kEpollEvents = 64;
     static constexpr int kMaxBroadcastAddresses = 16;
     static constexpr uint32_t kMaxHostSlots = 256;
+    /// The epoll data of the flush event; a host's is its slot number.
+    static constexpr uint64_t kFlushEventData = ~uint64_t(0);
 
     /// In model 0 opens the epoll set; a failure is reported and leaves passes without blocking.
     Reactor(ReactorOwner& owner, const GlobalConfig& global, TransportClock clock);
-    ~Reactor();
+    ~Reactor() override;
     Reactor(const Reactor&) = delete;
     Reactor& operator=(const Reactor&) = delete;
 
@@ -48,6 +51,11 @@ public:
     /// One pass: the model's I/O step, broadcast sending and host upkeep.
     void Pass();
 
+    /// A worker queued a datagram: in model 0 the epoll wait returns and the queues are written
+    /// at once, instead of at the end of the awake timeout. The other models keep their period.
+    /// Any thread.
+    void OnOutputQueued() override;
+
     ReactorModel GetModel() const { return m_Model; }
     bool IsThreadRunning() const { return m_Thread.IsRunning(); }
     bool IsAwake() const { return m_Awake.load(std::memory_order_acquire); }
@@ -66,6 +74,10 @@ private:
     void PolledStep();
     void ReceiveAllActive();
     void FlushAll();
+    /// Clears the flush request, then writes every queue.
+    void FlushAsked();
+    /// Makes the epoll wait return.
+    void WriteFlushEvent();
     void SendBroadcast();
     void HostUpkeep();
 
@@ -80,6 +92,10 @@ private:
     Thread m_Thread;
     Semaphore m_Semaphore;
     int m_Epoll = -1;
+    /// In the epoll set beside the hosts' sockets: written by OnOutputQueued, read by the pass it wakes.
+    int m_FlushEvent = -1;
+    /// Set by the first datagram queued since the last flush, so one write wakes the wait.
+    std::atomic<bool> m_FlushRequested{false};
     epoll_event* m_Events = nullptr;
     int32_t m_CurrentWait = 10000;
     uint32_t m_StartTime = 0;

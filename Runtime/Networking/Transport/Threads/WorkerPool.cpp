@@ -125,6 +125,12 @@ void Worker::Step()
             m_Owner.HandlePacket(*this, *packet);
         packet->Release();
     }
+    {
+        // The packets may have asked for sends at once (an acknowledgement that opened a window):
+        // they go in this step, not whenever the next post comes.
+        MutexAutoLock lock(m_Lock);
+        m_Wheel.Tick(m_Owner.Now(), *this);
+    }
     while (AtomicNode* node = m_Events.queue->Dequeue())
     {
         WorkerEvent* event = static_cast<WorkerEvent*>(node->m_Data[0]);

@@ -80,7 +80,8 @@ public:
     void QueueEvent(WorkerEvent* event);
     /// Takes a reference on the packet. Reactor thread.
     void QueuePacket(PacketBuffer* packet);
-    /// Timers and the served hosts' upkeep, then received packets, then events. The worker's thread (or a test's, without it).
+    /// Timers and the served hosts' upkeep, then received packets and the sends they asked for at
+    /// once, then events. The worker's thread (or a test's, without it).
     void Step();
     /// The wheel's handler.
     void OnTimer(TimerListKind kind, TimerLink& link, uint32_t now) { m_Owner.OnTimer(*this, kind, link, now); }
