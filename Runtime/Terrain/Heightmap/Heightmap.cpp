@@ -488,6 +488,12 @@ void Heightmap::FillPatchVertices(const HeightmapVertexChannel& positions, const
         columnZ[b] = float(sz) * scale.z;
         columnV[b] = float(sz) * vScale;
     }
+    // Position, normal and uv of a vertex side by side in 32 bytes, as the renderer lays them out.
+    constexpr int32_t kInterleavedStride = 32;
+    uint8_t* const interleavedBase = static_cast<uint8_t*>(positions.base);
+    const bool interleaved = interleavedBase != nullptr && positions.stride == kInterleavedStride &&
+        normals.stride == kInterleavedStride && uvs.stride == kInterleavedStride &&
+        static_cast<uint8_t*>(normals.base) == interleavedBase + 12 && static_cast<uint8_t*>(uvs.base) == interleavedBase + 24;
     const __m128 scaleY = _mm_set1_ps(scale.y), normalise = _mm_set1_ps(kHeightmapNormalise), two = _mm_set1_ps(2.0f);
     const auto worldOf = [&](const int16_t* row) { return _mm_mul_ps(_mm_mul_ps(LoadHeightmapSamples(row, step), scaleY), normalise); };
     for (int32_t a = 0; a < kPatchVertices; ++a)
@@ -552,6 +558,7 @@ void Heightmap::FillPatchVertices(const HeightmapVertexChannel& positions, const
         {
             const __m128 scaleX = _mm_set1_ps(scale.x), scaleZ = _mm_set1_ps(scale.z);
             const __m128 sign = _mm_set1_ps(-0.0f), eight = _mm_set1_ps(8.0f), sixtyFour = _mm_set1_ps(64.0f);
+            // A normal of the inside is never shorter than 8 before it is normalised.
             for (int32_t c = 0; c < kPatchVertices; c += 4)
             {
                 const __m128 x = _mm_xor_ps(_mm_div_ps(_mm_load_ps(sumX + c), scaleX), sign);
@@ -568,7 +575,41 @@ void Heightmap::FillPatchVertices(const HeightmapVertexChannel& positions, const
         uint8_t* positionOut = static_cast<uint8_t*>(positions.base);
         uint8_t* normalOut = static_cast<uint8_t*>(normals.base);
         uint8_t* uvOut = static_cast<uint8_t*>(uvs.base);
-        for (int32_t c = 0; c < kPatchVertices; ++c)
+        if (normalOut != nullptr)
+            for (int32_t c = 0; c < kPatchVertices; ++c)
+                if (border[c])
+                {
+                    const Vector3f value = CalculateNormalSobelRespectingNeighbors(sx, columnSample[c], links);
+                    normal[0][c] = value.x;
+                    normal[1][c] = value.y;
+                    normal[2][c] = value.z;
+                }
+        int32_t c = 0;
+        if (interleaved)
+        {
+            // The renderer's vertex: position, normal and uv in 32 bytes. Four vertices are two
+            // 4 × 4 transposes of the row's arrays, stored as eight whole vectors.
+            const __m128 x = _mm_set1_ps(rowX), u = _mm_set1_ps(rowU);
+            for (; c + 4 <= kPatchVertices; c += 4)
+            {
+                __m128 p0 = x, p1 = _mm_loadu_ps(heights + c), p2 = _mm_loadu_ps(columnZ + c),
+                       p3 = _mm_loadu_ps(normal[0] + c);
+                __m128 q0 = _mm_loadu_ps(normal[1] + c), q1 = _mm_loadu_ps(normal[2] + c), q2 = u,
+                       q3 = _mm_loadu_ps(columnV + c);
+                _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+                _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+                float* out = reinterpret_cast<float*>(positionOut + (a * kPatchVertices + c) * kInterleavedStride);
+                _mm_storeu_ps(out, p0);
+                _mm_storeu_ps(out + 4, q0);
+                _mm_storeu_ps(out + 8, p1);
+                _mm_storeu_ps(out + 12, q1);
+                _mm_storeu_ps(out + 16, p2);
+                _mm_storeu_ps(out + 20, q2);
+                _mm_storeu_ps(out + 24, p3);
+                _mm_storeu_ps(out + 28, q3);
+            }
+        }
+        for (; c < kPatchVertices; ++c)
         {
             const int32_t vertex = a * kPatchVertices + c;
             if (positionOut != nullptr)
@@ -580,13 +621,10 @@ void Heightmap::FillPatchVertices(const HeightmapVertexChannel& positions, const
             }
             if (normalOut != nullptr)
             {
-                // A normal of the inside is never shorter than 8 before it is normalised.
-                const Vector3f value = border[c] ? CalculateNormalSobelRespectingNeighbors(sx, columnSample[c], links) :
-                                                   Vector3f(normal[0][c], normal[1][c], normal[2][c]);
                 float* out = reinterpret_cast<float*>(normalOut + vertex * normals.stride);
-                out[0] = value.x;
-                out[1] = value.y;
-                out[2] = value.z;
+                out[0] = normal[0][c];
+                out[1] = normal[1][c];
+                out[2] = normal[2][c];
             }
             if (uvOut != nullptr)
             {
