@@ -448,6 +448,20 @@ AABB Heightmap::GetPatchBounds(int32_t px, int32_t pz, int32_t level) const
     return AABB((minimum + maximum) * 0.5f, extent);
 }
 
+namespace
+{
+/// Four samples `step` apart from `row`, as floats: the int16 values sign-extended.
+inline __m128 LoadHeightmapSamples(const int16_t* row, int32_t step)
+{
+    __m128i words;
+    if (step == 1)
+        words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row));
+    else
+        words = _mm_setr_epi16(row[0], row[step], row[2 * step], row[3 * step], 0, 0, 0, 0);
+    return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(words, words), 16));
+}
+} // namespace
+
 void Heightmap::FillPatchVertices(const HeightmapVertexChannel& positions, const HeightmapVertexChannel& normals,
     const HeightmapVertexChannel& uvs, int32_t px, int32_t pz, int32_t level, const TerrainNeighborLinks* links) const
 {
@@ -457,79 +471,166 @@ void Heightmap::FillPatchVertices(const HeightmapVertexChannel& positions, const
     const bool dense = m_Width > 0 && m_Height > 0 && m_Heights.size() == size_t(m_Width) * size_t(m_Height);
     const int16_t* samples = m_Heights.data();
     const size_t stride = size_t(m_Height);
-    const auto world = [this](int16_t sample) { return float(sample) * m_Scale.y * kHeightmapNormalise; };
+    // Local copies: the output stores could alias the members, which the compiler would otherwise
+    // read again after every store.
+    const Vector3f scale = m_Scale;
+    const auto world = [&scale](int16_t sample) { return float(sample) * scale.y * kHeightmapNormalise; };
+    // What depends only on the column: its sample, whether its reads stay on the grid, its z and v.
+    int32_t columnSample[kPatchVertices];
+    bool columnInside[kPatchVertices];
+    float columnZ[kPatchVertices];
+    float columnV[kPatchVertices];
+    for (int32_t b = 0; b < kPatchVertices; ++b)
+    {
+        const int32_t sz = (kPatchCells * pz + b) * step;
+        columnSample[b] = sz;
+        columnInside[b] = dense && sz >= 1 && sz + 1 < m_Height;
+        columnZ[b] = float(sz) * scale.z;
+        columnV[b] = float(sz) * vScale;
+    }
+    // Position, normal and uv of a vertex side by side in 32 bytes, as the renderer lays them out.
+    constexpr int32_t kInterleavedStride = 32;
+    uint8_t* const interleavedBase = static_cast<uint8_t*>(positions.base);
+    const bool interleaved = interleavedBase != nullptr && positions.stride == kInterleavedStride &&
+        normals.stride == kInterleavedStride && uvs.stride == kInterleavedStride &&
+        static_cast<uint8_t*>(normals.base) == interleavedBase + 12 && static_cast<uint8_t*>(uvs.base) == interleavedBase + 24;
+    const __m128 scaleY = _mm_set1_ps(scale.y), normalise = _mm_set1_ps(kHeightmapNormalise), two = _mm_set1_ps(2.0f);
+    const auto worldOf = [&](const int16_t* row) { return _mm_mul_ps(_mm_mul_ps(LoadHeightmapSamples(row, step), scaleY), normalise); };
     for (int32_t a = 0; a < kPatchVertices; ++a)
     {
         const int32_t sx = (kPatchCells * px + a) * step;
-        // A row's Sobel sums first (one sample read each, the height from the middle one), then
-        // its normals four at a time. Only samples on the border read past the grid, where a
-        // neighbour's heights count: those take the per-sample path. The arithmetic is the
-        // per-sample path's, so both give the same bits.
+        // A row's Sobel sums first (one sample read each, the height from the middle one), four
+        // columns at a time where all four read inside the grid, then its normals four at a time.
+        // Only samples on the border read past the grid, where a neighbour's heights count: those
+        // take the per-sample path. The arithmetic is the per-sample path's, in its order, so all
+        // give the same bits.
         alignas(16) float heights[kPatchVertices + 3] = {};
         alignas(16) float sumX[kPatchVertices + 3] = {};
         alignas(16) float sumZ[kPatchVertices + 3] = {};
         alignas(16) float normal[3][kPatchVertices + 3] = {};
         bool border[kPatchVertices];
         const bool rowInside = dense && sx >= 1 && sx + 1 < m_Width;
-        for (int32_t b = 0; b < kPatchVertices; ++b)
+        const int16_t* row0 = rowInside ? samples + size_t(sx - 1) * stride : nullptr;
+        int32_t b = 0;
+        while (b < kPatchVertices)
         {
-            const int32_t sz = (kPatchCells * pz + b) * step;
-            border[b] = !(rowInside && sz >= 1 && sz + 1 < m_Height);
-            if (border[b])
+            const int32_t sz = columnSample[b];
+            if (rowInside && b + 4 <= kPatchVertices && columnInside[b] && columnInside[b + 3])
             {
-                heights[b] = GetHeight(sx, sz);
+                // Columns rise with b, so the first and the last of four inside means all four.
+                const int16_t* r0 = row0 + size_t(sz);
+                const int16_t* r1 = r0 + stride;
+                const int16_t* r2 = r1 + stride;
+                const __m128 a0 = worldOf(r0 - 1), b0 = worldOf(r0), c0 = worldOf(r0 + 1);
+                const __m128 a1 = worldOf(r1 - 1), b1 = worldOf(r1), c1 = worldOf(r1 + 1);
+                const __m128 a2 = worldOf(r2 - 1), b2 = worldOf(r2), c2 = worldOf(r2 + 1);
+                _mm_storeu_ps(heights + b, b1);
+                _mm_storeu_ps(sumX + b,
+                    _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(_mm_add_ps(_mm_add_ps(a2, _mm_mul_ps(two, b2)), c2), a0),
+                                   _mm_mul_ps(two, b0)),
+                        c0));
+                _mm_storeu_ps(sumZ + b,
+                    _mm_sub_ps(_mm_sub_ps(_mm_sub_ps(_mm_add_ps(_mm_add_ps(c0, _mm_mul_ps(two, c1)), c2), a0),
+                                   _mm_mul_ps(two, a1)),
+                        a2));
+                for (int32_t k = 0; k < 4; ++k)
+                    border[b + k] = false;
+                b += 4;
                 continue;
             }
-            const int16_t* r0 = samples + size_t(sx - 1) * stride + size_t(sz);
-            const int16_t* r1 = r0 + stride;
-            const int16_t* r2 = r1 + stride;
-            heights[b] = world(r1[0]);
-            sumX[b] = world(r2[-1]) + 2.0f * world(r2[0]) + world(r2[1]) - world(r0[-1]) - 2.0f * world(r0[0]) -
-                world(r0[1]);
-            sumZ[b] = world(r0[1]) + 2.0f * world(r1[1]) + world(r2[1]) - world(r0[-1]) - 2.0f * world(r1[-1]) -
-                world(r2[-1]);
+            border[b] = !(rowInside && columnInside[b]);
+            if (border[b])
+                heights[b] = GetHeight(sx, sz);
+            else
+            {
+                const int16_t* r0 = row0 + size_t(sz);
+                const int16_t* r1 = r0 + stride;
+                const int16_t* r2 = r1 + stride;
+                heights[b] = world(r1[0]);
+                sumX[b] = world(r2[-1]) + 2.0f * world(r2[0]) + world(r2[1]) - world(r0[-1]) - 2.0f * world(r0[0]) -
+                    world(r0[1]);
+                sumZ[b] = world(r0[1]) + 2.0f * world(r1[1]) + world(r2[1]) - world(r0[-1]) - 2.0f * world(r1[-1]) -
+                    world(r2[-1]);
+            }
+            ++b;
         }
         if (normals.base != nullptr)
         {
-            const __m128 scaleX = _mm_set1_ps(m_Scale.x), scaleZ = _mm_set1_ps(m_Scale.z);
+            const __m128 scaleX = _mm_set1_ps(scale.x), scaleZ = _mm_set1_ps(scale.z);
             const __m128 sign = _mm_set1_ps(-0.0f), eight = _mm_set1_ps(8.0f), sixtyFour = _mm_set1_ps(64.0f);
-            for (int32_t b = 0; b < kPatchVertices; b += 4)
+            // A normal of the inside is never shorter than 8 before it is normalised.
+            for (int32_t c = 0; c < kPatchVertices; c += 4)
             {
-                const __m128 x = _mm_xor_ps(_mm_div_ps(_mm_load_ps(sumX + b), scaleX), sign);
-                const __m128 z = _mm_xor_ps(_mm_div_ps(_mm_load_ps(sumZ + b), scaleZ), sign);
+                const __m128 x = _mm_xor_ps(_mm_div_ps(_mm_load_ps(sumX + c), scaleX), sign);
+                const __m128 z = _mm_xor_ps(_mm_div_ps(_mm_load_ps(sumZ + c), scaleZ), sign);
                 const __m128 length =
                     _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), sixtyFour), _mm_mul_ps(z, z)));
-                _mm_store_ps(normal[0] + b, _mm_div_ps(x, length));
-                _mm_store_ps(normal[1] + b, _mm_div_ps(eight, length));
-                _mm_store_ps(normal[2] + b, _mm_div_ps(z, length));
+                _mm_store_ps(normal[0] + c, _mm_div_ps(x, length));
+                _mm_store_ps(normal[1] + c, _mm_div_ps(eight, length));
+                _mm_store_ps(normal[2] + c, _mm_div_ps(z, length));
             }
         }
-        for (int32_t b = 0; b < kPatchVertices; ++b)
+        const float rowX = float(sx) * scale.x;
+        const float rowU = float(sx) * uScale;
+        uint8_t* positionOut = static_cast<uint8_t*>(positions.base);
+        uint8_t* normalOut = static_cast<uint8_t*>(normals.base);
+        uint8_t* uvOut = static_cast<uint8_t*>(uvs.base);
+        if (normalOut != nullptr)
+            for (int32_t c = 0; c < kPatchVertices; ++c)
+                if (border[c])
+                {
+                    const Vector3f value = CalculateNormalSobelRespectingNeighbors(sx, columnSample[c], links);
+                    normal[0][c] = value.x;
+                    normal[1][c] = value.y;
+                    normal[2][c] = value.z;
+                }
+        int32_t c = 0;
+        if (interleaved)
         {
-            const int32_t vertex = a * kPatchVertices + b;
-            const int32_t sz = (kPatchCells * pz + b) * step;
-            if (positions.base != nullptr)
+            // The renderer's vertex: position, normal and uv in 32 bytes. Four vertices are two
+            // 4 × 4 transposes of the row's arrays, stored as eight whole vectors.
+            const __m128 x = _mm_set1_ps(rowX), u = _mm_set1_ps(rowU);
+            for (; c + 4 <= kPatchVertices; c += 4)
             {
-                float* out = reinterpret_cast<float*>(static_cast<uint8_t*>(positions.base) + vertex * positions.stride);
-                out[0] = float(sx) * m_Scale.x;
-                out[1] = heights[b];
-                out[2] = float(sz) * m_Scale.z;
+                __m128 p0 = x, p1 = _mm_loadu_ps(heights + c), p2 = _mm_loadu_ps(columnZ + c),
+                       p3 = _mm_loadu_ps(normal[0] + c);
+                __m128 q0 = _mm_loadu_ps(normal[1] + c), q1 = _mm_loadu_ps(normal[2] + c), q2 = u,
+                       q3 = _mm_loadu_ps(columnV + c);
+                _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+                _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+                float* out = reinterpret_cast<float*>(positionOut + (a * kPatchVertices + c) * kInterleavedStride);
+                _mm_storeu_ps(out, p0);
+                _mm_storeu_ps(out + 4, q0);
+                _mm_storeu_ps(out + 8, p1);
+                _mm_storeu_ps(out + 12, q1);
+                _mm_storeu_ps(out + 16, p2);
+                _mm_storeu_ps(out + 20, q2);
+                _mm_storeu_ps(out + 24, p3);
+                _mm_storeu_ps(out + 28, q3);
             }
-            if (normals.base != nullptr)
+        }
+        for (; c < kPatchVertices; ++c)
+        {
+            const int32_t vertex = a * kPatchVertices + c;
+            if (positionOut != nullptr)
             {
-                // A normal of the inside is never shorter than 8 before it is normalised.
-                const Vector3f value = border[b] ? CalculateNormalSobelRespectingNeighbors(sx, sz, links) :
-                                                   Vector3f(normal[0][b], normal[1][b], normal[2][b]);
-                float* out = reinterpret_cast<float*>(static_cast<uint8_t*>(normals.base) + vertex * normals.stride);
-                out[0] = value.x;
-                out[1] = value.y;
-                out[2] = value.z;
+                float* out = reinterpret_cast<float*>(positionOut + vertex * positions.stride);
+                out[0] = rowX;
+                out[1] = heights[c];
+                out[2] = columnZ[c];
             }
-            if (uvs.base != nullptr)
+            if (normalOut != nullptr)
             {
-                float* out = reinterpret_cast<float*>(static_cast<uint8_t*>(uvs.base) + vertex * uvs.stride);
-                out[0] = float(sx) * uScale;
-                out[1] = float(sz) * vScale;
+                float* out = reinterpret_cast<float*>(normalOut + vertex * normals.stride);
+                out[0] = normal[0][c];
+                out[1] = normal[1][c];
+                out[2] = normal[2][c];
+            }
+            if (uvOut != nullptr)
+            {
+                float* out = reinterpret_cast<float*>(uvOut + vertex * uvs.stride);
+                out[0] = rowU;
+                out[1] = columnV[c];
             }
         }
     }

@@ -315,8 +315,12 @@ void TerrainRenderer::ClearDescendantStates(const QuadTreeNode& node)
 
 void TerrainRenderer::MarkDrawn(QuadTreeNode& node)
 {
+    MarkDrawn(node, node.bounds.SqrDistance(m_CameraPosition));
+}
+
+void TerrainRenderer::MarkDrawn(QuadTreeNode& node, float distanceSquared)
+{
     node.state = kQuadTreeNodeDrawn;
-    const float distanceSquared = node.bounds.SqrDistance(m_CameraPosition);
     if (m_BaseMapDistanceSquared > distanceSquared)
         node.flags |= kQuadTreeNodeNear;
     else
@@ -330,7 +334,7 @@ void TerrainRenderer::SelectNode(QuadTreeNode& node, float lodScale, int32_t max
     const float projected = lodScale * node.error;
     if (distanceSquared > projected * projected || node.level == maximumLevel)
     {
-        MarkDrawn(node);
+        MarkDrawn(node, distanceSquared);
         return;
     }
     node.state = kQuadTreeNodeSplit;
@@ -596,8 +600,8 @@ SharedVertexBuffer* TerrainRenderer::BuildVertexBuffer(const QuadTreeNode& node)
     void* block = AllocateMemory(wanted.m_Size, 32, kMemTempAlloc);
     if (block == nullptr)
         return holder;
+    // The fill writes all 32 bytes of every vertex: nothing to clear first.
     uint8_t* bytes = static_cast<uint8_t*>(block);
-    std::memset(bytes, 0, wanted.m_Size);
     const HeightmapVertexChannel positions {bytes, kVertexStride};
     const HeightmapVertexChannel normals {bytes + kTerrainNormalOffset, kVertexStride};
     const HeightmapVertexChannel uvs {bytes + kTerrainUVOffset, kVertexStride};

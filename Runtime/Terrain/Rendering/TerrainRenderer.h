@@ -174,6 +174,8 @@ private:
     NodeRef GetNeighbor(const QuadTreeNode& node, int32_t direction);
     void SelectNode(QuadTreeNode& node, float lodScale, int32_t maximumLevel);
     void MarkDrawn(QuadTreeNode& node);
+    /// MarkDrawn with the node's squared distance to the camera already measured.
+    void MarkDrawn(QuadTreeNode& node, float distanceSquared);
     void ClearDescendantStates(const QuadTreeNode& node);
     void EnforceNode(QuadTreeNode& node);
     void CheckDrawnNode(QuadTreeNode& node);

@@ -526,6 +526,84 @@ TEST_F(HeightmapAssetTest, HeightsAcrossBordersComeFromTheLinkedNeighbours)
     EXPECT_EQ(heightmap.GetHeightRespectingNeighbors(-1, h, &links), heightmap.GetHeight(0, h - 1));
 }
 
+TEST_F(HeightmapAssetTest, PatchFillsOfEveryLevelAndLayoutGiveTheRecordedBytes)
+{
+    // A 65² terrain with neighbours on all four sides, each of its own relief: every patch of
+    // every level filled in three layouts (the renderer's interleaved one, separate arrays,
+    // positions only), with and without the links, all bytes hashed in patch order. The values
+    // were taken from the plain per-sample fill.
+    TerrainData* self = MakeTerrainData(65);
+    TerrainData* sides[4] = {MakeTerrainData(65), MakeTerrainData(65), MakeTerrainData(65), MakeTerrainData(65)};
+    HeightmapFill(self->GetHeightmap(), [](int32_t x, int32_t z) { return 0.5f + 0.4f * std::sin(x * 0.37f) * std::cos(z * 0.23f); });
+    for (int32_t i = 0; i < 4; ++i)
+        HeightmapFill(sides[i]->GetHeightmap(), [i](int32_t x, int32_t z) {
+            return 0.5f + 0.3f * std::sin(float(x * (i + 2)) * 0.13f + float(z) * 0.29f * float(i + 1));
+        });
+    self->GetHeightmap().SetSize(Vector3f(70.0f, 31.0f, 45.0f));
+    TerrainNeighborLinks sideLinks[4];
+    for (int32_t i = 0; i < 4; ++i)
+        sideLinks[i].terrainDataID = sides[i]->GetInstanceID();
+    TerrainNeighborLinks links;
+    links.terrainDataID = self->GetInstanceID();
+    links.left = &sideLinks[0];
+    links.right = &sideLinks[1];
+    links.top = &sideLinks[2];
+    links.bottom = &sideLinks[3];
+    const Heightmap& heightmap = self->GetHeightmap();
+
+    enum Layout
+    {
+        kInterleaved,
+        kSeparate,
+        kPositionsOnly,
+    };
+    struct Case
+    {
+        const char* name;
+        Layout layout;
+        bool linked;
+        uint64_t fingerprint;
+    } const cases[] = {
+        {"interleaved, linked", kInterleaved, true, 0xa83167dc8687bfbeull},
+        {"interleaved, alone", kInterleaved, false, 0xf7d4a85833b2cef6ull},
+        {"separate arrays, linked", kSeparate, true, 0x075981316e70d502ull},
+        {"positions only", kPositionsOnly, false, 0x30b6a8e6ceabf9a8ull},
+    };
+    for (const Case& entry : cases)
+    {
+        SCOPED_TRACE(entry.name);
+        uint64_t hash = 0xcbf29ce484222325ull;
+        for (int32_t level = 0; level <= heightmap.GetLevels(); ++level)
+        {
+            const int32_t side = 1 << (heightmap.GetLevels() - level);
+            for (int32_t pz = 0; pz < side; ++pz)
+                for (int32_t px = 0; px < side; ++px)
+                {
+                    std::vector<float> bytes(17 * 17 * 8, -1.0f);
+                    float* base = bytes.data();
+                    switch (entry.layout)
+                    {
+                        case kInterleaved:
+                            heightmap.FillPatchVertices({base, 32}, {base + 3, 32}, {base + 6, 32}, px, pz, level,
+                                entry.linked ? &links : nullptr);
+                            break;
+                        case kSeparate:
+                            heightmap.FillPatchVertices({base, 12}, {base + 17 * 17 * 3, 12}, {base + 17 * 17 * 6, 8}, px,
+                                pz, level, entry.linked ? &links : nullptr);
+                            break;
+                        case kPositionsOnly:
+                            heightmap.FillPatchPositions({base, 16}, px, pz, level);
+                            break;
+                    }
+                    const auto* p = reinterpret_cast<const uint8_t*>(base);
+                    for (size_t i = 0; i < bytes.size() * sizeof(float); ++i)
+                        hash = (hash ^ p[i]) * 0x100000001b3ull;
+                }
+        }
+        EXPECT_EQ(hash, entry.fingerprint) << std::hex << "0x" << hash;
+    }
+}
+
 TEST_F(HeightmapAssetTest, ThePhysicsModuleGetsTheHeightFieldDescription)
 {
     TerrainData* data = MakeTerrainData(65);

@@ -793,3 +793,64 @@ TEST_F(TerrainRendererTest, CollectedPatchDataHoldsThePositionsOfTheFinestPatche
     renderer.CollectPatchMeshData(AABB(Vector3f(-500, 0, -500), Vector3f(1, 1, 1)), pieces);
     EXPECT_TRUE(pieces.empty());
 }
+
+namespace
+{
+uint64_t PatchFingerprintStep(uint64_t hash, const void* bytes, size_t size)
+{
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ p[i]) * 0x100000001b3ull;
+    return hash;
+}
+} // namespace
+
+TEST_F(TerrainRendererTest, AFlightOverLinkedTerrainsDrawsTheRecordedPatchesAndVertices)
+{
+    // Two linked 129² terrains of unlike relief and a camera flying across the link and back:
+    // per frame, every drawn patch's place, level and edge mask and every byte of its vertex
+    // buffer, hashed in node order. Patches whose buffers are kept, recycled or rebuilt after a
+    // level change must all hold what a fresh fill gives; the values were taken from the plain
+    // per-patch fill.
+    const TerrainData& leftData = *MakeRollingTerrain(129);
+    const TerrainData& rightData = *MakeTerrain(129, 55.0f, [](int32_t x, int32_t z) {
+        return 0.45f + 0.35f * std::sin(float(x) * 0.11f + float(z) * 0.07f) * std::cos(float(z) * 0.05f);
+    });
+    TerrainRenderer& left = MakeRenderer(leftData, Vector3f(0, 0, 0));
+    TerrainRenderer& right = MakeRenderer(rightData, Vector3f(128, 0, 0));
+    struct Step
+    {
+        Vector3f camera;
+        uint64_t fingerprint;
+    } const steps[] = {
+        {Vector3f(20, 25, 30), 0x8d75a45a47e59f40ull},
+        {Vector3f(60, 20, 70), 0x7c1535b30b76f0c9ull},
+        {Vector3f(120, 15, 64), 0x6d121be69f12c918ull},
+        {Vector3f(130, 12, 60), 0xf51a6dfa1ffce98cull},
+        {Vector3f(200, 30, 100), 0xc0ac93aefe4c39c1ull},
+        {Vector3f(130, 12, 60), 0xf51a6dfa1ffce98cull},
+        {Vector3f(130, 12, 60), 0xf51a6dfa1ffce98cull},
+        {Vector3f(-40, 80, 10), 0xee3e69d7bb2f673bull},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << "camera " << step.camera.x << ", " << step.camera.y << ", " << step.camera.z);
+        left.SetNeighbors(nullptr, nullptr, &right, nullptr);
+        right.SetNeighbors(&left, nullptr, nullptr, nullptr);
+        float scale = 0.0f;
+        ASSERT_GT(RunFrame({&left, &right}, PatchTestCamera(step.camera, 0.04f, scale), 0, 0.04f), 0);
+        uint64_t hash = 0xcbf29ce484222325ull;
+        for (const TerrainRenderer* renderer : {&left, &right})
+            for (const QuadTreeNode* node : DrawnNodes(*renderer))
+            {
+                const int32_t place[4] = {node->x, node->z, node->level, node->edgeMask};
+                hash = PatchFingerprintStep(hash, place, sizeof(place));
+                ASSERT_NE(node->vertexBuffer, nullptr);
+                const void* bytes = m_Device.BeginBufferWrite(node->vertexBuffer->m_Buffer, 0,
+                    TerrainRenderer::kVertexStride * TerrainRenderer::kPatchVertexCount);
+                ASSERT_NE(bytes, nullptr);
+                hash = PatchFingerprintStep(hash, bytes, size_t(TerrainRenderer::kVertexStride) * TerrainRenderer::kPatchVertexCount);
+            }
+        EXPECT_EQ(hash, step.fingerprint) << std::hex << "0x" << hash;
+    }
+}
