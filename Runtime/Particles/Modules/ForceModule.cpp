@@ -27,6 +27,58 @@ void StartLifetimes4(const float* inverse, float out[4])
         out[lane] = ParticleReciprocal(inverse[lane]);
 }
 
+// A closed form with its coefficients broadcast once per pass: the operations of
+// OptimizedPolyCurve::Evaluate4 in its order, so the bits are the same, without the per-block call
+// and the broadcasts it repeats.
+struct BroadcastPolyCurve
+{
+    __m128 coefficients[2][4];
+    __m128 split;
+
+    void Set(const OptimizedPolyCurve& form)
+    {
+        for (int s = 0; s < 2; ++s)
+        {
+            coefficients[s][0] = _mm_set1_ps(form.segments[s].a);
+            coefficients[s][1] = _mm_set1_ps(form.segments[s].b);
+            coefficients[s][2] = _mm_set1_ps(form.segments[s].c);
+            coefficients[s][3] = _mm_set1_ps(form.segments[s].d);
+        }
+        split = _mm_set1_ps(form.split);
+    }
+
+    __m128 Evaluate(__m128 time) const
+    {
+        const auto cubic = [](const __m128 c[4], __m128 u) {
+            __m128 v = _mm_add_ps(_mm_mul_ps(c[0], u), c[1]);
+            v = _mm_add_ps(_mm_mul_ps(v, u), c[2]);
+            return _mm_add_ps(_mm_mul_ps(v, u), c[3]);
+        };
+        const __m128 first = cubic(coefficients[0], time);
+        const __m128 second = cubic(coefficients[1], _mm_sub_ps(time, split));
+        const __m128 after = _mm_cmpgt_ps(time, split);
+        return _mm_or_ps(_mm_and_ps(after, second), _mm_andnot_ps(after, first));
+    }
+};
+
+// One axis of the optimized curve modes: the max curve, and for two curves the lerp from the min
+// curve by the axis's random value, as EvaluateCurveAxis4 takes them.
+struct BroadcastAxisCurves
+{
+    BroadcastPolyCurve high;
+    BroadcastPolyCurve low;
+    bool two = false;
+
+    __m128 Evaluate(__m128 time, const float r[4]) const
+    {
+        const __m128 h = high.Evaluate(time);
+        if (!two)
+            return h;
+        const __m128 l = low.Evaluate(time);
+        return _mm_add_ps(l, _mm_mul_ps(_mm_sub_ps(h, l), _mm_loadu_ps(r)));
+    }
+};
+
 const char* const kForcePropertyNames[ForceModule::kAnimatedPropertyCount] = {"ForceModule.enabled", "ForceModule.x.scalar",
     "ForceModule.x.minScalar", "ForceModule.y.scalar", "ForceModule.y.minScalar", "ForceModule.z.scalar",
     "ForceModule.z.minScalar", "ForceModule.randomizePerFrame"};
@@ -96,6 +148,53 @@ void ForceModule::Update(const ParticleSystemReadOnlyState& settings, const Part
         columns[c][2] = _mm_set1_ps(space.column[c].z);
     }
     const __m128 steps = _mm_loadu_ps(deltaTimes);
+    // v += (c0·fx + c1·fy + c2·fz) × dt per axis, four lanes at once, in the scalar form's order.
+    const auto add = [&](size_t first, __m128 fx, __m128 fy, __m128 fz) {
+        float* velocities[3] = {&p.velocity.x[first], &p.velocity.y[first], &p.velocity.z[first]};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const __m128 w = _mm_add_ps(_mm_add_ps(_mm_mul_ps(columns[0][axis], fx), _mm_mul_ps(columns[1][axis], fy)),
+                _mm_mul_ps(columns[2][axis], fz));
+            _mm_storeu_ps(velocities[axis], _mm_add_ps(_mm_loadu_ps(velocities[axis]), _mm_mul_ps(w, steps)));
+        }
+    };
+
+    // The optimized curves with every axis's record present (the common case over many particles):
+    // the forms broadcast once, no call or mode test per block.
+    if (curves && allOptimized && x.GetMaxCurve() != nullptr && y.GetMaxCurve() != nullptr && z.GetMaxCurve() != nullptr)
+    {
+        BroadcastAxisCurves axes[3];
+        bool anyTwo = false;
+        for (int c = 0; c < 3; ++c)
+        {
+            axes[c].high.Set(components[c]->GetMaxCurve()->optimized);
+            const MinMaxCurveObject* low = components[c]->GetMode() == kMinMaxCurveTwoCurves ? components[c]->GetMinCurve() : nullptr;
+            axes[c].two = low != nullptr;
+            if (axes[c].two)
+                axes[c].low.Set(low->optimized);
+            anyTwo = anyTwo || axes[c].two;
+        }
+        const __m128 ageToTime = _mm_set1_ps(kAgeToTime);
+        for (size_t first = begin; first < end; first += 4)
+        {
+            float r[3][4];
+            if (randomizePerFrame)
+            {
+                // Drawn whether or not an axis reads them: the generator's state after a pass is
+                // part of the module's behaviour.
+                uint32_t words[4];
+                DrawParticleRandom4(random, words, r[0]);
+                DrawParticleRandom4(random, words, r[1]);
+                DrawParticleRandom4(random, words, r[2]);
+            }
+            else if (anyTwo)
+                DrawParticleAxisRandoms4(&p.randomSeed[first], kParticleRandomForce, r);
+            const __m128 t = _mm_mul_ps(_mm_loadu_ps(&p.agePercent[first]), ageToTime);
+            add(first, axes[0].Evaluate(t, r[0]), axes[1].Evaluate(t, r[1]), axes[2].Evaluate(t, r[2]));
+        }
+        return;
+    }
+
     for (size_t first = begin; first < end; first += 4)
     {
         float r[3][4] = {};
@@ -129,17 +228,7 @@ void ForceModule::Update(const ParticleSystemReadOnlyState& settings, const Part
                 for (int lane = 0; lane < 4; ++lane)
                     f[c][lane] = scalars[c];
         }
-        // v += (c0·fx + c1·fy + c2·fz) × dt per axis, four lanes at once, in the scalar form's order.
-        const __m128 fx = _mm_loadu_ps(f[0]);
-        const __m128 fy = _mm_loadu_ps(f[1]);
-        const __m128 fz = _mm_loadu_ps(f[2]);
-        float* velocities[3] = {&p.velocity.x[first], &p.velocity.y[first], &p.velocity.z[first]};
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            const __m128 w = _mm_add_ps(_mm_add_ps(_mm_mul_ps(columns[0][axis], fx), _mm_mul_ps(columns[1][axis], fy)),
-                _mm_mul_ps(columns[2][axis], fz));
-            _mm_storeu_ps(velocities[axis], _mm_add_ps(_mm_loadu_ps(velocities[axis]), _mm_mul_ps(w, steps)));
-        }
+        add(first, _mm_loadu_ps(f[0]), _mm_loadu_ps(f[1]), _mm_loadu_ps(f[2]));
     }
 }
 
