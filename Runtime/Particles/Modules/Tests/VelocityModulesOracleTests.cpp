@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -428,6 +429,19 @@ TEST_F(VelocityModulesTest, ForcePassKeepsItsExactBitsInEveryModeAndSpace)
         for (const dynamic_array<float>* v : {&p.velocity.x, &p.velocity.y, &p.velocity.z})
             hash = HashFloats(hash, v->data(), count);
         EXPECT_EQ(hash, row.expected) << hash << "ull";
+
+        // A range of one block takes the four-lane pass that runs where the processor has no
+        // wider lanes; it must give the same bits as the whole range.
+        ParticleSystemParticles& q = Make(count, 31u);
+        force.OnPlay(99u);
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t first = 0; first < count; first += 4)
+                force.Update(settings, state, q, first, std::min(first + 4, count), dts);
+        size_t differing = 0;
+        for (size_t i = 0; i < count; ++i)
+            differing += std::memcmp(&p.velocity.x[i], &q.velocity.x[i], 4) != 0 || std::memcmp(&p.velocity.y[i], &q.velocity.y[i], 4) != 0 ||
+                std::memcmp(&p.velocity.z[i], &q.velocity.z[i], 4) != 0;
+        EXPECT_EQ(differing, 0u);
     }
 }
 
