@@ -62,7 +62,7 @@ void ColorModule::Reset()
     NotifyReset();
 }
 
-void ColorModule::UpdateBlock(const ParticleSystemParticles& p, ColorRGBA32* colors) const
+void ColorModule::UpdateBlock(const ParticleSystemParticles& p, ColorRGBA32* colors, const ColorRGBA32* source, size_t sourceEnd) const
 {
     const size_t count = p.GetParticleCount();
     if (count == 0)
@@ -72,11 +72,8 @@ void ColorModule::UpdateBlock(const ParticleSystemParticles& p, ColorRGBA32* col
     gradient.BuildOptimizedGradients(forms[0], forms[1]);
     const float* ages = p.agePercent.data();
     UpdateColorsFromGradient(count, p.randomSeed.data(), colors, gradient, forms,
-        [ages](size_t first, float t[4]) {
-            for (int lane = 0; lane < 4; ++lane)
-                t[lane] = ages[first + lane] * 0.01f;
-        },
-        kParticleRandomColor);
+        [ages](size_t first, float t[4]) { _mm_storeu_ps(t, _mm_mul_ps(_mm_loadu_ps(ages + first), _mm_set1_ps(0.01f))); },
+        kParticleRandomColor, source, sourceEnd);
 }
 
 void ColorModule::ApplyCurrentColor(const ParticleRecord& particle, ColorRGBA32& color) const
