@@ -50,6 +50,13 @@ void UpdateColorsFromGradient(size_t count, const uint32_t* seeds, ColorRGBA32* 
     const OptimizedGradient forms[2], TimeFunction&& times, uint32_t property, const ColorRGBA32* source = nullptr,
     size_t sourceEnd = 0);
 
+/// The gradient mode's block pass (one table, blend or fixed) over pairs of groups in eight lanes
+/// where the processor has AVX2, each lane as the four-lane pass computes it: the times are
+/// `ages` × `scale`, `source` and `sourceEnd` as for UpdateColorsFromGradient. Returns how many
+/// particles it did (a multiple of 8, the rest for the four-lane pass), 0 without AVX2.
+size_t MultiplyGradientColors8(const OptimizedGradient& form, bool blend, const float* ages, float scale, size_t count,
+    const ColorRGBA32* source, size_t sourceEnd, ColorRGBA32* colors);
+
 /// The random values of four particles' seeds plus `property` (their generators' first draws).
 void DrawColorRandoms4(const uint32_t* seeds, uint32_t property, float r[4]);
 
