@@ -604,6 +604,8 @@ TEST_F(ShapeMeshTest, MeshEmissionKeepsItsExactBitsInEveryPlacement)
     Mesh& mesh = MakeMesh(points, {SubMeshDescription{indices, kPrimitiveTriangles}});
     mesh.SetNormals(normals.data(), uint32_t(normals.size()));
     mesh.SetColors(colors.data(), uint32_t(colors.size()));
+    // The same grid with positions alone: the directions are then the shape's fallback.
+    Mesh& bare = MakeMesh(points, {SubMeshDescription{indices, kPrimitiveTriangles}});
 
     const struct
     {
@@ -611,11 +613,15 @@ TEST_F(ShapeMeshTest, MeshEmissionKeepsItsExactBitsInEveryPlacement)
         int32_t placement;
         bool useColors;
         uint64_t expected;
+        bool bareMesh = false;
     } rows[] = {
         {"vertices", ShapeModule::kPlacementVertex, true, 5774468019539213583ull},
         {"edges", ShapeModule::kPlacementEdge, true, 832424303896012447ull},
         {"faces", ShapeModule::kPlacementTriangle, true, 6936491726751109049ull},
         {"faces, mesh colours off", ShapeModule::kPlacementTriangle, false, 6439439410261814682ull},
+        {"vertices of a mesh without normals or colours", ShapeModule::kPlacementVertex, true, 8967732725218523852ull, true},
+        {"edges of a mesh without normals or colours", ShapeModule::kPlacementEdge, true, 16090857195141293236ull, true},
+        {"faces of a mesh without normals or colours", ShapeModule::kPlacementTriangle, true, 13766750883553458664ull, true},
     };
     constexpr size_t kCount = 3001;
     for (const auto& row : rows)
@@ -638,7 +644,7 @@ TEST_F(ShapeMeshTest, MeshEmissionKeepsItsExactBitsInEveryPlacement)
         shape.placementMode = row.placement;
         shape.useMeshColors = row.useColors;
         shape.meshNormalOffset = 0.3f;
-        shape.mesh = mesh.GetInstanceID();
+        shape.mesh = (row.bareMesh ? bare : mesh).GetInstanceID();
         shape.meshSource.Acquire(shape);
         ASSERT_EQ(shape.meshSource.GetTriangles().size(), size_t(2 * (kColumns - 1) * (kRows - 1)));
         const Matrix4x4f emitter = Matrix4x4f().SetIdentity();
