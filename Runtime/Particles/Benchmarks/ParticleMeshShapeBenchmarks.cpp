@@ -1,10 +1,12 @@
 // Emission from a mesh of 10,000 triangles in Triangle placement against emission from a box in
-// the same program (aim: within 2×), the ratio printed after the table.
+// the same program (aim: within 2×), the ratio printed after the table; the mesh emission's heap
+// allocations per emission after the first ("allocations", aim 0).
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
@@ -59,13 +61,23 @@ Mesh* MakeGridMesh()
     return mesh;
 }
 
+uint64_t g_Allocations = 0;
+void CountAllocation(size_t, MemLabelIdentifier)
+{
+    ++g_Allocations;
+}
+
 template<typename Pass>
 void Time(benchmark::State& state, Pass&& pass)
 {
     pass();
+    g_Allocations = 0;
+    SetAllocationCountHook(&CountAllocation);
     for (auto _ : state)
         pass();
+    SetAllocationCountHook(nullptr);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kEmitted));
+    state.counters["allocations"] = double(g_Allocations) / double(state.iterations());
 }
 
 void BM_BoxEmission(benchmark::State& state)

@@ -488,7 +488,10 @@ void BM_ModuleAllocations(benchmark::State& state)
     for (ParticleSystemModule* module : std::initializer_list<ParticleSystemModule*>{&m.force, &m.clampVelocity, &m.inheritVelocity,
              &m.color, &m.colorBySpeed, &m.customData})
         module->SetEnabled(true);
+    // All three axes on curves: the force pass takes its optimized-curve lanes.
+    SetShortCurve(m.force.x, 1.0f);
     SetShortCurve(m.force.y, -2.0f);
+    SetShortCurve(m.force.z, 0.5f);
     m.clampVelocity.dampen = 0.5f;
     m.customData.mode[0] = kCustomDataVector;
     SetColorGradient(m.color.gradient);

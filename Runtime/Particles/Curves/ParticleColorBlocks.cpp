@@ -1,7 +1,7 @@
 #include "Runtime/Particles/Curves/ParticleColorBlocks.h"
 
 #include <cmath>
-#include <emmintrin.h>  // four particles a step: the lookups and the 8-bit arithmetic in 16-bit lanes
+#include <immintrin.h>  // the eight-lane gradient pass where the processor has AVX2
 
 #include "Runtime/Particles/Random/ParticleRandom.h"
 
@@ -39,137 +39,26 @@ ColorRGBA32 LerpColorBytesByFactor(ColorRGBA32 a, ColorRGBA32 b, int32_t f)
     return ColorRGBA32(LerpByte(a.r, b.r, f), LerpByte(a.g, b.g, f), LerpByte(a.b, b.b, f), LerpByte(a.a, b.a, f));
 }
 
-namespace
-{
-// Four packed colours (r in the lowest byte of each 32-bit lane) as two registers of eight 16-bit
-// channels: lanes 0 and 1, then lanes 2 and 3.
-inline void Widen(__m128i colors, __m128i& low, __m128i& high)
-{
-    const __m128i zero = _mm_setzero_si128();
-    low = _mm_unpacklo_epi8(colors, zero);
-    high = _mm_unpackhi_epi8(colors, zero);
-}
-
-// Each lane's factor as its low 16 bits (the lerp's product wraps at 16 bits anyway), repeated over
-// the lane's four channels, for the two halves.
-inline void SpreadFactors(__m128i factors, __m128i& low, __m128i& high)
-{
-    const __m128i wrapped = _mm_srai_epi32(_mm_slli_epi32(factors, 16), 16);
-    const __m128i packed = _mm_packs_epi32(wrapped, wrapped);  // f0 f1 f2 f3 f0 f1 f2 f3
-    const __m128i pairs = _mm_unpacklo_epi16(packed, packed);  // f0 f0 f1 f1 f2 f2 f3 f3
-    low = _mm_unpacklo_epi32(pairs, pairs);
-    high = _mm_unpackhi_epi32(pairs, pairs);
-}
-
-// a + ((b − a) × f + 128) >> 8 in 16-bit lanes, the low byte kept.
-inline __m128i LerpHalf(__m128i a, __m128i b, __m128i f)
-{
-    const __m128i step = _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(b, a), f), _mm_set1_epi16(128)), 8);
-    return _mm_and_si128(_mm_add_epi16(a, step), _mm_set1_epi16(0x00FF));
-}
-
-inline __m128i Lerp4(__m128i a, __m128i b, __m128i factors)
-{
-    __m128i aLow, aHigh, bLow, bHigh, fLow, fHigh;
-    Widen(a, aLow, aHigh);
-    Widen(b, bLow, bHigh);
-    SpreadFactors(factors, fLow, fHigh);
-    return _mm_packus_epi16(LerpHalf(aLow, bLow, fLow), LerpHalf(aHigh, bHigh, fHigh));
-}
-
-inline __m128i Select(__m128i mask, __m128i chosen, __m128i kept)
-{
-    return _mm_or_si128(_mm_and_si128(mask, chosen), _mm_andnot_si128(mask, kept));
-}
-
-inline __m128i White()
-{
-    return _mm_set1_epi32(-1);
-}
-
-// The first breakpoint from `j` on that not every time is above, or n.
-inline int32_t FirstReached(const OptimizedGradient& form, __m128 time, int32_t j, int32_t n)
-{
-    while (j < n && _mm_movemask_ps(_mm_cmple_ps(time, _mm_set1_ps(form.times[j]))) == 0)
-        ++j;
-    return j;
-}
-
-__m128i Stepped4(const OptimizedGradient& form, __m128 time)
-{
-    const int32_t n = form.count < OptimizedGradient::kMaxBreakpoints ? form.count : OptimizedGradient::kMaxBreakpoints;
-    const int32_t j = FirstReached(form, time, 0, n);
-    if (j >= n)
-        return White();
-    __m128i result = White();
-    __m128i done = _mm_setzero_si128();
-    for (int32_t k = j; k < n && _mm_movemask_ps(_mm_castsi128_ps(done)) != 0xF; ++k)
-    {
-        result = Select(done, result, _mm_set1_epi32(int32_t(form.colors[k])));
-        done = _mm_or_si128(done, _mm_castps_si128(_mm_cmplt_ps(time, _mm_set1_ps(form.times[k]))));
-    }
-    return result;
-}
-
-__m128i Interpolated4(const OptimizedGradient& form, __m128 time)
-{
-    const int32_t n = form.count < OptimizedGradient::kMaxBreakpoints ? form.count : OptimizedGradient::kMaxBreakpoints;
-    if (n <= 1)
-        return White();
-    const int32_t j = FirstReached(form, time, 1, n);
-    if (j >= n)
-        return White();
-    __m128i result = White();
-    __m128i done = _mm_setzero_si128();
-    for (int32_t k = j; k < n && _mm_movemask_ps(_mm_castsi128_ps(done)) != 0xF; ++k)
-    {
-        const __m128 into = _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), _mm_sub_ps(time, _mm_set1_ps(form.times[k - 1]))));
-        // A NaN factor (a zero-width segment) truncates to the smallest integer: its colours are equal.
-        const __m128i factors = _mm_cvttps_epi32(_mm_mul_ps(_mm_mul_ps(into, _mm_set1_ps(form.inverseIntervals[k])), _mm_set1_ps(255.0f)));
-        const __m128i lerped = Lerp4(_mm_set1_epi32(int32_t(form.colors[k - 1])), _mm_set1_epi32(int32_t(form.colors[k])), factors);
-        result = Select(done, result, lerped);
-        done = _mm_or_si128(done, _mm_castps_si128(_mm_cmplt_ps(time, _mm_set1_ps(form.times[k]))));
-    }
-    return result;
-}
-
-inline void Store4(ColorRGBA32 out[4], __m128i colors)
-{
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), colors);
-}
-
-inline __m128i Load4(const ColorRGBA32 colors[4])
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors));
-}
-} // namespace
-
 void EvaluateStepped4(const OptimizedGradient& form, const float t[4], ColorRGBA32 out[4])
 {
-    Store4(out, Stepped4(form, _mm_loadu_ps(t)));
+    ParticleColorLanes::Store4(out, ParticleColorLanes::Stepped4(form, _mm_loadu_ps(t)));
 }
 
 void EvaluateInterpolated4(const OptimizedGradient& form, const float t[4], ColorRGBA32 out[4])
 {
-    Store4(out, Interpolated4(form, _mm_loadu_ps(t)));
+    ParticleColorLanes::Store4(out, ParticleColorLanes::Interpolated4(form, _mm_loadu_ps(t)));
 }
 
 void LerpColorBytesByFactor4(const ColorRGBA32 lo[4], const ColorRGBA32 hi[4], const float r[4], ColorRGBA32 out[4])
 {
-    const __m128i factors = _mm_cvttps_epi32(_mm_mul_ps(_mm_loadu_ps(r), _mm_set1_ps(255.0f)));
-    Store4(out, Lerp4(Load4(lo), Load4(hi), factors));
+    using namespace ParticleColorLanes;
+    Store4(out, LerpByRandoms4(Load4(lo), Load4(hi), _mm_loadu_ps(r)));
 }
 
 void MultiplyColorBytes4(ColorRGBA32* colors, const ColorRGBA32 m[4])
 {
-    __m128i cLow, cHigh, mLow, mHigh;
-    Widen(Load4(colors), cLow, cHigh);
-    Widen(Load4(m), mLow, mHigh);
-    const auto product = [](__m128i c, __m128i k) {
-        const __m128i x = _mm_add_epi16(_mm_mullo_epi16(c, k), _mm_set1_epi16(128));
-        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-    };
-    Store4(colors, _mm_packus_epi16(product(cLow, mLow), product(cHigh, mHigh)));
+    using namespace ParticleColorLanes;
+    Store4(colors, Multiply4(Load4(colors), Load4(m)));
 }
 
 ColorRGBA32 EvaluateParticleColor(const MinMaxGradient& gradient, float t, float r)
@@ -190,4 +79,161 @@ void DrawColorRandoms4(const uint32_t* seeds, uint32_t property, float r[4])
 {
     for (int lane = 0; lane < 4; ++lane)
         r[lane] = GetParticleRandomValue(seeds[lane], property);
+}
+
+namespace
+{
+// Eight lanes, two groups of four: the four-lane operations lane by lane (the 16-bit and 8-bit
+// steps stay inside each 128-bit half, as the four-lane layout has them), so the bytes are the same.
+__attribute__((always_inline, target("avx2"))) inline void Widen8(__m256i colors, __m256i& low, __m256i& high)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    low = _mm256_unpacklo_epi8(colors, zero);
+    high = _mm256_unpackhi_epi8(colors, zero);
+}
+
+// a + (d × f + 128) >> 8 in 16-bit lanes, the low byte kept: the four-lane lerp with its step
+// d = b − a taken ahead.
+__attribute__((always_inline, target("avx2"))) inline __m256i LerpStep8(__m256i a, __m256i d, __m256i f)
+{
+    const __m256i step = _mm256_srai_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d, f), _mm256_set1_epi16(128)), 8);
+    return _mm256_and_si256(_mm256_add_epi16(a, step), _mm256_set1_epi16(0x00FF));
+}
+
+__attribute__((always_inline, target("avx2"))) inline __m256i Product8(__m256i c, __m256i k)
+{
+    const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(c, k), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+__attribute__((always_inline, target("avx2"))) inline __m256i Multiply8(__m256i colors, __m256i m)
+{
+    __m256i cLow, cHigh, mLow, mHigh;
+    Widen8(colors, cLow, cHigh);
+    Widen8(m, mLow, mHigh);
+    return _mm256_packus_epi16(Product8(cLow, mLow), Product8(cHigh, mHigh));
+}
+
+// The table's segments ready for eight lanes: per breakpoint k its colour widened to 16-bit
+// channels as Lerp8 lays them out, the step to it from breakpoint k − 1, and the times.
+struct GradientSegments8
+{
+    __m256i colors16[OptimizedGradient::kMaxBreakpoints];
+    __m256i steps16[OptimizedGradient::kMaxBreakpoints];
+    int32_t n;
+};
+
+__attribute__((target("avx2"))) void PrepareSegments8(const OptimizedGradient& form, GradientSegments8& out)
+{
+    out.n = form.count < OptimizedGradient::kMaxBreakpoints ? form.count : OptimizedGradient::kMaxBreakpoints;
+    for (int32_t k = 0; k < out.n; ++k)
+    {
+        __m256i low, high;
+        Widen8(_mm256_set1_epi32(int32_t(form.colors[k])), low, high);
+        out.colors16[k] = low;  // every lane holds the same colour: both halves alike
+        __m256i before = low;
+        if (k > 0)
+            Widen8(_mm256_set1_epi32(int32_t(form.colors[k - 1])), before, high);
+        out.steps16[k] = _mm256_sub_epi16(low, before);
+    }
+}
+
+// The table at eight times. A group of four whose lanes all lie past every breakpoint is white, as
+// the four-lane search finds; each other lane takes the segment (blend) or breakpoint (fixed) it
+// falls in, which the search's start does not change: the first k from the start whose time the
+// lane is below, else the last. Blend mode picks each lane's segment first and lerps once, with the
+// four-lane lerp's operations on that segment's values.
+__attribute__((always_inline, target("avx2"))) inline __m256i Table8(const OptimizedGradient& form, const GradientSegments8& segments,
+    bool blend, __m256 time)
+{
+    const int32_t n = segments.n;
+    const __m256i white = _mm256_set1_epi32(-1);
+    const int32_t from = blend ? 1 : 0;
+    if (n <= from)
+        return white;
+    int32_t reached = 0;
+    int32_t j = n;
+    for (int32_t k = from; k < n; ++k)
+    {
+        const int32_t lanes = _mm256_movemask_ps(_mm256_cmp_ps(time, _mm256_set1_ps(form.times[k]), _CMP_LE_OQ));
+        if (lanes != 0 && j == n)
+            j = k;
+        reached |= lanes;
+    }
+    if (j >= n)
+        return white;
+    const __m256i whiteHalves = _mm256_set_epi64x((reached & 0xF0) == 0 ? -1 : 0, (reached & 0xF0) == 0 ? -1 : 0,
+        (reached & 0x0F) == 0 ? -1 : 0, (reached & 0x0F) == 0 ? -1 : 0);
+    __m256 done = _mm256_cmp_ps(time, _mm256_set1_ps(form.times[j]), _CMP_LT_OQ);
+    if (!blend)
+    {
+        __m256i result = _mm256_set1_epi32(int32_t(form.colors[j]));
+        for (int32_t k = j + 1; k < n && _mm256_movemask_ps(done) != 0xFF; ++k)
+        {
+            result = _mm256_castps_si256(
+                _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_set1_epi32(int32_t(form.colors[k]))), _mm256_castsi256_ps(result), done));
+            done = _mm256_or_ps(done, _mm256_cmp_ps(time, _mm256_set1_ps(form.times[k]), _CMP_LT_OQ));
+        }
+        return _mm256_or_si256(result, whiteHalves);
+    }
+    // Per lane: the segment's start time, inverse width, start colour and step, in the 16-bit
+    // layout's two halves (lanes 0, 1 | 4, 5 and 2, 3 | 6, 7).
+    __m256 start = _mm256_set1_ps(form.times[j - 1]);
+    __m256 inverse = _mm256_set1_ps(form.inverseIntervals[j]);
+    __m256i aLow = segments.colors16[j - 1];
+    __m256i aHigh = aLow;
+    __m256i dLow = segments.steps16[j];
+    __m256i dHigh = dLow;
+    for (int32_t k = j + 1; k < n && _mm256_movemask_ps(done) != 0xFF; ++k)
+    {
+        start = _mm256_blendv_ps(_mm256_set1_ps(form.times[k - 1]), start, done);
+        inverse = _mm256_blendv_ps(_mm256_set1_ps(form.inverseIntervals[k]), inverse, done);
+        const __m256i keep = _mm256_castps_si256(done);
+        const __m256i keepLow = _mm256_unpacklo_epi32(keep, keep);
+        const __m256i keepHigh = _mm256_unpackhi_epi32(keep, keep);
+        aLow = _mm256_blendv_epi8(segments.colors16[k - 1], aLow, keepLow);
+        aHigh = _mm256_blendv_epi8(segments.colors16[k - 1], aHigh, keepHigh);
+        dLow = _mm256_blendv_epi8(segments.steps16[k], dLow, keepLow);
+        dHigh = _mm256_blendv_epi8(segments.steps16[k], dHigh, keepHigh);
+        done = _mm256_or_ps(done, _mm256_cmp_ps(time, _mm256_set1_ps(form.times[k]), _CMP_LT_OQ));
+    }
+    const __m256 into = _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_setzero_ps(), _mm256_sub_ps(time, start)));
+    const __m256i factors = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_mul_ps(into, inverse), _mm256_set1_ps(255.0f)));
+    const __m256i wrapped = _mm256_srai_epi32(_mm256_slli_epi32(factors, 16), 16);
+    const __m256i packed = _mm256_packs_epi32(wrapped, wrapped);
+    const __m256i pairs = _mm256_unpacklo_epi16(packed, packed);
+    const __m256i fLow = _mm256_unpacklo_epi32(pairs, pairs);
+    const __m256i fHigh = _mm256_unpackhi_epi32(pairs, pairs);
+    return _mm256_or_si256(_mm256_packus_epi16(LerpStep8(aLow, dLow, fLow), LerpStep8(aHigh, dHigh, fHigh)), whiteHalves);
+}
+
+__attribute__((target("avx2"))) size_t MultiplyGradientColorsAvx2(const OptimizedGradient& form, bool blend, const float* ages, float scale,
+    size_t count, const ColorRGBA32* source, size_t sourceEnd, ColorRGBA32* colors)
+{
+    GradientSegments8 segments;
+    PrepareSegments8(form, segments);
+    const __m256 k = _mm256_set1_ps(scale);
+    size_t first = 0;
+    for (; first + 4 < count; first += 8)
+    {
+        const __m256 time = _mm256_mul_ps(_mm256_loadu_ps(ages + first), k);
+        const ColorRGBA32* low = first < sourceEnd ? source + first : colors + first;
+        const ColorRGBA32* high = first + 4 < sourceEnd ? source + first + 4 : colors + first + 4;
+        const __m256i stored = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))), _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(colors + first), Multiply8(stored, Table8(form, segments, blend, time)));
+    }
+    return first;
+}
+} // namespace
+
+size_t MultiplyGradientColors8(const OptimizedGradient& form, bool blend, const float* ages, float scale, size_t count,
+    const ColorRGBA32* source, size_t sourceEnd, ColorRGBA32* colors)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (!avx2)
+        return 0;
+    if (source == nullptr)
+        sourceEnd = 0;
+    return MultiplyGradientColorsAvx2(form, blend, ages, scale, count, source, sourceEnd, colors);
 }

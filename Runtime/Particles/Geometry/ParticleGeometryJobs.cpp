@@ -376,12 +376,18 @@ void FillParticleRenderColors(const ParticleSystemParticles& particles, const Pa
     if (count == 0)
         return;
     const size_t slots = (count + 3u) & ~size_t(3);
-    for (size_t i = 0; i < slots; ++i)
+    const bool overLifetime = modules.color.GetEnabled();
+    const bool bySpeed = modules.colorBySpeed.GetEnabled();
+    // The first colour pass reads the whole groups from the storage itself rather than from a copy
+    // made first (one walk over the colours fewer); the last group's slots past the count repeat
+    // the last particle's colour, as the copy gives them.
+    const size_t whole = overLifetime || bySpeed ? count & ~size_t(3) : 0;
+    for (size_t i = whole; i < slots; ++i)
         colors[i] = particles.color[i < count ? i : count - 1];
-    if (modules.color.GetEnabled())
-        modules.color.UpdateBlock(particles, colors);
-    if (modules.colorBySpeed.GetEnabled())
-        modules.colorBySpeed.UpdateBlock(particles, colors);
+    if (overLifetime)
+        modules.color.UpdateBlock(particles, colors, particles.color.data(), whole);
+    if (bySpeed)
+        modules.colorBySpeed.UpdateBlock(particles, colors, overLifetime ? nullptr : particles.color.data(), overLifetime ? 0 : whole);
 }
 
 void SetupParticleGeometryJob(const ParticleSystemRenderer& renderer, ParticleSystem& system,

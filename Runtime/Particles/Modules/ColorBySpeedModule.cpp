@@ -72,7 +72,8 @@ void ColorBySpeedModule::CheckConsistency()
         range.x = upper;
 }
 
-void ColorBySpeedModule::UpdateBlock(const ParticleSystemParticles& p, ColorRGBA32* colors) const
+void ColorBySpeedModule::UpdateBlock(const ParticleSystemParticles& p, ColorRGBA32* colors, const ColorRGBA32* source,
+    size_t sourceEnd) const
 {
     const SpeedMapping mapping = GetSpeedMapping(range);
     OptimizedGradient forms[2];
@@ -91,7 +92,7 @@ void ColorBySpeedModule::UpdateBlock(const ParticleSystemParticles& p, ColorRGBA
                 t[lane] = ColorBySpeedTime(speed, mapping.scale, mapping.offset, ends);
             }
         },
-        kParticleRandomColorBySpeed);
+        kParticleRandomColorBySpeed, source, sourceEnd);
 }
 
 void ColorBySpeedModule::ApplyCurrentColor(const ParticleRecord& particle, ColorRGBA32& color) const

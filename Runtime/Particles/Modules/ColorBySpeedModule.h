@@ -46,7 +46,10 @@ public:
     void CheckConsistency();
 
     /// Multiplies `colors` (the count rounded up to 4) by the gradient at each particle's speed time.
-    void UpdateBlock(const ParticleSystemParticles& particles, ColorRGBA32* colors) const;
+    /// The groups below `sourceEnd` (a multiple of 4) multiply `source`'s colours into the buffer
+    /// instead of the buffer's own.
+    void UpdateBlock(const ParticleSystemParticles& particles, ColorRGBA32* colors, const ColorRGBA32* source = nullptr,
+        size_t sourceEnd = 0) const;
     /// Scales one colour by the gradient at the record's speed time ((c × (m + 1)) >> 8).
     void ApplyCurrentColor(const ParticleRecord& particle, ColorRGBA32& color) const;
 

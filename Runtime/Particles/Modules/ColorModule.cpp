@@ -62,7 +62,7 @@ void ColorModule::Reset()
     NotifyReset();
 }
 
-void ColorModule::UpdateBlock(const ParticleSystemParticles& p, ColorRGBA32* colors) const
+void ColorModule::UpdateBlock(const ParticleSystemParticles& p, ColorRGBA32* colors, const ColorRGBA32* source, size_t sourceEnd) const
 {
     const size_t count = p.GetParticleCount();
     if (count == 0)
@@ -71,12 +71,16 @@ void ColorModule::UpdateBlock(const ParticleSystemParticles& p, ColorRGBA32* col
     OptimizedGradient forms[2];
     gradient.BuildOptimizedGradients(forms[0], forms[1]);
     const float* ages = p.agePercent.data();
-    UpdateColorsFromGradient(count, p.randomSeed.data(), colors, gradient, forms,
-        [ages](size_t first, float t[4]) {
-            for (int lane = 0; lane < 4; ++lane)
-                t[lane] = ages[first + lane] * 0.01f;
-        },
-        kParticleRandomColor);
+    // One gradient (the usual set-up) takes eight lanes where it can; the rest, four.
+    size_t done = 0;
+    const Gradient* table = gradient.GetMaxGradient();
+    if (gradient.GetMode() == kMinMaxGradientGradient && table != nullptr)
+        done = MultiplyGradientColors8(forms[0], table->m_Mode == kGradientModeBlend, ages, 0.01f, count, source, sourceEnd, colors);
+    if (done >= count)
+        return;
+    UpdateColorsFromGradient(count - done, p.randomSeed.data() + done, colors + done, gradient, forms,
+        [ages = ages + done](size_t first, float t[4]) { _mm_storeu_ps(t, _mm_mul_ps(_mm_loadu_ps(ages + first), _mm_set1_ps(0.01f))); },
+        kParticleRandomColor, source != nullptr ? source + done : nullptr, sourceEnd > done ? sourceEnd - done : 0);
 }
 
 void ColorModule::ApplyCurrentColor(const ParticleRecord& particle, ColorRGBA32& color) const

@@ -36,7 +36,10 @@ public:
 
     /// Multiplies `colors` (one per particle, the count rounded up to 4, filled with the particles'
     /// own colours) by the gradient at each particle's age, in 8-bit products. Any thread.
-    void UpdateBlock(const ParticleSystemParticles& particles, ColorRGBA32* colors) const;
+    /// The groups below `sourceEnd` (a multiple of 4) multiply `source`'s colours into the buffer
+    /// instead of the buffer's own.
+    void UpdateBlock(const ParticleSystemParticles& particles, ColorRGBA32* colors, const ColorRGBA32* source = nullptr,
+        size_t sourceEnd = 0) const;
     /// Scales one colour by the gradient at the record's age ((c × (m + 1)) >> 8). Any thread.
     void ApplyCurrentColor(const ParticleRecord& particle, ColorRGBA32& color) const;
 

@@ -1,7 +1,7 @@
 #include "Runtime/Particles/Modules/ForceModule.h"
 
 #include <cmath>
-#include <xmmintrin.h>  // the four lanes of the pass and the reciprocal estimate of the start lifetimes
+#include <immintrin.h>  // the lanes of the pass (four, or eight where the processor has AVX)
 
 #include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
 #include "Runtime/Particles/Modules/ParticleCurveComponents.h"
@@ -25,6 +25,146 @@ void StartLifetimes4(const float* inverse, float out[4])
 {
     for (int lane = 0; lane < 4; ++lane)
         out[lane] = ParticleReciprocal(inverse[lane]);
+}
+
+// A closed form with its coefficients broadcast once per pass: the operations of
+// OptimizedPolyCurve::Evaluate4 in its order, so the bits are the same, without the per-block call
+// and the broadcasts it repeats.
+struct BroadcastPolyCurve
+{
+    __m128 coefficients[2][4];
+    __m128 split;
+
+    void Set(const OptimizedPolyCurve& form)
+    {
+        for (int s = 0; s < 2; ++s)
+        {
+            coefficients[s][0] = _mm_set1_ps(form.segments[s].a);
+            coefficients[s][1] = _mm_set1_ps(form.segments[s].b);
+            coefficients[s][2] = _mm_set1_ps(form.segments[s].c);
+            coefficients[s][3] = _mm_set1_ps(form.segments[s].d);
+        }
+        split = _mm_set1_ps(form.split);
+    }
+
+    __m128 Evaluate(__m128 time) const
+    {
+        const auto cubic = [](const __m128 c[4], __m128 u) {
+            __m128 v = _mm_add_ps(_mm_mul_ps(c[0], u), c[1]);
+            v = _mm_add_ps(_mm_mul_ps(v, u), c[2]);
+            return _mm_add_ps(_mm_mul_ps(v, u), c[3]);
+        };
+        const __m128 first = cubic(coefficients[0], time);
+        const __m128 second = cubic(coefficients[1], _mm_sub_ps(time, split));
+        const __m128 after = _mm_cmpgt_ps(time, split);
+        return _mm_or_ps(_mm_and_ps(after, second), _mm_andnot_ps(after, first));
+    }
+};
+
+// One axis of the optimized curve modes: the max curve, and for two curves the lerp from the min
+// curve by the axis's random value, as EvaluateCurveAxis4 takes them.
+struct BroadcastAxisCurves
+{
+    BroadcastPolyCurve high;
+    BroadcastPolyCurve low;
+    bool two = false;
+
+    __m128 Evaluate(__m128 time, const float r[4]) const
+    {
+        const __m128 h = high.Evaluate(time);
+        if (!two)
+            return h;
+        const __m128 l = low.Evaluate(time);
+        return _mm_add_ps(l, _mm_mul_ps(_mm_sub_ps(h, l), _mm_loadu_ps(r)));
+    }
+};
+
+// The optimized-curve pass over two blocks at a time in eight lanes: each lane takes the operations
+// of the four-lane pass in the same order (no fused multiply-add), so the bits are the same; the
+// per-frame generator is still stepped block by block. Where the processor lacks AVX the four-lane
+// pass runs instead.
+struct ForceCurvesPass
+{
+    const OptimizedPolyCurve* high[3];
+    const OptimizedPolyCurve* low[3];  // null: one curve
+    bool perFrame;
+    bool particleRandom;
+    float columns[3][3];
+    float deltaTimes[4];
+};
+
+__attribute__((always_inline, target("avx"))) inline __m256 EvaluateCubic8(const ParticleCubic& c, __m256 u)
+{
+    __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(c.a), u), _mm256_set1_ps(c.b));
+    v = _mm256_add_ps(_mm256_mul_ps(v, u), _mm256_set1_ps(c.c));
+    return _mm256_add_ps(_mm256_mul_ps(v, u), _mm256_set1_ps(c.d));
+}
+
+__attribute__((always_inline, target("avx"))) inline __m256 EvaluatePolyCurve8(const OptimizedPolyCurve& form, __m256 time)
+{
+    const __m256 split = _mm256_set1_ps(form.split);
+    const __m256 first = EvaluateCubic8(form.segments[0], time);
+    const __m256 second = EvaluateCubic8(form.segments[1], _mm256_sub_ps(time, split));
+    const __m256 after = _mm256_cmp_ps(time, split, _CMP_GT_OQ);
+    return _mm256_or_ps(_mm256_and_ps(after, second), _mm256_andnot_ps(after, first));
+}
+
+__attribute__((always_inline, target("avx"))) inline __m256 Join8(const float low[4], const float high[4])
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
+}
+
+__attribute__((target("avx"))) size_t RunForceCurvesPass8(const ForceCurvesPass& pass, Rand4& random, ParticleSystemParticles& p,
+    size_t begin, size_t end)
+{
+    __m256 columns[3][3];
+    for (int c = 0; c < 3; ++c)
+        for (int axis = 0; axis < 3; ++axis)
+            columns[c][axis] = _mm256_set1_ps(pass.columns[c][axis]);
+    const __m256 steps = Join8(pass.deltaTimes, pass.deltaTimes);
+    const __m256 ageToTime = _mm256_set1_ps(kAgeToTime);
+    size_t first = begin;
+    for (; first + 4 < end; first += 8)
+    {
+        float r[2][3][4];
+        if (pass.perFrame)
+        {
+            uint32_t words[4];
+            for (int block = 0; block < 2; ++block)
+                for (int c = 0; c < 3; ++c)
+                    DrawParticleRandom4(random, words, r[block][c]);
+        }
+        else if (pass.particleRandom)
+        {
+            DrawParticleAxisRandoms4(&p.randomSeed[first], kParticleRandomForce, r[0]);
+            DrawParticleAxisRandoms4(&p.randomSeed[first + 4], kParticleRandomForce, r[1]);
+        }
+        const __m256 t = _mm256_mul_ps(_mm256_loadu_ps(&p.agePercent[first]), ageToTime);
+        __m256 f[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            f[c] = EvaluatePolyCurve8(*pass.high[c], t);
+            if (pass.low[c] != nullptr)
+            {
+                const __m256 l = EvaluatePolyCurve8(*pass.low[c], t);
+                f[c] = _mm256_add_ps(l, _mm256_mul_ps(_mm256_sub_ps(f[c], l), Join8(r[0][c], r[1][c])));
+            }
+        }
+        float* velocities[3] = {&p.velocity.x[first], &p.velocity.y[first], &p.velocity.z[first]};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const __m256 w = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(columns[0][axis], f[0]), _mm256_mul_ps(columns[1][axis], f[1])),
+                _mm256_mul_ps(columns[2][axis], f[2]));
+            _mm256_storeu_ps(velocities[axis], _mm256_add_ps(_mm256_loadu_ps(velocities[axis]), _mm256_mul_ps(w, steps)));
+        }
+    }
+    return first;
+}
+
+bool ProcessorHasAvx()
+{
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
 }
 
 const char* const kForcePropertyNames[ForceModule::kAnimatedPropertyCount] = {"ForceModule.enabled", "ForceModule.x.scalar",
@@ -96,6 +236,71 @@ void ForceModule::Update(const ParticleSystemReadOnlyState& settings, const Part
         columns[c][2] = _mm_set1_ps(space.column[c].z);
     }
     const __m128 steps = _mm_loadu_ps(deltaTimes);
+    // v += (c0·fx + c1·fy + c2·fz) × dt per axis, four lanes at once, in the scalar form's order.
+    const auto add = [&](size_t first, __m128 fx, __m128 fy, __m128 fz) {
+        float* velocities[3] = {&p.velocity.x[first], &p.velocity.y[first], &p.velocity.z[first]};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const __m128 w = _mm_add_ps(_mm_add_ps(_mm_mul_ps(columns[0][axis], fx), _mm_mul_ps(columns[1][axis], fy)),
+                _mm_mul_ps(columns[2][axis], fz));
+            _mm_storeu_ps(velocities[axis], _mm_add_ps(_mm_loadu_ps(velocities[axis]), _mm_mul_ps(w, steps)));
+        }
+    };
+
+    // The optimized curves with every axis's record present (the common case over many particles):
+    // the forms broadcast once, no call or mode test per block.
+    if (curves && allOptimized && x.GetMaxCurve() != nullptr && y.GetMaxCurve() != nullptr && z.GetMaxCurve() != nullptr)
+    {
+        BroadcastAxisCurves axes[3];
+        bool anyTwo = false;
+        for (int c = 0; c < 3; ++c)
+        {
+            axes[c].high.Set(components[c]->GetMaxCurve()->optimized);
+            const MinMaxCurveObject* low = components[c]->GetMode() == kMinMaxCurveTwoCurves ? components[c]->GetMinCurve() : nullptr;
+            axes[c].two = low != nullptr;
+            if (axes[c].two)
+                axes[c].low.Set(low->optimized);
+            anyTwo = anyTwo || axes[c].two;
+        }
+        size_t from = begin;
+        if (ProcessorHasAvx())
+        {
+            ForceCurvesPass pass;
+            for (int c = 0; c < 3; ++c)
+            {
+                pass.high[c] = &components[c]->GetMaxCurve()->optimized;
+                pass.low[c] = axes[c].two ? &components[c]->GetMinCurve()->optimized : nullptr;
+                pass.columns[c][0] = space.column[c].x;
+                pass.columns[c][1] = space.column[c].y;
+                pass.columns[c][2] = space.column[c].z;
+            }
+            pass.perFrame = randomizePerFrame;
+            pass.particleRandom = anyTwo;
+            for (int lane = 0; lane < 4; ++lane)
+                pass.deltaTimes[lane] = deltaTimes[lane];
+            from = RunForceCurvesPass8(pass, random, p, begin, end);
+        }
+        const __m128 ageToTime = _mm_set1_ps(kAgeToTime);
+        for (size_t first = from; first < end; first += 4)
+        {
+            float r[3][4];
+            if (randomizePerFrame)
+            {
+                // Drawn whether or not an axis reads them: the generator's state after a pass is
+                // part of the module's behaviour.
+                uint32_t words[4];
+                DrawParticleRandom4(random, words, r[0]);
+                DrawParticleRandom4(random, words, r[1]);
+                DrawParticleRandom4(random, words, r[2]);
+            }
+            else if (anyTwo)
+                DrawParticleAxisRandoms4(&p.randomSeed[first], kParticleRandomForce, r);
+            const __m128 t = _mm_mul_ps(_mm_loadu_ps(&p.agePercent[first]), ageToTime);
+            add(first, axes[0].Evaluate(t, r[0]), axes[1].Evaluate(t, r[1]), axes[2].Evaluate(t, r[2]));
+        }
+        return;
+    }
+
     for (size_t first = begin; first < end; first += 4)
     {
         float r[3][4] = {};
@@ -129,17 +334,7 @@ void ForceModule::Update(const ParticleSystemReadOnlyState& settings, const Part
                 for (int lane = 0; lane < 4; ++lane)
                     f[c][lane] = scalars[c];
         }
-        // v += (c0·fx + c1·fy + c2·fz) × dt per axis, four lanes at once, in the scalar form's order.
-        const __m128 fx = _mm_loadu_ps(f[0]);
-        const __m128 fy = _mm_loadu_ps(f[1]);
-        const __m128 fz = _mm_loadu_ps(f[2]);
-        float* velocities[3] = {&p.velocity.x[first], &p.velocity.y[first], &p.velocity.z[first]};
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            const __m128 w = _mm_add_ps(_mm_add_ps(_mm_mul_ps(columns[0][axis], fx), _mm_mul_ps(columns[1][axis], fy)),
-                _mm_mul_ps(columns[2][axis], fz));
-            _mm_storeu_ps(velocities[axis], _mm_add_ps(_mm_loadu_ps(velocities[axis]), _mm_mul_ps(w, steps)));
-        }
+        add(first, _mm_loadu_ps(f[0]), _mm_loadu_ps(f[1]), _mm_loadu_ps(f[2]));
     }
 }
 

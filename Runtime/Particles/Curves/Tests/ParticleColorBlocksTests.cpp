@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "Runtime/Math/Gradient/Gradient.h"
 #include "Runtime/Math/Gradient/OptimizedGradient.h"
@@ -193,5 +195,61 @@ TEST(ParticleColorBlocksTest, FixedGradientOnAKeyAndTheColourModes)
         EXPECT_EQ(kept[i], copy[i]) << i;
         EXPECT_EQ(ScaleColorBytes(copy[i], EvaluateParticleColor(white, 0.7f, 0.1f)), copy[i]) << i;
     }
+}
+// The eight-lane pass must give every byte the four-lane pass gives, on the times that take its
+// special ways: a group wholly past the last breakpoint (white) beside one that is not, NaN and
+// infinite times, times on breakpoints and past 1, a zero-width segment, a single breakpoint; both
+// table modes; a count that leaves a last group for the four-lane pass; the source split mid-way.
+TEST(ParticleColorBlocksTest, EightLanesGiveTheFourLanePassesBytes)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    // Ages (× 0.01 gives the time).
+    const std::vector<float> ages = {10, 40, 55, 99.9f, 150, 160, 170, 180, 150, nan, 200, inf, 0, 40, 100, -5, nan, nan, nan, nan,
+        20, 70, nan, 45, -inf, 101, 39.999f, 40.001f, 60, 60, 60, 60, 30, 0.5f, 85, 12, 150, 150, 150, 150, 77};
+    const struct
+    {
+        const char* name;
+        OptimizedGradient form;
+    } tables[] = {
+        {"three breakpoints", Form({0.0f, 0.4f, 1.0f}, {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 128), ColorRGBA32(0, 0, 255, 20)})},
+        {"a zero-width segment", Form({0.0f, 0.6f, 0.6f, 0.9f}, {Gray(10), Gray(200), Gray(200), ColorRGBA32(5, 6, 7, 8)})},
+        {"a last breakpoint before 1", Form({0.2f, 0.5f}, {Gray(0), Gray(255)})},
+        {"one breakpoint", Form({0.3f}, {Gray(77)})},
+    };
+    const size_t count = ages.size();
+    const size_t slots = (count + 3) / 4 * 4;
+    std::vector<float> padded(ages);
+    padded.resize(slots + 8, 150.0f);
+    std::vector<ColorRGBA32> stored(slots + 8);
+    for (size_t i = 0; i < stored.size(); ++i)
+        stored[i] = ColorRGBA32(uint8_t(i * 37), uint8_t(255 - i), uint8_t(i * 11), uint8_t(200 + i));
+    MinMaxGradient gradient;
+    gradient.Reset(kMinMaxGradientGradient);
+    const uint32_t seeds[64] = {};
+    for (const auto& table : tables)
+        for (int32_t mode : {kGradientModeBlend, kGradientModeFixed})
+            for (size_t sourceEnd : {size_t(0), size_t(12), slots - 4})
+            {
+                SCOPED_TRACE(std::string(table.name) + (mode == kGradientModeBlend ? ", blend" : ", fixed") + ", source to " +
+                    std::to_string(sourceEnd));
+                gradient.GetMaxGradient()->m_Mode = mode;
+                const OptimizedGradient forms[2] = {table.form, table.form};
+                std::vector<ColorRGBA32> four(stored.begin(), stored.begin() + slots);
+                std::vector<ColorRGBA32> eight(four);
+                for (size_t i = 0; i < sourceEnd; ++i)
+                    four[i] = eight[i] = Gray(1);
+                UpdateColorsFromGradient(count, seeds, four.data(), gradient, forms, [&](size_t first, float t[4]) {
+                    for (int lane = 0; lane < 4; ++lane)
+                        t[lane] = padded[first + lane] * 0.01f;
+                }, 1u, stored.data(), sourceEnd);
+                const size_t done = MultiplyGradientColors8(table.form, mode == kGradientModeBlend, padded.data(), 0.01f, count,
+                    stored.data(), sourceEnd, eight.data());
+                if (done == 0)
+                    GTEST_SKIP() << "no AVX2 on this processor: the four-lane pass is the only one";
+                EXPECT_EQ(done, count / 8 * 8 + (count % 8 > 4 ? 8 : 0));
+                for (size_t i = 0; i < done; ++i)
+                    EXPECT_EQ(eight[i], four[i]) << "particle " << i << " at age " << padded[i];
+            }
 }
 } // namespace

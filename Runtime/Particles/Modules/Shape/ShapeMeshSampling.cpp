@@ -277,6 +277,8 @@ bool SampleMeshLanes4(const ShapeMeshSource& source, int32_t placementMode, floa
     uint32_t words[4];
     float w[4][3];
     uint32_t picked[4];
+    // Face placement keeps each corner's weights as one vector of the four lanes.
+    __m128 faceWeights[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
     if (placementMode == 0)
     {
         const int32_t low[4] = {0, 0, 0, 0};
@@ -323,10 +325,12 @@ bool SampleMeshLanes4(const ShapeMeshSource& source, int32_t placementMode, floa
             const __m128 mirror = _mm_cmpgt_ps(_mm_add_ps(a0, b0), one);
             const __m128 a = _mm_or_ps(_mm_and_ps(mirror, _mm_sub_ps(one, a0)), _mm_andnot_ps(mirror, a0));
             const __m128 b = _mm_or_ps(_mm_and_ps(mirror, _mm_sub_ps(one, b0)), _mm_andnot_ps(mirror, b0));
+            faceWeights[0] = a;
+            faceWeights[1] = b;
+            faceWeights[2] = _mm_sub_ps(_mm_sub_ps(one, a), b);
             float weights[3][4];
-            _mm_storeu_ps(weights[0], a);
-            _mm_storeu_ps(weights[1], b);
-            _mm_storeu_ps(weights[2], _mm_sub_ps(_mm_sub_ps(one, a), b));
+            for (int corner = 0; corner < 3; ++corner)
+                _mm_storeu_ps(weights[corner], faceWeights[corner]);
             for (int lane = 0; lane < 4; ++lane)
                 for (int corner = 0; corner < 3; ++corner)
                     w[lane][corner] = weights[corner][lane];
@@ -387,7 +391,7 @@ bool SampleMeshLanes4(const ShapeMeshSource& source, int32_t placementMode, floa
                 cn[axis] = _mm_loadu_ps(lanesN + 4 * axis);
             }
         }
-        else
+        else if (normals.data != nullptr)
         {
             float read[4][6];
             for (int lane = 0; lane < 4; ++lane)
@@ -401,12 +405,24 @@ bool SampleMeshLanes4(const ShapeMeshSource& source, int32_t placementMode, floa
                 cn[axis] = _mm_setr_ps(read[0][3 + axis], read[1][3 + axis], read[2][3 + axis], read[3][3 + axis]);
             }
         }
-        const __m128 weight =
-            placementMode == 0 ? _mm_set1_ps(1.0f) : _mm_setr_ps(w[0][c], w[1][c], w[2][c], w[3][c]);
+        else
+        {
+            float read[4][3];
+            for (int lane = 0; lane < 4; ++lane)
+                positions.Read3(uint32_t(vertex[lane]), read[lane]);
+            for (int axis = 0; axis < 3; ++axis)
+                cp[axis] = _mm_setr_ps(read[0][axis], read[1][axis], read[2][axis], read[3][axis]);
+        }
+        const __m128 weight = placementMode == 0 ? _mm_set1_ps(1.0f)
+            : (placementMode == 2 ? faceWeights[c] : _mm_setr_ps(w[0][c], w[1][c], w[2][c], w[3][c]));
+        // Without normals (and without a pose, which may give them) the weighted sum of zero normals
+        // stays +0 whatever the weights: it is left at its start.
+        const bool withNormals = normals.data != nullptr || blendShapes || skinned;
         for (int axis = 0; axis < 3; ++axis)
         {
             p[axis] = _mm_add_ps(p[axis], _mm_mul_ps(weight, cp[axis]));
-            n[axis] = _mm_add_ps(n[axis], _mm_mul_ps(weight, cn[axis]));
+            if (withNormals)
+                n[axis] = _mm_add_ps(n[axis], _mm_mul_ps(weight, cn[axis]));
         }
         if (colors.data == nullptr)
             continue;

@@ -284,6 +284,52 @@ TEST_F(ColorModulesTest, SpeedTimesDegenerateRangesAndTheCurrentColours)
     EXPECT_EQ(c, ColorRGBA32(7, 7, 0, 255)) << "(10·201)>>8 = 7, then (138·256)>>8·13>>8 = 7";
 }
 
+// The render-colour pass lets its first module read the stored colours itself; every slot,
+// the last group's padding included, must be what a copy of the stored colours (padded with the
+// last one) multiplied in place gives, for each set of modules on.
+TEST_F(ColorModulesTest, TheRenderColourPassEqualsACopyTintedInPlace)
+{
+    const size_t count = 1001;
+    const struct
+    {
+        const char* name;
+        bool overLifetime;
+        bool bySpeed;
+    } rows[] = {
+        {"over lifetime", true, false},
+        {"by speed", false, true},
+        {"over lifetime then by speed", true, true},
+        {"neither", false, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ParticleSystemModules& modules = Modules();
+        modules.color.SetEnabled(row.overLifetime);
+        SetKeys(*modules.color.gradient.GetMaxGradient(), 0, 0.0f);
+        modules.colorBySpeed.SetEnabled(row.bySpeed);
+        SetKeys(*modules.colorBySpeed.gradient.GetMaxGradient(), 1, 0.1f);
+        modules.colorBySpeed.range = Vector2f(0.5f, 3.5f);
+        ParticleSystemParticles& p = Make(count);
+        // Padding that differs from the last colour: the pass must not read it.
+        for (size_t i = count; i < (count + 3) / 4 * 4; ++i)
+            p.color[i] = ColorRGBA32(1, 2, 3, 4);
+        std::vector<ColorRGBA32> expected((count + 3) / 4 * 4);
+        for (size_t i = 0; i < expected.size(); ++i)
+            expected[i] = p.color[i < count ? i : count - 1];
+        if (row.overLifetime)
+            modules.color.UpdateBlock(p, expected.data());
+        if (row.bySpeed)
+            modules.colorBySpeed.UpdateBlock(p, expected.data());
+        std::vector<ColorRGBA32> colors(expected.size(), ColorRGBA32(7, 7, 7, 7));
+        FillParticleRenderColors(p, modules, colors.data());
+        size_t differing = 0;
+        for (size_t i = 0; i < colors.size(); ++i)
+            differing += !(colors[i] == expected[i]);
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
 // The colour strip for review: 1,000 particles aged along the strip and sped up along it, tinted
 // over their lifetime then by their speed as the geometry job does; the bytes equal the oracle's.
 TEST_F(ColorModulesTest, ColourStripOfLifetimeThenSpeedIsWrittenForReview)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -364,6 +365,83 @@ TEST_F(VelocityModulesTest, ForcePassEqualsTheOracleInEveryModeAndSpace)
             EXPECT_TRUE(ok) << "particle " << i << " from " << vx[i] << " " << vy[i] << " " << vz[i] << ": " << ": " << p.velocity.x[i] << " " << p.velocity.y[i] << " " << p.velocity.z[i]
                             << " against " << v[0] << " " << v[1] << " " << v[2];
         }
+    }
+}
+
+namespace
+{
+uint64_t HashFloats(uint64_t hash, const float* values, size_t count)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(values);
+    for (size_t i = 0; i < count * sizeof(float); ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+} // namespace
+
+// The oracle above allows its stated ulps; these rows hold the force pass to its exact bits, so
+// that a change of its order of operations shows (the hashes were taken from the pass as it was
+// written with a call per axis and block).
+TEST_F(VelocityModulesTest, ForcePassKeepsItsExactBitsInEveryModeAndSpace)
+{
+    const size_t count = 1003;
+    const struct
+    {
+        const char* name;
+        AxisRowShape shape;
+        bool perFrame;
+        bool worldSimulation;
+        bool worldModule;
+        uint64_t expected;
+    } rows[] = {
+        {"constant", kAxisConstant, false, false, false, 1724774433459077401ull},
+        {"two constants from the particle stream", kAxisTwoConstants, false, true, false, 3559834442703059794ull},
+        {"two constants per frame", kAxisTwoConstants, true, false, true, 1549901791608250983ull},
+        {"optimized curve, identity space", kAxisShort, false, false, false, 14351906793621241321ull},
+        {"optimized curve, world module in a local system", kAxisShort, false, false, true, 11578493889888393801ull},
+        {"optimized two curves", kAxisShortTwo, false, true, false, 5668428722899029877ull},
+        {"optimized two curves per frame", kAxisShortTwo, true, true, false, 5686777948846031008ull},
+        {"general curve", kAxisLong, false, false, false, 2792149385594796737ull},
+        {"general two curves", kAxisLongTwo, false, true, false, 13326299923471011217ull},
+        {"x a constant, y and z curves", kAxisXConstantOthersCurves, false, false, true, 5845602840644822295ull},
+        {"x two curves, y and z without records", kAxisXCurveOthersWithoutRecords, false, true, true, 15854335929534120231ull},
+        {"x a curve, y constant without a record, z two constants", kAxisXCurveYConstantWithoutRecordZTwoConstants, true, true, true, 7742597546821185814ull},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ParticleSystemModules& modules = Modules();
+        ForceModule& force = modules.force;
+        SetAxisShape(force.x, force.y, force.z, row.shape);
+        force.randomizePerFrame = row.perFrame;
+        force.inWorldSpace = row.worldModule;
+        force.OnPlay(99u);
+        ParticleSystemReadOnlyState settings;
+        settings.moveWithTransform = row.worldSimulation ? kParticleSimulationWorld : kParticleSimulationLocal;
+        ParticleSystemState state;
+        RotatedEmitter(state);
+        ParticleSystemParticles& p = Make(count, 31u);
+        const float dts[4] = {1.0f / 60.0f, 0.0f, 0.01f, 1.0f / 30.0f};
+        // Two passes: the per-frame generator continues where the first left it.
+        force.Update(settings, state, p, 0, count, dts);
+        force.Update(settings, state, p, 0, count, dts);
+        uint64_t hash = 14695981039346656037ull;
+        for (const dynamic_array<float>* v : {&p.velocity.x, &p.velocity.y, &p.velocity.z})
+            hash = HashFloats(hash, v->data(), count);
+        EXPECT_EQ(hash, row.expected) << hash << "ull";
+
+        // A range of one block takes the four-lane pass that runs where the processor has no
+        // wider lanes; it must give the same bits as the whole range.
+        ParticleSystemParticles& q = Make(count, 31u);
+        force.OnPlay(99u);
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t first = 0; first < count; first += 4)
+                force.Update(settings, state, q, first, std::min(first + 4, count), dts);
+        size_t differing = 0;
+        for (size_t i = 0; i < count; ++i)
+            differing += std::memcmp(&p.velocity.x[i], &q.velocity.x[i], 4) != 0 || std::memcmp(&p.velocity.y[i], &q.velocity.y[i], 4) != 0 ||
+                std::memcmp(&p.velocity.z[i], &q.velocity.z[i], 4) != 0;
+        EXPECT_EQ(differing, 0u);
     }
 }
 

@@ -561,3 +561,101 @@ TEST_F(ShapeMeshTest, TheEmissionBoundsOfAMeshShapeAreItsMeshsBoundsScaled)
     EXPECT_FLOAT_EQ(box.m_Max.y, 2.0f);
     EXPECT_FLOAT_EQ(box.m_Max.z, 1.0f);
 }
+
+namespace
+{
+uint64_t HashEmissionBytes(uint64_t hash, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+} // namespace
+
+// The exact bits of mesh emission (positions, directions and colours) from a wavy grid of 4,800
+// triangles of differing areas with normals and vertex colours, in each placement, with and
+// without mesh colours, moved along the normal: the area search and the samplers may be made
+// faster, never different. The hashes were taken from the emission as it stood before such work.
+TEST_F(ShapeMeshTest, MeshEmissionKeepsItsExactBitsInEveryPlacement)
+{
+    constexpr uint32_t kColumns = 41;
+    constexpr uint32_t kRows = 61;
+    std::vector<Vector3f> points;
+    std::vector<Vector3f> normals;
+    std::vector<ColorRGBAf> colors;
+    for (uint32_t r = 0; r < kRows; ++r)
+        for (uint32_t c = 0; c < kColumns; ++c)
+        {
+            points.push_back(Vector3f(float(c) * 0.1f + 0.013f * float(r % 4), 0.07f * float((c * 5 + r * 3) % 7), float(r) * 0.1f));
+            normals.push_back(Normalize(Vector3f(0.1f * float(c % 3), 1.0f, 0.05f * float(r % 5))));
+            colors.push_back(ColorRGBAf(float(c) / kColumns, float(r) / kRows, float((c + r) % 9) / 8.0f, 1.0f - float(c % 2) * 0.25f));
+        }
+    std::vector<uint16_t> indices;
+    for (uint32_t r = 0; r + 1 < kRows; ++r)
+        for (uint32_t c = 0; c + 1 < kColumns; ++c)
+        {
+            const uint16_t a = uint16_t(r * kColumns + c);
+            const uint16_t b = uint16_t(a + 1);
+            const uint16_t d = uint16_t(a + kColumns);
+            const uint16_t e = uint16_t(d + 1);
+            indices.insert(indices.end(), {a, d, b, b, d, e});
+        }
+    Mesh& mesh = MakeMesh(points, {SubMeshDescription{indices, kPrimitiveTriangles}});
+    mesh.SetNormals(normals.data(), uint32_t(normals.size()));
+    mesh.SetColors(colors.data(), uint32_t(colors.size()));
+    // The same grid with positions alone: the directions are then the shape's fallback.
+    Mesh& bare = MakeMesh(points, {SubMeshDescription{indices, kPrimitiveTriangles}});
+
+    const struct
+    {
+        const char* name;
+        int32_t placement;
+        bool useColors;
+        uint64_t expected;
+        bool bareMesh = false;
+    } rows[] = {
+        {"vertices", ShapeModule::kPlacementVertex, true, 5774468019539213583ull},
+        {"edges", ShapeModule::kPlacementEdge, true, 832424303896012447ull},
+        {"faces", ShapeModule::kPlacementTriangle, true, 6936491726751109049ull},
+        {"faces, mesh colours off", ShapeModule::kPlacementTriangle, false, 6439439410261814682ull},
+        {"vertices of a mesh without normals or colours", ShapeModule::kPlacementVertex, true, 8967732725218523852ull, true},
+        {"edges of a mesh without normals or colours", ShapeModule::kPlacementEdge, true, 16090857195141293236ull, true},
+        {"faces of a mesh without normals or colours", ShapeModule::kPlacementTriangle, true, 13766750883553458664ull, true},
+    };
+    constexpr size_t kCount = 3001;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ParticleSystemParticles* p = ParticleSystemParticles::Create(kMemParticles);
+        p->ReserveForCount(kCount);
+        p->Resize(kCount);
+        for (size_t i = 0; i < kCount; ++i)
+        {
+            p->position.x[i] = p->position.y[i] = p->position.z[i] = 0.0f;
+            p->velocity.x[i] = p->velocity.y[i] = 0.0f;
+            p->velocity.z[i] = 1.0f;
+            p->color[i] = ColorRGBA32(250, 200, 150, 255);
+        }
+        p->FillTail();
+        ShapeModule shape;
+        shape.SetEnabled(true);
+        shape.type = ShapeModule::kShapeMesh;
+        shape.placementMode = row.placement;
+        shape.useMeshColors = row.useColors;
+        shape.meshNormalOffset = 0.3f;
+        shape.mesh = (row.bareMesh ? bare : mesh).GetInstanceID();
+        shape.meshSource.Acquire(shape);
+        ASSERT_EQ(shape.meshSource.GetTriangles().size(), size_t(2 * (kColumns - 1) * (kRows - 1)));
+        const Matrix4x4f emitter = Matrix4x4f().SetIdentity();
+        shape.PlaceNewParticles(*p, Vector3f(1.0f, 1.0f, 1.0f), ShapeEmissionTiming(), emitter, 0, false, int32_t(kCount));
+        shape.meshSource.Release();
+        shape.meshSource.Clear();
+        uint64_t hash = 14695981039346656037ull;
+        for (const dynamic_array<float>* v : {&p->position.x, &p->position.y, &p->position.z, &p->velocity.x, &p->velocity.y, &p->velocity.z})
+            hash = HashEmissionBytes(hash, v->data(), kCount * sizeof(float));
+        hash = HashEmissionBytes(hash, p->color.data(), kCount * sizeof(ColorRGBA32));
+        p->Release();
+        EXPECT_EQ(hash, row.expected) << hash << "ull";
+    }
+}
