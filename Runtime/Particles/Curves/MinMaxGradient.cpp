@@ -380,6 +380,27 @@ void MinMaxGradient::Evaluate4(const float t[4], const float r[4], ColorRGBA32 o
     }
 }
 
+void MinMaxGradient::EvaluateBlocks(const float t[4], const float* r, ColorRGBA32* out, size_t blocks) const
+{
+    if (m_MinMaxState == kMinMaxGradientTwoColors)
+    {
+        const __m128i low = _mm_set1_epi32(ColorBits(ParticleColorToBytes(m_MinColor)));
+        const __m128i high = _mm_set1_epi32(ColorBits(ParticleColorToBytes(m_MaxColor)));
+        for (size_t block = 0; block < blocks; ++block)
+            LerpColorBytes4(low, high, r + 4 * block, out + 4 * block);
+        return;
+    }
+    if (m_MinMaxState == kMinMaxGradientColor)
+    {
+        const ColorRGBA32 color = ParticleColorToBytes(m_MaxColor);
+        for (size_t lane = 0; lane < 4 * blocks; ++lane)
+            out[lane] = color;
+        return;
+    }
+    for (size_t block = 0; block < blocks; ++block)
+        Evaluate4(t, r + 4 * block, out + 4 * block);
+}
+
 namespace
 {
 // The first form's colour: one word of four bytes, r first.
