@@ -68,21 +68,35 @@ void SizeBySpeedModule::UpdateCurrentSizes(ParticleSystemParticles& p, size_t fi
     const float* const from[3] = {sources[0]->data(), sources[1]->data(), sources[2]->data()};
     float* const to[3] = {currents[0]->data(), currents[1]->data(), currents[2]->data()};
     const uint32_t* const seeds = p.randomSeed.data();
+    const MinMaxCurveLanes lanes[3] = {MinMaxCurveLanes(*curves[0]), MinMaxCurveLanes(*curves[1]), MinMaxCurveLanes(*curves[2])};
     size_t i = first;
+    const auto block = [&](size_t at, __m128& u, __m128& random) {
+        float r[4];
+        u = ParticleSpeedFractions4(remap, velocity[0] + at, velocity[1] + at, velocity[2] + at, module[0] + at, module[1] + at,
+            module[2] + at);
+        GetParticleRandomValues4(seeds + at, kRandomProperty, r);
+        random = _mm_loadu_ps(r);
+    };
+    if (axes == 1)
+    {
+        // The common case gets its own loop with the curve's mode chosen once.
+        lanes[0].Visit([&](const auto& evaluate) {
+            for (; i + 4 <= last; i += 4)
+            {
+                __m128 u, random;
+                block(i, u, random);
+                const __m128 factor = _mm_max_ps(evaluate(u, random), _mm_setzero_ps());
+                _mm_storeu_ps(to[0] + i, _mm_mul_ps(_mm_loadu_ps(from[0] + i), factor));
+            }
+        });
+    }
     for (; i + 4 <= last; i += 4)
     {
-        // Built as whole vectors: the curve reads its inputs back as vectors, which lane-by-lane
-        // stores would stall.
-        float u[4];
-        float r[4];
-        _mm_storeu_ps(u, ParticleSpeedFractions4(remap, velocity[0] + i, velocity[1] + i, velocity[2] + i, module[0] + i,
-            module[1] + i, module[2] + i));
-        GetParticleRandomValues4(seeds + i, kRandomProperty, r);
+        __m128 u, random;
+        block(i, u, random);
         for (int axis = 0; axis < axes; ++axis)
         {
-            float factors[4];
-            curves[axis]->Evaluate4(u, r, factors);
-            const __m128 factor = _mm_max_ps(_mm_loadu_ps(factors), _mm_setzero_ps());
+            const __m128 factor = _mm_max_ps(lanes[axis].Evaluate(u, random), _mm_setzero_ps());
             _mm_storeu_ps(to[axis] + i, _mm_mul_ps(_mm_loadu_ps(from[axis] + i), factor));
         }
     }
