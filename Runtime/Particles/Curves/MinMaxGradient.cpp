@@ -260,7 +260,8 @@ namespace
 // All sixteen channels in 16-bit lanes: one multiply, add, shift and mask. The 16-bit product may
 // wrap, but its bits 8 to 15 are those of the exact step's floor over 256, and only the low byte
 // of the sum is kept.
-void LerpColorBytes4(__m128i low, __m128i high, const float r[4], ColorRGBA32 out[4])
+// In line: a run of births lerps thousands of blocks through it.
+[[gnu::always_inline]] inline void LerpColorBytes4(__m128i low, __m128i high, const float r[4], ColorRGBA32 out[4])
 {
     const __m128i zero = _mm_setzero_si128();
     // Each lane's step k = trunc(clamp(r, 0, 1) × 255); minps and maxps answer their second

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>  // the lanes of the lifetime check
 #include <xmmintrin.h>
 
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -216,19 +217,21 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
         for (size_t block = 0; block < kStartValueRunBlocks && first < batch.particleCount; ++block, first += 4, left -= 4)
         {
             float* const lifetime = draws.lifetime + 4 * blocks;
-            float* const remaining = draws.remaining + 4 * blocks;
             DrawParticleRandom4(generator, words, r);
             startLifetime.Evaluate4(times, r, lifetime);
-            bool anyAlive = false;
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                const uint64_t k = uint64_t(first + lane);
-                const float spread = k < batch.spacedCount ? (float(k) + batch.spacingOffset) * batch.spacing : 0.0f;
-                lifetime[lane] = StartValueAtLeast(lifetime[lane], 0.000001f);
-                remaining[lane] = lifetime[lane] - batch.elapsed - spread;
-                anyAlive = anyAlive || remaining[lane] > 0.0f;
-            }
-            if (!anyAlive)
+            // Particle k is (k + offset) x spacing older while k is below the spaced count. k fits
+            // in 31 bits, where the lanes' conversion rounds as the scalar one does; maxps gives
+            // the bound for a NaN lifetime, as StartValueAtLeast does.
+            const __m128i k = _mm_add_epi32(_mm_set1_epi32(first), _mm_setr_epi32(0, 1, 2, 3));
+            const uint64_t spacedLanes = batch.spacedCount > uint64_t(first) ? batch.spacedCount - uint64_t(first) : 0u;
+            const __m128i spaced = _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(int32_t(spacedLanes < 4u ? spacedLanes : 4u)));
+            const __m128 spread = _mm_and_ps(_mm_castsi128_ps(spaced),
+                _mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(k), _mm_set1_ps(batch.spacingOffset)), _mm_set1_ps(batch.spacing)));
+            const __m128 life = _mm_max_ps(_mm_load_ps(lifetime), _mm_set1_ps(0.000001f));
+            const __m128 remaining = _mm_sub_ps(_mm_sub_ps(life, _mm_set1_ps(batch.elapsed)), spread);
+            _mm_store_ps(lifetime, life);
+            _mm_store_ps(draws.remaining + 4 * blocks, remaining);
+            if (_mm_movemask_ps(_mm_cmpgt_ps(remaining, _mm_setzero_ps())) == 0)
                 continue;
             const size_t lane0 = 4 * blocks;
             nextIndex += size_t(left < 4 ? left : 4);
