@@ -48,6 +48,8 @@ float ParticleFastCos(float radians);
 void ParticleFastCosSin4(const float radians[4], float cosine[4], float sine[4]);
 /// The cube root of m > 0 as 2^(log2(m) / 3), both from short polynomials.
 float ParticleFastCubeRoot(float m);
+/// ParticleFastCubeRoot of four lanes, the same bits in each.
+__m128 ParticleFastCubeRoot4(__m128 m);
 /// atan2(y, x) from an odd polynomial on [0, 1] and the quadrant from the signs.
 float ParticleFastAtan2(float y, float x);
 
