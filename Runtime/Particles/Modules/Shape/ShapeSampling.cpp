@@ -87,19 +87,10 @@ float ParticleFastCos(float radians)
 
 namespace
 {
-// Nearest and QuarterTurnPolynomial of four lanes, operation for operation.
-inline __m128 Nearest4(__m128 x)
-{
-    const __m128 sign = _mm_set1_ps(-0.0f);
-    const __m128 magnitude = _mm_andnot_ps(sign, x);
-    const __m128 big = _mm_set1_ps(8388608.0f);
-    const __m128 rounded = _mm_or_ps(_mm_sub_ps(_mm_add_ps(magnitude, big), big), _mm_and_ps(sign, x));
-    const __m128 small = _mm_cmplt_ps(magnitude, big);
-    return _mm_or_ps(_mm_and_ps(small, rounded), _mm_andnot_ps(small, x));
-}
+// QuarterTurnPolynomial of four lanes, operation for operation.
 inline __m128 QuarterTurnPolynomial4(__m128 turns)
 {
-    const __m128 b = _mm_sub_ps(_mm_set1_ps(0.25f), _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(turns, Nearest4(turns))));
+    const __m128 b = _mm_sub_ps(_mm_set1_ps(0.25f), _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(turns, ParticleNearest4(turns))));
     const __m128 e = _mm_mul_ps(b, b);
     __m128 v = _mm_add_ps(_mm_set1_ps(-76.56862f), _mm_mul_ps(e, _mm_set1_ps(39.657032f)));
     v = _mm_add_ps(_mm_set1_ps(81.60182f), _mm_mul_ps(e, v));
@@ -143,7 +134,7 @@ __m128 ParticleFastCubeRoot4(__m128 m)
     log2 = _mm_add_ps(_mm_set1_ps(1.4379071f), _mm_mul_ps(fraction, log2));
     log2 = _mm_add_ps(exponent, _mm_mul_ps(fraction, log2));
     const __m128 third = _mm_max_ps(_mm_set1_ps(-127.0f), _mm_mul_ps(log2, _mm_set1_ps(0.33333334f)));
-    const __m128 nearest = Nearest4(third);
+    const __m128 nearest = ParticleNearest4(third);
     const __m128 above = _mm_cmpgt_ps(nearest, third);
     const __m128 k = _mm_or_ps(_mm_and_ps(above, _mm_sub_ps(nearest, _mm_set1_ps(1.0f))), _mm_andnot_ps(above, nearest));
     const __m128 g = _mm_sub_ps(third, k);
