@@ -5,6 +5,7 @@
 #include "Runtime/Particles/Modules/ParticleCurveModuleProperties.h"
 #include "Runtime/Particles/Modules/ParticleModuleClamps.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+#include "Runtime/Particles/Modules/ParticleSizeFactors.h"
 #include "Runtime/Particles/Modules/ParticleSpeedRemap.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Random/ParticleRandom.h"
@@ -69,7 +70,6 @@ void SizeBySpeedModule::UpdateCurrentSizes(ParticleSystemParticles& p, size_t fi
     float* const to[3] = {currents[0]->data(), currents[1]->data(), currents[2]->data()};
     const uint32_t* const seeds = p.randomSeed.data();
     const MinMaxCurveLanes lanes[3] = {MinMaxCurveLanes(*curves[0]), MinMaxCurveLanes(*curves[1]), MinMaxCurveLanes(*curves[2])};
-    size_t i = first;
     const auto block = [&](size_t at, __m128& u, __m128& random) {
         float r[4];
         u = ParticleSpeedFractions4(remap, velocity[0] + at, velocity[1] + at, velocity[2] + at, module[0] + at, module[1] + at,
@@ -77,29 +77,7 @@ void SizeBySpeedModule::UpdateCurrentSizes(ParticleSystemParticles& p, size_t fi
         GetParticleRandomValues4(seeds + at, kRandomProperty, r);
         random = _mm_loadu_ps(r);
     };
-    if (axes == 1)
-    {
-        // The common case gets its own loop with the curve's mode chosen once.
-        lanes[0].Visit([&](const auto& evaluate) {
-            for (; i + 4 <= last; i += 4)
-            {
-                __m128 u, random;
-                block(i, u, random);
-                const __m128 factor = _mm_max_ps(evaluate(u, random), _mm_setzero_ps());
-                _mm_storeu_ps(to[0] + i, _mm_mul_ps(_mm_loadu_ps(from[0] + i), factor));
-            }
-        });
-    }
-    for (; i + 4 <= last; i += 4)
-    {
-        __m128 u, random;
-        block(i, u, random);
-        for (int axis = 0; axis < axes; ++axis)
-        {
-            const __m128 factor = _mm_max_ps(lanes[axis].Evaluate(u, random), _mm_setzero_ps());
-            _mm_storeu_ps(to[axis] + i, _mm_mul_ps(_mm_loadu_ps(from[axis] + i), factor));
-        }
-    }
+    size_t i = ScaleSizesByCurveBlocks(lanes, axes, from, to, first, last, block);
     for (; i < last; ++i)
     {
         const float u = fraction(i);

@@ -4,11 +4,12 @@
 
 #include "Runtime/Particles/Modules/ParticleCurveModuleProperties.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+#include "Runtime/Particles/Modules/ParticleSizeFactors.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
-#include "Runtime/Particles/Storage/ParticleRecord.h"
-#include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/Random/ParticleRandom.h"
+#include "Runtime/Particles/Storage/ParticleRecord.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
 
 SizeModule::SizeModule() : ParticleSystemModule(kParticleModuleSize)
 {
@@ -40,37 +41,13 @@ void SizeModule::UpdateCurrentSizes(ParticleSystemParticles& p, size_t first, si
     const float* const ages = p.agePercent.data();
     const uint32_t* const seeds = p.randomSeed.data();
     const MinMaxCurveLanes lanes[3] = {MinMaxCurveLanes(*curves[0]), MinMaxCurveLanes(*curves[1]), MinMaxCurveLanes(*curves[2])};
-    size_t i = first;
-    // maxps gives its second operand, 0, for a NaN factor, as the comparison below does.
     const auto block = [&](size_t at, __m128& t, __m128& random) {
         float r[4];
         t = _mm_mul_ps(_mm_loadu_ps(ages + at), _mm_set1_ps(0.01f));
         GetParticleRandomValues4(seeds + at, kRandomProperty, r);
         random = _mm_loadu_ps(r);
     };
-    if (axes == 1)
-    {
-        // The common case gets its own loop with the curve's mode chosen once.
-        lanes[0].Visit([&](const auto& evaluate) {
-            for (; i + 4 <= last; i += 4)
-            {
-                __m128 t, random;
-                block(i, t, random);
-                const __m128 factor = _mm_max_ps(evaluate(t, random), _mm_setzero_ps());
-                _mm_storeu_ps(to[0] + i, _mm_mul_ps(_mm_loadu_ps(from[0] + i), factor));
-            }
-        });
-    }
-    for (; i + 4 <= last; i += 4)
-    {
-        __m128 t, random;
-        block(i, t, random);
-        for (int axis = 0; axis < axes; ++axis)
-        {
-            const __m128 factor = _mm_max_ps(lanes[axis].Evaluate(t, random), _mm_setzero_ps());
-            _mm_storeu_ps(to[axis] + i, _mm_mul_ps(_mm_loadu_ps(from[axis] + i), factor));
-        }
-    }
+    size_t i = ScaleSizesByCurveBlocks(lanes, axes, from, to, first, last, block);
     for (; i < last; ++i)
     {
         const float t = p.agePercent[i] * 0.01f;
