@@ -203,6 +203,11 @@ void WriteSeeds(const std::string& folder)
     write("stretched", 7);
     renderer.SetRenderMode(2);
     write("horizontal", 4);
+    // A pivot takes the shifted (extended) quads, four particles a step.
+    renderer.SetRenderMode(0);
+    renderer.SetPivot(Vector3f(0.25f, -0.5f, 0.1f));
+    write("pivot", 6);
+    renderer.SetPivot(Vector3f(0.0f, 0.0f, 0.0f));
     const int32_t streams[8] = {3, 4, 10, 11, 2, 21, 23, 34};
     renderer.SetRenderMode(0);
     renderer.SetActiveVertexStreams(streams, 8);

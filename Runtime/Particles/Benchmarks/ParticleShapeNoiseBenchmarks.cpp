@@ -22,6 +22,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Particles/Modules/Noise/NoiseField.h"
 #include "Runtime/Particles/Modules/NoiseModule.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Modules/RotationBySpeedModule.h"
 #include "Runtime/Particles/Modules/RotationModule.h"
 #include "Runtime/Particles/Modules/Shape/ShapeSampling.h"
@@ -30,6 +31,7 @@
 #include "Runtime/Particles/Modules/SizeModule.h"
 #include "Runtime/Particles/Modules/VelocityModule.h"
 #include "Runtime/Particles/Random/ParticleRandom.h"
+#include "Runtime/Particles/Simulation/ParticleUpdateStep.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
@@ -345,14 +347,15 @@ void BM_SizeChainTriad(benchmark::State& state)
 }
 BENCHMARK(BM_SizeChainTriad)->Unit(benchmark::kMicrosecond);
 
+// The chain as a step runs it (both modules on, no noise).
 void BM_SizeChain(benchmark::State& state)
 {
     ParticleSystemParticles* p = MakeStorage();
-    SizeModule size;
-    SizeBySpeedModule sizeBySpeed;
+    ParticleSystemModules modules;
+    modules.size.SetEnabled(true);
+    modules.sizeBySpeed.SetEnabled(true);
     TimeShapePasses(state, [&] {
-        size.UpdateCurrentSizes(*p, 0, kParticles);
-        sizeBySpeed.UpdateCurrentSizes(*p, 0, kParticles, true);
+        UpdateParticleCurrentSizes(*p, modules, 0, kParticles);
         benchmark::DoNotOptimize(p->currentSize.x.data());
     });
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticles));

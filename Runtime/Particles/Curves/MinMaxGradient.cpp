@@ -260,7 +260,8 @@ namespace
 // All sixteen channels in 16-bit lanes: one multiply, add, shift and mask. The 16-bit product may
 // wrap, but its bits 8 to 15 are those of the exact step's floor over 256, and only the low byte
 // of the sum is kept.
-void LerpColorBytes4(__m128i low, __m128i high, const float r[4], ColorRGBA32 out[4])
+// In line: a run of births lerps thousands of blocks through it.
+[[gnu::always_inline]] inline void LerpColorBytes4(__m128i low, __m128i high, const float r[4], ColorRGBA32 out[4])
 {
     const __m128i zero = _mm_setzero_si128();
     // Each lane's step k = trunc(clamp(r, 0, 1) × 255); minps and maxps answer their second
@@ -378,6 +379,27 @@ void MinMaxGradient::Evaluate4(const float t[4], const float r[4], ColorRGBA32 o
         return;
     }
     }
+}
+
+void MinMaxGradient::EvaluateBlocks(const float t[4], const float* r, ColorRGBA32* out, size_t blocks) const
+{
+    if (m_MinMaxState == kMinMaxGradientTwoColors)
+    {
+        const __m128i low = _mm_set1_epi32(ColorBits(ParticleColorToBytes(m_MinColor)));
+        const __m128i high = _mm_set1_epi32(ColorBits(ParticleColorToBytes(m_MaxColor)));
+        for (size_t block = 0; block < blocks; ++block)
+            LerpColorBytes4(low, high, r + 4 * block, out + 4 * block);
+        return;
+    }
+    if (m_MinMaxState == kMinMaxGradientColor)
+    {
+        const ColorRGBA32 color = ParticleColorToBytes(m_MaxColor);
+        for (size_t lane = 0; lane < 4 * blocks; ++lane)
+            out[lane] = color;
+        return;
+    }
+    for (size_t block = 0; block < blocks; ++block)
+        Evaluate4(t, r + 4 * block, out + 4 * block);
 }
 
 namespace

@@ -47,6 +47,9 @@ public:
     /// Four particles' 8-bit colours at normalised times t with random values r, each through the
     /// evaluator the mode and the gradients' own modes pick (lane i for particle i).
     void Evaluate4(const float t[4], const float r[4], ColorRGBA32 out[4]) const;
+    /// Evaluate4 over `blocks` consecutive blocks of four lanes that share the times t (a batch of
+    /// births): the same bytes, the mode and the two colours' bytes worked out once.
+    void EvaluateBlocks(const float t[4], const float* r, ColorRGBA32* out, size_t blocks) const;
     /// The random colour between the two colours, lerped in 8 bits.
     void EvaluateTwoColors4(const float r[4], ColorRGBA32 out[4]) const;
     /// The random colour between the two gradients at t, by the gradients' modes (max, then min).

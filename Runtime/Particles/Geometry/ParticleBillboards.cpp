@@ -353,10 +353,12 @@ struct SizeLimits4
 
 // Billboards turned by one angle, four particles a step: the common case, whose corners, normals
 // and sizes are the one-particle path's formulas lane by lane. The quad's axes are the alignment's
-// (view, world, local), or each particle's frame towards the camera or across its motion.
+// (view, world, local), or each particle's frame towards the camera or across its motion. The
+// extended path without sprites comes here too: each corner then shifts by the renderer's pivot in
+// the particle's sizes before it turns.
 template<ParticleBillboardAlignment kAlignment>
 void GenerateBillboards4(ParticleBillboardVertex* out, const ParticleBillboardJob& job,
-    const ParticleSystemParticles& particles, const Vector3f& right, const Vector3f& up)
+    const ParticleSystemParticles& particles, const Vector3f& right, const Vector3f& up, const Vector3f& forward)
 {
     const uint32_t count = uint32_t(particles.GetParticleCount());
     const float* sizeX = SizeXOf(particles);
@@ -368,6 +370,9 @@ void GenerateBillboards4(ParticleBillboardVertex* out, const ParticleBillboardJo
     // Everything the loop reads of the job, taken once: the vertex stores could alias it.
     const Lanes3 right4 = Broadcast3(right);
     const Lanes3 up4 = Broadcast3(up);
+    const Lanes3 forward4 = Broadcast3(forward);
+    const bool shifted = job.extended;
+    const Lanes3 pivot = Broadcast3(job.pivot);
     const __m128 weight = _mm_set1_ps(job.radialWeight);
     const __m128 mx[4] = {_mm_set1_ps(m.Get(0, 0)), _mm_set1_ps(m.Get(0, 1)), _mm_set1_ps(m.Get(0, 2)), _mm_set1_ps(m.Get(0, 3))};
     const __m128 my[4] = {_mm_set1_ps(m.Get(1, 0)), _mm_set1_ps(m.Get(1, 1)), _mm_set1_ps(m.Get(1, 2)), _mm_set1_ps(m.Get(1, 3))};
@@ -392,6 +397,7 @@ void GenerateBillboards4(ParticleBillboardVertex* out, const ParticleBillboardJo
     const Lanes3 unitZ = Broadcast3(Vector3f(0.0f, 0.0f, 1.0f));
     const __m128 scaleX = _mm_set1_ps(job.emitterScale.x);
     const __m128 scaleY = _mm_set1_ps(job.emitterScale.y);
+    const __m128 scaleZ = _mm_set1_ps(job.emitterScale.z);
     const uint32_t slots = (count + 3u) & ~3u;
     for (uint32_t slot = 0; slot < slots; slot += 4u)
     {
@@ -421,6 +427,7 @@ void GenerateBillboards4(ParticleBillboardVertex* out, const ParticleBillboardJo
         const __m128 b = _mm_mul_ps(cosine, hy);
         Lanes3 quadRight = right4;
         Lanes3 quadUp = up4;
+        Lanes3 quadForward = forward4;
         if constexpr (kAlignment != kParticleBillboardAlignMatrix)
         {
             Lanes3 normalAxis;
@@ -445,6 +452,39 @@ void GenerateBillboards4(ParticleBillboardVertex* out, const ParticleBillboardJo
             const Lanes3 axisUp = Cross3(normalAxis, axisRight);
             quadRight = Scale3(axisRight, scaleX);
             quadUp = Scale3(axisUp, scaleY);
+            quadForward = Scale3(normalAxis, scaleZ);
+        }
+        if (shifted)
+        {
+            // The pivot shifts by the full sizes: the screen limits and the age act on the extents.
+            const __m128 ox = _mm_mul_ps(pivot.x, sx);
+            const __m128 oy = _mm_mul_ps(pivot.y, sy);
+            const __m128 oz = _mm_mul_ps(pivot.z, sx);
+            const __m128 left = _mm_sub_ps(ox, hx);
+            const __m128 rightEdge = _mm_add_ps(ox, hx);
+            const __m128 top = _mm_add_ps(oy, hy);
+            const __m128 bottom = _mm_sub_ps(oy, hy);
+            const __m128 cornerA[4] = {left, rightEdge, rightEdge, left};
+            const __m128 cornerB[4] = {top, top, bottom, bottom};
+            const Lanes3 depthShift = Scale3(quadForward, oz);
+            Lanes3 positions[4];
+            Lanes3 offsets[2];
+            for (int corner = 0; corner < 4; ++corner)
+            {
+                const __m128 tx = _mm_add_ps(_mm_mul_ps(cornerA[corner], cosine), _mm_mul_ps(cornerB[corner], sine));
+                const __m128 ty = _mm_sub_ps(_mm_mul_ps(cornerB[corner], cosine), _mm_mul_ps(cornerA[corner], sine));
+                const Lanes3 offset = Add3(Add3(Scale3(quadRight, tx), Scale3(quadUp, ty)), depthShift);
+                positions[corner] = Add3(centre, offset);
+                if (corner < 2)
+                    offsets[corner] = offset;
+            }
+            const Lanes3 unit0 = UnitOrZero4(offsets[0]);
+            const Lanes3 unit1 = UnitOrZero4(offsets[1]);
+            const Lanes3 bend0 = Scale3(unit0, weight);
+            const Lanes3 bend1 = Scale3(unit1, weight);
+            const Lanes3 normals[4] = {Add3(normal, bend0), Add3(normal, bend1), Sub3(normal, bend0), Sub3(normal, bend1)};
+            StoreQuads4(out + slot * 4u, job, particles, index, inRow, plainTexture, positions, normals);
+            continue;
         }
         const Lanes3 offset0 = Add3(Scale3(quadRight, _mm_sub_ps(a, b)), Scale3(quadUp, _mm_add_ps(a, b)));
         const Lanes3 offset1 = Add3(Scale3(quadRight, _mm_add_ps(a, b)), Scale3(quadUp, _mm_sub_ps(b, a)));
@@ -618,14 +658,14 @@ void GenerateParticleBillboards(ParticleBillboardVertex* out, const ParticleBill
     // The x and y angles exist only while the storage keeps them.
     const bool threeAngles = job.rotation3D && particles.UsesRotation3D();
     const bool sprites = UsesSprites(job.sheet);
-    if (!job.extended && !threeAngles && !job.onPreparedAxes)
+    if (!(job.extended && sprites) && !threeAngles && !job.onPreparedAxes)
     {
         if (job.alignmentMode == kParticleBillboardAlignFacing)
-            GenerateBillboards4<kParticleBillboardAlignFacing>(out, job, particles, matrixRight, matrixUp);
+            GenerateBillboards4<kParticleBillboardAlignFacing>(out, job, particles, matrixRight, matrixUp, matrixForward);
         else if (job.alignmentMode == kParticleBillboardAlignVelocity)
-            GenerateBillboards4<kParticleBillboardAlignVelocity>(out, job, particles, matrixRight, matrixUp);
+            GenerateBillboards4<kParticleBillboardAlignVelocity>(out, job, particles, matrixRight, matrixUp, matrixForward);
         else
-            GenerateBillboards4<kParticleBillboardAlignMatrix>(out, job, particles, matrixRight, matrixUp);
+            GenerateBillboards4<kParticleBillboardAlignMatrix>(out, job, particles, matrixRight, matrixUp, matrixForward);
         return;
     }
 

@@ -1,6 +1,8 @@
 #include "Runtime/Particles/Modules/InitialModule.h"
 
 #include <cmath>
+#include <cstring>
+#include <emmintrin.h>  // the lanes of the lifetime check
 #include <xmmintrin.h>
 
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -119,6 +121,30 @@ inline float StartValueAtLeast(float value, float bound)
 {
     return value > bound ? value : bound;
 }
+
+// Births are drawn in runs of this many blocks of four: the draws, which must stay in order, come
+// first, then each array is written in one plain pass over the run.
+constexpr size_t kStartValueRunBlocks = 32;
+constexpr size_t kStartValueRunLanes = 4 * kStartValueRunBlocks;
+
+// The random values of one run's surviving blocks, block by block in the order they were drawn.
+struct StartValueDraws
+{
+    alignas(16) float lifetime[kStartValueRunLanes];
+    alignas(16) float remaining[kStartValueRunLanes];
+    alignas(16) float size[3][kStartValueRunLanes];
+    alignas(16) float rotation[3][kStartValueRunLanes];
+    alignas(16) float color[kStartValueRunLanes];
+};
+
+// Whole blocks (count a multiple of 4), stored as vectors: the build's vectoriser leaves a plain
+// loop at one float a store.
+inline void FillFloats(float* out, size_t count, float value)
+{
+    const __m128 lanes = _mm_set1_ps(value);
+    for (size_t i = 0; i < count; i += 4)
+        _mm_storeu_ps(out + i, lanes);
+}
 } // namespace
 
 void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState& settings, ParticleSystemParticles& p,
@@ -145,8 +171,6 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
     const bool rotationAxis = p.UsesRotationAxis();
     const bool lightFlags = p.UsesLightFlags();
     const bool customData[2] = {p.UsesCustomData(0), p.UsesCustomData(1)};
-    const bool anyOptional = angularVelocity || inherited || noiseSum || noiseValue;
-    const bool anyLate = rotationAxis || lightFlags || customData[0] || customData[1];
     uint32_t* const seeds = p.randomSeed.data();
     float* const px = p.position.x.data();
     float* const py = p.position.y.data();
@@ -159,164 +183,176 @@ void InitialModule::InitializeEmittedParticles(const ParticleSystemReadOnlyState
     float* const mz = p.moduleVelocity.z.data();
     float* const inverseLifetime = p.inverseStartLifetime.data();
     float* const age = p.agePercent.data();
-    float* const sx = p.size.x.data();
-    float* const sy = p.size.y.data();
-    float* const sz = p.size.z.data();
-    float* const rx = p.rotation.x.data();
-    float* const ry = p.rotation.y.data();
-    float* const rz = p.rotation.z.data();
+    float* const sizes[3] = {p.size.x.data(), p.size.y.data(), p.size.z.data()};
+    float* const currents[3] = {p.currentSize.x.data(), p.currentSize.y.data(), p.currentSize.z.data()};
+    float* const rotations[3] = {p.rotation.x.data(), p.rotation.y.data(), p.rotation.z.data()};
+    float* const spins[3] = {p.angularVelocity.x.data(), p.angularVelocity.y.data(), p.angularVelocity.z.data()};
+    float* const inheritedArrays[3] = {p.inheritedVelocity.x.data(), p.inheritedVelocity.y.data(), p.inheritedVelocity.z.data()};
+    float* const noiseSums[3] = {p.noiseSum.x.data(), p.noiseSum.y.data(), p.noiseSum.z.data()};
+    float* const noiseValues[3] = {p.noiseValue.x.data(), p.noiseValue.y.data(), p.noiseValue.z.data()};
+    float* const axes[3] = {p.rotationAxis.x.data(), p.rotationAxis.y.data(), p.rotationAxis.z.data()};
     ColorRGBA32* const color = p.color.data();
+    const int storedAxes = size3DStored ? 3 : 1;
+    const int storedRotations = rotation3DStored ? 3 : 1;
+    const MinMaxCurve* const sizeCurves[3] = {&startSize, &startSizeY, &startSizeZ};
+    // z first: the rotation draws come in the order z, x, y.
+    const MinMaxCurve* const rotationCurves[3] = {&startRotation, &startRotationX, &startRotationY};
+    const int rotationTargets[3] = {2, 0, 1};
 
+    StartValueDraws draws;
+    alignas(16) float values[kStartValueRunLanes];
+    alignas(16) ColorRGBA32 colors[kStartValueRunLanes];
+    uint32_t words[4];
+    float r[4];
+    // The generator works on a copy: written back through `this`, its state would be stored and
+    // reloaded around every array store.
+    Rand4 generator = random;
     int32_t left = batch.particleCount;
-    for (int32_t first = 0; first < batch.particleCount; first += 4, left -= 4)
+    int32_t first = 0;
+    while (first < batch.particleCount)
     {
-        uint32_t words[4];
-        float r[4];
-        float lifetime[4];
-        float remaining[4];
-        DrawParticleRandom4(random, words, r);
-        startLifetime.Evaluate4(times, r, lifetime);
-        bool anyAlive = false;
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            const uint64_t k = uint64_t(first + lane);
-            const float spread = k < batch.spacedCount ? (float(k) + batch.spacingOffset) * batch.spacing : 0.0f;
-            lifetime[lane] = StartValueAtLeast(lifetime[lane], 0.000001f);
-            remaining[lane] = lifetime[lane] - batch.elapsed - spread;
-            anyAlive = anyAlive || remaining[lane] > 0.0f;
-        }
-        if (!anyAlive)
-            continue;
+        // The draws of a run, in the generator's order; only surviving blocks draw past the lifetime.
         const size_t at = nextIndex;
-        nextIndex += size_t(left < 4 ? left : 4);
-
-        float signValue[4];
-        DrawParticleRandom4(random, words, r);
-        GetParticleRandomValues4(words, kParticleRandomRotationSign, signValue);
-        // Kept as a vector: lane stores read back as one vector would stall the rotation below.
-        const __m128 turnsForward = _mm_cmplt_ps(_mm_set1_ps(randomizeRotationDirection), _mm_loadu_ps(signValue));
-        const __m128 sign = _mm_or_ps(_mm_and_ps(turnsForward, _mm_set1_ps(1.0f)), _mm_andnot_ps(turnsForward, _mm_set1_ps(-1.0f)));
-        for (int lane = 0; lane < 4; ++lane)
+        size_t blocks = 0;
+        for (size_t block = 0; block < kStartValueRunBlocks && first < batch.particleCount; ++block, first += 4, left -= 4)
         {
-            const size_t i = at + size_t(lane);
-            seeds[i] = words[lane];
-            px[i] = place.x;
-            py[i] = place.y;
-            pz[i] = place.z;
-            vx[i] = forward.x;
-            vy[i] = forward.y;
-            vz[i] = forward.z;
-            mx[i] = my[i] = mz[i] = 0.0f;
-            const float inverse = 1.0f / lifetime[lane];
-            inverseLifetime[i] = inverse;
-            age[i] = (1.0f - remaining[lane] * inverse) * 100.0f;
-        }
-
-        // Sizes below 0 (and NaN, which maxps turns into its second operand) start at 0.
-        float x[4], y[4], z[4];
-        DrawParticleRandom4(random, words, r);
-        startSize.Evaluate4(times, r, x);
-        _mm_storeu_ps(x, _mm_max_ps(_mm_loadu_ps(x), _mm_setzero_ps()));
-        _mm_storeu_ps(y, _mm_loadu_ps(x));
-        _mm_storeu_ps(z, _mm_loadu_ps(x));
-        if (drawSize3D)
-        {
-            DrawParticleRandom4(random, words, r);
-            startSizeY.Evaluate4(times, r, y);
-            DrawParticleRandom4(random, words, r);
-            startSizeZ.Evaluate4(times, r, z);
-            _mm_storeu_ps(y, _mm_max_ps(_mm_loadu_ps(y), _mm_setzero_ps()));
-            _mm_storeu_ps(z, _mm_max_ps(_mm_loadu_ps(z), _mm_setzero_ps()));
-        }
-        _mm_storeu_ps(sx + at, _mm_loadu_ps(x));
-        if (size3DStored)
-        {
-            _mm_storeu_ps(sy + at, _mm_loadu_ps(y));
-            _mm_storeu_ps(sz + at, _mm_loadu_ps(z));
-        }
-        if (currentSize)
-        {
-            for (int lane = 0; lane < 4; ++lane)
+            float* const lifetime = draws.lifetime + 4 * blocks;
+            DrawParticleRandom4(generator, words, r);
+            startLifetime.Evaluate4(times, r, lifetime);
+            // Particle k is (k + offset) x spacing older while k is below the spaced count. k fits
+            // in 31 bits, where the lanes' conversion rounds as the scalar one does; maxps gives
+            // the bound for a NaN lifetime, as StartValueAtLeast does.
+            const __m128i k = _mm_add_epi32(_mm_set1_epi32(first), _mm_setr_epi32(0, 1, 2, 3));
+            const uint64_t spacedLanes = batch.spacedCount > uint64_t(first) ? batch.spacedCount - uint64_t(first) : 0u;
+            const __m128i spaced = _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(int32_t(spacedLanes < 4u ? spacedLanes : 4u)));
+            const __m128 spread = _mm_and_ps(_mm_castsi128_ps(spaced),
+                _mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(k), _mm_set1_ps(batch.spacingOffset)), _mm_set1_ps(batch.spacing)));
+            const __m128 life = _mm_max_ps(_mm_load_ps(lifetime), _mm_set1_ps(0.000001f));
+            const __m128 remaining = _mm_sub_ps(_mm_sub_ps(life, _mm_set1_ps(batch.elapsed)), spread);
+            _mm_store_ps(lifetime, life);
+            _mm_store_ps(draws.remaining + 4 * blocks, remaining);
+            if (_mm_movemask_ps(_mm_cmpgt_ps(remaining, _mm_setzero_ps())) == 0)
+                continue;
+            const size_t lane0 = 4 * blocks;
+            nextIndex += size_t(left < 4 ? left : 4);
+            DrawParticleRandom4(generator, words, r);
+            std::memcpy(seeds + at + lane0, words, sizeof(words));
+            DrawParticleRandom4(generator, words, draws.size[0] + lane0);
+            if (drawSize3D)
             {
-                const size_t i = at + size_t(lane);
-                p.currentSize.x[i] = x[lane];
-                if (size3DStored)
-                {
-                    p.currentSize.y[i] = y[lane];
-                    p.currentSize.z[i] = z[lane];
-                }
+                DrawParticleRandom4(generator, words, draws.size[1] + lane0);
+                DrawParticleRandom4(generator, words, draws.size[2] + lane0);
+            }
+            DrawParticleRandom4(generator, words, draws.rotation[0] + lane0);
+            if (drawRotation3D)
+            {
+                DrawParticleRandom4(generator, words, draws.rotation[1] + lane0);
+                DrawParticleRandom4(generator, words, draws.rotation[2] + lane0);
+            }
+            DrawParticleRandom4(generator, words, draws.color + lane0);
+            ++blocks;
+        }
+        if (blocks == 0)
+            continue;
+
+        // Each surviving block writes all four lanes, past the batch's last particle too.
+        const size_t lanes = 4 * blocks;
+        FillFloats(px + at, lanes, place.x);
+        FillFloats(py + at, lanes, place.y);
+        FillFloats(pz + at, lanes, place.z);
+        FillFloats(vx + at, lanes, forward.x);
+        FillFloats(vy + at, lanes, forward.y);
+        FillFloats(vz + at, lanes, forward.z);
+        FillFloats(mx + at, lanes, 0.0f);
+        FillFloats(my + at, lanes, 0.0f);
+        FillFloats(mz + at, lanes, 0.0f);
+        for (size_t i = 0; i < lanes; i += 4)
+        {
+            const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), _mm_load_ps(draws.lifetime + i));
+            _mm_storeu_ps(inverseLifetime + at + i, inverse);
+            const __m128 used = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_load_ps(draws.remaining + i), inverse));
+            _mm_storeu_ps(age + at + i, _mm_mul_ps(used, _mm_set1_ps(100.0f)));
+        }
+
+        // Sizes below 0 (and NaN, which maxps turns into its second operand) start at 0; without
+        // the drawn axes y and z take x's size.
+        for (int axis = 0; axis < storedAxes; ++axis)
+        {
+            const int drawn = drawSize3D ? axis : 0;
+            if (drawn == axis)
+                sizeCurves[axis]->EvaluateBlocks(times, draws.size[axis], values, blocks);
+            for (size_t i = 0; i < lanes; i += 4)
+            {
+                const __m128 size = axis == drawn ? _mm_max_ps(_mm_load_ps(values + i), _mm_setzero_ps()) : _mm_loadu_ps(sizes[0] + at + i);
+                _mm_storeu_ps(sizes[axis] + at + i, size);
+                if (currentSize)
+                    _mm_storeu_ps(currents[axis] + at + i, size);
             }
         }
 
-        DrawParticleRandom4(random, words, r);
-        startRotation.Evaluate4(times, r, z);
-        _mm_storeu_ps(x, _mm_setzero_ps());
-        _mm_storeu_ps(y, _mm_setzero_ps());
-        if (drawRotation3D)
+        // The rotation sign comes from the seed's own draw; undrawn x and y start at 0.
+        for (int slot = 0; slot < 3; ++slot)
         {
-            DrawParticleRandom4(random, words, r);
-            startRotationX.Evaluate4(times, r, x);
-            DrawParticleRandom4(random, words, r);
-            startRotationY.Evaluate4(times, r, y);
-        }
-        _mm_storeu_ps(rz + at, _mm_mul_ps(sign, _mm_loadu_ps(z)));
-        if (rotation3DStored)
-        {
-            _mm_storeu_ps(rx + at, _mm_mul_ps(sign, _mm_loadu_ps(x)));
-            _mm_storeu_ps(ry + at, _mm_mul_ps(sign, _mm_loadu_ps(y)));
-        }
-        if (anyOptional)
-        {
-            for (int lane = 0; lane < 4; ++lane)
+            const int target = rotationTargets[slot];
+            if (target != 2 && !rotation3DStored)
+                continue;
+            if (target == 2 || drawRotation3D)
+                rotationCurves[slot]->EvaluateBlocks(times, draws.rotation[slot], values, blocks);
+            else
+                FillFloats(values, lanes, 0.0f);
+            for (size_t i = 0; i < lanes; i += 4)
             {
-                const size_t i = at + size_t(lane);
-                if (angularVelocity)
-                {
-                    p.angularVelocity.z[i] = 0.0f;
-                    if (rotation3DStored)
-                        p.angularVelocity.x[i] = p.angularVelocity.y[i] = 0.0f;
-                }
-                if (inherited)
-                {
-                    p.inheritedVelocity.x[i] = emitterVelocity.x;
-                    p.inheritedVelocity.y[i] = emitterVelocity.y;
-                    p.inheritedVelocity.z[i] = emitterVelocity.z;
-                }
-                if (noiseSum)
-                    p.noiseSum.x[i] = p.noiseSum.y[i] = p.noiseSum.z[i] = 0.0f;
-                if (noiseValue)
-                    p.noiseValue.x[i] = p.noiseValue.y[i] = p.noiseValue.z[i] = 0.0f;
+                float signValue[4];
+                GetParticleRandomValues4(seeds + at + i, kParticleRandomRotationSign, signValue);
+                const __m128 turnsForward = _mm_cmplt_ps(_mm_set1_ps(randomizeRotationDirection), _mm_loadu_ps(signValue));
+                const __m128 sign = _mm_or_ps(_mm_and_ps(turnsForward, _mm_set1_ps(1.0f)), _mm_andnot_ps(turnsForward, _mm_set1_ps(-1.0f)));
+                _mm_storeu_ps(rotations[target] + at + i, _mm_mul_ps(sign, _mm_load_ps(values + i)));
             }
+        }
+        if (angularVelocity)
+        {
+            for (int axis = 0; axis < storedRotations; ++axis)
+                FillFloats(spins[2 - axis] + at, lanes, 0.0f);
+        }
+        if (inherited)
+        {
+            FillFloats(inheritedArrays[0] + at, lanes, emitterVelocity.x);
+            FillFloats(inheritedArrays[1] + at, lanes, emitterVelocity.y);
+            FillFloats(inheritedArrays[2] + at, lanes, emitterVelocity.z);
+        }
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if (noiseSum)
+                FillFloats(noiseSums[axis] + at, lanes, 0.0f);
+            if (noiseValue)
+                FillFloats(noiseValues[axis] + at, lanes, 0.0f);
         }
 
-        ColorRGBA32 colors[4];
-        DrawParticleRandom4(random, words, r);
-        startColor.Evaluate4(times, r, colors);
-        for (int lane = 0; lane < 4; ++lane)
-            color[at + size_t(lane)] = colors[lane];
-        if (anyLate)
+        startColor.EvaluateBlocks(times, draws.color, colors, blocks);
+        std::memcpy(color + at, colors, lanes * sizeof(ColorRGBA32));
+        if (rotationAxis)
         {
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                const size_t i = at + size_t(lane);
-                if (rotationAxis)
-                {
-                    p.rotationAxis.x[i] = 0.0f;
-                    p.rotationAxis.y[i] = 0.0f;
-                    p.rotationAxis.z[i] = 1.0f;
-                }
-                if (lightFlags)
-                    p.lightFlags.Assign(i, false);
-                for (int32_t stream = 0; stream < 2; ++stream)
-                {
-                    if (!customData[stream])
-                        continue;
-                    ParticleFloat4Arrays& data = p.customData[stream];
-                    data.x[i] = data.y[i] = data.z[i] = data.w[i] = 0.0f;
-                }
-            }
+            FillFloats(axes[0] + at, lanes, 0.0f);
+            FillFloats(axes[1] + at, lanes, 0.0f);
+            FillFloats(axes[2] + at, lanes, 1.0f);
+        }
+        if (lightFlags)
+        {
+            for (size_t i = 0; i < lanes; ++i)
+                p.lightFlags.Assign(at + i, false);
+        }
+        for (int32_t stream = 0; stream < 2; ++stream)
+        {
+            if (!customData[stream])
+                continue;
+            ParticleFloat4Arrays& data = p.customData[stream];
+            FillFloats(data.x.data() + at, lanes, 0.0f);
+            FillFloats(data.y.data() + at, lanes, 0.0f);
+            FillFloats(data.z.data() + at, lanes, 0.0f);
+            FillFloats(data.w.data() + at, lanes, 0.0f);
         }
     }
+    random = generator;
 }
 
 namespace

@@ -5,6 +5,7 @@
 #include "Runtime/Particles/Modules/ParticleCurveModuleProperties.h"
 #include "Runtime/Particles/Modules/ParticleModuleClamps.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+#include "Runtime/Particles/Modules/ParticleSizeFactors.h"
 #include "Runtime/Particles/Modules/ParticleSpeedRemap.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Random/ParticleRandom.h"
@@ -68,24 +69,15 @@ void SizeBySpeedModule::UpdateCurrentSizes(ParticleSystemParticles& p, size_t fi
     const float* const from[3] = {sources[0]->data(), sources[1]->data(), sources[2]->data()};
     float* const to[3] = {currents[0]->data(), currents[1]->data(), currents[2]->data()};
     const uint32_t* const seeds = p.randomSeed.data();
-    size_t i = first;
-    for (; i + 4 <= last; i += 4)
-    {
-        // Built as whole vectors: the curve reads its inputs back as vectors, which lane-by-lane
-        // stores would stall.
-        float u[4];
+    const MinMaxCurveLanes lanes[3] = {MinMaxCurveLanes(*curves[0]), MinMaxCurveLanes(*curves[1]), MinMaxCurveLanes(*curves[2])};
+    const auto block = [&](size_t at, __m128& u, __m128& random) {
         float r[4];
-        _mm_storeu_ps(u, ParticleSpeedFractions4(remap, velocity[0] + i, velocity[1] + i, velocity[2] + i, module[0] + i,
-            module[1] + i, module[2] + i));
-        GetParticleRandomValues4(seeds + i, kRandomProperty, r);
-        for (int axis = 0; axis < axes; ++axis)
-        {
-            float factors[4];
-            curves[axis]->Evaluate4(u, r, factors);
-            const __m128 factor = _mm_max_ps(_mm_loadu_ps(factors), _mm_setzero_ps());
-            _mm_storeu_ps(to[axis] + i, _mm_mul_ps(_mm_loadu_ps(from[axis] + i), factor));
-        }
-    }
+        u = ParticleSpeedFractions4(remap, velocity[0] + at, velocity[1] + at, velocity[2] + at, module[0] + at, module[1] + at,
+            module[2] + at);
+        GetParticleRandomValues4(seeds + at, kRandomProperty, r);
+        random = _mm_loadu_ps(r);
+    };
+    size_t i = ScaleSizesByCurveBlocks(lanes, axes, from, to, first, last, block);
     for (; i < last; ++i)
     {
         const float u = fraction(i);

@@ -4,11 +4,12 @@
 
 #include "Runtime/Particles/Modules/ParticleCurveModuleProperties.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+#include "Runtime/Particles/Modules/ParticleSizeFactors.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
-#include "Runtime/Particles/Storage/ParticleRecord.h"
-#include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/Random/ParticleRandom.h"
+#include "Runtime/Particles/Storage/ParticleRecord.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
 
 SizeModule::SizeModule() : ParticleSystemModule(kParticleModuleSize)
 {
@@ -39,24 +40,14 @@ void SizeModule::UpdateCurrentSizes(ParticleSystemParticles& p, size_t first, si
     float* const to[3] = {currents[0]->data(), currents[1]->data(), currents[2]->data()};
     const float* const ages = p.agePercent.data();
     const uint32_t* const seeds = p.randomSeed.data();
-    size_t i = first;
-    for (; i + 4 <= last; i += 4)
-    {
-        // Built as whole vectors: the curve reads its inputs back as vectors, which lane-by-lane
-        // stores would stall.
-        float t[4];
+    const MinMaxCurveLanes lanes[3] = {MinMaxCurveLanes(*curves[0]), MinMaxCurveLanes(*curves[1]), MinMaxCurveLanes(*curves[2])};
+    const auto block = [&](size_t at, __m128& t, __m128& random) {
         float r[4];
-        _mm_storeu_ps(t, _mm_mul_ps(_mm_loadu_ps(ages + i), _mm_set1_ps(0.01f)));
-        GetParticleRandomValues4(seeds + i, kRandomProperty, r);
-        for (int axis = 0; axis < axes; ++axis)
-        {
-            float factors[4];
-            curves[axis]->Evaluate4(t, r, factors);
-            // maxps gives its second operand, 0, for a NaN factor, as the comparison below does.
-            const __m128 factor = _mm_max_ps(_mm_loadu_ps(factors), _mm_setzero_ps());
-            _mm_storeu_ps(to[axis] + i, _mm_mul_ps(_mm_loadu_ps(from[axis] + i), factor));
-        }
-    }
+        t = _mm_mul_ps(_mm_loadu_ps(ages + at), _mm_set1_ps(0.01f));
+        GetParticleRandomValues4(seeds + at, kRandomProperty, r);
+        random = _mm_loadu_ps(r);
+    };
+    size_t i = ScaleSizesByCurveBlocks(lanes, axes, from, to, first, last, block);
     for (; i < last; ++i)
     {
         const float t = p.agePercent[i] * 0.01f;

@@ -26,8 +26,8 @@ struct ParticleRendererNeeds
 void EnsureRequiredParticleArrays(ParticleSystemParticles& particles, const ParticleSystemModules& modules,
     const ParticleSystemState& state, const ParticleRendererNeeds& renderer);
 
-/// The size chain over particles first .. last - 1: size over lifetime writes the current sizes
-/// (size by speed and the noise's size part are not simulated yet). Nothing without the
+/// The size chain over particles first .. last - 1: size over lifetime writes the current sizes,
+/// size by speed scales them (or the start sizes), then the noise's size part. Nothing without the
 /// current-size group.
 void UpdateParticleCurrentSizes(ParticleSystemParticles& particles, const ParticleSystemModules& modules, size_t first, size_t last);
 

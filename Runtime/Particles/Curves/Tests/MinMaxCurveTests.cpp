@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Memory/Allocation.h"
@@ -244,4 +245,60 @@ TEST_F(MinMaxCurveTest, CopiesOwnTheirCurvesAndReleaseFreesBoth)
     original.ReleaseCurves();
     EXPECT_EQ(original.GetMinCurve(), nullptr);
     EXPECT_EQ(original.GetMaxCurve(), nullptr);
+}
+
+TEST_F(MinMaxCurveTest, TheLaneAndBlockFormsGiveEvaluate4sBitsInEveryMode)
+{
+    struct Case
+    {
+        const char* name;
+        int16_t mode;
+        bool fourKeys;  // a max curve too long for the closed form
+    };
+    const Case cases[] = {{"constant", kMinMaxCurveScalar, false}, {"two constants", kMinMaxCurveTwoScalars, false},
+        {"curve", kMinMaxCurveCurve, false}, {"two curves", kMinMaxCurveTwoCurves, false},
+        {"keyed curve", kMinMaxCurveCurve, true}, {"keyed two curves", kMinMaxCurveTwoCurves, true}};
+    // Both sides of the first curve's split at 0.4, the ends, outside 0..1 and NaN.
+    const float nan = std::nanf("");
+    const float times[] = {0.0f, 0.39999998f, 0.4f, 0.40000001f, 1.0f, 1.5f, -0.25f, nan, 0.7f, 0.123f, 0.9f, 0.05f};
+    const float randoms[] = {0.0f, 1.0f, 0.5f, 0.25f, 0.999f, nan, 0.75f, 0.1f, 0.3f, 0.6f, 0.01f, 1.0f};
+    constexpr size_t kLanes = sizeof(times) / sizeof(times[0]);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MinMaxCurve curve;
+        curve.Reset(c.mode, 3.0f);
+        curve.SetMinScalar(-0.5f);
+        if (c.mode == kMinMaxCurveCurve || c.mode == kMinMaxCurveTwoCurves)
+        {
+            if (c.fourKeys)
+                SetKeys(curve.EditMaxCurve(), {{0.0f, 1.0f}, {0.3f, 2.0f}, {0.6f, -3.0f}, {1.0f, 4.0f}});
+            else
+                SetKeys(curve.EditMaxCurve(), {{0.0f, 1.0f, 0.0f, 2.0f}, {0.4f, 2.0f, -1.0f, -1.0f}, {1.0f, -0.5f, 3.0f, 0.0f}});
+            SetKeys(curve.EditMinCurve(), {{0.0f, -1.0f}, {1.0f, 0.5f}});
+            curve.RefreshOptimizedFlag();
+            ASSERT_EQ(curve.IsOptimized(), !c.fourKeys);
+        }
+        const MinMaxCurveLanes lanes(curve);
+        for (size_t at = 0; at < kLanes; at += 4)
+        {
+            float expected[4];
+            curve.Evaluate4(times + at, randoms + at, expected);
+            float got[4];
+            _mm_storeu_ps(got, lanes.Evaluate(_mm_loadu_ps(times + at), _mm_loadu_ps(randoms + at)));
+            EXPECT_EQ(std::memcmp(got, expected, sizeof(got)), 0) << "lanes at " << at;
+        }
+        // Blocks that share one set of times, as a batch of births evaluates them.
+        for (size_t at = 0; at < kLanes; at += 4)
+        {
+            float blocks[kLanes];
+            curve.EvaluateBlocks(times + at, randoms, blocks, kLanes / 4);
+            for (size_t block = 0; block < kLanes; block += 4)
+            {
+                float expected[4];
+                curve.Evaluate4(times + at, randoms + block, expected);
+                EXPECT_EQ(std::memcmp(blocks + block, expected, sizeof(expected)), 0) << "blocks at " << at << ", " << block;
+            }
+        }
+    }
 }

@@ -336,3 +336,43 @@ TEST_F(MinMaxGradientColorTest, StoredKeyCountsPastTheSlotsReadAsEight)
         EvaluateOne(read->m_Field, 0.5f, 0.5f);
     }
 }
+
+TEST_F(MinMaxGradientColorTest, BlocksThatShareTheirTimesGiveEvaluate4sBytesInEveryMode)
+{
+    struct Case
+    {
+        const char* name;
+        int16_t mode;
+        int32_t maxGradientMode;
+    };
+    const Case cases[] = {{"colour", kMinMaxGradientColor, kGradientModeBlend}, {"gradient", kMinMaxGradientGradient, kGradientModeBlend},
+        {"two colours", kMinMaxGradientTwoColors, kGradientModeBlend}, {"two gradients", kMinMaxGradientTwoGradients, kGradientModeFixed},
+        {"random colour", kMinMaxGradientRandomColor, kGradientModeBlend}};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float randoms[12] = {0.0f, 1.0f, 0.5f, 0.25f, 0.999f, nan, 0.75f, 0.1f, -0.5f, 1.5f, 0.01f, 0.3f};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MinMaxGradient gradient;
+        gradient.Reset(c.mode);
+        gradient.SetMinColor(ColorRGBAf{1.0f, 0.2f, 0.0f, 1.0f});
+        gradient.SetMaxColor(ColorRGBAf{0.0f, 0.6f, 1.0f, 0.5f});
+        if (Gradient* high = gradient.GetMaxGradient())
+            SetRedGreenBlue(*high, c.maxGradientMode);
+        if (Gradient* low = gradient.GetMinGradient())
+            SetRedGreenBlue(*low, kGradientModeBlend);
+        for (float t : {0.0f, 0.3f, 1.0f})
+        {
+            const float times[4] = {t, t, t, t};
+            ColorRGBA32 blocks[12];
+            gradient.EvaluateBlocks(times, randoms, blocks, 3);
+            for (size_t block = 0; block < 12; block += 4)
+            {
+                ColorRGBA32 expected[4];
+                gradient.Evaluate4(times, randoms + block, expected);
+                for (size_t lane = 0; lane < 4; ++lane)
+                    EXPECT_EQ(blocks[block + lane], expected[lane]) << "t " << t << ", lane " << block + lane;
+            }
+        }
+    }
+}

@@ -187,64 +187,83 @@ TEST_F(ParticleBillboardsTest, TheOrderArrayChoosesWhichParticleEachSlotDraws)
 }
 
 // Against a double-precision reading of the same formulas, over seeded particles and a turned
-// camera: positions and normals within 1e-6 relative.
+// camera, without a pivot and shifted by one in the particles' sizes (the extended path): positions
+// and normals within 1e-6 relative.
 TEST_F(ParticleBillboardsTest, SeededParticlesMatchADoublePrecisionReference)
 {
-    const size_t count = 1000;
-    Make(count);
-    uint32_t state = 12345u;
-    auto next = [&state]() {
-        state = state * 1664525u + 1013904223u;
-        return float(state >> 8) / float(1u << 24);
-    };
-    for (size_t i = 0; i < count; ++i)
+    for (const Vector3f pivot : {Vector3f(0, 0, 0), Vector3f(0.25f, -0.5f, 0.1f)})
     {
-        m_Particles->position.x[i] = next() * 20.0f - 10.0f;
-        m_Particles->position.y[i] = next() * 20.0f - 10.0f;
-        m_Particles->position.z[i] = next() * 20.0f - 10.0f;
-        m_Particles->size.x[i] = 0.1f + next() * 3.0f;
-        m_Particles->rotation.z[i] = next() * 12.0f - 6.0f;
-    }
-    ParticleBillboardJob job;
-    job.alignment.SetTR(Vector3f(0, 0, 0), AxisAngleToQuaternion(NormalizeSafe(Vector3f(1, 2, 3)), 0.8f));
-    job.simulationToWorld.SetTR(Vector3f(1, -2, 3), AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.3f));
-    job.emitterScale = Vector3f(1.5f, 0.5f, 2.0f);
-    job.fixedNormal = Vector3f(0.1f, 0.2f, 0.3f);
-    job.radialWeight = 0.70710677f;
-    const std::vector<ParticleBillboardVertex> v = Generate(job);
-
-    const double sign[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
-    for (size_t i = 0; i < count; ++i)
-    {
-        double centre[3];
-        for (int r = 0; r < 3; ++r)
-            centre[r] = double(job.simulationToWorld.Get(r, 0)) * m_Particles->position.x[i] +
-                double(job.simulationToWorld.Get(r, 1)) * m_Particles->position.y[i] +
-                double(job.simulationToWorld.Get(r, 2)) * m_Particles->position.z[i] + double(job.simulationToWorld.Get(r, 3));
-        const double scale[3] = {job.emitterScale.x, job.emitterScale.z, job.emitterScale.y};
-        const double h = double(m_Particles->size.x[i]) * 0.5;
-        const double a = -double(m_Particles->rotation.z[i]);
-        for (int c = 0; c < 4; ++c)
+        SCOPED_TRACE(testing::Message() << "pivot " << pivot.x << " " << pivot.y << " " << pivot.z);
+        const size_t count = 1000;
+        Make(count);
+        uint32_t state = 12345u;
+        auto next = [&state]() {
+            state = state * 1664525u + 1013904223u;
+            return float(state >> 8) / float(1u << 24);
+        };
+        for (size_t i = 0; i < count; ++i)
         {
-            // The corner's square offset turned by -angle in the (right, up) plane.
-            const double x = sign[c][0] * h;
-            const double y = sign[c][1] * h;
-            const double rx = x * std::cos(a) - y * std::sin(a);
-            const double ry = x * std::sin(a) + y * std::cos(a);
-            double offset[3];
+            m_Particles->position.x[i] = next() * 20.0f - 10.0f;
+            m_Particles->position.y[i] = next() * 20.0f - 10.0f;
+            m_Particles->position.z[i] = next() * 20.0f - 10.0f;
+            m_Particles->size.x[i] = 0.1f + next() * 3.0f;
+            m_Particles->rotation.z[i] = next() * 12.0f - 6.0f;
+        }
+        ParticleBillboardJob job;
+        job.alignment.SetTR(Vector3f(0, 0, 0), AxisAngleToQuaternion(NormalizeSafe(Vector3f(1, 2, 3)), 0.8f));
+        job.simulationToWorld.SetTR(Vector3f(1, -2, 3), AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.3f));
+        job.emitterScale = Vector3f(1.5f, 0.5f, 2.0f);
+        job.fixedNormal = Vector3f(0.1f, 0.2f, 0.3f);
+        job.radialWeight = 0.70710677f;
+        job.extended = UsesExtendedBillboardPath(pivot, false, false);
+        job.pivot = pivot;
+        const std::vector<ParticleBillboardVertex> v = Generate(job);
+
+        const double sign[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+        for (size_t i = 0; i < count; ++i)
+        {
+            double centre[3];
             for (int r = 0; r < 3; ++r)
-                offset[r] = scale[r] * (double(job.alignment.Get(r, 0)) * rx + double(job.alignment.Get(r, 1)) * ry);
-            const double length = std::sqrt(offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2]);
-            const ParticleBillboardVertex& vertex = v[i * 4 + size_t(c)];
-            const float got[3] = {vertex.position.x, vertex.position.y, vertex.position.z};
-            const float normal[3] = {vertex.normal.x, vertex.normal.y, vertex.normal.z};
-            const double fixed[3] = {job.fixedNormal.x, job.fixedNormal.y, job.fixedNormal.z};
-            for (int r = 0; r < 3; ++r)
+                centre[r] = double(job.simulationToWorld.Get(r, 0)) * m_Particles->position.x[i] +
+                    double(job.simulationToWorld.Get(r, 1)) * m_Particles->position.y[i] +
+                    double(job.simulationToWorld.Get(r, 2)) * m_Particles->position.z[i] + double(job.simulationToWorld.Get(r, 3));
+            const double scale[3] = {job.emitterScale.x, job.emitterScale.z, job.emitterScale.y};
+            const double size = m_Particles->size.x[i];
+            const double h = size * 0.5;
+            const double a = -double(m_Particles->rotation.z[i]);
+            // Corners 2 and 3 bend their normals as the mirror images of corners 0 and 1.
+            double units[2][3];
+            for (int c = 0; c < 4; ++c)
             {
-                const double want = centre[r] + offset[r];
-                EXPECT_NEAR(got[r], want, 1e-6 * std::max(1.0, std::abs(want)) * 16) << i << " " << c << " " << r;
-                const double wantNormal = fixed[r] + 0.70710677 * offset[r] / length;
-                EXPECT_NEAR(normal[r], wantNormal, 1e-6 * std::max(1.0, std::abs(wantNormal)) * 4) << i << " " << c;
+                // The corner's square offset shifted by the pivot, turned by -angle in the (right, up)
+                // plane; the pivot's z goes along the alignment's forward axis.
+                const double x = sign[c][0] * h + double(pivot.x) * size;
+                const double y = sign[c][1] * h + double(pivot.y) * size;
+                const double rx = x * std::cos(a) - y * std::sin(a);
+                const double ry = x * std::sin(a) + y * std::cos(a);
+                const double rz = double(pivot.z) * size;
+                double offset[3];
+                for (int r = 0; r < 3; ++r)
+                    offset[r] = scale[r] *
+                        (double(job.alignment.Get(r, 0)) * rx + double(job.alignment.Get(r, 1)) * ry + double(job.alignment.Get(r, 2)) * rz);
+                const double length = std::sqrt(offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2]);
+                if (c < 2)
+                {
+                    for (int r = 0; r < 3; ++r)
+                        units[c][r] = offset[r] / length;
+                }
+                const double bendSign = c < 2 ? 1.0 : -1.0;
+                const ParticleBillboardVertex& vertex = v[i * 4 + size_t(c)];
+                const float got[3] = {vertex.position.x, vertex.position.y, vertex.position.z};
+                const float normal[3] = {vertex.normal.x, vertex.normal.y, vertex.normal.z};
+                const double fixed[3] = {job.fixedNormal.x, job.fixedNormal.y, job.fixedNormal.z};
+                for (int r = 0; r < 3; ++r)
+                {
+                    const double want = centre[r] + offset[r];
+                    EXPECT_NEAR(got[r], want, 1e-6 * std::max(1.0, std::abs(want)) * 16) << i << " " << c << " " << r;
+                    const double wantNormal = fixed[r] + 0.70710677 * bendSign * units[c % 2][r];
+                    EXPECT_NEAR(normal[r], wantNormal, 1e-6 * std::max(1.0, std::abs(wantNormal)) * 4) << i << " " << c;
+                }
             }
         }
     }

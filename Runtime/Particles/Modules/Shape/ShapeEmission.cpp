@@ -3,6 +3,8 @@
 // then the common finish that blends the direction, jitters the position and carries both through
 // the shape and emitter matrices.
 #include <cmath>
+#include <cstdint>
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include "Runtime/Math/Matrix4x4.h"
@@ -74,6 +76,23 @@ ParticleLanes AlongMode(Rand4& random, const ShapeEmissionContext& c, int32_t mo
         n = 1;
     const float inverse = ParticleReciprocal(float(n));
     ParticleLanes out;
+    if (groupStart + 4u <= size_t(INT32_MAX))
+    {
+        // The loop below in four lanes: below 2^31 the lanes' conversion rounds as the scalar one,
+        // and one vector store hands the angles to the sine and cosine without a stall.
+        const __m128 k = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(int32_t(groupStart)), _mm_setr_epi32(0, 1, 2, 3)));
+        __m128 v = _mm_mul_ps(_mm_mul_ps(k, _mm_set1_ps(inverse)), _mm_set1_ps(range));
+        if (sigma.v[0] > 0.0f)
+        {
+            const __m128 s4 = _mm_set1_ps(sigma.v[0]);
+            const __m128 q = _mm_div_ps(v, s4);
+            const __m128 nq = ParticleNearest4(q);
+            const __m128 above = _mm_cmpgt_ps(nq, q);
+            v = _mm_mul_ps(_mm_or_ps(_mm_and_ps(above, _mm_sub_ps(nq, _mm_set1_ps(1.0f))), _mm_andnot_ps(above, nq)), s4);
+        }
+        _mm_storeu_ps(out.v, v);
+        return out;
+    }
     for (int lane = 0; lane < 4; ++lane)
     {
         float v = float(groupStart + size_t(lane)) * inverse * range;
@@ -388,39 +407,53 @@ void ShapeModule::PlaceNewParticles(ParticleSystemParticles& particles, const Ve
                     phi.v[lane] = (1.0f - uPhi.v[lane]) * kTwoPi;
                 ParticleFastCosSin4(phi.v, cosPhi.v, sinPhi.v);
             }
-            for (int lane = 0; lane < 4; ++lane)
+            // Lane by lane the scalar formulas, kept in vectors: the finish reads the sample back
+            // as vectors, which lane stores would stall.
+            const __m128 one = _mm_set1_ps(1.0f);
+            const __m128 rho4 = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(uRho.v), _mm_set1_ps(inner)), _mm_sub_ps(one, _mm_loadu_ps(uRho.v))));
+            const __m128 cx = _mm_mul_ps(rho4, _mm_loadu_ps(cosTheta.v));
+            const __m128 cy = _mm_mul_ps(rho4, _mm_loadu_ps(sinTheta.v));
+            __m128 dcx = cx;
+            __m128 dcy = cy;
+            if (blend)
             {
-                const float rho = std::sqrt(uRho.v[lane] * inner + (1.0f - uRho.v[lane]));
-                const float cx = rho * cosTheta.v[lane];
-                const float cy = rho * sinTheta.v[lane];
-                float dcx = cx;
-                float dcy = cy;
-                if (blend)
-                {
-                    // The cone tilts its own disc point instead of taking a random direction.
-                    const float rhoBlend = std::sqrt(uR.v[lane] * 0.01f + (1.0f - uR.v[lane]));
-                    dcx = cx + randomDirection * (rhoBlend * cosPhi.v[lane] - cx);
-                    dcy = cy + randomDirection * (rhoBlend * sinPhi.v[lane] - cy);
-                }
-                s.p[0].v[lane] = r * cx;
-                s.p[1].v[lane] = r * cy;
-                s.p[2].v[lane] = 0.0f;
-                s.d[0].v[lane] = dcx * sinA;
-                s.d[1].v[lane] = dcy * sinA;
-                s.d[2].v[lane] = cosA;
-                if (volume)
-                {
-                    const float dx = s.d[0].v[lane], dy = s.d[1].v[lane], dz = s.d[2].v[lane];
-                    const float squared = dx * dx + dy * dy + dz * dz;
-                    if (squared > 1e-30f)
-                    {
-                        const float inverse = ParticleReciprocalSqrt(squared);
-                        s.p[0].v[lane] += dx * inverse * length * uLength.v[lane];
-                        s.p[1].v[lane] += dy * inverse * length * uLength.v[lane];
-                        s.p[2].v[lane] += dz * inverse * length * uLength.v[lane];
-                    }
-                }
+                // The cone tilts its own disc point instead of taking a random direction.
+                const __m128 rhoBlend =
+                    _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(uR.v), _mm_set1_ps(0.01f)), _mm_sub_ps(one, _mm_loadu_ps(uR.v))));
+                const __m128 amount = _mm_set1_ps(randomDirection);
+                dcx = _mm_add_ps(cx, _mm_mul_ps(amount, _mm_sub_ps(_mm_mul_ps(rhoBlend, _mm_loadu_ps(cosPhi.v)), cx)));
+                dcy = _mm_add_ps(cy, _mm_mul_ps(amount, _mm_sub_ps(_mm_mul_ps(rhoBlend, _mm_loadu_ps(sinPhi.v)), cy)));
             }
+            const __m128 radius4 = _mm_set1_ps(r);
+            __m128 px = _mm_mul_ps(radius4, cx);
+            __m128 py = _mm_mul_ps(radius4, cy);
+            __m128 pz = _mm_setzero_ps();
+            const __m128 dx = _mm_mul_ps(dcx, _mm_set1_ps(sinA));
+            const __m128 dy = _mm_mul_ps(dcy, _mm_set1_ps(sinA));
+            const __m128 dz = _mm_set1_ps(cosA);
+            if (volume)
+            {
+                // Along the unit direction by the drawn share of the length; a lane too short to
+                // have a direction keeps its disc point (selected, so -0 stays -0).
+                const __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+                const __m128 usable = _mm_cmpgt_ps(squared, _mm_set1_ps(1e-30f));
+                const __m128 inverse = ParticleReciprocalSqrt4(squared);
+                const __m128 share = _mm_loadu_ps(uLength.v);
+                const __m128 length4 = _mm_set1_ps(length);
+                const auto move = [&](__m128 p, __m128 d) {
+                    const __m128 moved = _mm_add_ps(p, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(d, inverse), length4), share));
+                    return _mm_or_ps(_mm_and_ps(usable, moved), _mm_andnot_ps(usable, p));
+                };
+                px = move(px, dx);
+                py = move(py, dy);
+                pz = move(pz, dz);
+            }
+            _mm_storeu_ps(s.p[0].v, px);
+            _mm_storeu_ps(s.p[1].v, py);
+            _mm_storeu_ps(s.p[2].v, pz);
+            _mm_storeu_ps(s.d[0].v, dx);
+            _mm_storeu_ps(s.d[1].v, dy);
+            _mm_storeu_ps(s.d[2].v, dz);
             if (blend)
                 randomDirection = 0.0f;
         }
@@ -430,13 +463,16 @@ void ShapeModule::PlaceNewParticles(ParticleSystemParticles& particles, const Ve
             const float innerRadius = std::fmax(r - radiusThickness * r, 0.01f);
             ParticleLanes cosTheta, sinTheta;
             ParticleFastCosSin4(along.v, cosTheta.v, sinTheta.v);
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                const float rr = uR.v[lane] * innerRadius + (1.0f - uR.v[lane]) * r;
-                s.p[0].v[lane] = s.d[0].v[lane] = rr * cosTheta.v[lane];
-                s.p[1].v[lane] = s.d[1].v[lane] = rr * sinTheta.v[lane];
-                s.p[2].v[lane] = s.d[2].v[lane] = 0.0f;
-            }
+            const __m128 u = _mm_loadu_ps(uR.v);
+            const __m128 rr = _mm_add_ps(_mm_mul_ps(u, _mm_set1_ps(innerRadius)), _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1.0f), u), _mm_set1_ps(r)));
+            const __m128 x = _mm_mul_ps(rr, _mm_loadu_ps(cosTheta.v));
+            const __m128 y = _mm_mul_ps(rr, _mm_loadu_ps(sinTheta.v));
+            _mm_storeu_ps(s.p[0].v, x);
+            _mm_storeu_ps(s.d[0].v, x);
+            _mm_storeu_ps(s.p[1].v, y);
+            _mm_storeu_ps(s.d[1].v, y);
+            _mm_storeu_ps(s.p[2].v, _mm_setzero_ps());
+            _mm_storeu_ps(s.d[2].v, _mm_setzero_ps());
         }
         else
         {

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <emmintrin.h>
 #include <limits>
 
 #include "Runtime/Particles/Random/ParticleRandom.h"
@@ -86,19 +87,10 @@ float ParticleFastCos(float radians)
 
 namespace
 {
-// Nearest and QuarterTurnPolynomial of four lanes, operation for operation.
-inline __m128 Nearest4(__m128 x)
-{
-    const __m128 sign = _mm_set1_ps(-0.0f);
-    const __m128 magnitude = _mm_andnot_ps(sign, x);
-    const __m128 big = _mm_set1_ps(8388608.0f);
-    const __m128 rounded = _mm_or_ps(_mm_sub_ps(_mm_add_ps(magnitude, big), big), _mm_and_ps(sign, x));
-    const __m128 small = _mm_cmplt_ps(magnitude, big);
-    return _mm_or_ps(_mm_and_ps(small, rounded), _mm_andnot_ps(small, x));
-}
+// QuarterTurnPolynomial of four lanes, operation for operation.
 inline __m128 QuarterTurnPolynomial4(__m128 turns)
 {
-    const __m128 b = _mm_sub_ps(_mm_set1_ps(0.25f), _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(turns, Nearest4(turns))));
+    const __m128 b = _mm_sub_ps(_mm_set1_ps(0.25f), _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(turns, ParticleNearest4(turns))));
     const __m128 e = _mm_mul_ps(b, b);
     __m128 v = _mm_add_ps(_mm_set1_ps(-76.56862f), _mm_mul_ps(e, _mm_set1_ps(39.657032f)));
     v = _mm_add_ps(_mm_set1_ps(81.60182f), _mm_mul_ps(e, v));
@@ -127,6 +119,28 @@ float ParticleFastCubeRoot(float m)
     const float g = third - k;
     const float power = std::bit_cast<float>(uint32_t(int32_t(k) + 127) << 23);
     return (1.0f + g * (0.6822701f + g * 0.31772992f)) * power;
+}
+
+__m128 ParticleFastCubeRoot4(__m128 m)
+{
+    // ParticleFastCubeRoot's steps lane by lane: the exponent and fraction from the bits, the same
+    // polynomials in the same order; maxps with the bound first keeps a NaN third as the scalar
+    // comparison does, and the truncating conversion gives NaN the scalar cast's result.
+    const __m128i bits = _mm_castps_si128(m);
+    const __m128 exponent = _mm_cvtepi32_ps(_mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF)), _mm_set1_epi32(127)));
+    const __m128 fraction = _mm_sub_ps(
+        _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x7FFFFF)), _mm_set1_epi32(0x3F800000))), _mm_set1_ps(1.0f));
+    __m128 log2 = _mm_add_ps(_mm_set1_ps(-0.6322882f), _mm_mul_ps(fraction, _mm_set1_ps(0.19438113f)));
+    log2 = _mm_add_ps(_mm_set1_ps(1.4379071f), _mm_mul_ps(fraction, log2));
+    log2 = _mm_add_ps(exponent, _mm_mul_ps(fraction, log2));
+    const __m128 third = _mm_max_ps(_mm_set1_ps(-127.0f), _mm_mul_ps(log2, _mm_set1_ps(0.33333334f)));
+    const __m128 nearest = ParticleNearest4(third);
+    const __m128 above = _mm_cmpgt_ps(nearest, third);
+    const __m128 k = _mm_or_ps(_mm_and_ps(above, _mm_sub_ps(nearest, _mm_set1_ps(1.0f))), _mm_andnot_ps(above, nearest));
+    const __m128 g = _mm_sub_ps(third, k);
+    const __m128 power = _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(_mm_cvttps_epi32(k), _mm_set1_epi32(127)), 23));
+    const __m128 curve = _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(g, _mm_add_ps(_mm_set1_ps(0.6822701f), _mm_mul_ps(g, _mm_set1_ps(0.31772992f)))));
+    return _mm_mul_ps(curve, power);
 }
 
 float ParticleFastAtan2(float y, float x)
@@ -243,22 +257,22 @@ void RandomIntRange4(Rand4& random, const int32_t low[4], const int32_t high[4],
 
 void RandomPointInSphere4(Rand4& random, const ParticleLanes& first, const ParticleLanes& second, ParticleLanes out[3])
 {
+    // The scalar formulas in four lanes (the same operations, the same bits).
     uint32_t words[4];
     ParticleLanes u, v, w;
     DrawParticleRandom4(random, words, u.v);
     DrawParticleRandom4(random, words, v.v);
     DrawParticleRandom4(random, words, w.v);
-    for (int lane = 0; lane < 4; ++lane)
-    {
-        const float z = 1.0f - 2.0f * u.v[lane];
-        const float phi = (1.0f - v.v[lane]) * 6.2831855f;
-        const float s = std::sqrt(1.0f - z * z);
-        const float m = w.v[lane] * first.v[lane] + (1.0f - w.v[lane]) * second.v[lane];
-        const float radius = ParticleFastCubeRoot(m);
-        out[0].v[lane] = ParticleFastCos(phi) * s * radius;
-        out[1].v[lane] = ParticleFastSin(phi) * s * radius;
-        out[2].v[lane] = z * radius;
-    }
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 z = _mm_sub_ps(one, _mm_mul_ps(_mm_set1_ps(2.0f), _mm_loadu_ps(u.v)));
+    const __m128 turns = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_loadu_ps(v.v)), _mm_set1_ps(6.2831855f)), _mm_set1_ps(0.15915494f));
+    const __m128 s = _mm_sqrt_ps(_mm_sub_ps(one, _mm_mul_ps(z, z)));
+    const __m128 weight = _mm_loadu_ps(w.v);
+    const __m128 m = _mm_add_ps(_mm_mul_ps(weight, _mm_loadu_ps(first.v)), _mm_mul_ps(_mm_sub_ps(one, weight), _mm_loadu_ps(second.v)));
+    const __m128 radius = ParticleFastCubeRoot4(m);
+    _mm_storeu_ps(out[0].v, _mm_mul_ps(_mm_mul_ps(QuarterTurnPolynomial4(turns), s), radius));
+    _mm_storeu_ps(out[1].v, _mm_mul_ps(_mm_mul_ps(QuarterTurnPolynomial4(_mm_sub_ps(turns, _mm_set1_ps(0.25f))), s), radius));
+    _mm_storeu_ps(out[2].v, _mm_mul_ps(z, radius));
 }
 
 void RandomUnitVector4(Rand4& random, ParticleLanes out[3])
@@ -267,13 +281,11 @@ void RandomUnitVector4(Rand4& random, ParticleLanes out[3])
     ParticleLanes u, v;
     DrawParticleRandom4(random, words, u.v);
     DrawParticleRandom4(random, words, v.v);
-    for (int lane = 0; lane < 4; ++lane)
-    {
-        const float z = 1.0f - 2.0f * u.v[lane];
-        const float phi = (1.0f - v.v[lane]) * 6.2831855f;
-        const float s = std::sqrt(1.0f - z * z);
-        out[0].v[lane] = ParticleFastCos(phi) * s;
-        out[1].v[lane] = ParticleFastSin(phi) * s;
-        out[2].v[lane] = z;
-    }
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 z = _mm_sub_ps(one, _mm_mul_ps(_mm_set1_ps(2.0f), _mm_loadu_ps(u.v)));
+    const __m128 turns = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_loadu_ps(v.v)), _mm_set1_ps(6.2831855f)), _mm_set1_ps(0.15915494f));
+    const __m128 s = _mm_sqrt_ps(_mm_sub_ps(one, _mm_mul_ps(z, z)));
+    _mm_storeu_ps(out[0].v, _mm_mul_ps(QuarterTurnPolynomial4(turns), s));
+    _mm_storeu_ps(out[1].v, _mm_mul_ps(QuarterTurnPolynomial4(_mm_sub_ps(turns, _mm_set1_ps(0.25f))), s));
+    _mm_storeu_ps(out[2].v, z);
 }

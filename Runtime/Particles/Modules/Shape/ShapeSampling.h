@@ -41,6 +41,17 @@ inline float ParticleNearest(float x)
     return std::signbit(x) ? -rounded : rounded;
 }
 
+/// ParticleNearest of four lanes, operation for operation.
+inline __m128 ParticleNearest4(__m128 x)
+{
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 magnitude = _mm_andnot_ps(sign, x);
+    const __m128 big = _mm_set1_ps(8388608.0f);
+    const __m128 rounded = _mm_or_ps(_mm_sub_ps(_mm_add_ps(magnitude, big), big), _mm_and_ps(sign, x));
+    const __m128 small = _mm_cmplt_ps(magnitude, big);
+    return _mm_or_ps(_mm_and_ps(small, rounded), _mm_andnot_ps(small, x));
+}
+
 /// Sine and cosine from a polynomial in the angle's distance to the nearest quarter turn.
 float ParticleFastSin(float radians);
 float ParticleFastCos(float radians);
@@ -48,6 +59,8 @@ float ParticleFastCos(float radians);
 void ParticleFastCosSin4(const float radians[4], float cosine[4], float sine[4]);
 /// The cube root of m > 0 as 2^(log2(m) / 3), both from short polynomials.
 float ParticleFastCubeRoot(float m);
+/// ParticleFastCubeRoot of four lanes, the same bits in each.
+__m128 ParticleFastCubeRoot4(__m128 m);
 /// atan2(y, x) from an odd polynomial on [0, 1] and the quadrant from the signs.
 float ParticleFastAtan2(float y, float x);
 

@@ -126,9 +126,19 @@ TEST(InitialModuleOracle, MainEmissionMatchesTheScalarOracleInEveryDrawOnOneAndT
     constexpr int kCount = 1000;
     constexpr uint32_t kSeed = 0xC0FFEEu;
     const Ranges ranges;
-    for (bool threeAxes : {false, true})
+    // A batch 6 s late whose particle k was born 0.01 k s after the first: with lifetimes of 1-4 s
+    // the first blocks are dead, then dead and live blocks mix, so the live ones are packed
+    // together and a dead one draws only its lifetime.
+    struct Case
     {
-        SCOPED_TRACE(threeAxes ? "3D" : "1D");
+        bool threeAxes;
+        float elapsed;
+        float spacing;
+    };
+    for (const Case& c : {Case{false, 0.0f, 0.0f}, Case{true, 0.0f, 0.0f}, Case{false, 6.0f, -0.01f}, Case{true, 6.0f, -0.01f}})
+    {
+        const bool threeAxes = c.threeAxes;
+        SCOPED_TRACE(testing::Message() << (threeAxes ? "3D" : "1D") << " elapsed " << c.elapsed);
         InitialModule module;
         Configure(module, ranges, kSeed);
         module.size3D = threeAxes;
@@ -144,17 +154,35 @@ TEST(InitialModuleOracle, MainEmissionMatchesTheScalarOracleInEveryDrawOnOneAndT
         ParticleSystemReadOnlyState settings;
         ParticleEmissionBatch batch;
         batch.particleCount = kCount;
+        batch.elapsed = c.elapsed;
+        batch.spacing = c.spacing;
+        batch.spacedCount = c.spacing != 0.0f ? uint64_t(kCount) : 0u;
         size_t next = 0;
         module.InitializeEmittedParticles(settings, *p, Matrix4x4f().SetIdentity(), Vector3f(), batch, next);
-        ASSERT_EQ(next, size_t(kCount));
 
         OracleLanes oracle(kSeed);
+        size_t written = 0;
+        size_t deadBlocks = 0;
         for (int first = 0; first < kCount; first += 4)
         {
             oracle.Draw();
             float lifetime[4];
+            float remaining[4];
+            bool alive = false;
             for (int i = 0; i < 4; ++i)
+            {
                 lifetime[i] = std::fmax(Between(ranges.lifetime[0], ranges.lifetime[1], oracle.value[i]), 0.000001f);
+                const float spread = c.spacing != 0.0f ? float(first + i) * c.spacing : 0.0f;
+                remaining[i] = lifetime[i] - c.elapsed - spread;
+                alive = alive || remaining[i] > 0.0f;
+            }
+            if (!alive)
+            {
+                ++deadBlocks;
+                continue;
+            }
+            const size_t at = written;
+            written += 4;
             oracle.Draw();
             uint32_t seeds[4];
             float sign[4];
@@ -190,9 +218,10 @@ TEST(InitialModuleOracle, MainEmissionMatchesTheScalarOracleInEveryDrawOnOneAndT
             oracle.Draw();
             for (int lane = 0; lane < 4; ++lane)
             {
-                const size_t i = size_t(first + lane);
+                const size_t i = at + size_t(lane);
                 SCOPED_TRACE(i);
                 ASSERT_EQ(p->inverseStartLifetime[i], 1.0f / lifetime[lane]);
+                ASSERT_EQ(p->agePercent[i], (1.0f - remaining[lane] * (1.0f / lifetime[lane])) * 100.0f);
                 ASSERT_EQ(p->randomSeed[i], seeds[lane]);
                 ASSERT_EQ(p->size.x[i], sx[lane]);
                 ASSERT_EQ(p->rotation.z[i], rz[lane]);
@@ -205,6 +234,13 @@ TEST(InitialModuleOracle, MainEmissionMatchesTheScalarOracleInEveryDrawOnOneAndT
                 }
                 ASSERT_EQ(p->color[i], OracleColor(ranges, oracle.value[lane]));
             }
+        }
+        EXPECT_EQ(next, written);
+        if (c.elapsed > 0.0f)
+        {
+            // The case is meant to drop blocks in several runs and keep some past them.
+            EXPECT_GT(deadBlocks, 40u);
+            EXPECT_GT(written, 200u);
         }
         p->Release();
     }

@@ -160,6 +160,39 @@ TEST_F(ShapeEmissionTest, ABurstSpreadsOverTheArcAndAlongTheLine)
     }
 }
 
+// Nine particles over three blocks of a full circle: k × 40°, and with a spread of a quarter each
+// angle snapped down to a whole quarter turn.
+TEST_F(ShapeEmissionTest, ABurstOverSeveralBlocksSnapsDownToWholeSpreads)
+{
+    const struct
+    {
+        float spread;
+        float expected[9];
+    } rows[] = {
+        {0.0f, {0.0f, 40.0f, 80.0f, 120.0f, 160.0f, 200.0f, 240.0f, 280.0f, 320.0f}},
+        {0.25f, {0.0f, 0.0f, 0.0f, 90.0f, 90.0f, 180.0f, 180.0f, 270.0f, 270.0f}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "spread " << row.spread);
+        m_Shape.Reset();
+        m_Shape.type = ShapeModule::kShapeCircle;
+        m_Shape.arc.value = 360.0f;
+        m_Shape.arc.mode = 3;
+        m_Shape.arc.spread = row.spread;
+        m_Shape.radius.value = 2.0f;
+        m_Shape.radiusThickness = 0.0f;
+        const ParticleSystemParticles& p = Place(9);
+        for (size_t i = 0; i < 9; ++i)
+        {
+            float degrees = std::atan2(p.position.y[i], p.position.x[i]) * 180.0f / kPi;
+            if (degrees < -1e-3f)
+                degrees += 360.0f;
+            EXPECT_NEAR(degrees, row.expected[i], 2e-3f) << i;
+        }
+    }
+}
+
 TEST_F(ShapeEmissionTest, ABoxShellPlacesOnAFaceAndTheBoxEdgeOnAnEdge)
 {
     for (const int32_t type : {ShapeModule::kShapeBoxShell, ShapeModule::kShapeBoxEdge})

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <set>
+#include <vector>
 
 #include "Runtime/Math/Random.h"
 #include "Runtime/Particles/Modules/Shape/ShapeSampling.h"
@@ -104,6 +105,23 @@ TEST(ShapeSampling, TheInLineRoundingGivesTheLibrarysBitsAndTheFourLaneFormsTheS
         {
             const float scalar = ParticleReciprocalSqrt(row[lane]);
             EXPECT_EQ(std::bit_cast<uint32_t>(lanes[lane]), std::bit_cast<uint32_t>(scalar)) << row[lane];
+        }
+    }
+
+    // The cube root over the sphere's radii (inner^3 to 1) and the ends of the float range; a NaN
+    // radius never reaches it.
+    std::vector<float> radii = {0.0f, 5e-45f, 1e-38f, 1e-30f, 0.125f, 0.7f, 1.0f, 2.0f, 8.0f, 1e30f, 3e38f,
+        std::numeric_limits<float>::infinity()};
+    for (int i = 1; i <= 200; ++i)
+        radii.push_back(float(i) / 200.0f);
+    for (size_t at = 0; at + 4 <= radii.size(); at += 4)
+    {
+        float lanes[4];
+        _mm_storeu_ps(lanes, ParticleFastCubeRoot4(_mm_loadu_ps(radii.data() + at)));
+        for (size_t lane = 0; lane < 4; ++lane)
+        {
+            const float m = radii[at + lane];
+            EXPECT_EQ(std::bit_cast<uint32_t>(lanes[lane]), std::bit_cast<uint32_t>(ParticleFastCubeRoot(m))) << m;
         }
     }
 }
