@@ -391,9 +391,12 @@ struct KitTouchResult final : btCollisionWorld::ContactResultCallback
     }
 };
 
-bool VolumesTouch(btCollisionWorld& world, btCollisionObject& volume, const btCollisionShape* shape, const btTransform& pose)
+// `other` is the query's one stand-in for the candidates, given each one's shape and pose in turn:
+// the pair test reads nothing else of it, and making an object per candidate cost more than the
+// test of a box.
+bool VolumesTouch(btCollisionWorld& world, btCollisionObject& volume, btCollisionObject& other, const btCollisionShape* shape,
+    const btTransform& pose)
 {
-    btCollisionObject other;
     other.setCollisionShape(const_cast<btCollisionShape*>(shape));
     other.setWorldTransform(pose);
     KitTouchResult result;
@@ -406,18 +409,33 @@ bool QueryIsValid(const KitScene& scene, const KitTransform& pose)
     return IsFinitePose(pose) && !scene.IsSimulating();
 }
 
-// Hands each actor whose bounds meet a box to `visit` as the broadphase finds it (its trees'
-// order), until the collector stops: no list of candidates is kept.
+// Hands each actor whose bounds meet a box to `visit` in the broadphase's order (its trees'), until
+// the collector stops. The walk gathers up to a batch of actors before any is tested: a walk kept
+// apart from the shape tests runs from cache, and the misses on the gathered actors overlap.
 template<class Visit>
 void VisitCandidates(btCollisionWorld& world, const btVector3& low, const btVector3& high, const KitHitCollector& collector, Visit visit)
 {
     if (collector.stopped)
         return;
+    constexpr int kBatch = 64;
+    KitActor* batch[kBatch];
+    int count = 0;
+    const auto visitBatch = [&] {
+        for (int i = 0; i < count && !collector.stopped; ++i)
+            visit(*batch[i]);
+        count = 0;
+        return !collector.stopped;
+    };
     KitVisitBroadphaseBox(*world.getBroadphase(), low, high, [&](const btBroadphaseProxy* proxy) {
         if (KitActor* actor = KitActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)))
-            visit(*actor);
-        return !collector.stopped;
+        {
+            batch[count++] = actor;
+            if (count == kBatch)
+                return visitBatch();
+        }
+        return true;
     });
+    visitBatch();
 }
 } // namespace
 
@@ -498,6 +516,7 @@ void SweepVolume(btCollisionWorld& world, const btConvexShape& volume, const btT
     btCollisionObject probe;
     probe.setCollisionShape(const_cast<btConvexShape*>(&volume));
     probe.setWorldTransform(start);
+    btCollisionObject other;
     // A sphere meets spheres, capsules and boxes by closed forms, as a ray meets them grown by its
     // radius.
     const bool sphere = volume.getShapeType() == SPHERE_SHAPE_PROXYTYPE;
@@ -521,7 +540,7 @@ void SweepVolume(btCollisionWorld& world, const btConvexShape& volume, const btT
                 continue;
             }
             // Already overlapping at the start: a hit at distance 0 against the direction.
-            if (VolumesTouch(world, probe, shape.GetBulletShape(), shapePose))
+            if (VolumesTouch(world, probe, other, shape.GetBulletShape(), shapePose))
             {
                 hit.distance = 0.0f;
                 hit.position = FromBullet(start.getOrigin());
@@ -686,12 +705,13 @@ bool KitSceneOverlap(const KitScene& scene, const KitGeometry& geometry, const K
     btCollisionObject probe;
     probe.setCollisionShape(volume.shape);
     probe.setWorldTransform(at);
+    btCollisionObject other;
     VisitCandidates(world, low, high, collector, [&](KitActor& actor) {
         for (uint32_t i = 0; i < actor.GetNbShapes() && !collector.stopped; ++i)
         {
             KitShape& shape = *actor.GetShape(i);
             const KitQueryHitType type = collector.PreFilter(actor, shape);
-            if (type == kKitQueryHitNone || !VolumesTouch(world, probe, shape.GetBulletShape(), ShapeWorldPose(actor, shape)))
+            if (type == kKitQueryHitNone || !VolumesTouch(world, probe, other, shape.GetBulletShape(), ShapeWorldPose(actor, shape)))
                 continue;
             KitQueryHit hit;
             hit.shape = &shape;
