@@ -427,7 +427,12 @@ void VisitCandidates(btCollisionWorld& world, const btVector3& low, const btVect
     int count = 0;
     const auto visitBatch = [&] {
         for (int i = 0; i < count && !collector.stopped; ++i)
+        {
+            // The next actor's first shape is fetched while this one is tested.
+            if (i + 1 < count && batch[i + 1]->GetNbShapes() != 0)
+                __builtin_prefetch(batch[i + 1]->GetShape(0));
             visit(*batch[i], marks[i]);
+        }
         count = 0;
         return !collector.stopped;
     };
@@ -437,6 +442,7 @@ void VisitCandidates(btCollisionWorld& world, const btVector3& low, const btVect
             return true;
         if (KitActor* actor = KitActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)))
         {
+            __builtin_prefetch(actor);
             batch[count] = actor;
             marks[count++] = mark;
             if (count == kBatch)
