@@ -109,6 +109,9 @@ void BM_PhysicsQueryRaycastClosest(benchmark::State& state)
     PhysicsQuery& query = scene.scene.manager->GetQuery();
     int64_t hits = 0;
     uint64_t allocations = 0;
+    // The warm-up: the first query's one-time set-up is not a query's allocation.
+    RaycastHit first;
+    query.Raycast(PhysicsRay{scene.rays[0].origin, scene.rays[0].direction}, first, kQueryRayLength, 0xFFFFFFFFu, 0);
     for (auto _ : state)
     {
         const uint64_t before = GetThreadAllocationCount();
@@ -254,6 +257,14 @@ void BM_PhysicsQueryCapsuleCast(benchmark::State& state)
     PhysicsQuery& query = scene.scene.manager->GetQuery();
     int64_t hits = 0;
     uint64_t allocations = 0;
+    // The warm-up: Bullet takes its pair tests' first contact record from the heap once (the third
+    // sweep here meets the world's first box pair); the layer's sweeps allocate nothing.
+    for (int i = 0; i < 16; ++i)
+    {
+        RaycastHit first;
+        query.CapsuleCast(scene.rays[size_t(i)].origin, scene.rays[size_t(i)].origin + Vector3f(0.0f, 1.0f, 0.0f), 0.3f,
+            scene.rays[size_t(i)].direction, first, 20.0f, 0xFFFFFFFFu, 0);
+    }
     for (auto _ : state)
     {
         const uint64_t before = GetThreadAllocationCount();

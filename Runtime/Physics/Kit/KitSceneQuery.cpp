@@ -391,9 +391,12 @@ struct KitTouchResult final : btCollisionWorld::ContactResultCallback
     }
 };
 
-bool VolumesTouch(btCollisionWorld& world, btCollisionObject& volume, const btCollisionShape* shape, const btTransform& pose)
+// `other` is the query's one stand-in for the candidates, given each one's shape and pose in turn:
+// the pair test reads nothing else of it, and making an object per candidate cost more than the
+// test of a box.
+bool VolumesTouch(btCollisionWorld& world, btCollisionObject& volume, btCollisionObject& other, const btCollisionShape* shape,
+    const btTransform& pose)
 {
-    btCollisionObject other;
     other.setCollisionShape(const_cast<btCollisionShape*>(shape));
     other.setWorldTransform(pose);
     KitTouchResult result;
@@ -406,18 +409,95 @@ bool QueryIsValid(const KitScene& scene, const KitTransform& pose)
     return IsFinitePose(pose) && !scene.IsSimulating();
 }
 
-// Hands each actor whose bounds meet a box to `visit` as the broadphase finds it (its trees'
-// order), until the collector stops: no list of candidates is kept.
-template<class Visit>
-void VisitCandidates(btCollisionWorld& world, const btVector3& low, const btVector3& high, const KitHitCollector& collector, Visit visit)
+// Hands each actor whose bounds meet a box to `visit` in the broadphase's order (its trees'), until
+// the collector stops. The walk gathers up to a batch of actors before any is tested: a walk kept
+// apart from the shape tests runs from cache, and the misses on the gathered actors overlap.
+//
+// `keep` (the actor's box in the tree, a mark) may pass over an actor the query cannot meet; the
+// mark it sets travels with the actor to `visit` (actor, mark).
+template<class Keep, class Visit>
+void VisitCandidates(btCollisionWorld& world, const btVector3& low, const btVector3& high, const KitHitCollector& collector, Keep keep,
+    Visit visit)
 {
     if (collector.stopped)
         return;
-    KitVisitBroadphaseBox(*world.getBroadphase(), low, high, [&](const btBroadphaseProxy* proxy) {
-        if (KitActor* actor = KitActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)))
-            visit(*actor);
+    constexpr int kBatch = 64;
+    KitActor* batch[kBatch];
+    uint8_t marks[kBatch];
+    int count = 0;
+    const auto visitBatch = [&] {
+        for (int i = 0; i < count && !collector.stopped; ++i)
+        {
+            // The next actor's first shape is fetched while this one is tested.
+            if (i + 1 < count && batch[i + 1]->GetNbShapes() != 0)
+                __builtin_prefetch(batch[i + 1]->GetShape(0));
+            visit(*batch[i], marks[i]);
+        }
+        count = 0;
         return !collector.stopped;
+    };
+    KitVisitBroadphaseBox(*world.getBroadphase(), low, high, [&](const btBroadphaseProxy* proxy) {
+        uint8_t mark = 0;
+        if (!keep(static_cast<const btDbvtProxy*>(proxy)->leaf->volume, mark))
+            return true;
+        if (KitActor* actor = KitActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)))
+        {
+            __builtin_prefetch(actor);
+            batch[count] = actor;
+            marks[count++] = mark;
+            if (count == kBatch)
+                return visitBatch();
+        }
+        return true;
     });
+    visitBatch();
+}
+
+// The slack of the skips below on one axis: well past the casts' own tolerance (a millimetre) and
+// the rounding of the sums at these magnitudes.
+float SkipPad(float a, float b, float c)
+{
+    return 0.01f + 1e-5f * (std::fabs(a) + std::fabs(b) + std::fabs(c));
+}
+
+// Whether a box moving from its place by `direction` × [0, reach] can meet `bounds`: the slab test
+// of the box's origin against `bounds` widened by the box and padded.
+bool SweptBoxMayMeet(const btVector3& origin, const btVector3& boxLow, const btVector3& boxHigh, const btVector3& direction, float reach,
+    const btDbvtVolume& bounds)
+{
+    float enter = 0.0f, leave = reach;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float pad = SkipPad(bounds.Mins()[axis], bounds.Maxs()[axis], origin[axis]) + 1e-5f * reach;
+        const float low = bounds.Mins()[axis] - (boxHigh[axis] - origin[axis]) - pad;
+        const float high = bounds.Maxs()[axis] + (origin[axis] - boxLow[axis]) + pad;
+        const float o = origin[axis], d = direction[axis];
+        if (d == 0.0f)
+        {
+            if (o < low || o > high)
+                return false;
+            continue;
+        }
+        float t0 = (low - o) / d, t1 = (high - o) / d;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return false;
+    }
+    return true;
+}
+
+bool BoxesMayMeet(const btVector3& low, const btVector3& high, const btDbvtVolume& bounds)
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float pad = SkipPad(bounds.Mins()[axis], bounds.Maxs()[axis], low[axis]);
+        if (low[axis] > bounds.Maxs()[axis] + pad || high[axis] < bounds.Mins()[axis] - pad)
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -493,16 +573,31 @@ void SweepVolume(btCollisionWorld& world, const btConvexShape& volume, const btT
     btVector3 startLow, startHigh, endLow, endHigh;
     volume.getAabb(start, startLow, startHigh);
     volume.getAabb(end, endLow, endHigh);
+    const btVector3 atStartLow = startLow, atStartHigh = startHigh;
     startLow.setMin(endLow);
     startHigh.setMax(endHigh);
+    // The swept box's corners reach far past the volume's path on a slanted sweep: an actor whose
+    // box the moving box never meets is neither touched at the start nor hit, and Bullet's tests of
+    // it are skipped, and one whose box is apart from the volume's at the start is not tested for
+    // touching there.
+    const btVector3& origin = start.getOrigin();
+    const btVector3 path = ToBullet(unitDirection);
+    constexpr uint8_t kMayTouchAtStart = 1;
+    const auto keep = [&](const btDbvtVolume& bounds, uint8_t& mark) {
+        if (!SweptBoxMayMeet(origin, atStartLow, atStartHigh, path, reach, bounds))
+            return false;
+        mark = BoxesMayMeet(atStartLow, atStartHigh, bounds) ? kMayTouchAtStart : 0;
+        return true;
+    };
     btCollisionObject probe;
     probe.setCollisionShape(const_cast<btConvexShape*>(&volume));
     probe.setWorldTransform(start);
+    btCollisionObject other;
     // A sphere meets spheres, capsules and boxes by closed forms, as a ray meets them grown by its
     // radius.
     const bool sphere = volume.getShapeType() == SPHERE_SHAPE_PROXYTYPE;
     const float radius = sphere ? static_cast<const btSphereShape&>(volume).getRadius() : 0.0f;
-    VisitCandidates(world, startLow, startHigh, collector, [&](KitActor& candidate) {
+    VisitCandidates(world, startLow, startHigh, collector, keep, [&](KitActor& candidate, uint8_t mark) {
         KitActor* actor = &candidate;
         for (uint32_t i = 0; i < actor->GetNbShapes() && !collector.stopped; ++i)
         {
@@ -521,7 +616,7 @@ void SweepVolume(btCollisionWorld& world, const btConvexShape& volume, const btT
                 continue;
             }
             // Already overlapping at the start: a hit at distance 0 against the direction.
-            if (VolumesTouch(world, probe, shape.GetBulletShape(), shapePose))
+            if ((mark & kMayTouchAtStart) != 0 && VolumesTouch(world, probe, other, shape.GetBulletShape(), shapePose))
             {
                 hit.distance = 0.0f;
                 hit.position = FromBullet(start.getOrigin());
@@ -686,12 +781,13 @@ bool KitSceneOverlap(const KitScene& scene, const KitGeometry& geometry, const K
     btCollisionObject probe;
     probe.setCollisionShape(volume.shape);
     probe.setWorldTransform(at);
-    VisitCandidates(world, low, high, collector, [&](KitActor& actor) {
+    btCollisionObject other;
+    VisitCandidates(world, low, high, collector, [](const btDbvtVolume&, uint8_t&) { return true; }, [&](KitActor& actor, uint8_t) {
         for (uint32_t i = 0; i < actor.GetNbShapes() && !collector.stopped; ++i)
         {
             KitShape& shape = *actor.GetShape(i);
             const KitQueryHitType type = collector.PreFilter(actor, shape);
-            if (type == kKitQueryHitNone || !VolumesTouch(world, probe, shape.GetBulletShape(), ShapeWorldPose(actor, shape)))
+            if (type == kKitQueryHitNone || !VolumesTouch(world, probe, other, shape.GetBulletShape(), ShapeWorldPose(actor, shape)))
                 continue;
             KitQueryHit hit;
             hit.shape = &shape;

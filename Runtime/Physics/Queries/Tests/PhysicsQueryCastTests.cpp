@@ -2,11 +2,15 @@
 // with distances worked out here: the capsule between two points, casts that start inside,
 // buffers, the overlap radius clamp, triggers in checks, the overlap that hands colliders to a
 // visitor, and a differential run of overlaps and box sweeps among primitives and two mesh
-// colliders against Bullet's own queries on the same world.
+// colliders against Bullet's own queries on the same world, and a fingerprint of every collider,
+// order and bit of seeded overlaps and capsule casts, so that a faster query path is held to the
+// results of the one it replaced.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -380,5 +384,104 @@ TEST_F(PhysicsQueryCastTest, SeededOverlapsAndBoxSweepsMatchBulletsOwnQueriesOnT
     // The seeded scene is dense enough for the comparison to mean something.
     EXPECT_GT(overlapping, 500);
     EXPECT_GT(swept, 300);
+}
+
+// FNV-1a over the bytes handed to it.
+struct QueryFingerprint
+{
+    uint64_t value = 1469598103934665603ull;
+    void Add(const void* bytes, size_t size)
+    {
+        for (size_t i = 0; i < size; ++i)
+            value = (value ^ static_cast<const unsigned char*>(bytes)[i]) * 1099511628211ull;
+    }
+    template<class T>
+    void Add(const T& item)
+    {
+        Add(&item, sizeof(T));
+    }
+};
+
+TEST_F(PhysicsQueryCastTest, SeededOverlapsAndCapsuleCastsKeepTheirCollidersOrderAndBits)
+{
+    std::mt19937 random(2170);
+    std::uniform_real_distribution<float> place(-10.0f, 10.0f);
+    std::uniform_real_distribution<float> size(0.3f, 2.0f);
+    const char* kinds[3] = {"BoxCollider", "SphereCollider", "CapsuleCollider"};
+    std::map<const Collider*, int32_t> order;
+    for (int i = 0; i < 400; ++i)
+    {
+        GameObject& gameObject = MakeGameObject("shape", {kinds[i % 3]}, Vector3f(place(random), place(random), place(random)),
+            Vector3f(size(random), size(random), size(random)));
+        gameObject.GetTransform()->SetRotation(AxisAngleToQuaternion(Normalize(Vector3f(place(random), place(random), 1.0f)), place(random)));
+        gameObject.SetLayer(uint32_t(random() % 5));
+        Collider* collider = static_cast<Collider*>(&gameObject.GetComponentAtIndex(1));
+        if (random() % 7 == 0)
+            collider->SetIsTrigger(true);
+        order[collider] = i;
+    }
+    // A concave room of triangles around part of the scene: cast hits on it carry face indices.
+    GameObject& room = MakeGameObject("room", {"MeshCollider"}, Vector3f(3.0f, -1.0f, 2.0f), Vector3f(16.0f, 12.0f, 14.0f));
+    Get<MeshCollider>(room)->SetSharedMesh(Cube().GetInstanceID());
+    order[Get<MeshCollider>(room)] = 400;
+    m_Manager->SyncTransforms();
+    ASSERT_NE(Get<MeshCollider>(room)->GetShape(), nullptr);
+
+    QueryFingerprint overlaps, casts;
+    const auto addCollider = [&](QueryFingerprint& print, const Collider* collider) {
+        const auto found = order.find(collider);
+        print.Add(found != order.end() ? found->second : -2);
+    };
+    const auto addHit = [&](const RaycastHit& hit) {
+        addCollider(casts, hit.collider);
+        casts.Add(hit.point);
+        casts.Add(hit.normal);
+        casts.Add(hit.faceID);
+        casts.Add(hit.distance);
+        casts.Add(hit.uv);
+    };
+    int32_t overlapCount = 0, castCount = 0, faceHits = 0;
+    for (int i = 0; i < 1500; ++i)
+    {
+        const Vector3f centre(place(random), place(random), place(random));
+        const float radius = size(random);
+        const uint32_t mask = (i % 3) == 0 ? kAllLayers : uint32_t(random());
+        const int32_t mode = int32_t(random() % 3);
+        const dynamic_array<Collider*>& found = Query().OverlapSphere(centre, radius, mask, mode);
+        overlaps.Add(int32_t(found.size()));
+        for (const Collider* collider : found)
+            addCollider(overlaps, collider);
+        overlapCount += int32_t(found.size());
+        // A full buffer ends the query early; the first two are those the kit met first.
+        Collider* few[2] = {};
+        const uint32_t kept = Query().OverlapSphereNonAlloc(centre, radius * 2.0f, few, 2, mask, mode);
+        overlaps.Add(kept);
+        for (uint32_t k = 0; k < kept; ++k)
+            addCollider(overlaps, few[k]);
+        overlaps.Add(Query().CheckSphere(centre, radius, mask, mode));
+
+        const Vector3f direction = Normalize(Vector3f(place(random), place(random), place(random)));
+        const Vector3f top = centre + Normalize(Vector3f(place(random), 10.0f, place(random))) * size(random);
+        const float length = 3.0f + std::fabs(place(random));
+        RaycastHit hit;
+        const bool hits = Query().CapsuleCast(centre, top, radius * 0.5f, direction, hit, length, mask, mode);
+        casts.Add(hits);
+        if (hits)
+        {
+            addHit(hit);
+            ++castCount;
+            faceHits += hit.faceID >= 0 ? 1 : 0;
+        }
+        const dynamic_array<RaycastHit>& all = Query().CapsuleCastAll(centre, top, radius * 0.5f, direction, length, mask, mode);
+        casts.Add(int32_t(all.size()));
+        for (const RaycastHit& each : all)
+            addHit(each);
+    }
+    // Dense enough that a changed order or a lost hit shows.
+    EXPECT_GT(overlapCount, 1500);
+    EXPECT_GT(castCount, 500);
+    EXPECT_GT(faceHits, 50);
+    EXPECT_EQ(overlaps.value, 0xf6544f9f10e9ec0bull) << std::hex << overlaps.value;
+    EXPECT_EQ(casts.value, 0x1a108d2afd328d9full) << std::hex << casts.value;
 }
 } // namespace
