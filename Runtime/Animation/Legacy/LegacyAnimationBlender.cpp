@@ -435,8 +435,11 @@ void LegacyAnimationBlender::BlendAllStates(uint64_t extraSystems)
             continue;
         ComputeCurveWeights(b);
         size_t count = 0;
+        // The 0.0001 floor was applied to the states' own weights when they were picked: a share
+        // that the normalisation made smaller still counts, as in the masked pass, so that both
+        // passes give one pose.
         for (size_t k = 0; k < m_Order.size(); ++k)
-            if (m_Weights[k] > kLegacyBlendMinWeight)
+            if (m_Weights[k] != 0.0f)
             {
                 m_Contributors[count] = m_Order[k];
                 m_ContributorWeights[count++] = m_Weights[k];

@@ -337,6 +337,44 @@ TEST_F(LegacyAnimationBlenderTest, ThirtyTwoActiveStatesTakeTheMaskedPassAndMore
     }
 }
 
+// A state that takes part but ends with a small share after the normalisation (a heavy state
+// beside a light one, as a state's last sample at its end pose beside a playing one) counts in
+// both passes: which pass runs depends only on how many other states play.
+TEST_F(LegacyAnimationBlenderTest, ASmallShareAfterTheNormalisationCountsInBothPasses)
+{
+    const struct
+    {
+        float walkWeight;
+        float runWeight;
+    } rows[] = {{2.0f, 0.00015f}, {3.0f, 0.0002f}, {1.0f, kFinalSampleWeight}, {1.0f, 0.00011f}};
+    AnimationState& walk = AddState("Walk", PositionClip("Hips", kWalk), 1.0f, 0, 0.3);
+    AnimationState& run = AddState("Run", PositionClip("Hips", kRun), 1.0f, 0, 0.7);
+    AnimationClip& others = PositionClip("Arm", kWalk);
+    std::vector<AnimationState*> fillers;
+    for (int i = 0; i < 31; ++i)
+        fillers.push_back(&AddState(("F" + std::to_string(i)).c_str(), others, 1.0f));
+    const Vector3f a = Expected(kWalk, 0.3);
+    const Vector3f b = Expected(kRun, 0.7);
+    for (const auto& row : rows)
+    {
+        walk.SetWeight(row.walkWeight);
+        run.SetWeight(row.runWeight);
+        const double total = double(row.walkWeight) + double(row.runWeight);
+        const double wa = row.walkWeight / total;
+        const double wb = row.runWeight / total;
+        const Vector3f expected(float(a.x * wa + b.x * wb), float(a.y * wa + b.y * wb), float(a.z * wa + b.z * wb));
+        for (const bool allStates : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << row.walkWeight << "/" << row.runWeight << (allStates ? ", 33 states" : ", 32 states"));
+            fillers.back()->SetEnabled(allStates);
+            Hips().SetLocalPosition(Vector3f(9, 9, 9));
+            Sample();
+            ASSERT_EQ(m_Blender.GetLastPass(), allStates ? LegacyAnimationBlender::Pass::kAllStates : LegacyAnimationBlender::Pass::kMasked);
+            ExpectPosition(Hips().GetLocalPosition(), expected);
+        }
+    }
+}
+
 TEST_F(LegacyAnimationBlenderTest, RotationsStoredWithOppositeSignsBlendTheShortWay)
 {
     AnimationClip& turnY = RotationClip("Hips", kTurnY);
