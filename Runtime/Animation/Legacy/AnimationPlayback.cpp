@@ -396,5 +396,5 @@ void Animation::SampleInternal()
         return;
     m_Blender.MarkDirty(m_DirtyFlags);
     m_DirtyFlags = 0;
-    m_Blender.Sample(*gameObject, m_States, m_WrapMode, m_AnimatePhysics, ExtraSystemsOfThisUpdate());
+    m_Blender.Sample(*gameObject, m_States, m_AnimatePhysics, ExtraSystemsOfThisUpdate());
 }

@@ -211,7 +211,7 @@ protected:
         m_States.push_back(state);
         return *state;
     }
-    void Sample() { m_Blender.Sample(*m_Tree[0]->GetGameObjectPtr(), m_States, 0, false, 0); }
+    void Sample() { m_Blender.Sample(*m_Tree[0]->GetGameObjectPtr(), m_States, false, 0); }
     Transform& Hips() { return *m_Tree[1]; }
 
     std::vector<Transform*> m_Tree;

@@ -459,6 +459,21 @@ TEST_F(LegacyPlaybackTest, AStateThatEndsIsSampledOnceMoreAtItsEndPose)
     EXPECT_EQ(State("walk").GetWeight(), 0.0f) << "its weight is put back after the final sample";
 }
 
+// A state set back to the default wrap mode under a looping component stops at its end like a
+// once state; its last sample is the end pose its own time stopped at, not the component's loop
+// of its rewound time.
+TEST_F(LegacyPlaybackTest, AStateOnTheDefaultWrapModeUnderALoopingComponentEndsAtItsEndPose)
+{
+    m_Animation->SetWrapMode(kWrapLoop);
+    ASSERT_TRUE(Play("walk"));
+    State("walk").SetWrapMode(kWrapDefault);
+    Frame(0.5);
+    EXPECT_NEAR(m_Actor->GetTransform()->GetLocalPosition().x, 0.5f, 1e-5);
+    Frame(0.75);
+    EXPECT_FALSE(State("walk").IsEnabled());
+    EXPECT_NEAR(m_Actor->GetTransform()->GetLocalPosition().x, 1.0f, 1e-5);
+}
+
 TEST_F(LegacyPlaybackTest, LoadingInPlayPlaysTheDefaultClipAndDeactivationStopsEverything)
 {
     m_Animation->SetDefaultClip(m_Loop->GetInstanceID());
