@@ -4,13 +4,16 @@
 // rewind and sample on unbuilt states, wrap modes reaching clones, and the clip list's rules.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Animation/AnimationPlayables/WrapAnimationTime.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Animation.h"
+#include "Runtime/Animation/Legacy/Tests/HermiteReference.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Animation/Scripting/Tests/ScriptCallProbes.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -32,6 +35,14 @@
 
 namespace
 {
+// The x keys of every clip the fixture makes.
+const std::vector<HermiteKey> kClipKeys = {{0, 0, 1, 1}, {1, 1, 1, 1}};
+
+double ExpectedLoopedX(double time)
+{
+    return EvaluateKeys(kClipKeys, time - std::floor(time));
+}
+
 class LegacyPlaybackTest : public testing::Test
 {
 protected:
@@ -177,6 +188,11 @@ TEST_F(LegacyPlaybackTest, ACrossFadeOfAtMostAMillisecondSwitchesAtOnceAndALonge
     EXPECT_TRUE(State("loop").IsFading());
     Frame(0.0005);
     EXPECT_EQ(TakeBehaviourLog(), "walk=0.545;run=off;loop=0.455;");
+    // Both blended by their weights, which sum to 1, at their own times.
+    const AnimationState& walk = State("walk");
+    const AnimationState& loop = State("loop");
+    EXPECT_NEAR(m_Actor->GetTransform()->GetLocalPosition().x,
+        walk.GetWeight() * EvaluateKeys(kClipKeys, walk.GetTime()) + loop.GetWeight() * ExpectedLoopedX(loop.GetTime()), 1e-6);
     Frame(0.001);
     EXPECT_EQ(TakeBehaviourLog(), "walk=off;run=off;loop=1;");
 }
@@ -401,6 +417,7 @@ TEST_F(LegacyPlaybackTest, CullingByRenderersWaitsForAVisibleRendererAndThenCatc
     EXPECT_TRUE(animation->IsVisible());
     EXPECT_EQ(animation->GetUpdateCount(), 1) << "caught up at once";
     EXPECT_NEAR(animation->FindState("loop")->GetTime(), m_Now, 1e-9) << "by the whole time since it was played";
+    EXPECT_NEAR(culled.GetTransform()->GetLocalPosition().x, ExpectedLoopedX(m_Now), 1e-6) << "and posed there";
     Frame();
     EXPECT_EQ(animation->GetUpdateCount(), 2);
     renderer->BecameInvisible();
