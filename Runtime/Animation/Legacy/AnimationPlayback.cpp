@@ -180,7 +180,6 @@ AnimationState* Animation::CloneStateForQueue(AnimationState& source)
     clone->Init(name, source.GetClip(), source.GetWrapMode(), true, ClockNowOfPlayback());
     clone->SetParentName(source.GetName());
     clone->SetLayer(source.GetLayer());
-    clone->ShareCurves(source);
     clone->ClearChangeFlags();
     m_States.push_back(clone);
     m_DirtyFlags |= kDirtyStateOrder;
