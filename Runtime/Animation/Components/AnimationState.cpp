@@ -160,7 +160,11 @@ void AnimationState::OnClipStatesChanged(AnimationClip* clip, AnimationClipState
         AnimationState& state = *static_cast<AnimationState*>(node->state);
         state.m_ChangeFlags |= kAnimationStateMixingChanged;
         if (clip != nullptr)
+        {
+            // A clip made longer or shorter while it plays moves where a once state stops.
             state.ReadClip(*clip);
+            state.UpdateStopTime();
+        }
         else
         {
             state.m_ClipHasEvents = false;

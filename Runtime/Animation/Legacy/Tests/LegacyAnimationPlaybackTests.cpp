@@ -491,6 +491,23 @@ TEST_F(LegacyPlaybackTest, AStateOnTheDefaultWrapModeUnderALoopingComponentEndsA
     EXPECT_NEAR(m_Actor->GetTransform()->GetLocalPosition().x, 1.0f, 1e-5);
 }
 
+// A clip edited while its state plays (a script setting a curve): the state runs to the new
+// end, not the one it read when it started.
+TEST_F(LegacyPlaybackTest, AClipLengthenedWhileItsStatePlaysRunsToItsNewEnd)
+{
+    ASSERT_TRUE(Play("walk"));
+    Frame(0.5);
+    m_Walk->GetPositionCurves()[0].curve.AddKey(Keyframe<Vector3f>(2.0f, Vector3f(3, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0)));
+    m_Walk->NotifyModified(false);
+    EXPECT_FLOAT_EQ(State("walk").GetLength(), 2.0f);
+    Frame(0.75);
+    EXPECT_TRUE(State("walk").IsEnabled()) << "past the old end, before the new one";
+    EXPECT_NEAR(State("walk").GetTime(), 1.25, 1e-9);
+    Frame(1.0);
+    EXPECT_FALSE(State("walk").IsEnabled());
+    EXPECT_NEAR(m_Actor->GetTransform()->GetLocalPosition().x, 3.0f, 1e-5) << "its new end pose";
+}
+
 TEST_F(LegacyPlaybackTest, LoadingInPlayPlaysTheDefaultClipAndDeactivationStopsEverything)
 {
     m_Animation->SetDefaultClip(m_Loop->GetInstanceID());
