@@ -1,8 +1,10 @@
 // A legacy Animation component (class 111) and its clips (class 74) from untrusted bytes, with an
-// override controller (class 221) when its class can be made, then driven as scripts and the player
-// loop drive it: a fuzzed sequence of Play, CrossFade, Blend, PlayQueued, Stop, AddClip,
-// RemoveClip, speed, time, wrap-mode, layer and mixing calls and frame steps at any float time,
-// with the component on a GameObject that has a child. Checked on every input:
+// override controller (class 221), then driven as scripts and the player loop drive them: a fuzzed
+// sequence of Play, CrossFade, Blend, PlayQueued, Stop, AddClip, RemoveClip, speed, time,
+// wrap-mode, layer and mixing calls and frame steps at any float time, with the component on a
+// GameObject that has a child, and override calls (clips of the input as originals and overrides,
+// names, purges, targets including itself and a second override, early destruction). Checked on
+// every input:
 // - nothing is read or written out of bounds and no walk runs on (every loop of an update is
 //   bounded by the states and the clip's events);
 // - the queue never holds a clone that is no longer in the state list (no use after free);
@@ -10,7 +12,8 @@
 //   destroyed.
 //
 // Input: byte 0: bit 0 reads the component type-checked, bit 1 under its version-2 layout; bits
-// 2-3 the number of clips (0-3); bit 4 runs it with the world playing. Then the component's length (2 bytes) and bytes; per clip a legacy
+// 2-3 the number of clips (0-3); bit 4 runs it with the world playing; bit 5 destroys the clips
+// before the override controller. Then the component's length (2 bytes) and bytes; per clip a legacy
 // flag byte, a length (2 bytes) and the bytes; a length and the override controller's bytes; the
 // rest is the call sequence, one byte a call followed by its arguments.
 #include <cstdint>
@@ -27,6 +30,7 @@
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Animation.h"
+#include "Runtime/Animation/Controllers/AnimatorOverrideController.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -68,6 +72,7 @@ struct LegacyAnimationFuzzState
     LegacyAnimationFuzzState()
     {
         Animation::InitializeClass();
+        AnimatorOverrideController::InitializeClass();
         current = BuildFuzzClassLayout<Animation>("Animation");
         version2 = BuildFuzzStoredLayout(AnimationVersion2(), "Animation");
     }
@@ -103,25 +108,18 @@ AnimationClip* ReadClip(FuzzByteReader& reader)
     return clip;
 }
 
-// The override controller is read through its object's own transfer when its class can be made.
-void ReadOverrideController(FuzzByteReader& reader)
+// The override controller is read through its own transfer and applied as a loaded asset; its
+// stored target and clips are whatever instance IDs the bytes name.
+AnimatorOverrideController* ReadOverrideController(FuzzByteReader& reader)
 {
     const std::vector<uint8_t> bytes = TakeBlock(reader);
     const TypeRecord* type = FindTypeByPersistentID(kOverrideControllerClassID);
-    if (type == nullptr || type->factory == nullptr)
-        return;
-    Object* controller = CreateObjectOfType(type);
-    if (controller == nullptr)
-        return;
-    dynamic_array<uint8_t> data = FuzzBytesToArray(bytes.data(), bytes.size());
-    MemoryCacheReader source(data);
-    BinaryStreamReadTransfer transfer;
-    BlockCacheReader& blocks = transfer.Init(0, kMemTempAlloc);
-    blocks.Init(source, 0, data.size());
-    controller->TransferBinaryRead(transfer);
-    blocks.End();
+    QUELT_FUZZ_CHECK(type != nullptr && type->factory != nullptr, "the override controller class cannot be made");
+    auto* controller = static_cast<AnimatorOverrideController*>(CreateObjectOfType(type));
+    QUELT_FUZZ_CHECK(controller != nullptr, "an override controller to read into could not be made");
+    ReadFuzzRoot(*controller, "AnimatorOverrideController", bytes.data(), bytes.size());
     controller->ApplyLoadedState(0);
-    DestroyObjectInstance(controller);
+    return controller;
 }
 
 void CheckQueue(const Animation& animation)
@@ -138,6 +136,7 @@ void CheckQueue(const Animation& animation)
 struct Scene
 {
     Animation* animation = nullptr;
+    AnimatorOverrideController* overrideController = nullptr;
     std::vector<AnimationClip*> clips;
     GameObject* child = nullptr;
     double time = 0.0;
@@ -163,11 +162,99 @@ AnimationState* PickState(FuzzByteReader& reader, Scene& scene)
     return states.empty() ? nullptr : states[pick % states.size()];
 }
 
+// A clip of the input, 0, or an ID no clip has.
+int32_t PickClipID(FuzzByteReader& reader, const Scene& scene)
+{
+    const uint8_t pick = reader.Byte();
+    if ((pick & 3) == 0 || scene.clips.empty())
+        return (pick & 4) != 0 ? 0 : -int32_t(pick);
+    return scene.clips[(pick >> 2) % scene.clips.size()]->GetInstanceID();
+}
+
+void RunOverrideCall(FuzzByteReader& reader, Scene& scene)
+{
+    AnimatorOverrideController* controller = scene.overrideController;
+    const uint8_t what = reader.Byte();
+    if (controller == nullptr)
+        return;
+    switch (what % 10)
+    {
+    case 0:
+    {
+        const int32_t original = PickClipID(reader, scene);
+        controller->SetOverride(original, PickClipID(reader, scene), (what & 0x10) != 0);
+        break;
+    }
+    case 1:
+    {
+        const int32_t original = PickClipID(reader, scene);
+        controller->SetClip(original, PickClipID(reader, scene), (what & 0x10) != 0);
+        break;
+    }
+    case 2:
+    {
+        const core::string name = PickName(reader, scene);
+        controller->SetClipByName(name.c_str(), PickClipID(reader, scene), (what & 0x10) != 0);
+        break;
+    }
+    case 3:
+        controller->PurgeUnusedOverrides();
+        break;
+    case 4:
+    {
+        // Read back everything a player or a script asks of it.
+        (void)controller->GetAnimationSetBindings();
+        (void)controller->GetControllerConstant(true);
+        (void)controller->GetAnimationClips();
+        (void)controller->GetStateMachineBehaviours();
+        (void)controller->GetStateMachineBehaviourVectorDescription();
+        const int32_t original = PickClipID(reader, scene);
+        (void)controller->GetClip(original, (what & 0x10) != 0);
+        (void)controller->GetOverrideClip(original);
+        (void)controller->GetOriginalClip(reader.I32());
+        (void)controller->GetClipByName(PickName(reader, scene).c_str(), (what & 0x20) != 0);
+        break;
+    }
+    case 5:
+    {
+        // Itself, a second override controller (both refused), nothing, or any ID.
+        const uint8_t target = reader.Byte();
+        if ((target & 3) == 0)
+            controller->SetController(controller->GetInstanceID());
+        else if ((target & 3) == 1)
+        {
+            auto* other = static_cast<AnimatorOverrideController*>(CreateObjectOfType(AnimatorOverrideController::GetClassTypeRecord()));
+            other->SetController(controller->GetInstanceID());
+            controller->SetController(other->GetInstanceID());
+            DestroyObjectInstance(other);
+        }
+        else if ((target & 3) == 2)
+            controller->SetController(0);
+        else
+            controller->SetController(PickClipID(reader, scene));
+        break;
+    }
+    case 6:
+        controller->SendNotification();
+        break;
+    case 7:
+        controller->RebuildCaches();
+        break;
+    case 8:
+        controller->ClearCaches();
+        break;
+    default:
+        DestroyObjectInstance(controller);
+        scene.overrideController = nullptr;
+        break;
+    }
+}
+
 void RunCall(FuzzByteReader& reader, Scene& scene)
 {
     Animation& animation = *scene.animation;
     const uint8_t call = reader.Byte();
-    switch (call % 16)
+    switch (call % 17)
     {
     case 0:
         animation.Play(PickName(reader, scene), int32_t(reader.Byte() % 6));
@@ -280,6 +367,9 @@ void RunCall(FuzzByteReader& reader, Scene& scene)
             animation.SetAnimatePhysics((what & 64) != 0);
         break;
     }
+    case 16:
+        RunOverrideCall(reader, scene);
+        break;
     default:
         animation.PlayDefault(int32_t(reader.Byte() % 6));
         break;
@@ -342,6 +432,13 @@ void WriteSeeds(LegacyAnimationFuzzState& state, const std::string& folder)
     AnimationClip* bounce = MakeSeedClip("Bounce", 4);
     const std::vector<uint8_t> clips[] = {WriteFuzzRoot(*walk, "AnimationClip"), WriteFuzzRoot(*once, "AnimationClip"),
         WriteFuzzRoot(*bounce, "AnimationClip")};
+    // An override controller with no target, one pair naming a clip of this process (no clip of
+    // the fuzzed run has its ID) and one with a null override.
+    auto* overrides = static_cast<AnimatorOverrideController*>(CreateObjectOfType(AnimatorOverrideController::GetClassTypeRecord()));
+    overrides->EditOverrides().push_back({walk->GetInstanceID(), once->GetInstanceID()});
+    overrides->EditOverrides().push_back({bounce->GetInstanceID(), 0});
+    const std::vector<uint8_t> storedOverrides = WriteFuzzRoot(*overrides, "AnimatorOverrideController");
+    DestroyObjectInstance(overrides);
     DestroyObjectInstance(walk);
     DestroyObjectInstance(once);
     DestroyObjectInstance(bounce);
@@ -351,6 +448,7 @@ void WriteSeeds(LegacyAnimationFuzzState& state, const std::string& folder)
         const char* name;
         uint8_t selector;
         std::vector<uint8_t> calls;
+        bool withOverrides = false;
     };
     std::vector<uint8_t> play;
     // Add every clip under its own name, play the first, step, cross-fade to the second, step.
@@ -387,8 +485,21 @@ void WriteSeeds(LegacyAnimationFuzzState& state, const std::string& folder)
     AppendFloat(strange, 1.0e30f);
     strange.push_back(1);
 
+    std::vector<uint8_t> overrideCalls = play;
+    // Override each clip by the next, read everything back, purge, try itself and a second
+    // override as its target, then step and destroy it while the component plays on.
+    for (uint8_t clip = 0; clip < 3; ++clip)
+        overrideCalls.insert(overrideCalls.end(), {16, 0, uint8_t(1 | (clip << 2)), uint8_t(1 | (((clip + 1) % 3) << 2))});
+    overrideCalls.insert(overrideCalls.end(), {16, 4, 1, 0, 0, 0, 0, 1, 16, 2, 1, 5, 16, 3, 16, 5, 0, 16, 5, 1, 16, 4, 1, 0,
+                                                   0, 0, 0, 1, 16, 7, 11});
+    AppendFloat(overrideCalls, 0.25f);
+    overrideCalls.insert(overrideCalls.end(), {0, 16, 9, 11});
+    AppendFloat(overrideCalls, 0.25f);
+    overrideCalls.push_back(0);
+
     const Seed seeds[] = {{"play-and-cross-fade", 0x10 | 3 << 2, play}, {"queued-clone-removed", 0x10 | 3 << 2, queue},
-        {"odd-speeds-and-times", 3 << 2 | 1, strange}, {"version-2-culled", 0x10 | 3 << 2 | 1 | 2, play}};
+        {"odd-speeds-and-times", 3 << 2 | 1, strange}, {"version-2-culled", 0x10 | 3 << 2 | 1 | 2, play},
+        {"override-controller", 0x20 | 0x10 | 3 << 2, overrideCalls, true}};
     for (const Seed& seed : seeds)
     {
         std::vector<uint8_t> bytes;
@@ -402,7 +513,7 @@ void WriteSeeds(LegacyAnimationFuzzState& state, const std::string& folder)
             bytes.push_back(1);
             AppendBlock(bytes, clip);
         }
-        AppendBlock(bytes, {});
+        AppendBlock(bytes, seed.withOverrides ? storedOverrides : std::vector<uint8_t>());
         bytes.insert(bytes.end(), seed.calls.begin(), seed.calls.end());
         WriteFuzzSeedFile(folder, seed.name, seed.selector, bytes);
     }
@@ -432,7 +543,7 @@ void Run(LegacyAnimationFuzzState& state, uint8_t selector, FuzzByteReader& read
     const uint32_t clipCount = (selector >> 2) & 3;
     for (uint32_t i = 0; i < clipCount; ++i)
         scene.clips.push_back(ReadClip(reader));
-    ReadOverrideController(reader);
+    scene.overrideController = ReadOverrideController(reader);
 
     GameObject& root = CreateGameObject("Fuzzed", {"Transform"});
     GameObject& child = CreateGameObject("Child", {"Transform"});
@@ -445,8 +556,13 @@ void Run(LegacyAnimationFuzzState& state, uint8_t selector, FuzzByteReader& read
         RunCall(reader, scene);
 
     DestroyGameObject(root);
+    const bool clipsFirst = (selector & 0x20) != 0;
+    if (!clipsFirst && scene.overrideController != nullptr)
+        DestroyObjectInstance(scene.overrideController);
     for (AnimationClip* clip : scene.clips)
         DestroyObjectInstance(clip);
+    if (clipsFirst && scene.overrideController != nullptr)
+        DestroyObjectInstance(scene.overrideController);
     // The sampler's layouts of the animated components are a cache of the process.
     GetTypeTreeCache().Clear();
 }

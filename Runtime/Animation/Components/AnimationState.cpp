@@ -104,7 +104,6 @@ void AnimationState::Cleanup()
     m_MixingTransforms.clear();
     m_Name.clear();
     m_ParentName.clear();
-    FreeCurves();
     UnlinkFromClip();
     if (!m_Link.record.HasHandle())
         return;
@@ -161,7 +160,11 @@ void AnimationState::OnClipStatesChanged(AnimationClip* clip, AnimationClipState
         AnimationState& state = *static_cast<AnimationState*>(node->state);
         state.m_ChangeFlags |= kAnimationStateMixingChanged;
         if (clip != nullptr)
+        {
+            // A clip made longer or shorter while it plays moves where a once state stops.
             state.ReadClip(*clip);
+            state.UpdateStopTime();
+        }
         else
         {
             state.m_ClipHasEvents = false;
@@ -600,35 +603,6 @@ bool AnimationState::ShouldMixTransform(Transform& transform) const
                 return true;
     }
     return false;
-}
-
-void AnimationState::AllocateCurves(size_t count)
-{
-    FreeCurves();
-    if (count == 0)
-        return;
-    m_Curves = static_cast<BoundCurve**>(AllocateMemory(sizeof(BoundCurve*) * count, alignof(BoundCurve*), kMemAnimation));
-    for (size_t i = 0; i < count; ++i)
-        m_Curves[i] = nullptr;
-    m_CurveCount = count;
-    m_OwnsCurves = true;
-}
-
-void AnimationState::ShareCurves(const AnimationState& other)
-{
-    FreeCurves();
-    m_Curves = other.m_Curves;
-    m_CurveCount = other.m_CurveCount;
-    m_OwnsCurves = false;
-}
-
-void AnimationState::FreeCurves()
-{
-    if (m_OwnsCurves && m_Curves != nullptr)
-        FreeMemory(m_Curves, kMemAnimation);
-    m_Curves = nullptr;
-    m_CurveCount = 0;
-    m_OwnsCurves = false;
 }
 
 bool AnimationState::IsMixingTransform(const Transform& transform) const

@@ -17,7 +17,6 @@
 class Animation;
 class AnimationState;
 class Transform;
-struct BoundCurve;
 
 /// What a state's managed companion points at: the handle that keeps the companion and the state.
 struct AnimationStateScriptingLink
@@ -159,14 +158,6 @@ public:
     /// ancestor. Transforms that no longer exist never match.
     bool ShouldMixTransform(Transform& transform) const;
 
-    /// The bound curves of the clip for the owning component, one pointer a curve: an owned table,
-    /// or the one of the state it was copied from.
-    void AllocateCurves(size_t count);
-    void ShareCurves(const AnimationState& other);
-    void FreeCurves();
-    BoundCurve** GetCurves() const { return m_Curves; }
-    size_t GetCurveCount() const { return m_CurveCount; }
-    bool OwnsCurves() const { return m_OwnsCurves; }
 
     /// The clip hook: re-reads the range and events of each listed state, or drops a destroyed
     /// clip from them.
@@ -234,7 +225,6 @@ private:
     bool m_AutoFadeStarted = false;
     bool m_AutoCleanup = false;
     bool m_PendingDestruction = false;
-    bool m_OwnsCurves = false;
     bool m_IsClone = false;
     EventCursor m_Cursor = kCursorResync;
     int32_t m_EventIndex = -1;
@@ -248,8 +238,6 @@ private:
     float m_SavedWeight = 0.0f;
     int32_t m_Clip = 0;
     AnimationStateScriptingLink m_Link;
-    BoundCurve** m_Curves = nullptr;
-    size_t m_CurveCount = 0;
     AnimationClipStateNode m_ClipNode;
     core::string m_Name;
     core::string m_ParentName;

@@ -180,7 +180,6 @@ AnimationState* Animation::CloneStateForQueue(AnimationState& source)
     clone->Init(name, source.GetClip(), source.GetWrapMode(), true, ClockNowOfPlayback());
     clone->SetParentName(source.GetName());
     clone->SetLayer(source.GetLayer());
-    clone->ShareCurves(source);
     clone->ClearChangeFlags();
     m_States.push_back(clone);
     m_DirtyFlags |= kDirtyStateOrder;
@@ -396,5 +395,5 @@ void Animation::SampleInternal()
         return;
     m_Blender.MarkDirty(m_DirtyFlags);
     m_DirtyFlags = 0;
-    m_Blender.Sample(*gameObject, m_States, m_WrapMode, m_AnimatePhysics, ExtraSystemsOfThisUpdate());
+    m_Blender.Sample(*gameObject, m_States, m_AnimatePhysics, ExtraSystemsOfThisUpdate());
 }

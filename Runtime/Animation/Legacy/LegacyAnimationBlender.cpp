@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Animation/AnimationPlayables/WrapAnimationTime.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/AnimationState.h"
@@ -435,8 +434,11 @@ void LegacyAnimationBlender::BlendAllStates(uint64_t extraSystems)
             continue;
         ComputeCurveWeights(b);
         size_t count = 0;
+        // The 0.0001 floor was applied to the states' own weights when they were picked: a share
+        // that the normalisation made smaller still counts, as in the masked pass, so that both
+        // passes give one pose.
         for (size_t k = 0; k < m_Order.size(); ++k)
-            if (m_Weights[k] > kLegacyBlendMinWeight)
+            if (m_Weights[k] != 0.0f)
             {
                 m_Contributors[count] = m_Order[k];
                 m_ContributorWeights[count++] = m_Weights[k];
@@ -519,8 +521,8 @@ void LegacyAnimationBlender::DeliverChanges(bool animatePhysics)
         transform->SendTransformChanged(flags);
 }
 
-void LegacyAnimationBlender::Sample(GameObject& gameObject, const dynamic_array<AnimationState*>& states,
-    int32_t componentWrapMode, bool animatePhysics, uint64_t extraSystems)
+void LegacyAnimationBlender::Sample(GameObject& gameObject, const dynamic_array<AnimationState*>& states, bool animatePhysics,
+    uint64_t extraSystems)
 {
     m_LastPass = Pass::kNone;
     TakeStates(states);
@@ -532,22 +534,11 @@ void LegacyAnimationBlender::Sample(GameObject& gameObject, const dynamic_array<
     if (m_BoundCurves.empty())
         return;
 
+    // The time the state's own stepping, events and final sample put it at: a state whose wrap
+    // mode differs from the component's (a default one stopping at its end under a looping
+    // component) is posed where it stopped.
     for (size_t i = 0; i < m_Seen.size(); ++i)
-    {
-        const SeenState& seen = m_Seen[i];
-        m_Times[i] = 0.0f;
-        if (seen.clip == nullptr)
-            continue;
-        float start = 0.0f;
-        float stop = 0.0f;
-        seen.clip->GetRange(start, stop);
-        const int32_t wrapMode = seen.state->GetWrapMode() != 0 ? seen.state->GetWrapMode() : componentWrapMode;
-        // The state's own wrapped time is the one its events and final sample put it at; only a
-        // state left to the component's wrap mode is wrapped here.
-        m_Times[i] = wrapMode == seen.state->GetWrapMode()
-            ? seen.state->GetWrappedTime()
-            : WrapAnimationTime(start, stop, wrapMode, static_cast<float>(seen.state->GetTime()));
-    }
+        m_Times[i] = m_Seen[i].clip != nullptr ? m_Seen[i].state->GetWrappedTime() : 0.0f;
 
     if (!UpdateActiveStates())
     {

@@ -45,11 +45,10 @@ public:
     /// Drops the bound curves and the state tables (a deactivated component); the next sample rebinds.
     void Clear();
 
-    /// One sampling pass of `states` (the component's list) onto `gameObject`'s hierarchy. A state
-    /// without its own wrap mode wraps by `componentWrapMode`. The Transform writes flag
-    /// `extraSystems` as well, and their notification carries the physics bit when `animatePhysics`.
-    void Sample(GameObject& gameObject, const dynamic_array<AnimationState*>& states, int32_t componentWrapMode,
-        bool animatePhysics, uint64_t extraSystems);
+    /// One sampling pass of `states` (the component's list) onto `gameObject`'s hierarchy, each at
+    /// its own wrapped time. The Transform writes flag `extraSystems` as well, and their
+    /// notification carries the physics bit when `animatePhysics`.
+    void Sample(GameObject& gameObject, const dynamic_array<AnimationState*>& states, bool animatePhysics, uint64_t extraSystems);
 
     size_t GetBoundCurveCount() const { return m_BoundCurves.size(); }
     const LegacyBoundCurve& GetBoundCurve(size_t index) const { return m_BoundCurves[index]; }

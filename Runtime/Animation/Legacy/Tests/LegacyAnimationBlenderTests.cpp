@@ -211,7 +211,7 @@ protected:
         m_States.push_back(state);
         return *state;
     }
-    void Sample() { m_Blender.Sample(*m_Tree[0]->GetGameObjectPtr(), m_States, 0, false, 0); }
+    void Sample() { m_Blender.Sample(*m_Tree[0]->GetGameObjectPtr(), m_States, false, 0); }
     Transform& Hips() { return *m_Tree[1]; }
 
     std::vector<Transform*> m_Tree;
@@ -334,6 +334,44 @@ TEST_F(LegacyAnimationBlenderTest, ThirtyTwoActiveStatesTakeTheMaskedPassAndMore
         }
         SCOPED_TRACE(target == 0 ? "Hips" : "Arm");
         ExpectPosition(m_Tree[target == 0 ? 1 : 3]->GetLocalPosition(), Vector3f(float(x / total), float(y / total), float(z / total)), 1e-5);
+    }
+}
+
+// A state that takes part but ends with a small share after the normalisation (a heavy state
+// beside a light one, as a state's last sample at its end pose beside a playing one) counts in
+// both passes: which pass runs depends only on how many other states play.
+TEST_F(LegacyAnimationBlenderTest, ASmallShareAfterTheNormalisationCountsInBothPasses)
+{
+    const struct
+    {
+        float walkWeight;
+        float runWeight;
+    } rows[] = {{2.0f, 0.00015f}, {3.0f, 0.0002f}, {1.0f, kFinalSampleWeight}, {1.0f, 0.00011f}};
+    AnimationState& walk = AddState("Walk", PositionClip("Hips", kWalk), 1.0f, 0, 0.3);
+    AnimationState& run = AddState("Run", PositionClip("Hips", kRun), 1.0f, 0, 0.7);
+    AnimationClip& others = PositionClip("Arm", kWalk);
+    std::vector<AnimationState*> fillers;
+    for (int i = 0; i < 31; ++i)
+        fillers.push_back(&AddState(("F" + std::to_string(i)).c_str(), others, 1.0f));
+    const Vector3f a = Expected(kWalk, 0.3);
+    const Vector3f b = Expected(kRun, 0.7);
+    for (const auto& row : rows)
+    {
+        walk.SetWeight(row.walkWeight);
+        run.SetWeight(row.runWeight);
+        const double total = double(row.walkWeight) + double(row.runWeight);
+        const double wa = row.walkWeight / total;
+        const double wb = row.runWeight / total;
+        const Vector3f expected(float(a.x * wa + b.x * wb), float(a.y * wa + b.y * wb), float(a.z * wa + b.z * wb));
+        for (const bool allStates : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << row.walkWeight << "/" << row.runWeight << (allStates ? ", 33 states" : ", 32 states"));
+            fillers.back()->SetEnabled(allStates);
+            Hips().SetLocalPosition(Vector3f(9, 9, 9));
+            Sample();
+            ASSERT_EQ(m_Blender.GetLastPass(), allStates ? LegacyAnimationBlender::Pass::kAllStates : LegacyAnimationBlender::Pass::kMasked);
+            ExpectPosition(Hips().GetLocalPosition(), expected);
+        }
     }
 }
 

@@ -4,13 +4,16 @@
 // rewind and sample on unbuilt states, wrap modes reaching clones, and the clip list's rules.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Animation/AnimationPlayables/WrapAnimationTime.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Animation.h"
+#include "Runtime/Animation/Legacy/Tests/HermiteReference.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Animation/Scripting/Tests/ScriptCallProbes.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -32,6 +35,14 @@
 
 namespace
 {
+// The x keys of every clip the fixture makes.
+const std::vector<HermiteKey> kClipKeys = {{0, 0, 1, 1}, {1, 1, 1, 1}};
+
+double ExpectedLoopedX(double time)
+{
+    return EvaluateKeys(kClipKeys, time - std::floor(time));
+}
+
 class LegacyPlaybackTest : public testing::Test
 {
 protected:
@@ -177,6 +188,11 @@ TEST_F(LegacyPlaybackTest, ACrossFadeOfAtMostAMillisecondSwitchesAtOnceAndALonge
     EXPECT_TRUE(State("loop").IsFading());
     Frame(0.0005);
     EXPECT_EQ(TakeBehaviourLog(), "walk=0.545;run=off;loop=0.455;");
+    // Both blended by their weights, which sum to 1, at their own times.
+    const AnimationState& walk = State("walk");
+    const AnimationState& loop = State("loop");
+    EXPECT_NEAR(m_Actor->GetTransform()->GetLocalPosition().x,
+        walk.GetWeight() * EvaluateKeys(kClipKeys, walk.GetTime()) + loop.GetWeight() * ExpectedLoopedX(loop.GetTime()), 1e-6);
     Frame(0.001);
     EXPECT_EQ(TakeBehaviourLog(), "walk=off;run=off;loop=1;");
 }
@@ -401,6 +417,7 @@ TEST_F(LegacyPlaybackTest, CullingByRenderersWaitsForAVisibleRendererAndThenCatc
     EXPECT_TRUE(animation->IsVisible());
     EXPECT_EQ(animation->GetUpdateCount(), 1) << "caught up at once";
     EXPECT_NEAR(animation->FindState("loop")->GetTime(), m_Now, 1e-9) << "by the whole time since it was played";
+    EXPECT_NEAR(culled.GetTransform()->GetLocalPosition().x, ExpectedLoopedX(m_Now), 1e-6) << "and posed there";
     Frame();
     EXPECT_EQ(animation->GetUpdateCount(), 2);
     renderer->BecameInvisible();
@@ -457,6 +474,38 @@ TEST_F(LegacyPlaybackTest, AStateThatEndsIsSampledOnceMoreAtItsEndPose)
     EXPECT_EQ(State("walk").GetTime(), 0.0) << "rewound";
     EXPECT_NEAR(m_Actor->GetTransform()->GetLocalPosition().x, 1.0f, 1e-5) << "the pose it stopped at, not the rewound one";
     EXPECT_EQ(State("walk").GetWeight(), 0.0f) << "its weight is put back after the final sample";
+}
+
+// A state set back to the default wrap mode under a looping component stops at its end like a
+// once state; its last sample is the end pose its own time stopped at, not the component's loop
+// of its rewound time.
+TEST_F(LegacyPlaybackTest, AStateOnTheDefaultWrapModeUnderALoopingComponentEndsAtItsEndPose)
+{
+    m_Animation->SetWrapMode(kWrapLoop);
+    ASSERT_TRUE(Play("walk"));
+    State("walk").SetWrapMode(kWrapDefault);
+    Frame(0.5);
+    EXPECT_NEAR(m_Actor->GetTransform()->GetLocalPosition().x, 0.5f, 1e-5);
+    Frame(0.75);
+    EXPECT_FALSE(State("walk").IsEnabled());
+    EXPECT_NEAR(m_Actor->GetTransform()->GetLocalPosition().x, 1.0f, 1e-5);
+}
+
+// A clip edited while its state plays (a script setting a curve): the state runs to the new
+// end, not the one it read when it started.
+TEST_F(LegacyPlaybackTest, AClipLengthenedWhileItsStatePlaysRunsToItsNewEnd)
+{
+    ASSERT_TRUE(Play("walk"));
+    Frame(0.5);
+    m_Walk->GetPositionCurves()[0].curve.AddKey(Keyframe<Vector3f>(2.0f, Vector3f(3, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0)));
+    m_Walk->NotifyModified(false);
+    EXPECT_FLOAT_EQ(State("walk").GetLength(), 2.0f);
+    Frame(0.75);
+    EXPECT_TRUE(State("walk").IsEnabled()) << "past the old end, before the new one";
+    EXPECT_NEAR(State("walk").GetTime(), 1.25, 1e-9);
+    Frame(1.0);
+    EXPECT_FALSE(State("walk").IsEnabled());
+    EXPECT_NEAR(m_Actor->GetTransform()->GetLocalPosition().x, 3.0f, 1e-5) << "its new end pose";
 }
 
 TEST_F(LegacyPlaybackTest, LoadingInPlayPlaysTheDefaultClipAndDeactivationStopsEverything)
