@@ -1,14 +1,12 @@
 #include "Runtime/Animation/Components/Animation.h"
 
-#include <cmath>
-
-#include "Runtime/Animation/Clips/ClipCurveRangeCopy.h"
-
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "Runtime/Animation/AnimationPlayables/WrapAnimationTime.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Clips/ClipCurveRangeCopy.h"
 #include "Runtime/Animation/Legacy/AnimationStateSync.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Memory/Allocation.h"
@@ -33,23 +31,9 @@ namespace
 {
 constexpr int32_t kAnimationSerializedVersion = 3;
 
-template<class T>
-void EraseAtOfComponent(dynamic_array<T>& array, size_t index)
-{
-    for (size_t i = index + 1; i < array.size(); ++i)
-        array[i - 1] = array[i];
-    array.pop_back();
-}
-
 int32_t StoredCullingType(int32_t type)
 {
     return type == 2 || type == 3 ? 1 : type;
-}
-
-double ClockNowOfComponent()
-{
-    const TimeManager* time = GetTimeManager();
-    return time != nullptr ? time->GetCurTime() : 0.0;
 }
 
 AnimationClip* ResolveClip(int32_t instanceID)
@@ -216,7 +200,7 @@ void Animation::LinkAndCatchUp()
     AddToManager();
     // Back in view: the states advance by the whole time they missed.
     if (IsInManagerList() && !wasLinked)
-        UpdateAnimation(ClockNowOfComponent());
+        UpdateAnimation(GetLegacyAnimationClock());
 }
 
 void Animation::CheckRendererVisibleState()
@@ -320,11 +304,11 @@ void Animation::DeleteState(size_t index)
     // No queue entry may outlive its clone.
     for (size_t i = m_Queue.size(); i-- > 0;)
         if (m_Queue[i].state == state)
-            EraseAtOfComponent(m_Queue, i);
-    EraseAtOfComponent(m_States, index);
+            m_Queue.erase_at(i);
+    m_States.erase_at(index);
     for (size_t i = m_Stopped.size(); i-- > 0;)
         if (m_Stopped[i] == state)
-            EraseAtOfComponent(m_Stopped, i);
+            m_Stopped.erase_at(i);
     if (m_UpdateDepth > 0)
     {
         state->Cleanup();
@@ -363,7 +347,7 @@ bool Animation::ContainsState(const AnimationState* state) const
 void Animation::BuildAnimationStates()
 {
     DeleteStates();
-    const double now = ClockNowOfComponent();
+    const double now = GetLegacyAnimationClock();
     for (const AnimationClipReference& reference : m_Animations)
     {
         if (reference.m_InstanceID == 0)
@@ -477,7 +461,7 @@ void Animation::AddClip(AnimationClip& clip, const core::string& name, int32_t f
             break;
         }
     AnimationState* state = NewState();
-    state->Init(name, used, StateWrapMode(*used, m_WrapMode), false, ClockNowOfComponent());
+    state->Init(name, used, StateWrapMode(*used, m_WrapMode), false, GetLegacyAnimationClock());
     m_States.push_back(state);
 }
 
@@ -488,7 +472,7 @@ void Animation::RemoveClips(ClipPredicate clipMatches, StatePredicate stateMatch
     for (size_t i = m_Animations.size(); i-- > 0;)
         if (clipMatches(ResolveClip(m_Animations[i].m_InstanceID)))
         {
-            EraseAtOfComponent(m_Animations, i);
+            m_Animations.erase_at(i);
             removed = true;
         }
     if (!removed)

@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/AnimationPlayables/WrapAnimationTime.h"
 #include "Runtime/Animation/Components/Animation.h"
+#include "Runtime/Animation/Legacy/LegacyAnimationManager.h"
 #include "Runtime/Animation/Scripting/AnimationEventFiring.h"
 #include "Runtime/Animation/Scripting/AnimationModuleClasses.h"
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -27,12 +28,6 @@ int SignOfState(float value)
     return value > 0.0f ? 1 : (value < 0.0f ? -1 : 0);
 }
 
-double ClockNowOfState()
-{
-    const TimeManager* time = GetTimeManager();
-    return time != nullptr ? time->GetCurTime() : 0.0;
-}
-
 bool StopsAtItsEnd(int32_t wrapMode)
 {
     return wrapMode == kWrapDefault || wrapMode == kWrapOnce;
@@ -51,7 +46,7 @@ AnimationState::AnimationState()
 AnimationState::AnimationState(const core::string& name, AnimationClip* clip, int32_t wrapMode)
     : AnimationState()
 {
-    Init(name, clip, wrapMode, false, ClockNowOfState());
+    Init(name, clip, wrapMode, false, GetLegacyAnimationClock());
 }
 
 AnimationState::~AnimationState()
@@ -197,7 +192,7 @@ AnimationClip* AnimationState::GetClip() const
 void AnimationState::SetEnabled(bool enabled)
 {
     if (enabled && !m_Enabled)
-        m_LastGlobalTime = ClockNowOfState();
+        m_LastGlobalTime = GetLegacyAnimationClock();
     m_Enabled = enabled;
 }
 

@@ -19,19 +19,6 @@ namespace
 constexpr float kSampledWeightThreshold = 0.0001f;
 constexpr const char* kQueuedCloneSuffix = " - Queued Clone";
 
-double ClockNowOfPlayback()
-{
-    const TimeManager* time = GetTimeManager();
-    return time != nullptr ? time->GetCurTime() : 0.0;
-}
-
-template<class T>
-void EraseAtOfPlayback(dynamic_array<T>& array, size_t index)
-{
-    for (size_t i = index + 1; i < array.size(); ++i)
-        array[i - 1] = array[i];
-    array.pop_back();
-}
 } // namespace
 
 void Animation::ReportNotFound(const core::string& name) const
@@ -149,7 +136,7 @@ void Animation::CrossFadeState(AnimationState& played, int32_t playMode, bool cl
             clone.Stop();
             clone.SetAutoCleanup(true);
             clone.SetPendingDestruction();
-            EraseAtOfPlayback(m_Queue, i);
+            m_Queue.erase_at(i);
         }
     if (!found)
         ReportNotAttached(played);
@@ -177,7 +164,7 @@ AnimationState* Animation::CloneStateForQueue(AnimationState& source)
     name.reserve(source.GetName().size() + 16);
     name.append(source.GetName());
     name.append(kQueuedCloneSuffix);
-    clone->Init(name, source.GetClip(), source.GetWrapMode(), true, ClockNowOfPlayback());
+    clone->Init(name, source.GetClip(), source.GetWrapMode(), true, GetLegacyAnimationClock());
     clone->SetParentName(source.GetName());
     clone->SetLayer(source.GetLayer());
     clone->ClearChangeFlags();
@@ -226,7 +213,7 @@ void Animation::UpdateQueue(bool& needsSample)
             ++i;
             continue;
         }
-        EraseAtOfPlayback(m_Queue, i);
+        m_Queue.erase_at(i);
         CrossFadeState(*entry.state, entry.playMode, false, entry.fadeLength);
         needsSample = true;
         known = false;
@@ -321,7 +308,7 @@ void Animation::Stop(const core::string& name)
             state->Stop();
     for (size_t i = m_Queue.size(); i-- > 0;)
         if (m_Queue[i].state->GetParentName() == name)
-            EraseAtOfPlayback(m_Queue, i);
+            m_Queue.erase_at(i);
 }
 
 void Animation::Rewind()

@@ -96,3 +96,9 @@ void UpdateLegacyAnimations()
 {
     UpdateCurrentStep();
 }
+
+double GetLegacyAnimationClock()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetCurTime() : 0.0;
+}

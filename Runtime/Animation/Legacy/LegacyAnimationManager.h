@@ -43,6 +43,10 @@ private:
 /// The manager; null before the Animation class was initialised and after its clean-up.
 LegacyAnimationManager* GetLegacyAnimationManager();
 
+/// The clock legacy states and components start and fade by: the time manager's current time,
+/// 0 without one.
+double GetLegacyAnimationClock();
+
 /// The player-loop entries: while the world plays, the time manager's current time and step
 /// choose the list.
 void UpdateLegacyAnimationsFixed();

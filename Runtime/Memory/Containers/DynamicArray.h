@@ -193,6 +193,13 @@ public:
         if (m_Size != 0)
             DestroyFrom(m_Size - 1);
     }
+    /// Removes the element at `index` (below size()), the later ones moving down in their order.
+    void erase_at(size_t index)
+    {
+        for (size_t i = index + 1; i < m_Size; ++i)
+            m_Data[i - 1] = std::move(m_Data[i]);
+        pop_back();
+    }
     /// Size n; grows to exactly n when short, new elements uninitialised. Shrinking only lowers the size.
     /// Trivially copyable elements only: other elements need resize_initialized. False (array
     /// unchanged) when it could not grow; `options` as for reserve.

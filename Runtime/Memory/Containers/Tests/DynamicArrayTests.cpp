@@ -505,6 +505,7 @@ TEST_F(DynamicArrayStorage, RemovingArraysOfArraysElementsFreesTheirBlocks)
     enum class Removal
     {
         kPopBack,
+        kEraseAt,
         kResizeSmaller,
         kClear,
         kCopyAssignSmaller,
@@ -519,6 +520,7 @@ TEST_F(DynamicArrayStorage, RemovingArraysOfArraysElementsFreesTheirBlocks)
     // Before the removal: the outer array's block and 4 inner blocks, plus the other array's 2.
     const Row rows[] = {
         {"pop_back frees the last inner block", Removal::kPopBack, 4 + 2},
+        {"erase_at moves the later elements down in order and frees one inner block", Removal::kEraseAt, 4 + 2},
         {"a shrinking resize frees the removed inner blocks", Removal::kResizeSmaller, 2 + 2},
         {"clear frees every inner block and keeps the outer one", Removal::kClear, 1 + 2},
         {"copy assignment frees the surplus elements and copies into the one kept", Removal::kCopyAssignSmaller, 2 + 2},
@@ -541,6 +543,13 @@ TEST_F(DynamicArrayStorage, RemovingArraysOfArraysElementsFreesTheirBlocks)
                 case Removal::kPopBack:
                     outer.pop_back();
                     EXPECT_EQ(outer.size(), 3u);
+                    break;
+                case Removal::kEraseAt:
+                    outer.erase_at(1);
+                    ASSERT_EQ(outer.size(), 3u);
+                    EXPECT_EQ(outer[0][0], 0);
+                    EXPECT_EQ(outer[1][0], 2);
+                    EXPECT_EQ(outer[2][0], 3);
                     break;
                 case Removal::kResizeSmaller:
                     outer.resize_initialized(1, ArrayTestPath(m_Label));
