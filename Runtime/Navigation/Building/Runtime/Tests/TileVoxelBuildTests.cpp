@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Hashing/CityHash.h"
 #include "Runtime/Navigation/Building/DetailMesh.h"
 #include "Runtime/Navigation/Building/PolyMesh.h"
@@ -452,5 +453,35 @@ TEST(NavBuildTileBuild, SeededTilesKeepTheirBlobsByteForByteInAnyBuildOrder)
     for (uint32_t tile = 0; tile < tiles; ++tile)
         polygons += Summarise(scene.state.results[tile].blob).polygons;
     EXPECT_GT(polygons, int32_t(tiles) * 20);
+}
+
+// A build keeps the arrays a tile fills in its state: a tile built again allocates nothing but
+// its voxel blocks, and a tile that finds every kept slot taken builds the same blob with arrays
+// of its own, leaving the slots alone.
+TEST(NavBuildTileBuild, ARebuiltTileAllocatesOnlyItsVoxelBlocksAndBusySlotsChangeNothing)
+{
+    ShapeScene scene;
+    scene.Add(kPreparedSourceBox, {6, -0.1f, 6}, {12, 0.2f, 12});
+    scene.Add(kPreparedSourceSphere, {3, 0, 3}, {4, 4, 4}, 2);
+    scene.Add(kPreparedSourceCapsule, {9, 0.5f, 8}, {2, 3, 2}, 0, 20.0f);
+    scene.Add(kPreparedSourceModifierBox, {8, 0, 3}, {3, 2, 3}, 5);
+    scene.Configure();
+    NavBuildTests::FailingBuildAllocator blocks;
+    const std::vector<uint8_t> first(scene.Build(0).begin(), scene.Build(0).end());
+    ASSERT_GT(Summarise(scene.state.results[0].blob).polygons, 0);
+
+    const int32_t requestsBefore = blocks.Requests();
+    const uint64_t allocationsBefore = GetThreadAllocationCount();
+    scene.Build(0);
+    const uint64_t allocations = GetThreadAllocationCount() - allocationsBefore;
+    EXPECT_EQ(allocations, uint64_t(blocks.Requests() - requestsBefore));
+
+    for (TileBuildScratch& slot : scene.state.tileScratch)
+        slot.taken = 1;
+    const dynamic_array<uint8_t>& busy = scene.Build(0);
+    EXPECT_EQ(std::vector<uint8_t>(busy.begin(), busy.end()), first);
+    for (TileBuildScratch& slot : scene.state.tileScratch)
+        EXPECT_EQ(slot.taken.load(), 1);
+    EXPECT_TRUE(scene.state.tileScratch[1].vertices.empty() && scene.state.tileScratch[1].vertices.capacity() == 0);
 }
 } // namespace
