@@ -3,7 +3,8 @@
 // floor, split into 256-cell tiles at cell 1/6; each iteration builds the next tile in turn. Ours
 // goes from the prepared sources to the tile blob (BuildNavMeshTile); the peer's from the same
 // triangles to its polygon and detail meshes. "hook blocks/tile" counts the voxel steps' blocks
-// and "allocs/tile" every other heap allocation of a tile (aim: none beyond the blob's).
+// and "allocs/tile" every other heap allocation of a tile after the first pass over the tiles
+// (aim: none).
 //
 // On the same scene: the whole build (hashes and every tile) on 0, 1, 3 and 7 job workers
 // against the peer's chain over every tile on one thread, in tiles per second with the speed-up
@@ -128,18 +129,30 @@ void BM_NavBuildTile(benchmark::State& state)
     BuildBenchScene& scene = GetBuildBenchScene();
     NavBuild::SetBuildAllocator(&CountingBuildAlloc, &NavBuild::EngineBuildFree);
     s_HookBlocks = 0;
+    const uint32_t tileCount = uint32_t(scene.state.tiles.size());
     uint32_t next = 0;
-    const uint64_t allocationsBefore = GetThreadAllocationCount();
+    // The first pass over the tiles is the warm-up of the allocation count: the build's kept
+    // arrays and each result blob grow to their tiles' sizes there. A warm-up outside the timed
+    // loop would change the heap the timed tiles see, so the count starts at the second pass.
+    uint64_t allocationsBefore = GetThreadAllocationCount(), hookBlocksBefore = 0;
     for (auto _ : state)
     {
-        const uint32_t tile = next++ % uint32_t(scene.state.tiles.size());
+        if (next == tileCount)
+        {
+            allocationsBefore = GetThreadAllocationCount();
+            hookBlocksBefore = uint64_t(s_HookBlocks.load());
+        }
+        const uint32_t tile = next++ % tileCount;
         scene.state.results[tile].blob.clear();
         NavBuild::BuildNavMeshTile(&scene.state, tile);
         benchmark::DoNotOptimize(scene.state.results[tile].blob.data());
     }
-    const double tiles = double(state.iterations());
-    state.counters["hook blocks/tile"] = double(s_HookBlocks.load()) / tiles;
-    state.counters["allocs/tile"] = double(GetThreadAllocationCount() - allocationsBefore - uint64_t(s_HookBlocks.load())) / tiles;
+    // Read before the counters are set: each new counter's entry is an allocation of its own.
+    const uint64_t hookBlocks = uint64_t(s_HookBlocks.load());
+    const uint64_t allocations = GetThreadAllocationCount() - allocationsBefore - (hookBlocks - hookBlocksBefore);
+    const double counted = double(next > tileCount ? next - tileCount : next);
+    state.counters["hook blocks/tile"] = double(hookBlocks) / double(state.iterations());
+    state.counters["allocs/tile"] = double(allocations) / counted;
     NavBuild::InstallEngineBuildAllocator();
 }
 

@@ -10,12 +10,7 @@ namespace
 {
 constexpr uint16_t kUnusedSlot = 0xFFFF;
 
-struct TreeItem
-{
-    uint16_t quantMin[3];
-    uint16_t quantMax[3];
-    int32_t polygon;
-};
+using TreeItem = TileTreeBuildItem;
 
 int CountPolygonVertices(const TileBuildInput& input, int32_t polygon)
 {
@@ -93,9 +88,8 @@ void Subdivide(TreeItem* items, int32_t begin, int32_t end, int32_t& counter, Ti
 // Quantised boxes over each polygon's vertex cells and its height range (own and extra detail
 // vertices), subdivided along the longest axis into 2n - 1 pre-order nodes.
 void BuildTileTree(const TileBuildInput& input, const TileDetailRecord* records, const float* detailVertices,
-    TileTreeNode* nodes)
+    TileTreeNode* nodes, dynamic_array<TreeItem>& items)
 {
-    dynamic_array<TreeItem> items(kMemTempAlloc);
     items.resize_uninitialized(size_t(input.polygonCount));
     for (int32_t i = 0; i < input.polygonCount; ++i)
     {
@@ -138,15 +132,14 @@ void BuildTileTree(const TileBuildInput& input, const TileDetailRecord* records,
 
 // The detail sizes of the tile, or false when a range lies outside the detail arrays or the
 // 16-bit fields of the tile's detail records cannot hold the counts.
-bool MeasureDetail(const TileBuildInput& input, const int* polygonVertexCounts, int64_t& outExtraVertices,
-    int64_t& outTriangles)
+bool MeasureDetail(const TileBuildInput& input, int64_t& outExtraVertices, int64_t& outTriangles)
 {
     outExtraVertices = 0;
     outTriangles = 0;
     if (input.detailRanges == nullptr)
     {
         for (int32_t i = 0; i < input.polygonCount; ++i)
-            outTriangles += polygonVertexCounts[i] - 2;
+            outTriangles += CountPolygonVertices(input, i) - 2;
         return true;
     }
     if (input.detailTriangleCount < 0 || (input.detailTriangleCount > 0 && input.detailTriangles == nullptr))
@@ -154,7 +147,7 @@ bool MeasureDetail(const TileBuildInput& input, const int* polygonVertexCounts, 
     for (int32_t i = 0; i < input.polygonCount; ++i)
     {
         const uint32_t* range = input.detailRanges + size_t(i) * 4;
-        const int64_t extra = int64_t(range[1]) - polygonVertexCounts[i];
+        const int64_t extra = int64_t(range[1]) - CountPolygonVertices(input, i);
         if (extra < 0 || extra > 0xFFFF || range[3] > 0xFFFF ||
             int64_t(range[2]) + range[3] > input.detailTriangleCount)
             return false;
@@ -170,7 +163,7 @@ bool MeasureDetail(const TileBuildInput& input, const int* polygonVertexCounts, 
 }
 } // namespace
 
-bool WriteTileBlob(const TileBuildInput& input, dynamic_array<uint8_t>& out)
+bool WriteTileBlob(const TileBuildInput& input, dynamic_array<uint8_t>& out, dynamic_array<TileTreeBuildItem>* treeScratch)
 {
     if (input.slotsPerPolygon < 3 || input.slotsPerPolygon > kNavMaxPolyVertices || input.meshVertexCount < 1 ||
         input.meshVertexCount >= 65535 || input.meshVertices == nullptr || input.polygonCount < 1 ||
@@ -178,15 +171,15 @@ bool WriteTileBlob(const TileBuildInput& input, dynamic_array<uint8_t>& out)
         !(input.cellSize > 0.0f))
         return false;
 
-    dynamic_array<int> vertexCounts(kMemTempAlloc);
-    vertexCounts.resize_uninitialized(size_t(input.polygonCount));
+    // The corner counts are counted again where needed rather than listed: a list would be one
+    // more allocation a tile, and once the polygons are written their records hold them.
     for (int32_t i = 0; i < input.polygonCount; ++i)
     {
-        vertexCounts[size_t(i)] = CountPolygonVertices(input, i);
-        if (vertexCounts[size_t(i)] < 3)
+        const int corners = CountPolygonVertices(input, i);
+        if (corners < 3)
             return false;
         const uint16_t* slots = input.meshPolygons + size_t(i) * 2 * size_t(input.slotsPerPolygon);
-        for (int j = 0; j < vertexCounts[size_t(i)]; ++j)
+        for (int j = 0; j < corners; ++j)
         {
             if (slots[j] >= input.meshVertexCount)
                 return false;
@@ -194,7 +187,7 @@ bool WriteTileBlob(const TileBuildInput& input, dynamic_array<uint8_t>& out)
     }
     int64_t extraVertices = 0;
     int64_t triangles = 0;
-    if (!MeasureDetail(input, vertexCounts.data(), extraVertices, triangles))
+    if (!MeasureDetail(input, extraVertices, triangles))
         return false;
 
     TileHeader header = {};
@@ -241,7 +234,8 @@ bool WriteTileBlob(const TileBuildInput& input, dynamic_array<uint8_t>& out)
         TilePolygon& polygon = polygons[i];
         polygon.flags = input.polygonFlags[i];
         polygon.area = input.polygonAreas[i];
-        for (int j = 0; j < vertexCounts[size_t(i)]; ++j)
+        const int corners = CountPolygonVertices(input, i);
+        for (int j = 0; j < corners; ++j)
         {
             polygon.vertexIndices[j] = slots[j];
             polygon.edgeLinks[j] = EdgeLinkOfNeighbourCode(slots[input.slotsPerPolygon + j]);
@@ -255,7 +249,8 @@ bool WriteTileBlob(const TileBuildInput& input, dynamic_array<uint8_t>& out)
         for (int32_t i = 0; i < input.polygonCount; ++i)
         {
             const uint32_t* range = input.detailRanges + size_t(i) * 4;
-            const uint32_t extra = range[1] - uint32_t(vertexCounts[size_t(i)]);
+            const uint32_t corners = polygons[i].vertexCount;
+            const uint32_t extra = range[1] - corners;
             records[i].firstDetailVertex = base;
             records[i].extraVertexCount = uint16_t(extra);
             records[i].firstTriangle = range[2];
@@ -263,7 +258,7 @@ bool WriteTileBlob(const TileBuildInput& input, dynamic_array<uint8_t>& out)
             if (extra != 0)
             {
                 std::memcpy(detailVertices + size_t(base) * 3,
-                    input.detailVertices + (size_t(range[0]) + size_t(vertexCounts[size_t(i)])) * 3, size_t(extra) * 12);
+                    input.detailVertices + (size_t(range[0]) + size_t(corners)) * 3, size_t(extra) * 12);
                 base += extra;
             }
         }
@@ -275,7 +270,7 @@ bool WriteTileBlob(const TileBuildInput& input, dynamic_array<uint8_t>& out)
         uint32_t triangleBase = 0;
         for (int32_t i = 0; i < input.polygonCount; ++i)
         {
-            const int count = vertexCounts[size_t(i)];
+            const int count = polygons[i].vertexCount;
             records[i].firstTriangle = triangleBase;
             records[i].triangleCount = uint16_t(count - 2);
             for (int j = 2; j < count; ++j)
@@ -295,6 +290,14 @@ bool WriteTileBlob(const TileBuildInput& input, dynamic_array<uint8_t>& out)
     }
 
     if (input.buildTree)
-        BuildTileTree(input, records, detailVertices, nodes);
+    {
+        if (treeScratch != nullptr)
+            BuildTileTree(input, records, detailVertices, nodes, *treeScratch);
+        else
+        {
+            dynamic_array<TreeItem> items(kMemTempAlloc);
+            BuildTileTree(input, records, detailVertices, nodes, items);
+        }
+    }
     return true;
 }

@@ -34,8 +34,19 @@ struct TileBuildInput
     bool buildTree = false;
 };
 
+/// One polygon's quantised box while the bounding-volume tree is subdivided.
+struct TileTreeBuildItem
+{
+    uint16_t quantMin[3];
+    uint16_t quantMax[3];
+    int32_t polygon;
+};
+
 /// Writes the blob of one tile into `out` and answers true; false with `out` untouched when the
 /// input cannot form a tile (more than 6 slots, 0 or 65535+ vertices, no polygons, or more extra
 /// detail vertices or triangles per polygon than the tile's 16-bit fields hold). It logs nothing:
-/// the build driver stores the empty tile and reports.
-bool WriteTileBlob(const TileBuildInput& input, dynamic_array<uint8_t>& out);
+/// the build driver stores the empty tile and reports. `treeScratch`, when given, holds the tree's
+/// items and keeps its room for the next tile (a builder writing many tiles allocates it once);
+/// null: a temporary array.
+bool WriteTileBlob(const TileBuildInput& input, dynamic_array<uint8_t>& out,
+    dynamic_array<TileTreeBuildItem>* treeScratch = nullptr);

@@ -2,7 +2,7 @@
 // What one runtime build of a navigation data asset holds while its tile jobs run: the settings
 // copy, the voxel configuration, the prepared sources, the tile list and one result slot per
 // tile. The driver fills it on the main thread (or the builder thread); the tile jobs only read
-// it and each writes its own result slot.
+// it and each writes its own result slot and the scratch slot it took.
 #include <atomic>
 #include <cstdint>
 
@@ -15,6 +15,7 @@
 #include "Runtime/Memory/Hashing/Hash128.h"
 #include "Runtime/Navigation/Building/Runtime/BuildConfig.h"
 #include "Runtime/Navigation/Data/NavMeshBuildSettings.h"
+#include "Runtime/Navigation/Tiles/TileBlobWriter.h"
 
 struct SharedMeshGeometry;
 
@@ -69,6 +70,21 @@ struct TileCoordinate
     int32_t z;
 };
 
+/// The arrays a tile build fills and empties again (the sources' triangles and areas, the blob's
+/// tree items), kept from tile to tile so that a tile allocates none of them once the largest has
+/// been seen. A tile job takes a free slot for the length of its tile and gives it back.
+struct TileBuildScratch
+{
+    dynamic_array<float> vertices{kMemAI};
+    dynamic_array<int32_t> triangles{kMemAI};
+    dynamic_array<uint8_t> areas{kMemAI};
+    dynamic_array<TileTreeBuildItem> treeItems{kMemAI};
+    std::atomic<uint8_t> taken{0};
+};
+
+/// More tile jobs at once than slots build with arrays of their own.
+constexpr int32_t kTileBuildScratchSlots = 16;
+
 struct NavMeshBuildState
 {
     NavMeshBuildSettings settings;
@@ -96,6 +112,7 @@ struct NavMeshBuildState
     /// Set by the first tile left empty because its detail mesh overflowed the tile's detail
     /// records, which reports it: the message comes once per build.
     std::atomic<uint8_t> detailOverflowReported{0};
+    TileBuildScratch tileScratch[kTileBuildScratchSlots];
 };
 
 /// Sets a prepared source's bounds in the asset's local space from its matrix: the geometry's

@@ -70,11 +70,45 @@ int32_t SourceAreaIndex(const PreparedSource& source)
     return source.area <= 31 ? int32_t(source.area) : 0;
 }
 
-bool RasterizeSources(BuildContext& context, const NavMeshBuildState& state, const BuildConfig& tile, Heightfield& heightfield)
+// A free scratch slot of the build for one tile, given back when the tile is done; with every slot
+// taken, arrays of its own.
+class TileScratchLease
 {
-    dynamic_array<float> vertices(kMemTempAlloc);
-    dynamic_array<int32_t> triangles(kMemTempAlloc);
-    dynamic_array<uint8_t> areas(kMemTempAlloc);
+public:
+    explicit TileScratchLease(NavMeshBuildState& state)
+    {
+        for (TileBuildScratch& slot : state.tileScratch)
+        {
+            uint8_t free = 0;
+            if (slot.taken.load(std::memory_order_relaxed) == 0
+                && slot.taken.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed))
+            {
+                m_Slot = &slot;
+                return;
+            }
+        }
+        m_Slot = &m_Own;
+    }
+    ~TileScratchLease()
+    {
+        if (m_Slot != &m_Own)
+            m_Slot->taken.store(0, std::memory_order_release);
+    }
+    TileScratchLease(const TileScratchLease&) = delete;
+    TileScratchLease& operator=(const TileScratchLease&) = delete;
+    TileBuildScratch& operator*() const { return *m_Slot; }
+
+private:
+    TileBuildScratch* m_Slot = nullptr;
+    TileBuildScratch m_Own;
+};
+
+bool RasterizeSources(BuildContext& context, const NavMeshBuildState& state, const BuildConfig& tile, Heightfield& heightfield,
+    TileBuildScratch& scratch)
+{
+    dynamic_array<float>& vertices = scratch.vertices;
+    dynamic_array<int32_t>& triangles = scratch.triangles;
+    dynamic_array<uint8_t>& areas = scratch.areas;
     for (const PreparedSource& source : state.sources)
     {
         if (source.kind == kPreparedSourceModifierBox || !OverlapsTileInPlan(source, tile))
@@ -150,6 +184,7 @@ void MarkModifierBoxes(BuildContext& context, const NavMeshBuildState& state, co
 bool BuildTileBlob(NavMeshBuildState& state, const BuildConfig& tile, int32_t tx, int32_t tz, dynamic_array<uint8_t>& out,
     TileBuildStats& stats)
 {
+    const TileScratchLease scratch(state);
     // Messages and timings of runtime builds are not kept.
     BuildContext context;
     TileRecords records;
@@ -162,7 +197,7 @@ bool BuildTileBlob(NavMeshBuildState& state, const BuildConfig& tile, int32_t tx
     if (!InitHeightfield(&context, *records.heightfield, tile.width, tile.height, tile.boundsMin, tile.boundsMax, tile.cellSize,
             tile.cellHeight))
         return false;
-    if (!RasterizeSources(context, state, tile, *records.heightfield))
+    if (!RasterizeSources(context, state, tile, *records.heightfield, *scratch))
         return false;
     ClearExcludedSpans(&context, *records.heightfield);
     PropagateWalkableOverSteps(&context, tile.walkableClimb, *records.heightfield);
@@ -235,7 +270,7 @@ bool BuildTileBlob(NavMeshBuildState& state, const BuildConfig& tile, int32_t tx
     input.cellSize = tile.cellSize;
     input.cellHeight = tile.cellHeight;
     input.buildTree = true;
-    return WriteTileBlob(input, out);
+    return WriteTileBlob(input, out, &(*scratch).treeItems);
 }
 } // namespace
 

@@ -90,8 +90,24 @@ void FillDirectionalRecord(SharedLightData& light, VisibleLight& out)
     }
 }
 
+/// The sections of the local part of the visible light list, in list order: the on-screen spot
+/// and point lights, then per type the lights just outside followed by the visible ones that came
+/// out with an empty rectangle.
+enum LocalLightSection : int32_t
+{
+    kSectionSpotOnScreen,
+    kSectionPointOnScreen,
+    kSectionSpotNear,
+    kSectionSpotMoved,
+    kSectionPointNear,
+    kSectionPointMoved,
+    kLocalLightSectionCount
+};
+
 /// The culling block of the view's spot and point lights, one allocation under "TempJobAlloc"
-/// freed by the completion step.
+/// freed by the completion step. The culling jobs count each range's lights per section; the
+/// filling jobs, one per range again, place the range's records from those counts, so that every
+/// record is written on the worker that culled its light and the block holds no record.
 struct LocalLightCullingJob
 {
     LightCullingCamera m_Camera;
@@ -120,7 +136,13 @@ struct LocalLightCullingJob
     JobRange m_Ranges[kMaxJobRanges];
     int32_t m_VisibleCounts[kMaxJobRanges] = {};
     int32_t m_NearCounts[kMaxJobRanges] = {};
+    int32_t m_MovedCounts[kMaxJobRanges] = {};
+    int32_t m_SectionCounts[kMaxJobRanges][kLocalLightSectionCount] = {};
+    /// Per range: whether an on-screen record has bit 3 of its lightmapping mask.
+    uint8_t m_RangeBit3[kMaxJobRanges] = {};
     int32_t m_RangeCount = 0;
+    /// The culling jobs, which the filling jobs wait for.
+    JobFence m_CullFence;
 };
 
 void CullLocalLightsJob(void* userData, uint32_t jobIndex)
@@ -161,8 +183,29 @@ void CullLocalLightsJob(void* userData, uint32_t jobIndex)
         job.m_Occlusion->TestSphereRangeVisibility(context, visible);
         visibleCount = static_cast<int32_t>(std::clamp<int64_t>(visible.m_Count, 0, visibleCount));
     }
-    job.m_VisibleCounts[jobIndex] = visibleCount;
+    // Visible lights whose rectangle came out empty join the lights just outside, after them.
+    int32_t* sections = job.m_SectionCounts[jobIndex];
+    int32_t* moved = job.m_Near + job.m_LightCount + start;
+    int32_t kept = 0;
+    int32_t movedCount = 0;
+    for (int32_t k = 0; k < visibleCount; ++k)
+    {
+        const int32_t i = job.m_Visible[start + k];
+        const bool spot = job.m_Types[i] == kLightSpot;
+        if (job.m_RectMasks[i] == 0)
+        {
+            moved[movedCount++] = i;
+            ++sections[spot ? kSectionSpotMoved : kSectionPointMoved];
+            continue;
+        }
+        job.m_Visible[start + kept++] = i;
+        ++sections[spot ? kSectionSpotOnScreen : kSectionPointOnScreen];
+    }
+    for (int32_t k = 0; k < nearCount; ++k)
+        ++sections[job.m_Types[job.m_Near[start + k]] == kLightSpot ? kSectionSpotNear : kSectionPointNear];
+    job.m_VisibleCounts[jobIndex] = kept;
     job.m_NearCounts[jobIndex] = nearCount;
+    job.m_MovedCounts[jobIndex] = movedCount;
 }
 
 /// A spot or point light's entry.
@@ -248,72 +291,79 @@ void FinishLightList(CullResults& results, size_t count)
     PrepareShadowCullingRecords(results.m_VisibleLights, results.m_ShadowCullingData, 0, count);
 }
 
-/// The completion: the on-screen groups (spot, then point) in range order, then the lights just
-/// outside; frees the job block.
+/// One range's records, each in its place in the list: its section's start, plus the records
+/// of that section from the ranges before it. Different ranges write different records, index
+/// map entries and visible flags.
+void FillLocalLightsJob(void* userData, uint32_t jobIndex)
+{
+    LocalLightCullingJob& job = *static_cast<LocalLightCullingJob*>(userData);
+    CullResults& results = *job.m_Results;
+    size_t next[kLocalLightSectionCount];
+    size_t sectionStart = static_cast<size_t>(job.m_FirstLocalRecord);
+    for (int32_t section = 0; section < kLocalLightSectionCount; ++section)
+    {
+        size_t before = 0;
+        size_t total = 0;
+        for (int32_t r = 0; r < job.m_RangeCount; ++r)
+        {
+            const size_t rangeCount = static_cast<size_t>(job.m_SectionCounts[r][section]);
+            before += r < static_cast<int32_t>(jobIndex) ? rangeCount : 0;
+            total += rangeCount;
+        }
+        next[section] = sectionStart + before;
+        sectionStart += total;
+    }
+
+    const int64_t start = job.m_Ranges[jobIndex].m_Start;
+    uint8_t bit3 = 0;
+    const int32_t* visible = job.m_Visible + start;
+    for (int32_t k = 0; k < job.m_VisibleCounts[jobIndex]; ++k)
+    {
+        const int32_t i = visible[k];
+        size_t& slot = next[job.m_Types[i] == kLightSpot ? kSectionSpotOnScreen : kSectionPointOnScreen];
+        VisibleLight& record = AppendRecord(results, slot, job.m_ManagerIndices[i]);
+        SetupActiveLight(job, i, true, 1.0f, record);
+        bit3 |= (record.m_LightmappingMask & kLightmappingMaskBit3) != 0 ? 1 : 0;
+    }
+    for (int32_t k = 0; k < job.m_NearCounts[jobIndex]; ++k)
+    {
+        const int32_t i = job.m_Near[start + k];
+        size_t& slot = next[job.m_Types[i] == kLightSpot ? kSectionSpotNear : kSectionPointNear];
+        SetupActiveLight(job, i, false, job.m_NearFades[start + k], AppendRecord(results, slot, job.m_ManagerIndices[i]));
+    }
+    const int32_t* moved = job.m_Near + job.m_LightCount + start;
+    for (int32_t k = 0; k < job.m_MovedCounts[jobIndex]; ++k)
+    {
+        const int32_t i = moved[k];
+        size_t& slot = next[job.m_Types[i] == kLightSpot ? kSectionSpotMoved : kSectionPointMoved];
+        SetupActiveLight(job, i, false, 1.0f, AppendRecord(results, slot, job.m_ManagerIndices[i]));
+    }
+    job.m_RangeBit3[jobIndex] = bit3;
+}
+
+/// The completion: the list's counts and flags from the ranges' sections; frees the job block.
 void BuildLocalActiveLights(void* userData)
 {
     LocalLightCullingJob& job = *static_cast<LocalLightCullingJob*>(userData);
     CullResults& results = *job.m_Results;
     VisibleLightList& list = results.m_VisibleLights;
-    size_t count = static_cast<size_t>(job.m_FirstLocalRecord);
-    // Visible lights whose rectangle came out empty join the lights just outside, after them.
-    int32_t* moved = job.m_Near + job.m_LightCount;
-    int32_t movedCount = 0;
+    uint64_t totals[kLocalLightSectionCount] = {};
     uint8_t localBit3 = 0;
-    const int32_t types[2] = {kLightSpot, kLightPoint};
-    for (int32_t t = 0; t < 2; ++t)
+    for (int32_t r = 0; r < job.m_RangeCount; ++r)
     {
-        uint64_t onScreen = 0;
-        for (int32_t r = 0; r < job.m_RangeCount; ++r)
-        {
-            const int32_t* visible = job.m_Visible + job.m_Ranges[r].m_Start;
-            const int32_t visibleCount = job.m_VisibleCounts[r];
-            for (int32_t k = 0; k < visibleCount; ++k)
-            {
-                const int32_t i = visible[k];
-                if (job.m_Types[i] != types[t])
-                    continue;
-                if (job.m_RectMasks[i] == 0)
-                {
-                    moved[movedCount++] = i;
-                    continue;
-                }
-                VisibleLight& record = AppendRecord(results, count, job.m_ManagerIndices[i]);
-                SetupActiveLight(job, i, true, 1.0f, record);
-                localBit3 |= (record.m_LightmappingMask & kLightmappingMaskBit3) != 0 ? 1 : 0;
-                ++onScreen;
-            }
-        }
-        list.m_KindCounts[1 + t] = onScreen;
+        for (int32_t section = 0; section < kLocalLightSectionCount; ++section)
+            totals[section] += static_cast<uint64_t>(job.m_SectionCounts[r][section]);
+        localBit3 |= job.m_RangeBit3[r];
     }
-    for (int32_t t = 0; t < 2; ++t)
-    {
-        uint64_t offScreen = 0;
-        for (int32_t r = 0; r < job.m_RangeCount; ++r)
-        {
-            const int64_t start = job.m_Ranges[r].m_Start;
-            const int32_t nearCount = job.m_NearCounts[r];
-            for (int32_t k = 0; k < nearCount; ++k)
-            {
-                const int32_t i = job.m_Near[start + k];
-                if (job.m_Types[i] != types[t])
-                    continue;
-                SetupActiveLight(job, i, false, job.m_NearFades[start + k], AppendRecord(results, count, job.m_ManagerIndices[i]));
-                ++offScreen;
-            }
-        }
-        for (int32_t k = 0; k < movedCount; ++k)
-        {
-            const int32_t i = moved[k];
-            if (job.m_Types[i] != types[t])
-                continue;
-            SetupActiveLight(job, i, false, 1.0f, AppendRecord(results, count, job.m_ManagerIndices[i]));
-            ++offScreen;
-        }
-        list.m_KindCounts[3 + t] = offScreen;
-    }
+    list.m_KindCounts[1] = totals[kSectionSpotOnScreen];
+    list.m_KindCounts[2] = totals[kSectionPointOnScreen];
+    list.m_KindCounts[3] = totals[kSectionSpotNear] + totals[kSectionSpotMoved];
+    list.m_KindCounts[4] = totals[kSectionPointNear] + totals[kSectionPointMoved];
     list.m_TrailingFlags[2] = localBit3;
-    FinishLightList(results, count);
+    uint64_t count = static_cast<uint64_t>(job.m_FirstLocalRecord);
+    for (uint64_t total : totals)
+        count += total;
+    FinishLightList(results, static_cast<size_t>(count));
     job.~LocalLightCullingJob();
     FreeMemory(&job, kMemTempJobAlloc);
 }
@@ -632,6 +682,8 @@ void CullLights(const LightCullingCamera& camera, const CullingParameters& param
     job->m_FirstLocalRecord = static_cast<int32_t>(count);
     job->m_LightCount = static_cast<int32_t>(n);
     job->m_RangeCount = CalculateJobRanges(job->m_Ranges, static_cast<int64_t>(n), kMinLightsPerCullingJob);
-    ScheduleJobForEach(results.m_LightCullingFence, &CullLocalLightsJob, job, static_cast<uint32_t>(job->m_RangeCount),
+    const uint32_t ranges = static_cast<uint32_t>(job->m_RangeCount);
+    ScheduleJobForEach(job->m_CullFence, &CullLocalLightsJob, job, ranges);
+    ScheduleJobForEachDepends(results.m_LightCullingFence, &FillLocalLightsJob, job, ranges, job->m_CullFence,
         &BuildLocalActiveLights);
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Hashing/CityHash.h"
 #include "Runtime/Navigation/Building/DetailMesh.h"
 #include "Runtime/Navigation/Building/PolyMesh.h"
 #include "Runtime/Navigation/Building/Runtime/BuildConfig.h"
@@ -404,5 +406,82 @@ TEST(NavBuildTileBuild, DetailMeshesBeyondTheTilesDetailBaseAreRefusedAndReporte
     LogCapture again;
     ReportDetailOverflowOnce(next, 0, 0);
     EXPECT_EQ(again.Entries().size(), 1u);
+}
+
+// Every blob of a seeded scene of every source kind, areas, a mirrored shape and modifier boxes,
+// against the bytes the build gave before its scratch arrays were kept between tiles. The tiles
+// are built twice, forwards and then backwards, on one build state, so that a tile built after a
+// larger one must not see what that one left behind.
+TEST(NavBuildTileBuild, SeededTilesKeepTheirBlobsByteForByteInAnyBuildOrder)
+{
+    ShapeScene scene;
+    const float floorCentre[3] = {40, -0.1f, 40}, floorSize[3] = {80, 0.2f, 80};
+    ASSERT_TRUE(scene.Add(kPreparedSourceBox, floorCentre, floorSize));
+    uint32_t seed = 217;
+    auto next = [&seed](float low, float high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * float(seed >> 8) / float(1u << 24);
+    };
+    const uint8_t kinds[] = {kPreparedSourceBox, kPreparedSourceSphere, kPreparedSourceCapsule, kPreparedSourceBox,
+        kPreparedSourceModifierBox};
+    for (int32_t i = 0; i < 160; ++i)
+    {
+        const uint8_t kind = kinds[i % 5];
+        const float height = next(0.2f, 2.5f);
+        const float centre[3] = {next(1, 79), kind == kPreparedSourceModifierBox ? 0.0f : height * 0.5f, next(1, 79)};
+        const float size[3] = {next(0.5f, 5.0f), height, next(0.5f, 5.0f)};
+        const uint8_t area = uint8_t(i % 7 == 0 ? 1 : i % 11 == 0 ? 40 : i % 3);
+        ASSERT_TRUE(scene.Add(kind, centre, size, area, i % 4 == 0 ? next(5, 30) : 0.0f, i % 13 == 0));
+    }
+    scene.Configure();
+    const uint32_t tiles = uint32_t(scene.state.tiles.size());
+    ASSERT_GE(tiles, 4u);
+    auto fingerprint = [&](bool backwards) {
+        std::vector<uint64_t> hashes(tiles);
+        for (uint32_t k = 0; k < tiles; ++k)
+        {
+            const uint32_t tile = backwards ? tiles - 1 - k : k;
+            const dynamic_array<uint8_t>& blob = scene.Build(tile);
+            hashes[tile] = CityHash64(reinterpret_cast<const char*>(blob.data()), blob.size());
+        }
+        return CityHash64(reinterpret_cast<const char*>(hashes.data()), hashes.size() * sizeof(uint64_t));
+    };
+    const uint64_t forwards = fingerprint(false);
+    EXPECT_EQ(forwards, 0xa634540fa82da9e9ull) << tiles << " tiles";
+    EXPECT_EQ(fingerprint(true), forwards);
+    int32_t polygons = 0;
+    for (uint32_t tile = 0; tile < tiles; ++tile)
+        polygons += Summarise(scene.state.results[tile].blob).polygons;
+    EXPECT_GT(polygons, int32_t(tiles) * 20);
+}
+
+// A build keeps the arrays a tile fills in its state: a tile built again allocates nothing but
+// its voxel blocks, and a tile that finds every kept slot taken builds the same blob with arrays
+// of its own, leaving the slots alone.
+TEST(NavBuildTileBuild, ARebuiltTileAllocatesOnlyItsVoxelBlocksAndBusySlotsChangeNothing)
+{
+    ShapeScene scene;
+    scene.Add(kPreparedSourceBox, {6, -0.1f, 6}, {12, 0.2f, 12});
+    scene.Add(kPreparedSourceSphere, {3, 0, 3}, {4, 4, 4}, 2);
+    scene.Add(kPreparedSourceCapsule, {9, 0.5f, 8}, {2, 3, 2}, 0, 20.0f);
+    scene.Add(kPreparedSourceModifierBox, {8, 0, 3}, {3, 2, 3}, 5);
+    scene.Configure();
+    NavBuildTests::FailingBuildAllocator blocks;
+    const std::vector<uint8_t> first(scene.Build(0).begin(), scene.Build(0).end());
+    ASSERT_GT(Summarise(scene.state.results[0].blob).polygons, 0);
+
+    const int32_t requestsBefore = blocks.Requests();
+    const uint64_t allocationsBefore = GetThreadAllocationCount();
+    scene.Build(0);
+    const uint64_t allocations = GetThreadAllocationCount() - allocationsBefore;
+    EXPECT_EQ(allocations, uint64_t(blocks.Requests() - requestsBefore));
+
+    for (TileBuildScratch& slot : scene.state.tileScratch)
+        slot.taken = 1;
+    const dynamic_array<uint8_t>& busy = scene.Build(0);
+    EXPECT_EQ(std::vector<uint8_t>(busy.begin(), busy.end()), first);
+    for (TileBuildScratch& slot : scene.state.tileScratch)
+        EXPECT_EQ(slot.taken.load(), 1);
+    EXPECT_TRUE(scene.state.tileScratch[1].vertices.empty() && scene.state.tileScratch[1].vertices.capacity() == 0);
 }
 } // namespace

@@ -1,6 +1,7 @@
 // Light culling of one view on the calling thread: the groups and their order, the main light,
 // the fades of lights just outside, the screen rectangles against a projection worked out by
-// hand, shadow visibility and the lights that take no part.
+// hand, shadow visibility and the lights that take no part; and the seeded scene's bytes on job
+// workers, where the lights are split over several jobs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Geometry/Frustum.h"
 #include "Runtime/Math/Quaternion.h"
@@ -103,10 +105,119 @@ protected:
         return nullptr;
     }
 
+    // 600 seeded point and spot lights around a camera turned and moved off the origin, so that
+    // every element of its matrix takes part, and a shadowed directional light.
+    void AddSeededScene()
+    {
+        // A camera turned and moved off the origin, so that every element of its matrix takes part.
+        Matrix4x4f projection;
+        projection.SetPerspective(60.0f, kTestAspect, kTestNear, kTestFar);
+        const Quaternionf turn = NormalizeSafe(Quaternionf(0.1f, 0.3f, -0.05f, 0.9f));
+        const Vector3f eye(3.0f, 2.0f, 5.0f);
+        Matrix4x4f cameraToWorld;
+        cameraToWorld.SetTRS(eye, turn, Vector3f(1.0f, 1.0f, 1.0f));
+        ASSERT_TRUE(cameraToWorld.Invert(m_SeededWorldToCamera));
+        const Vector3f forward = RotateVectorByQuat(turn, Vector3f(0.0f, 0.0f, -1.0f));
+        m_Camera.m_DepthPlane = Plane(forward, -Dot(forward, eye));
+        m_Camera.m_WorldToClip[0] = projection * m_SeededWorldToCamera;
+        m_Camera.m_WorldToClip[1] = m_Camera.m_WorldToClip[0];
+        ExtractProjectionPlanes(m_Camera.m_WorldToClip[0], m_Parameters.m_CullingPlanes);
+
+        uint32_t state = 17;
+        const auto next = [&] {
+            state = state * 1664525u + 1013904223u;
+            return float(state >> 8) / float(1u << 24);
+        };
+        for (int32_t i = 0; i < 600; ++i)
+        {
+            // One value a statement: the order of a call's arguments is the compiler's.
+            const float x = 160.0f * next() - 80.0f;
+            const float y = 100.0f * next() - 50.0f;
+            const float z = -130.0f * next() + 12.0f;
+            const float range = 0.2f + 14.0f * next();
+            const Vector3f position = cameraToWorld.MultiplyPoint3(Vector3f(x, y, z));
+            if (i % 3 == 0)
+            {
+                const float ax = next() - 0.5f;
+                const float ay = next() - 0.5f;
+                const float az = next() - 0.5f;
+                const float aw = next() + 0.1f;
+                const float angle = 5.0f + 150.0f * next();
+                AddSpot(position, NormalizeSafe(Quaternionf(ax, ay, az, aw)), range, angle);
+            }
+            else
+                AddPoint(position, range);
+            m_Lights.back()->m_Shadows.m_Type = i % 5 == 0 ? 1 : 0;
+            const float r = next();
+            const float g = next();
+            const float b = next();
+            m_Lights.back()->m_Color = ColorRGBAf(r, g, b, 1.0f);
+        }
+        AddDirectional(0.5f, 1);
+    }
+
+    // Culls and hashes every field of every record (the light by its index), the index map, the
+    // visible flags, the counts, the trailing flags and the number of shadow records.
+    uint64_t Fingerprint()
+    {
+        std::vector<uint8_t> bytes;
+        const auto put = [&bytes](const auto& value) {
+            const auto* b = reinterpret_cast<const uint8_t*>(&value);
+            bytes.insert(bytes.end(), b, b + sizeof(value));
+        };
+            bytes.clear();
+            Cull();
+            const VisibleLightList& list = m_Results.m_VisibleLights;
+            for (const VisibleLight& light : list.m_Lights)
+            {
+                put(int32_t(std::find(m_Lights.begin(), m_Lights.end(), light.m_LightData) - m_Lights.begin()));
+                put(light.m_ShadowCullingIndex);
+                put(light.m_ShadowFlags);
+                put(light.m_WorldBounds.m_Center);
+                put(light.m_WorldBounds.m_Extent);
+                put(light.m_Position);
+                put(light.m_Range);
+                put(light.m_ProbeOcclusionLightIndex);
+                put(light.m_OcclusionMaskChannel);
+                put(light.m_LightmappingMask);
+                put(light.m_ShadowedLightIndex);
+                put(light.m_BakeType);
+                put(light.m_CullingMask);
+                put(light.m_RenderMode);
+                put(light.m_LightType);
+                const uint8_t flags[6] = {light.m_OnScreen, light.m_OffScreen, light.m_CrossesNearPlane,
+                    light.m_CrossesFarPlane, light.m_Stereo, light.m_HasCookie};
+                put(flags);
+                put(light.m_ScreenRects);
+                put(light.m_BoundingSphere);
+                put(light.m_Luminance);
+                put(light.m_Fade);
+            }
+            for (int32_t index : m_Results.m_VisibleLightIndexMap)
+                put(index);
+            for (uint8_t flag : m_Results.m_LightVisibleFlags)
+                put(flag);
+            put(list.m_Flag);
+            put(list.m_KindCounts);
+            put(list.m_TrailingFlags);
+            put(uint64_t(m_Results.m_ShadowCullingData.size()));
+            return CityHash64(bytes.data(), bytes.size());
+    }
+
+    // The seeded scene's second eye, which sees a wider view.
+    void AddSeededSecondEye()
+    {
+        Matrix4x4f projection;
+        projection.SetPerspective(75.0f, kTestAspect, kTestNear, kTestFar);
+        m_Camera.m_Stereo = 1;
+        m_Camera.m_WorldToClip[1] = projection * m_SeededWorldToCamera;
+    }
+
     LightCullingCamera m_Camera;
     CullingParameters m_Parameters;
     CullResults m_Results;
     std::vector<SharedLightData*> m_Lights;
+    Matrix4x4f m_SeededWorldToCamera;
 };
 
 TEST_F(LightCullingTest, GroupsComeDirectionalThenOnScreenSpotAndPointThenOffScreen)
@@ -241,108 +352,37 @@ TEST_F(LightCullingTest, ShadowsAreVisibleOnlyWithinTheShadowDistance)
 // one light at a time.
 TEST_F(LightCullingTest, SeededLightsKeepTheBytesOfEveryRecord)
 {
-    // A camera turned and moved off the origin, so that every element of its matrix takes part.
-    Matrix4x4f projection;
-    projection.SetPerspective(60.0f, kTestAspect, kTestNear, kTestFar);
-    const Quaternionf turn = NormalizeSafe(Quaternionf(0.1f, 0.3f, -0.05f, 0.9f));
-    const Vector3f eye(3.0f, 2.0f, 5.0f);
-    Matrix4x4f cameraToWorld;
-    cameraToWorld.SetTRS(eye, turn, Vector3f(1.0f, 1.0f, 1.0f));
-    Matrix4x4f worldToCamera;
-    ASSERT_TRUE(cameraToWorld.Invert(worldToCamera));
-    const Vector3f forward = RotateVectorByQuat(turn, Vector3f(0.0f, 0.0f, -1.0f));
-    m_Camera.m_DepthPlane = Plane(forward, -Dot(forward, eye));
-    m_Camera.m_WorldToClip[0] = projection * worldToCamera;
-    m_Camera.m_WorldToClip[1] = m_Camera.m_WorldToClip[0];
-    ExtractProjectionPlanes(m_Camera.m_WorldToClip[0], m_Parameters.m_CullingPlanes);
-
-    uint32_t state = 17;
-    const auto next = [&] {
-        state = state * 1664525u + 1013904223u;
-        return float(state >> 8) / float(1u << 24);
-    };
-    for (int32_t i = 0; i < 600; ++i)
-    {
-        // One value a statement: the order of a call's arguments is the compiler's.
-        const float x = 160.0f * next() - 80.0f;
-        const float y = 100.0f * next() - 50.0f;
-        const float z = -130.0f * next() + 12.0f;
-        const float range = 0.2f + 14.0f * next();
-        const Vector3f position = cameraToWorld.MultiplyPoint3(Vector3f(x, y, z));
-        if (i % 3 == 0)
-        {
-            const float ax = next() - 0.5f;
-            const float ay = next() - 0.5f;
-            const float az = next() - 0.5f;
-            const float aw = next() + 0.1f;
-            const float angle = 5.0f + 150.0f * next();
-            AddSpot(position, NormalizeSafe(Quaternionf(ax, ay, az, aw)), range, angle);
-        }
-        else
-            AddPoint(position, range);
-        m_Lights.back()->m_Shadows.m_Type = i % 5 == 0 ? 1 : 0;
-        const float r = next();
-        const float g = next();
-        const float b = next();
-        m_Lights.back()->m_Color = ColorRGBAf(r, g, b, 1.0f);
-    }
-    AddDirectional(0.5f, 1);
-
-    std::vector<uint8_t> bytes;
-    const auto put = [&bytes](const auto& value) {
-        const auto* b = reinterpret_cast<const uint8_t*>(&value);
-        bytes.insert(bytes.end(), b, b + sizeof(value));
-    };
-    const auto fingerprint = [&] {
-        bytes.clear();
-        Cull();
-        const VisibleLightList& list = m_Results.m_VisibleLights;
-        for (const VisibleLight& light : list.m_Lights)
-        {
-            put(int32_t(std::find(m_Lights.begin(), m_Lights.end(), light.m_LightData) - m_Lights.begin()));
-            put(light.m_ShadowCullingIndex);
-            put(light.m_ShadowFlags);
-            put(light.m_WorldBounds.m_Center);
-            put(light.m_WorldBounds.m_Extent);
-            put(light.m_Position);
-            put(light.m_Range);
-            put(light.m_ProbeOcclusionLightIndex);
-            put(light.m_OcclusionMaskChannel);
-            put(light.m_LightmappingMask);
-            put(light.m_ShadowedLightIndex);
-            put(light.m_BakeType);
-            put(light.m_CullingMask);
-            put(light.m_RenderMode);
-            put(light.m_LightType);
-            const uint8_t flags[6] = {light.m_OnScreen, light.m_OffScreen, light.m_CrossesNearPlane,
-                light.m_CrossesFarPlane, light.m_Stereo, light.m_HasCookie};
-            put(flags);
-            put(light.m_ScreenRects);
-            put(light.m_BoundingSphere);
-            put(light.m_Luminance);
-            put(light.m_Fade);
-        }
-        for (int32_t index : m_Results.m_VisibleLightIndexMap)
-            put(index);
-        for (uint8_t flag : m_Results.m_LightVisibleFlags)
-            put(flag);
-        put(list.m_Flag);
-        put(list.m_KindCounts);
-        put(list.m_TrailingFlags);
-        put(uint64_t(m_Results.m_ShadowCullingData.size()));
-        return CityHash64(bytes.data(), bytes.size());
-    };
-    EXPECT_EQ(fingerprint(), 0x40e87eba2aa299d8ull) << "one eye";
+    AddSeededScene();
+    EXPECT_EQ(Fingerprint(), 0x40e87eba2aa299d8ull) << "one eye";
     const uint64_t* counts = m_Results.m_VisibleLights.m_KindCounts;
     EXPECT_GT(counts[1], 20u);
     EXPECT_GT(counts[2], 40u);
     EXPECT_GT(counts[3] + counts[4], 10u);
+    AddSeededSecondEye();
+    EXPECT_EQ(Fingerprint(), 0xc798c111f4a1289full) << "two eyes";
+}
 
-    // The second eye sees a wider view.
-    m_Camera.m_Stereo = 1;
-    projection.SetPerspective(75.0f, kTestAspect, kTestNear, kTestFar);
-    m_Camera.m_WorldToClip[1] = projection * worldToCamera;
-    EXPECT_EQ(fingerprint(), 0xc798c111f4a1289full) << "two eyes";
+// The same records on workers: the lights are split over up to 16 jobs, whose records must come
+// in the order one job gives them.
+class LightCullingWorkersConcurrency : public LightCullingTest
+{
+};
+
+TEST_F(LightCullingWorkersConcurrency, SeededLightsKeepTheBytesOfEveryRecordOnAnyWorkerCount)
+{
+    AddSeededScene();
+    ASSERT_FALSE(IsJobQueueCreated());
+    for (int32_t workers : {1, 3, 7})
+    {
+        CreateJobQueue("Light Culling Test Jobs", "Light Culling Test Worker", workers);
+        m_Camera.m_Stereo = 0;
+        m_Camera.m_WorldToClip[1] = m_Camera.m_WorldToClip[0];
+        EXPECT_EQ(Fingerprint(), 0x40e87eba2aa299d8ull) << "one eye, " << workers << " workers";
+        AddSeededSecondEye();
+        EXPECT_EQ(Fingerprint(), 0xc798c111f4a1289full) << "two eyes, " << workers << " workers";
+        m_Results.SyncAllJobs();
+        DestroyJobQueue();
+    }
 }
 
 struct MainLightCase
