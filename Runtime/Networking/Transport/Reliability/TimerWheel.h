@@ -238,11 +238,12 @@ void TimerWheel::RunDue(TimerNode& head, TimerListKind kind, uint32_t now, Handl
     // list, so it is never reached.
     //
     // The walk is a chain of dependent loads, and a slot's entries rarely share cache lines, so
-    // each step would wait for the load before it. Records armed together mostly lie at a steady
+    // each step would wait for the load before it. Records armed together often lie at a steady
     // stride (pool blocks, the connection table), so the next entry is guessed by repeating the
     // last step and the guess is checked against the loaded link. While the guesses hold, the
-    // processor runs ahead on them and the loads of many entries overlap; a wrong guess only
-    // costs a branch, and the entry used is always the loaded one.
+    // processor runs ahead on them and the loads of many entries overlap. Records with no steady
+    // stride make the check fail every time, which the branch predictor learns, so they walk as
+    // fast as without the guess; the entry used is always the loaded one.
     uintptr_t step = 0;
     while (head.next != &head)
     {
