@@ -236,10 +236,29 @@ void TimerWheel::RunDue(TimerNode& head, TimerListKind kind, uint32_t now, Handl
 {
     // Always the first entry left: a handler that cancels a later due entry unlinks it from this
     // list, so it is never reached.
+    //
+    // The walk is a chain of dependent loads, and a slot's entries rarely share cache lines, so
+    // each step would wait for the load before it. Records armed together often lie at a steady
+    // stride (pool blocks, the connection table), so the next entry is guessed by repeating the
+    // last step and the guess is checked against the loaded link. While the guesses hold, the
+    // processor runs ahead on them and the loads of many entries overlap. Records with no steady
+    // stride make the check fail every time, which the branch predictor learns, so they walk as
+    // fast as without the guess; the entry used is always the loaded one.
+    uintptr_t step = 0;
     while (head.next != &head)
     {
         TimerNode* node = head.next;
         TimerNode* after = node->next;
+        TimerNode* guess = reinterpret_cast<TimerNode*>(reinterpret_cast<uintptr_t>(node) + step);
+        if (after == guess) [[likely]]
+        {
+            // Hides that the two are equal, so the compiler keeps the guess (known without the
+            // load) rather than folding it back into the loaded value.
+            asm("" : "+r"(guess));
+            after = guess;
+        }
+        else
+            step = reinterpret_cast<uintptr_t>(after) - reinterpret_cast<uintptr_t>(node);
         head.next = after;
         after->prev = &head;
         node->next = nullptr;

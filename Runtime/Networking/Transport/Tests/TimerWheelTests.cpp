@@ -234,6 +234,30 @@ TEST(TransportTimerWheel, AStallRunsEverySlotInOrder)
         EXPECT_EQ(handler.fired[i].link, &links[i]);
 }
 
+// The walk of a due list guesses the next entry from the spacing of the last two; runs of a steady
+// spacing that break off, reverse or repeat must still fire exactly the listed entries.
+TEST(TransportTimerWheel, ADueListFiresInArmingOrderWhateverTheRecordsSpacing)
+{
+    const GlobalConfig config;
+    TimerWheel wheel(config, 0);
+    RecordingTimerHandler handler(wheel);
+    TimerLink links[16];
+    const int order[] = {0, 1, 2, 3, 4, 9, 8, 7, 6, 12, 5, 10, 15, 11, 13, 14};
+    for (int index : order)
+        ASSERT_TRUE(wheel.AddResend(links[index], 3));
+    links[7].Unlink();
+    wheel.Tick(10, handler);
+    std::vector<TimerLink*> expected;
+    for (int index : order)
+    {
+        if (index != 7)
+            expected.push_back(&links[index]);
+    }
+    ASSERT_EQ(handler.fired.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(handler.fired[i].link, expected[i]) << i;
+}
+
 TEST(TransportTimerWheel, AHandlerMayReArmItsEntryEvenAtTheFarEnd)
 {
     const GlobalConfig config;
