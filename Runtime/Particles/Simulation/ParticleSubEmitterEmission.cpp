@@ -84,6 +84,19 @@ void FireFirstBurst(ParticleSystem& child, SubEmitterEmitParams& params, float n
     params.rateCount = 0;
     EmitSubEmitterParticles(child, params);
 }
+
+void RecordHandedOverParticles(ParticleSystemState& state, size_t first, size_t end, float timeLeft)
+{
+    // The earlier hand-overs of this frame end where this one begins; anything else means the
+    // store changed in between, and what was recorded no longer names these particles.
+    if (state.handedOverFrom == SIZE_MAX || state.handedOverFrom + state.handedOverTimeLeft.size() != first)
+    {
+        state.handedOverFrom = first;
+        state.handedOverTimeLeft.clear();
+    }
+    for (size_t i = first; i < end; ++i)
+        state.handedOverTimeLeft.push_back(timeLeft);
+}
 } // namespace
 
 void TriggerSubEmitter(ParticleEmissionState& emission, const ParticleSystemUpdateContext& context, ParticleSystemParticles& particles,
@@ -244,4 +257,7 @@ void EmitSubEmitterParticles(ParticleSystem& target, const SubEmitterEmitParams&
         CatchUpNewParticles(target, first, catchUp);
     CompactNewParticles(particles, first, live, particles.GetParticleCount() - first);
     particles.FillTail();
+    if (own != nullptr && !own->drivenByParent)
+        RecordHandedOverParticles(state, live, particles.GetParticleCount(), catchUp);
 }
+

@@ -44,6 +44,69 @@ float AdaptStep(float step, float accumulated, float duration)
         return step > 0.2f ? step : std::fmin(duration, 0.2f);
     return step;
 }
+
+void SwapParticles(ParticleSystemParticles& p, size_t a, size_t b)
+{
+    // The slot past the last particle holds one of them on the way.
+    const size_t count = p.GetParticleCount();
+    p.ReserveForCount(count + 1);
+    p.Resize(count + 1);
+    p.CopyParticle(count, a);
+    p.CopyParticle(a, b);
+    p.CopyParticle(b, count);
+    p.Resize(count);
+}
+
+// Brings the particles handed over since the last update to the front of the store, their times
+// left with them, and returns how many there are; none where the record no longer fits the store.
+size_t GatherHandedOverParticles(ParticleSystemParticles& p, ParticleSystemState& state)
+{
+    const size_t from = state.handedOverFrom;
+    dynamic_array<float>& timeLeft = state.handedOverTimeLeft;
+    const size_t count = p.GetParticleCount();
+    const size_t handed = timeLeft.size();
+    state.handedOverFrom = SIZE_MAX;
+    if (from == SIZE_MAX || handed == 0 || from > count || handed > count - from)
+    {
+        timeLeft.clear();
+        return 0;
+    }
+    // The older particles in front trade places with as many of the handed ones.
+    const size_t moved = from < handed ? from : handed;
+    const size_t partner = from > handed ? from : handed;
+    for (size_t i = 0; i < moved; ++i)
+        SwapParticles(p, i, partner + i);
+    if (from < handed)
+        std::rotate(timeLeft.begin(), timeLeft.begin() + (handed - from), timeLeft.end());
+    return handed;
+}
+
+// Those of the front `waiting` particles born before the middle of the step about to be taken
+// take it whole; the rest stay in front, still waiting.
+size_t ReleaseHandedOverParticles(ParticleSystemParticles& p, dynamic_array<float>& timeLeft, size_t waiting, float midStepTimeLeft)
+{
+    for (size_t i = 0; i < waiting;)
+    {
+        if (timeLeft[i] < midStepTimeLeft)
+        {
+            ++i;
+            continue;
+        }
+        --waiting;
+        if (i != waiting)
+        {
+            SwapParticles(p, i, waiting);
+            std::swap(timeLeft[i], timeLeft[waiting]);
+        }
+    }
+    return waiting;
+}
+
+void ForgetHandedOverParticles(ParticleSystemState& state)
+{
+    state.handedOverFrom = SIZE_MAX;
+    state.handedOverTimeLeft.clear();
+}
 } // namespace
 
 void UpdateParticleTransforms(ParticleSystem& system)
@@ -466,6 +529,9 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
     const float duration = settings.lengthInSec;
     const bool startedAtZero = state.time == 0.0f;
     const bool sizesEachStep = ParticleSizesNeededEachStep(modules);
+    // What a parent handed over is aged to the end of the parent's step it was born in already:
+    // it sits out the steps of this frame that lay before that.
+    size_t waiting = fastForward ? 0 : GatherHandedOverParticles(p, state);
     while (state.accumulatedTime >= step)
     {
         const float taken = AdaptStep(step, state.accumulatedTime, duration);
@@ -490,7 +556,9 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
         }
         else
         {
-            StepParticlesFrom(system, 0, taken, nullptr, sizesEachStep);
+            if (waiting != 0)
+                waiting = ReleaseHandedOverParticles(p, state.handedOverTimeLeft, waiting, state.accumulatedTime - 0.5f * taken);
+            StepParticlesFrom(system, waiting, taken, nullptr, sizesEachStep);
         }
 
         if (modules.shape.GetEnabled())
@@ -517,6 +585,7 @@ void UpdateParticleSteps(ParticleSystem& system, float step, bool fastForward)
         state.accumulatedTime -= taken;
         state.currentStep = 0.0f;
     }
+    ForgetHandedOverParticles(state);
 }
 
 void UpdateParticleSystem(ParticleSystem& system, bool fixedSteps, int32_t raycastBudget, float deltaTime, bool fastForward)
@@ -555,7 +624,10 @@ void UpdateParticleSystem(ParticleSystem& system, bool fixedSteps, int32_t rayca
     const float scaledDelta = std::fmax(0.0f, settings.simulationSpeed) * deltaTime;
     const float step = GetParticleStepTime(fixedSteps, settings.useUnscaledTime, scaledDelta);
     if (!(step >= kSmallestStep))
+    {
+        ForgetHandedOverParticles(state);
         return;
+    }
     if (playing)
     {
         state.accumulatedTime += scaledDelta;
@@ -578,5 +650,6 @@ void UpdateParticleSystem(ParticleSystem& system, bool fixedSteps, int32_t rayca
     // (a fast-forward's replay stepped nothing and is evaluated here).
     if (!(playing && !fastForward && ParticleSizesNeededEachStep(modules)))
         UpdateParticleCurrentSizes(p, modules, 0, p.GetParticleCount());
+    ForgetHandedOverParticles(state);
     UpdateParticleBounds(p, state, settings, modules, nullptr, modules.initial.GetGravity());
 }

@@ -79,6 +79,13 @@ struct ParticleSystemState
     ParticleEmissionState emissionState;
     /// Forces on the colliders that particles hit this frame, applied on the main thread.
     dynamic_array<PhysicsParticleForce> colliderForces{kMemParticles};
+    /// Particles a parent's update handed over since this system's last update: those from
+    /// `handedOverFrom` on, each with the parent's time still to come after its birth. They are
+    /// aged to their parent's step already, so this system's own steps leave each alone for the
+    /// part of its frame that lay before that. During the steps the ones still waiting stand at
+    /// the front of the store, `handedOverTimeLeft` holding theirs in store order.
+    size_t handedOverFrom = SIZE_MAX;
+    dynamic_array<float> handedOverTimeLeft{kMemParticles};
     /// The context of the update that runs now (its sub-emitters), null between updates.
     const ParticleSystemUpdateContext* updateContext = nullptr;
 

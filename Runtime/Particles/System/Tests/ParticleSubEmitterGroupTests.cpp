@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSubEmitterGroup.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
 #include "Runtime/Particles/System/Tests/ParticleSystemSceneTest.h"
@@ -194,4 +196,74 @@ TEST_F(ParticleSubEmitterGroupTest, ASubEmittersNewChildrenFireItsOwnBirthSubEmi
     EXPECT_LE(System("b").GetParticles().GetParticleCount(), 130u);
     for (const char* name : {"root", "a", "b"})
         EXPECT_EQ(System(name).GetState().updateContext, nullptr) << name;
+}
+
+TEST_F(ParticleSubEmitterGroupTest, RateChildrenHandedOverInAFrameAreAgedOnlyFromTheirBirth)
+{
+    // root's one particle, born at rest at the end of its first step, makes 230 children a second
+    // in "a" (birth), each leaving at 2 m/s. Child k is born k / 230 s after its parent, so at the
+    // last frame's end it has lived from then on and moved 2 m/s for as long, whichever of the
+    // frames' steps it was born in. A frame above the 0.03 s step limit is taken in two steps.
+    // The children already held stand in front of those handed over, fewer or more of them.
+    struct Row
+    {
+        const char* name;
+        float delta;
+        int frames;
+        double step;
+    };
+    const Row rows[] = {
+        {"one step a frame, two frames", 0.02f, 2, 0.02},
+        {"one step a frame, three frames", 0.02f, 3, 0.02},
+        {"one step a frame, more held than handed over", 0.02f, 6, 0.02},
+        {"two steps a frame, two frames", 0.05f, 2, 0.025},
+    };
+    constexpr double kRate = 230.0;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string root = std::string(row.name) + "/root";
+        const std::string child = std::string(row.name) + "/a";
+        Link(root, child);
+        for (const std::string& name : {root, child})
+        {
+            ParticleSystemModules& modules = System(name).GetModules();
+            const bool isRoot = name == root;
+            modules.shape.SetEnabled(false);
+            modules.emission.rateOverTime.Reset(kMinMaxCurveScalar, isRoot ? 0.0f : float(kRate));
+            modules.emission.burstCount = isRoot ? 1 : 0;
+            modules.emission.bursts[0].time = 0.0f;
+            modules.emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 1.0f);
+            modules.initial.startLifetime.Reset(kMinMaxCurveScalar, 5.0f);
+            modules.initial.startSpeed.Reset(kMinMaxCurveScalar, isRoot ? 0.0f : 2.0f);
+        }
+        System(root).Play();
+        dynamic_array<ParticleSystem*> mustFinish(kMemTempAlloc);
+        dynamic_array<ParticleSubEmitterGroupEntry> group(kMemTempAlloc);
+        for (int frame = 0; frame < row.frames; ++frame)
+        {
+            JobBatchDispatcher dispatcher;
+            ScheduleParticleUpdateJobs(System(root), group, mustFinish, dispatcher, double(row.delta) * frame, row.delta, row.delta);
+            dispatcher.KickJobs();
+            for (const std::string& name : {root, child})
+                System(name).SyncJobs(false);
+        }
+        ASSERT_EQ(System(root).GetParticles().GetParticleCount(), 1u);
+        const double end = double(row.delta) * row.frames;
+        std::vector<double> expected;
+        for (int k = 1; row.step + k / kRate <= end; ++k)
+            expected.push_back(end - (row.step + k / kRate));
+        std::sort(expected.begin(), expected.end());
+        const ParticleSystemParticles& p = System(child).GetParticles();
+        std::vector<std::pair<double, double>> lived; // age, distance
+        for (size_t i = 0; i < p.GetParticleCount(); ++i)
+            lived.emplace_back(double(p.agePercent[i]) * 0.01 / double(p.inverseStartLifetime[i]), double(p.position.z[i]));
+        std::sort(lived.begin(), lived.end());
+        ASSERT_EQ(lived.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_NEAR(lived[i].first, expected[i], 2e-6) << i;
+            EXPECT_NEAR(lived[i].second, 2.0 * expected[i], 4e-6) << i;
+        }
+    }
 }
