@@ -211,6 +211,7 @@ enum StreamsShape
     kConstantsCurvesAndPicksOfThree,
     kTwoCurvesGeneralAndShortStreams,
     kColourStreams,
+    kRampAndShortCurve,
 };
 
 void SetStreams(CustomDataModule& m, StreamsShape shape)
@@ -258,13 +259,20 @@ void SetStreams(CustomDataModule& m, StreamsShape shape)
         m.color1.SetMaxColor(ColorRGBAf(1.5f, 0.0f, 0.7f, 1.0f));
         break;
     }
+    case kRampAndShortCurve:
+        // The default curve, a 0-to-1 ramp of two keys: its split is at 1, the oldest age.
+        m.mode[1] = kCustomDataVector;
+        m.vectorComponentCount[1] = 2;
+        m.EditVector(1, 0).Reset(kMinMaxCurveCurve, 4.0f);
+        SetCurve(m.EditVector(1, 1), kMinMaxCurveCurve, -2.0f, false);
+        break;
     }
 }
 
 // The oracle tests above allow a small error; these rows hold both streams to their exact bits, so
 // that a change of the order of operations in a faster pass shows. Each shape is also written one
-// block at a time (the four-lane pass that runs where wider lanes are absent), which must give the
-// whole range's bytes up to the end of the last block.
+// block at a time (the four-lane pass that runs where wider lanes are absent) and from the second
+// block on, which must give the whole range's bytes up to the end of the last block.
 TEST_F(CustomDataModuleTest, StreamsKeepTheirExactBitsInEveryForm)
 {
     const size_t count = 1003;
@@ -279,6 +287,7 @@ TEST_F(CustomDataModuleTest, StreamsKeepTheirExactBitsInEveryForm)
         {"constants, curves and picks of three components", kConstantsCurvesAndPicksOfThree, 16914377670200469ull},
         {"two curves, a general curve and short streams", kTwoCurvesGeneralAndShortStreams, 12429597734154865095ull},
         {"colour streams", kColourStreams, 8949546462359958860ull},
+        {"a ramp split at the oldest age and a short curve", kRampAndShortCurve, 7069153025066074544ull},
     };
     for (const auto& row : rows)
     {
@@ -311,19 +320,32 @@ TEST_F(CustomDataModuleTest, StreamsKeepTheirExactBitsInEveryForm)
         }
         EXPECT_EQ(hash, row.expected) << hash << "ull";
 
-        for (int s = 0; s < 2; ++s)
-            for (dynamic_array<float>* a : {&p.customData[s].x, &p.customData[s].y, &p.customData[s].z, &p.customData[s].w})
-                std::fill(a->begin(), a->begin() + written, mark);
-        for (size_t first = 0; first < count; first += 4)
-            m.Update(p, first, std::min(first + 4, count));
-        size_t differing = 0;
-        for (int s = 0; s < 2; ++s)
+        // One block at a time; then a range from the second block, whose arrays start at the other
+        // 32-byte alignment of the wide stores.
+        for (const bool blockByBlock : {true, false})
         {
-            const dynamic_array<float>* arrays[4] = {&p.customData[s].x, &p.customData[s].y, &p.customData[s].z, &p.customData[s].w};
-            for (int c = 0; c < 4; ++c)
-                differing += std::memcmp(arrays[c]->data(), whole[s][c].data(), written * sizeof(float)) != 0;
+            for (int s = 0; s < 2; ++s)
+                for (dynamic_array<float>* a : {&p.customData[s].x, &p.customData[s].y, &p.customData[s].z, &p.customData[s].w})
+                    std::fill(a->begin(), a->begin() + written, mark);
+            if (blockByBlock)
+            {
+                for (size_t first = 0; first < count; first += 4)
+                    m.Update(p, first, std::min(first + 4, count));
+            }
+            else
+            {
+                m.Update(p, 0, 4);
+                m.Update(p, 4, count);
+            }
+            size_t differing = 0;
+            for (int s = 0; s < 2; ++s)
+            {
+                const dynamic_array<float>* arrays[4] = {&p.customData[s].x, &p.customData[s].y, &p.customData[s].z, &p.customData[s].w};
+                for (int c = 0; c < 4; ++c)
+                    differing += std::memcmp(arrays[c]->data(), whole[s][c].data(), written * sizeof(float)) != 0;
+            }
+            EXPECT_EQ(differing, 0u) << (blockByBlock ? "one block at a time" : "from the second block");
         }
-        EXPECT_EQ(differing, 0u);
     }
 }
 } // namespace
