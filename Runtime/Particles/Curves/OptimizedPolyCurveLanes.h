@@ -88,11 +88,20 @@ struct SegmentSelectingPolyCurve8
     __attribute__((always_inline, target("avx2"))) __m256 Evaluate(__m256 time) const
     {
         const __m256 after = _mm256_cmp_ps(time, split, _CMP_GT_OQ);
-        const __m256 u = _mm256_blendv_ps(time, _mm256_sub_ps(time, split), after);
-        __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_blendv_ps(coefficients[0][0], coefficients[1][0], after), u),
-            _mm256_blendv_ps(coefficients[0][1], coefficients[1][1], after));
-        v = _mm256_add_ps(_mm256_mul_ps(v, u), _mm256_blendv_ps(coefficients[0][2], coefficients[1][2], after));
-        return _mm256_add_ps(_mm256_mul_ps(v, u), _mm256_blendv_ps(coefficients[0][3], coefficients[1][3], after));
+        const __m256 u = Select(after, time, _mm256_sub_ps(time, split));
+        __m256 v = _mm256_add_ps(_mm256_mul_ps(Select(after, coefficients[0][0], coefficients[1][0]), u), Select(after, coefficients[0][1], coefficients[1][1]));
+        v = _mm256_add_ps(_mm256_mul_ps(v, u), Select(after, coefficients[0][2], coefficients[1][2]));
+        return _mm256_add_ps(_mm256_mul_ps(v, u), Select(after, coefficients[0][3], coefficients[1][3]));
+    }
+
+    // b where the comparison mask is set, else a. The instruction itself: the compiler rewrites the
+    // intrinsic as a sign test, which costs a further integer compare on a mask that is already all
+    // ones or zeros.
+    __attribute__((always_inline, target("avx2"))) static __m256 Select(__m256 mask, __m256 a, __m256 b)
+    {
+        __m256 out;
+        __asm__("vblendvps %3, %2, %1, %0" : "=x"(out) : "x"(a), "x"(b), "x"(mask));
+        return out;
     }
 };
 
