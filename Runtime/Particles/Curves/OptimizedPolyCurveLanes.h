@@ -15,7 +15,7 @@ struct BroadcastPolyCurve
     __m128 coefficients[2][4];
     __m128 split;
 
-    void Set(const OptimizedPolyCurve& form)
+    __attribute__((always_inline)) void Set(const OptimizedPolyCurve& form)
     {
         for (int s = 0; s < 2; ++s)
         {
@@ -27,7 +27,7 @@ struct BroadcastPolyCurve
         split = _mm_set1_ps(form.split);
     }
 
-    __m128 Evaluate(__m128 time) const
+    __attribute__((always_inline)) __m128 Evaluate(__m128 time) const
     {
         const auto cubic = [](const __m128 c[4], __m128 u) {
             __m128 v = _mm_add_ps(_mm_mul_ps(c[0], u), c[1]);
