@@ -125,9 +125,9 @@ void Stream4(float* destination, const float values[4])
 }
 
 // The components a stream writes without the general curve call: a constant, or one curve's closed
-// form. They are written in one walk over the ages, which the pass reads once instead of once per
-// component; the forms are copies, so that the streamed stores cannot alias them and their
-// coefficients stay out of the loop.
+// form. They are written in one walk over the ages, which the pass brings from memory once instead
+// of once per component; the forms are copies, so that the streamed stores cannot alias them and
+// their coefficients stay out of the loop.
 struct FastComponents
 {
     float* destinations[4];
