@@ -4,8 +4,9 @@
 //   inherit velocity, external forces (a directional and a radial zone) and the custom data (four
 //   optimized curves) over 1,000 particles against a plain scalar loop of the same formulas on the
 //   same arrays (aim: at most 1/3 for the optimized paths, about 1 for the general one);
-// - the force pass, the colour block and the custom data over 1,000,000 particles against a
-//   STREAM-like triad over the bytes the pass moves, 32, 16 and 20 bytes a particle (aim: at most 1/0.6);
+// - the force pass, the colour block, the custom data, the velocity limit, inherit velocity and
+//   external forces over 1,000,000 particles against a STREAM-like triad over the bytes the pass
+//   moves, 32, 16, 20, 44, 24 and 36 bytes a particle (aim: at most 1/0.6);
 // - the colour blocks (over lifetime, by speed) through the breakpoint tables against the
 //   current-colour evaluation of every particle from the keys;
 // and the heap allocations of one module pass and one render-colour pass after warm-up
@@ -108,6 +109,18 @@ struct ModuleBench
 double g_Sink = 0.0;
 constexpr float kStep = 1.0f / 60.0f;
 
+// a[i] = b[i] + s × c[i] over `bytes` / 12 floats: the bytes the pass moves, in the same run.
+void Triad(benchmark::State& state, size_t bytes)
+{
+    const size_t n = bytes / 12;
+    std::vector<float> a(n, 1.0f), b(n, 2.0f), c(n, 3.0f);
+    g_Sink += TimePasses(state, [&] {
+        for (size_t i = 0; i < n; ++i)
+            a[i] = b[i] + 0.5f * c[i];
+        benchmark::DoNotOptimize(a.data());
+    });
+}
+
 // The plain loop: per particle the curve's scalar form (the closed form or the keyed curve), the
 // identity space, v += f × dt.
 void BM_ForceScalarPeer(benchmark::State& state)
@@ -181,9 +194,9 @@ void BM_ClampScalarPeer(benchmark::State& state)
 }
 BENCHMARK(BM_ClampScalarPeer)->Unit(benchmark::kMicrosecond);
 
-void BM_ClampPass(benchmark::State& state)
+void RunClampPass(benchmark::State& state, size_t count)
 {
-    ParticlesHandle p = MakeParticles(1000);
+    ParticlesHandle p = MakeParticles(count);
     ModuleBench bench;
     ClampVelocityModule& clamp = bench.modules->clampVelocity;
     clamp.magnitude.Reset(kMinMaxCurveScalar, 5.0f);
@@ -191,23 +204,30 @@ void BM_ClampPass(benchmark::State& state)
     clamp.drag.Reset(kMinMaxCurveScalar, 0.1f);
     const float steps[4] = {kStep, kStep, kStep, kStep};
     TimePasses(state, [&] {
-        clamp.Update(bench.settings, bench.state, *p, 0, 1000, steps);
+        clamp.Update(bench.settings, bench.state, *p, 0, count, steps);
         benchmark::DoNotOptimize(p->velocity.x.data());
     });
 }
+
+void BM_ClampPass(benchmark::State& state)
+{
+    RunClampPass(state, 1000);
+}
 BENCHMARK(BM_ClampPass)->Unit(benchmark::kMicrosecond);
 
-// a[i] = b[i] + s × c[i] over `bytes` / 12 floats: the bytes the pass moves, in the same run.
-void Triad(benchmark::State& state, size_t bytes)
+// Ages, velocity and the animated velocity read, size read for the drag, velocity written.
+void BM_TriadClampBytes(benchmark::State& state)
 {
-    const size_t n = bytes / 12;
-    std::vector<float> a(n, 1.0f), b(n, 2.0f), c(n, 3.0f);
-    g_Sink += TimePasses(state, [&] {
-        for (size_t i = 0; i < n; ++i)
-            a[i] = b[i] + 0.5f * c[i];
-        benchmark::DoNotOptimize(a.data());
-    });
+    Triad(state, size_t(1000000) * 44);
 }
+BENCHMARK(BM_TriadClampBytes)->Unit(benchmark::kMillisecond);
+
+void BM_ClampPassMillion(benchmark::State& state)
+{
+    RunClampPass(state, 1000000);
+}
+BENCHMARK(BM_ClampPassMillion)->Unit(benchmark::kMillisecond);
+
 
 void BM_TriadForceBytes(benchmark::State& state)
 {
@@ -311,9 +331,9 @@ void BM_InheritScalarPeer(benchmark::State& state)
 }
 BENCHMARK(BM_InheritScalarPeer)->Unit(benchmark::kMicrosecond);
 
-void BM_InheritPass(benchmark::State& state)
+void RunInheritPass(benchmark::State& state, size_t count)
 {
-    ParticlesHandle p = MakeParticles(1000);
+    ParticlesHandle p = MakeParticles(count);
     ModuleBench bench;
     bench.settings.moveWithTransform = kParticleSimulationWorld;
     bench.state.emitterVelocity = Vector3f(3.0f, 0.5f, -1.0f);
@@ -321,11 +341,29 @@ void BM_InheritPass(benchmark::State& state)
     inherit.mode = 1;
     inherit.curve.Reset(kMinMaxCurveScalar, 0.5f);
     TimePasses(state, [&] {
-        inherit.Update(bench.settings, bench.state, *p, 0, 1000);
+        inherit.Update(bench.settings, bench.state, *p, 0, count);
         benchmark::DoNotOptimize(p->moduleVelocity.x.data());
     });
 }
+
+void BM_InheritPass(benchmark::State& state)
+{
+    RunInheritPass(state, 1000);
+}
 BENCHMARK(BM_InheritPass)->Unit(benchmark::kMicrosecond);
+
+// The animated velocity read and written.
+void BM_TriadInheritBytes(benchmark::State& state)
+{
+    Triad(state, size_t(1000000) * 24);
+}
+BENCHMARK(BM_TriadInheritBytes)->Unit(benchmark::kMillisecond);
+
+void BM_InheritPassMillion(benchmark::State& state)
+{
+    RunInheritPass(state, 1000000);
+}
+BENCHMARK(BM_InheritPassMillion)->Unit(benchmark::kMillisecond);
 
 // A directional zone along z and a radial zone of radius 8 at the origin.
 void BM_ExternalForcesScalarPeer(benchmark::State& state)
@@ -349,9 +387,9 @@ void BM_ExternalForcesScalarPeer(benchmark::State& state)
 }
 BENCHMARK(BM_ExternalForcesScalarPeer)->Unit(benchmark::kMicrosecond);
 
-void BM_ExternalForcesPass(benchmark::State& state)
+void RunExternalForcesPass(benchmark::State& state, size_t count)
 {
-    ParticlesHandle p = MakeParticles(1000);
+    ParticlesHandle p = MakeParticles(count);
     ModuleBench bench;
     bench.settings.moveWithTransform = kParticleSimulationWorld;
     bench.state.boundsMin = Vector3f(-10.0f, -10.0f, -10.0f);
@@ -368,11 +406,29 @@ void BM_ExternalForcesPass(benchmark::State& state)
     context.windZoneCount = 2;
     const float steps[4] = {kStep, kStep, kStep, kStep};
     TimePasses(state, [&] {
-        bench.modules->externalForces.Update(context, bench.settings, bench.state, *p, 0, 1000, steps);
+        bench.modules->externalForces.Update(context, bench.settings, bench.state, *p, 0, count, steps);
         benchmark::DoNotOptimize(p->velocity.x.data());
     });
 }
+
+void BM_ExternalForcesPass(benchmark::State& state)
+{
+    RunExternalForcesPass(state, 1000);
+}
 BENCHMARK(BM_ExternalForcesPass)->Unit(benchmark::kMicrosecond);
+
+// Positions read, velocity read and written.
+void BM_TriadExternalForcesBytes(benchmark::State& state)
+{
+    Triad(state, size_t(1000000) * 36);
+}
+BENCHMARK(BM_TriadExternalForcesBytes)->Unit(benchmark::kMillisecond);
+
+void BM_ExternalForcesPassMillion(benchmark::State& state)
+{
+    RunExternalForcesPass(state, 1000000);
+}
+BENCHMARK(BM_ExternalForcesPassMillion)->Unit(benchmark::kMillisecond);
 
 // Four components of stream 0 from the closed forms of four short curves.
 void BM_CustomDataScalarPeer(benchmark::State& state)
@@ -469,6 +525,9 @@ const bool kMoreRatios[] = {
     BenchmarkTimesReporter::RegisterCpuRatio("BM_ExternalForcesPass", "BM_ExternalForcesScalarPeer"),
     BenchmarkTimesReporter::RegisterCpuRatio("BM_CustomDataPass", "BM_CustomDataScalarPeer"),
     BenchmarkTimesReporter::RegisterCpuRatio("BM_CustomDataPassMillion", "BM_TriadCustomDataBytes"),
+    BenchmarkTimesReporter::RegisterCpuRatio("BM_ClampPassMillion", "BM_TriadClampBytes"),
+    BenchmarkTimesReporter::RegisterCpuRatio("BM_InheritPassMillion", "BM_TriadInheritBytes"),
+    BenchmarkTimesReporter::RegisterCpuRatio("BM_ExternalForcesPassMillion", "BM_TriadExternalForcesBytes"),
     BenchmarkTimesReporter::RegisterCpuRatio("BM_ColorBySpeedBlock", "BM_ColorBySpeedKeysPerParticle"),
 };
 

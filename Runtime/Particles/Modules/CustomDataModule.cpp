@@ -2,10 +2,11 @@
 
 #include "Runtime/Particles/Modules/ParticleModuleClamps.h"
 #include <cstdio>
-#include <emmintrin.h>  // streaming stores of the written streams
+#include <immintrin.h>  // streaming stores of the written streams, four or eight lanes
 #include <string>
 
 #include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
+#include "Runtime/Particles/Curves/OptimizedPolyCurveLanes.h"
 #include "Runtime/Particles/Modules/ColorModule.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
@@ -123,29 +124,121 @@ void Stream4(float* destination, const float values[4])
     _mm_stream_ps(destination, _mm_loadu_ps(values));
 }
 
-// One component from a curve's closed form, its coefficients held in registers for the whole run
-// (the streamed stores could alias the curve): the operations of OptimizedPolyCurve::Evaluate4.
-void WriteClosedFormStream(const OptimizedPolyCurve& curve, const float* ages, float* destination, size_t begin, size_t end)
+// The components a stream writes without the general curve call: a constant, or one curve's closed
+// form. They are written in one walk over the ages, which the pass brings from memory once instead
+// of once per component; the forms are copies, so that the streamed stores cannot alias them and
+// their coefficients stay out of the loop.
+struct FastComponents
 {
-    const __m128 split = _mm_set1_ps(curve.split);
-    const __m128 a0 = _mm_set1_ps(curve.segments[0].a), b0 = _mm_set1_ps(curve.segments[0].b);
-    const __m128 c0 = _mm_set1_ps(curve.segments[0].c), d0 = _mm_set1_ps(curve.segments[0].d);
-    const __m128 a1 = _mm_set1_ps(curve.segments[1].a), b1 = _mm_set1_ps(curve.segments[1].b);
-    const __m128 c1 = _mm_set1_ps(curve.segments[1].c), d1 = _mm_set1_ps(curve.segments[1].d);
+    float* destinations[4];
+    OptimizedPolyCurve forms[4];
+    float constants[4];
+    bool closed[4];
+    int count = 0;
+
+    void AddConstant(float* destination, float value)
+    {
+        destinations[count] = destination;
+        constants[count] = value;
+        closed[count++] = false;
+    }
+    void AddClosedForm(float* destination, const OptimizedPolyCurve& form)
+    {
+        destinations[count] = destination;
+        forms[count] = form;
+        closed[count++] = true;
+    }
+};
+
+// Blocks of four from `first` to `end`, with the operations of OptimizedPolyCurve::Evaluate4.
+void WriteFastComponents4(const FastComponents& components, const float* ages, size_t first, size_t end)
+{
+    BroadcastPolyCurve forms[4];
+    __m128 constants[4];
+    for (int k = 0; k < components.count; ++k)
+    {
+        forms[k].Set(components.forms[k]);
+        constants[k] = _mm_set1_ps(components.constants[k]);
+    }
     const __m128 percent = _mm_set1_ps(0.01f);
-    for (size_t first = begin; first < end; first += 4)
+    for (; first < end; first += 4)
     {
         const __m128 time = _mm_mul_ps(_mm_loadu_ps(ages + first), percent);
-        const __m128 local = _mm_sub_ps(time, split);
-        __m128 v0 = _mm_add_ps(_mm_mul_ps(a0, time), b0);
-        v0 = _mm_add_ps(_mm_mul_ps(v0, time), c0);
-        v0 = _mm_add_ps(_mm_mul_ps(v0, time), d0);
-        __m128 v1 = _mm_add_ps(_mm_mul_ps(a1, local), b1);
-        v1 = _mm_add_ps(_mm_mul_ps(v1, local), c1);
-        v1 = _mm_add_ps(_mm_mul_ps(v1, local), d1);
-        const __m128 after = _mm_cmpgt_ps(time, split);
-        _mm_stream_ps(destination + first, _mm_or_ps(_mm_and_ps(after, v1), _mm_andnot_ps(after, v0)));
+        for (int k = 0; k < components.count; ++k)
+            _mm_stream_ps(components.destinations[k] + first, components.closed[k] ? forms[k].Evaluate(time) : constants[k]);
     }
+}
+
+// Streams eight values; an array whose blocks are not 32-byte aligned takes them as two halves.
+__attribute__((always_inline, target("avx2"))) inline void Stream8(float* destination, bool aligned, __m256 value)
+{
+    if (aligned)
+        _mm256_stream_ps(destination, value);
+    else
+    {
+        _mm_stream_ps(destination, _mm256_castps256_ps128(value));
+        _mm_stream_ps(destination + 4, _mm256_extractf128_ps(value, 1));
+    }
+}
+
+// Two blocks at a time in eight lanes, each lane with the four-lane operations in their order. The
+// particles go in runs short enough for their ages to stay in the first-level cache, each component
+// over the whole run in turn: its coefficients stay in registers and its blocks do not wait on one
+// another. Returns where the four-lane pass takes over (a last lone block).
+__attribute__((target("avx2"))) size_t WriteFastComponents8(const FastComponents& components, const float* ages, size_t begin, size_t end)
+{
+    constexpr size_t kRun = 512;  // 2 KB of ages
+    SegmentSelectingPolyCurve8 forms[4];
+    bool aligned[4];
+    const int count = components.count;
+    for (int k = 0; k < count; ++k)
+    {
+        forms[k].Set(components.forms[k]);
+        aligned[k] = (reinterpret_cast<uintptr_t>(components.destinations[k] + begin) & 31u) == 0;
+    }
+    const __m256 percent = _mm256_set1_ps(0.01f);
+    size_t runBegin = begin;
+    size_t next = begin;
+    for (; runBegin < end; runBegin += kRun)
+    {
+        const size_t runEnd = end - runBegin > kRun ? runBegin + kRun : end;
+        for (int k = 0; k < count; ++k)
+        {
+            float* const destination = components.destinations[k];
+            const bool whole = aligned[k];
+            size_t first = runBegin;
+            if (components.closed[k])
+            {
+                const SegmentSelectingPolyCurve8 form = forms[k];
+                for (; first + 4 < runEnd; first += 8)
+                    Stream8(destination + first, whole, form.Evaluate(_mm256_mul_ps(_mm256_loadu_ps(ages + first), percent)));
+            }
+            else
+            {
+                const __m256 constant = _mm256_set1_ps(components.constants[k]);
+                for (; first + 4 < runEnd; first += 8)
+                    Stream8(destination + first, whole, constant);
+            }
+            next = first;
+        }
+    }
+    return next;
+}
+
+// One curve's closed form where the curve has one (else null).
+const OptimizedPolyCurve* SingleClosedForm(const MinMaxCurve& curve)
+{
+    return curve.GetMode() == kMinMaxCurveCurve && curve.IsOptimized() && curve.GetMaxCurve() != nullptr ? &curve.GetMaxCurve()->optimized : nullptr;
+}
+
+void WriteFastComponents(const FastComponents& components, const float* ages, size_t begin, size_t end)
+{
+    if (components.count == 0)
+        return;
+    size_t first = begin;
+    if (ParticleProcessorHasAvx2())
+        first = WriteFastComponents8(components, ages, first, end);
+    WriteFastComponents4(components, ages, first, end);
     _mm_sfence();
 }
 } // namespace
@@ -218,44 +311,37 @@ void CustomDataModule::Update(ParticleSystemParticles& p, size_t begin, size_t e
         if (mode[s] == kCustomDataVector)
         {
             const int32_t n = vectorComponentCount[s] > 4 ? 4 : vectorComponentCount[s];
+            FastComponents fast;
             for (int32_t c = 0; c < n; ++c)
             {
                 const MinMaxCurve& curve = GetVector(s, c);
-                const uint32_t property = kParticleRandomCustomVector + 4u * uint32_t(s) + uint32_t(c);
                 const int16_t curveMode = curve.GetMode();
-                const bool picks = curveMode == kMinMaxCurveTwoScalars || curveMode == kMinMaxCurveTwoCurves;
-                // The common forms without the general call: a constant, one curve's closed form.
-                const bool constant = curveMode == kMinMaxCurveScalar;
-                const OptimizedPolyCurve* closed =
-                    curveMode == kMinMaxCurveCurve && curve.IsOptimized() && curve.GetMaxCurve() != nullptr ? &curve.GetMaxCurve()->optimized : nullptr;
-                const __m128 scalar = _mm_set1_ps(curve.GetScalar());
-                if (closed != nullptr)
-                {
-                    WriteClosedFormStream(*closed, p.agePercent.data(), components[c], begin, end);
+                if (curveMode == kMinMaxCurveScalar)
+                    fast.AddConstant(components[c], curve.GetScalar());
+                else if (const OptimizedPolyCurve* closed = SingleClosedForm(curve))
+                    fast.AddClosedForm(components[c], *closed);
+            }
+            WriteFastComponents(fast, p.agePercent.data(), begin, end);
+            for (int32_t c = 0; c < n; ++c)
+            {
+                const MinMaxCurve& curve = GetVector(s, c);
+                const int16_t curveMode = curve.GetMode();
+                if (curveMode == kMinMaxCurveScalar || SingleClosedForm(curve) != nullptr)
                     continue;
-                }
+                const uint32_t property = kParticleRandomCustomVector + 4u * uint32_t(s) + uint32_t(c);
+                const bool picks = curveMode == kMinMaxCurveTwoScalars || curveMode == kMinMaxCurveTwoCurves;
                 for (size_t first = begin; first < end; first += 4)
                 {
-                    if (constant)
-                    {
-                        _mm_stream_ps(components[c] + first, scalar);
-                        continue;
-                    }
                     float t[4];
                     _mm_storeu_ps(t, _mm_mul_ps(_mm_loadu_ps(&p.agePercent[first]), _mm_set1_ps(0.01f)));
-                    float values[4];
-                    if (closed != nullptr)
-                        closed->Evaluate4(t, values);
-                    else
+                    float r[4] = {};
+                    if (picks)
                     {
-                        float r[4] = {};
-                        if (picks)
-                        {
-                            for (int lane = 0; lane < 4; ++lane)
-                                r[lane] = GetParticleRandomValue(p.randomSeed[first + lane], property);
-                        }
-                        curve.Evaluate4(t, r, values);
+                        for (int lane = 0; lane < 4; ++lane)
+                            r[lane] = GetParticleRandomValue(p.randomSeed[first + lane], property);
                     }
+                    float values[4];
+                    curve.Evaluate4(t, r, values);
                     Stream4(components[c] + first, values);
                 }
                 _mm_sfence();

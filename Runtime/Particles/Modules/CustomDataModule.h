@@ -76,7 +76,8 @@ public:
 
     /// Writes both streams of particles [begin, end) by their modes, four at a time from `begin`
     /// (a multiple of 4; the last block runs into the padding), with streaming stores and one fence
-    /// per component or colour stream. A count outside 1..4 (a script may store one) writes at most
+    /// per colour stream, per stream's constants and closed forms (written in one walk) and per
+    /// other component. A count outside 1..4 (a script may store one) writes at most
     /// four components, none for 0 or less; a stream whose arrays do not exist is left alone.
     void Update(ParticleSystemParticles& particles, size_t begin, size_t end) const;
 

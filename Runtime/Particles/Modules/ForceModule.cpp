@@ -4,6 +4,7 @@
 #include <immintrin.h>  // the lanes of the pass (four, or eight where the processor has AVX)
 
 #include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
+#include "Runtime/Particles/Curves/OptimizedPolyCurveLanes.h"
 #include "Runtime/Particles/Modules/ParticleCurveComponents.h"
 #include "Runtime/Particles/Modules/Shape/ShapeSampling.h"
 #include "Runtime/Particles/Modules/ParticleModuleExtents.h"
@@ -26,40 +27,6 @@ void StartLifetimes4(const float* inverse, float out[4])
     for (int lane = 0; lane < 4; ++lane)
         out[lane] = ParticleReciprocal(inverse[lane]);
 }
-
-// A closed form with its coefficients broadcast once per pass: the operations of
-// OptimizedPolyCurve::Evaluate4 in its order, so the bits are the same, without the per-block call
-// and the broadcasts it repeats.
-struct BroadcastPolyCurve
-{
-    __m128 coefficients[2][4];
-    __m128 split;
-
-    void Set(const OptimizedPolyCurve& form)
-    {
-        for (int s = 0; s < 2; ++s)
-        {
-            coefficients[s][0] = _mm_set1_ps(form.segments[s].a);
-            coefficients[s][1] = _mm_set1_ps(form.segments[s].b);
-            coefficients[s][2] = _mm_set1_ps(form.segments[s].c);
-            coefficients[s][3] = _mm_set1_ps(form.segments[s].d);
-        }
-        split = _mm_set1_ps(form.split);
-    }
-
-    __m128 Evaluate(__m128 time) const
-    {
-        const auto cubic = [](const __m128 c[4], __m128 u) {
-            __m128 v = _mm_add_ps(_mm_mul_ps(c[0], u), c[1]);
-            v = _mm_add_ps(_mm_mul_ps(v, u), c[2]);
-            return _mm_add_ps(_mm_mul_ps(v, u), c[3]);
-        };
-        const __m128 first = cubic(coefficients[0], time);
-        const __m128 second = cubic(coefficients[1], _mm_sub_ps(time, split));
-        const __m128 after = _mm_cmpgt_ps(time, split);
-        return _mm_or_ps(_mm_and_ps(after, second), _mm_andnot_ps(after, first));
-    }
-};
 
 // One axis of the optimized curve modes: the max curve, and for two curves the lerp from the min
 // curve by the axis's random value, as EvaluateCurveAxis4 takes them.
@@ -92,22 +59,6 @@ struct ForceCurvesPass
     float columns[3][3];
     float deltaTimes[4];
 };
-
-__attribute__((always_inline, target("avx"))) inline __m256 EvaluateCubic8(const ParticleCubic& c, __m256 u)
-{
-    __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(c.a), u), _mm256_set1_ps(c.b));
-    v = _mm256_add_ps(_mm256_mul_ps(v, u), _mm256_set1_ps(c.c));
-    return _mm256_add_ps(_mm256_mul_ps(v, u), _mm256_set1_ps(c.d));
-}
-
-__attribute__((always_inline, target("avx"))) inline __m256 EvaluatePolyCurve8(const OptimizedPolyCurve& form, __m256 time)
-{
-    const __m256 split = _mm256_set1_ps(form.split);
-    const __m256 first = EvaluateCubic8(form.segments[0], time);
-    const __m256 second = EvaluateCubic8(form.segments[1], _mm256_sub_ps(time, split));
-    const __m256 after = _mm256_cmp_ps(time, split, _CMP_GT_OQ);
-    return _mm256_or_ps(_mm256_and_ps(after, second), _mm256_andnot_ps(after, first));
-}
 
 __attribute__((always_inline, target("avx"))) inline __m256 Join8(const float low[4], const float high[4])
 {
@@ -159,12 +110,6 @@ __attribute__((target("avx"))) size_t RunForceCurvesPass8(const ForceCurvesPass&
         }
     }
     return first;
-}
-
-bool ProcessorHasAvx()
-{
-    static const bool has = __builtin_cpu_supports("avx");
-    return has;
 }
 
 const char* const kForcePropertyNames[ForceModule::kAnimatedPropertyCount] = {"ForceModule.enabled", "ForceModule.x.scalar",
@@ -263,7 +208,7 @@ void ForceModule::Update(const ParticleSystemReadOnlyState& settings, const Part
             anyTwo = anyTwo || axes[c].two;
         }
         size_t from = begin;
-        if (ProcessorHasAvx())
+        if (ParticleProcessorHasAvx())
         {
             ForceCurvesPass pass;
             for (int c = 0; c < 3; ++c)

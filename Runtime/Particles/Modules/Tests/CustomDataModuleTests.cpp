@@ -180,4 +180,172 @@ TEST_F(CustomDataModuleTest, ColourStreamsFromGradientsUnclampedAndDisabledStrea
         EXPECT_EQ(p.customData[1].w[i], expected.a) << i;
     }
 }
+
+void SetCurve(MinMaxCurve& curve, int16_t mode, float scalar, bool general)
+{
+    curve.Reset(mode, scalar);
+    const AnimationCurveFloat::KeyframeType shortKeys[3] = {{0.0f, 0.0f, 0.0f, 3.0f}, {0.4f, 1.0f, 0.0f, 0.0f}, {1.0f, 0.2f, -1.0f, 0.0f}};
+    const AnimationCurveFloat::KeyframeType longKeys[5] = {{0.0f, 0.0f, 0.0f, 0.0f}, {0.25f, 1.0f, 0.0f, 0.0f}, {0.5f, -1.0f, 0.0f, 0.0f},
+        {0.75f, 2.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}};
+    const AnimationCurveFloat::KeyframeType lowKeys[3] = {{0.0f, -1.0f, 1.0f, 1.0f}, {0.7f, 0.5f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}};
+    if (general)
+        curve.EditMaxCurve().SetKeys(longKeys, 5);
+    else
+        curve.EditMaxCurve().SetKeys(shortKeys, 3);
+    if (mode == kMinMaxCurveTwoCurves)
+        curve.EditMinCurve().SetKeys(lowKeys, 3);
+    curve.RefreshOptimizedFlag();
+}
+
+uint64_t HashFloats(uint64_t hash, const float* values, size_t count)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(values);
+    for (size_t i = 0; i < count * sizeof(float); ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
+enum StreamsShape
+{
+    kFourOptimizedCurves,
+    kConstantsCurvesAndPicksOfThree,
+    kTwoCurvesGeneralAndShortStreams,
+    kColourStreams,
+    kRampAndShortCurve,
+};
+
+void SetStreams(CustomDataModule& m, StreamsShape shape)
+{
+    switch (shape)
+    {
+    case kFourOptimizedCurves:
+        m.mode[0] = kCustomDataVector;
+        for (int c = 0; c < 4; ++c)
+            SetCurve(m.EditVector(0, c), kMinMaxCurveCurve, 1.5f + float(c), false);
+        break;
+    case kConstantsCurvesAndPicksOfThree:
+        m.mode[0] = kCustomDataVector;
+        m.vectorComponentCount[0] = 3;
+        m.EditVector(0, 0).Reset(kMinMaxCurveScalar, 2.5f);
+        SetCurve(m.EditVector(0, 1), kMinMaxCurveCurve, -3.0f, false);
+        m.EditVector(0, 2).Reset(kMinMaxCurveTwoScalars, 4.0f);
+        m.EditVector(0, 2).SetMinScalar(-1.0f);
+        SetCurve(m.EditVector(0, 3), kMinMaxCurveCurve, 7.0f, false);  // past the count: not written
+        m.mode[1] = kCustomDataVector;
+        m.vectorComponentCount[1] = 1;
+        SetCurve(m.EditVector(1, 0), kMinMaxCurveCurve, 0.75f, false);
+        break;
+    case kTwoCurvesGeneralAndShortStreams:
+        m.mode[0] = kCustomDataVector;
+        SetCurve(m.EditVector(0, 0), kMinMaxCurveTwoCurves, 2.0f, false);
+        SetCurve(m.EditVector(0, 1), kMinMaxCurveCurve, 1.0f, true);
+        SetCurve(m.EditVector(0, 2), kMinMaxCurveCurve, 5.0f, false);
+        m.EditVector(0, 3).Reset(kMinMaxCurveScalar, -0.5f);
+        m.mode[1] = kCustomDataVector;
+        m.vectorComponentCount[1] = 2;
+        SetCurve(m.EditVector(1, 0), kMinMaxCurveCurve, 3.0f, false);
+        SetCurve(m.EditVector(1, 1), kMinMaxCurveCurve, 0.25f, false);
+        break;
+    case kColourStreams:
+    {
+        m.mode[0] = kCustomDataColor;
+        m.color0.Reset(kMinMaxGradientGradient);
+        const GradientColorKey keys[3] = {{ColorRGBAf{1, 0, 0, 1}, 0.0f}, {ColorRGBAf{0, 2, 0, 1}, 0.3f}, {ColorRGBAf{0, 0, 1, 1}, 1.0f}};
+        const GradientAlphaKey alphas[2] = {{1.0f, 0.0f}, {0.25f, 1.0f}};
+        m.color0.GetMaxGradient()->SetKeys(keys, 3, alphas, 2);
+        m.mode[1] = kCustomDataColor;
+        m.color1.Reset(kMinMaxGradientTwoColors);
+        m.color1.SetMinColor(ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f));
+        m.color1.SetMaxColor(ColorRGBAf(1.5f, 0.0f, 0.7f, 1.0f));
+        break;
+    }
+    case kRampAndShortCurve:
+        // The default curve, a 0-to-1 ramp of two keys: its split is at 1, the oldest age.
+        m.mode[1] = kCustomDataVector;
+        m.vectorComponentCount[1] = 2;
+        m.EditVector(1, 0).Reset(kMinMaxCurveCurve, 4.0f);
+        SetCurve(m.EditVector(1, 1), kMinMaxCurveCurve, -2.0f, false);
+        break;
+    }
+}
+
+// The oracle tests above allow a small error; these rows hold both streams to their exact bits, so
+// that a change of the order of operations in a faster pass shows. Each shape is also written one
+// block at a time (the four-lane pass that runs where wider lanes are absent) and from the second
+// block on, which must give the whole range's bytes up to the end of the last block.
+TEST_F(CustomDataModuleTest, StreamsKeepTheirExactBitsInEveryForm)
+{
+    const size_t count = 1003;
+    const size_t written = 1004;
+    const struct
+    {
+        const char* name;
+        StreamsShape shape;
+        uint64_t expected;
+    } rows[] = {
+        {"four optimized curves", kFourOptimizedCurves, 7992257485080436418ull},
+        {"constants, curves and picks of three components", kConstantsCurvesAndPicksOfThree, 16914377670200469ull},
+        {"two curves, a general curve and short streams", kTwoCurvesGeneralAndShortStreams, 12429597734154865095ull},
+        {"colour streams", kColourStreams, 8949546462359958860ull},
+        {"a ramp split at the oldest age and a short curve", kRampAndShortCurve, 7069153025066074544ull},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CustomDataModule& m = Module();
+        SetStreams(m, row.shape);
+        ParticleSystemParticles& p = Make(count);
+        // Ages on both sides of the curves' split, on it (40) and at both ends.
+        for (size_t i = 0; i < count; ++i)
+            p.agePercent[i] = float((i * 7919u) % 1001u) * 0.1f;
+        p.agePercent[3] = 40.0f;
+        p.agePercent[4] = 0.0f;
+        p.agePercent[5] = 100.0f;
+        p.FillTail();
+        const float mark = -7.0f;
+        std::vector<float> whole[2][4];
+        for (int s = 0; s < 2; ++s)
+            for (dynamic_array<float>* a : {&p.customData[s].x, &p.customData[s].y, &p.customData[s].z, &p.customData[s].w})
+                std::fill(a->begin(), a->begin() + written, mark);
+        m.Update(p, 0, count);
+        uint64_t hash = 14695981039346656037ull;
+        for (int s = 0; s < 2; ++s)
+        {
+            const dynamic_array<float>* arrays[4] = {&p.customData[s].x, &p.customData[s].y, &p.customData[s].z, &p.customData[s].w};
+            for (int c = 0; c < 4; ++c)
+            {
+                hash = HashFloats(hash, arrays[c]->data(), count);
+                whole[s][c].assign(arrays[c]->begin(), arrays[c]->begin() + written);
+            }
+        }
+        EXPECT_EQ(hash, row.expected) << hash << "ull";
+
+        // One block at a time; then a range from the second block, whose arrays start at the other
+        // 32-byte alignment of the wide stores.
+        for (const bool blockByBlock : {true, false})
+        {
+            for (int s = 0; s < 2; ++s)
+                for (dynamic_array<float>* a : {&p.customData[s].x, &p.customData[s].y, &p.customData[s].z, &p.customData[s].w})
+                    std::fill(a->begin(), a->begin() + written, mark);
+            if (blockByBlock)
+            {
+                for (size_t first = 0; first < count; first += 4)
+                    m.Update(p, first, std::min(first + 4, count));
+            }
+            else
+            {
+                m.Update(p, 0, 4);
+                m.Update(p, 4, count);
+            }
+            size_t differing = 0;
+            for (int s = 0; s < 2; ++s)
+            {
+                const dynamic_array<float>* arrays[4] = {&p.customData[s].x, &p.customData[s].y, &p.customData[s].z, &p.customData[s].w};
+                for (int c = 0; c < 4; ++c)
+                    differing += std::memcmp(arrays[c]->data(), whole[s][c].data(), written * sizeof(float)) != 0;
+            }
+            EXPECT_EQ(differing, 0u) << (blockByBlock ? "one block at a time" : "from the second block");
+        }
+    }
+}
 } // namespace
