@@ -30,6 +30,7 @@
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Animation.h"
+#include "Runtime/Animation/Components/Tests/StoredAnimationVersion2.h"
 #include "Runtime/Animation/Controllers/AnimatorOverrideController.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -44,29 +45,6 @@ namespace
 constexpr int32_t kOverrideControllerClassID = 221;
 constexpr size_t kMaxCalls = 4096;
 
-// The fields an Animation of version 2 stored.
-struct AnimationVersion2
-{
-    uint8_t enabled = 1;
-    bool onlyIfVisible = true;
-    int32_t wrapMode = 2;
-    bool playAutomatically = true;
-    bool playFixedFrameRate = false;
-    static const char* GetTypeString() { return "Animation"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(enabled, "m_Enabled");
-        transfer.Align();
-        transfer.Transfer(onlyIfVisible, "m_AnimateOnlyIfVisible");
-        transfer.Transfer(wrapMode, "m_WrapMode");
-        transfer.Transfer(playAutomatically, "m_PlayAutomatically");
-        transfer.Transfer(playFixedFrameRate, "m_PlayFixedFrameRate");
-        transfer.Align();
-    }
-};
-
 struct LegacyAnimationFuzzState
 {
     LegacyAnimationFuzzState()
@@ -74,7 +52,7 @@ struct LegacyAnimationFuzzState
         Animation::InitializeClass();
         AnimatorOverrideController::InitializeClass();
         current = BuildFuzzClassLayout<Animation>("Animation");
-        version2 = BuildFuzzStoredLayout(AnimationVersion2(), "Animation");
+        version2 = BuildFuzzStoredLayout(StoredAnimationVersion2(), "Animation");
     }
     TypeTree* current = nullptr;
     TypeTree* version2 = nullptr;
@@ -504,7 +482,7 @@ void WriteSeeds(LegacyAnimationFuzzState& state, const std::string& folder)
     {
         std::vector<uint8_t> bytes;
         std::vector<uint8_t> stored = component;
-        AnimationVersion2 older;
+        StoredAnimationVersion2 older;
         if ((seed.selector & 2) != 0)
             stored = WriteFuzzRoot(older, "Animation");
         AppendBlock(bytes, stored);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Animation/Components/Animation.h"
+#include "Runtime/Animation/Components/Tests/StoredAnimationVersion2.h"
 #include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Serialization/SerializedFile/Tests/OpenedFileFixture.h"
@@ -14,29 +15,6 @@
 
 namespace
 {
-// The fields an Animation of version 2 stored, under the names of that time.
-struct AnimationVersion2
-{
-    uint8_t enabled = 1;
-    bool onlyIfVisible = false;
-    int32_t wrapMode = 2;
-    bool playAutomatically = false;
-    bool playFixedFrameRate = true;
-    static const char* GetTypeString() { return "Animation"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(enabled, "m_Enabled");
-        transfer.Align();
-        transfer.Transfer(onlyIfVisible, "m_AnimateOnlyIfVisible");
-        transfer.Transfer(wrapMode, "m_WrapMode");
-        transfer.Transfer(playAutomatically, "m_PlayAutomatically");
-        transfer.Transfer(playFixedFrameRate, "m_PlayFixedFrameRate");
-        transfer.Align();
-    }
-};
-
 // A version 3 component whose stored culling type is any number.
 struct AnimationVersion3
 {
@@ -96,8 +74,10 @@ TEST_F(AnimationFileTest, AVersionTwoComponentKeepsItsCullingAndItsRenamedPhysic
 {
     for (bool onlyIfVisible : {true, false})
     {
-        AnimationVersion2 stored;
+        StoredAnimationVersion2 stored;
         stored.onlyIfVisible = onlyIfVisible;
+        stored.playAutomatically = false;
+        stored.playFixedFrameRate = true;
         const Animation* loaded = Read(stored);
         EXPECT_EQ(loaded->GetCullingType(), onlyIfVisible ? 1 : 0);
         EXPECT_TRUE(loaded->GetAnimatePhysics()) << "m_PlayFixedFrameRate is m_AnimatePhysics";

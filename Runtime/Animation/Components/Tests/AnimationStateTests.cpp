@@ -14,6 +14,7 @@
 #include "Runtime/Animation/Components/AnimationState.h"
 #include "Runtime/Animation/Legacy/AnimationStateSync.h"
 #include "Runtime/Animation/Legacy/PlayingStatesTimeLeft.h"
+#include "Runtime/Animation/Legacy/Tests/LegacyAnimationTestSupport.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -36,21 +37,10 @@ protected:
         EnsureAllClassesRegistered();
         FillGlobalManagerTableTypes();
         // The states' clocks start at the time manager's time: one of the test's own, at 0.
-        m_SavedTime = GetGlobalManagerByIndex(kGlobalManagerTimeManager);
-        m_Time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
-        m_Time->Reset();
-        m_Time->ApplyLoadedState(0);
-        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_Time));
-        m_Time->RestartClocks(true);
+        m_Time = InstallLegacyTestTimeManager(m_SavedTime);
+        ASSERT_NE(m_Time, nullptr);
         Animation::InitializeClass();
-        m_Clip = static_cast<AnimationClip*>(CreateObjectOfType(AnimationClip::GetClassTypeRecord()));
-        m_Clip->SetLegacy(true);
-        m_Clip->SetName("one");
-        Vector3Curve curve;
-        curve.curve.AddKey(Keyframe<Vector3f>(0.0f, Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 0, 0)));
-        curve.curve.AddKey(Keyframe<Vector3f>(1.0f, Vector3f(1, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 0, 0)));
-        m_Clip->GetPositionCurves().push_back(curve);
-        m_Clip->InvalidateRange();
+        m_Clip = MakeLegacyLineClip("one");
         m_Animation = static_cast<Animation*>(CreateObjectOfType(Animation::GetClassTypeRecord()));
         m_Animation->Reset();
     }
@@ -61,8 +51,7 @@ protected:
             DestroyObjectInstance(m_Clip);
         Animation::CleanupClass();
         GetTypeTreeCache().Clear();
-        SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_SavedTime);
-        DestroyObjectInstance(m_Time);
+        RestoreLegacyTestTimeManager(m_Time, m_SavedTime);
     }
 
     /// A state of the 1 s clip, enabled at weight 1, its clock at 0.

@@ -13,6 +13,7 @@
 #include "Runtime/Animation/Hierarchy/Tests/SkeletonFixture.h"
 #include "Runtime/Animation/Legacy/LegacyAnimationManager.h"
 #include "Runtime/Animation/Scripting/AnimationModule.h"
+#include "Runtime/Animation/Legacy/Tests/LegacyAnimationTestSupport.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Transform/TransformHandle.h"
@@ -32,12 +33,8 @@ protected:
         m_SavedSlots = GetPlayerLoopSlots();
         m_SavedState = GetPlayerLoopState();
         FillGlobalManagerTableTypes();
-        m_SavedTimeManager = GetGlobalManagerByIndex(kGlobalManagerTimeManager);
-        m_Time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
-        m_Time->Reset();
-        m_Time->ApplyLoadedState(0);
-        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_Time));
-        m_Time->RestartClocks(true);
+        m_Time = InstallLegacyTestTimeManager(m_SavedTimeManager);
+        ASSERT_NE(m_Time, nullptr);
         InitializeAnimationModule();
         Animation::InitializeClass();
         GetPlayerLoopState().worldPlayingThisFrame = true;
@@ -54,8 +51,7 @@ protected:
         Animation::CleanupClass();
         CleanupAnimationModule();
         GetTypeTreeCache().Clear();
-        SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_SavedTimeManager);
-        DestroyObjectInstance(m_Time);
+        RestoreLegacyTestTimeManager(m_Time, m_SavedTimeManager);
         GetPlayerLoopSlots() = m_SavedSlots;
         GetPlayerLoopState() = m_SavedState;
         AnimationHierarchyTest::TearDown();

@@ -9,6 +9,7 @@
 #include "Runtime/Animation/Components/Animation.h"
 #include "Runtime/Animation/Legacy/LegacyAnimationManager.h"
 #include "Runtime/Animation/Scripting/AnimationModule.h"
+#include "Runtime/Animation/Legacy/Tests/LegacyAnimationTestSupport.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -46,12 +47,8 @@ protected:
         FillGlobalManagerTableTypes();
         m_SavedSlots = GetPlayerLoopSlots();
         m_SavedState = GetPlayerLoopState();
-        m_SavedTime = GetGlobalManagerByIndex(kGlobalManagerTimeManager);
-        m_Time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
-        m_Time->Reset();
-        m_Time->ApplyLoadedState(0);
-        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_Time));
-        m_Time->RestartClocks(true);
+        m_Time = InstallLegacyTestTimeManager(m_SavedTime);
+        ASSERT_NE(m_Time, nullptr);
         InitializePhysics();
         ASSERT_NE(GetPhysicsScene(), nullptr);
         m_Physics = static_cast<PhysicsManager*>(CreateObjectOfType(PhysicsManager::GetClassTypeRecord()));
@@ -73,8 +70,7 @@ protected:
         SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, nullptr);
         DestroyObjectInstance(m_Physics);
         CleanupPhysics();
-        SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_SavedTime);
-        DestroyObjectInstance(m_Time);
+        RestoreLegacyTestTimeManager(m_Time, m_SavedTime);
         GetPlayerLoopSlots() = m_SavedSlots;
         GetPlayerLoopState() = m_SavedState;
     }

@@ -16,6 +16,7 @@
 #include "Runtime/Animation/Legacy/Tests/HermiteReference.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Animation/Scripting/Tests/ScriptCallProbes.h"
+#include "Runtime/Animation/Legacy/Tests/LegacyAnimationTestSupport.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -58,18 +59,14 @@ protected:
         m_SavedState = GetPlayerLoopState();
         m_WasPlaying = IsWorldPlaying();
         FillGlobalManagerTableTypes();
-        m_SavedTime = GetGlobalManagerByIndex(kGlobalManagerTimeManager);
-        m_Time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
-        m_Time->Reset();
-        m_Time->ApplyLoadedState(0);
-        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_Time));
-        m_Time->RestartClocks(true);
+        m_Time = InstallLegacyTestTimeManager(m_SavedTime);
+        ASSERT_NE(m_Time, nullptr);
         SetWorldPlaying(true);
         GetPlayerLoopState().worldPlayingThisFrame = true;
         Animation::InitializeClass();
-        m_Walk = MakeClip("walk", kWrapDefault);
-        m_Run = MakeClip("run", kWrapDefault);
-        m_Loop = MakeClip("loop", kWrapLoop);
+        m_Walk = MakeLegacyLineClip("walk", kWrapDefault);
+        m_Run = MakeLegacyLineClip("run", kWrapDefault);
+        m_Loop = MakeLegacyLineClip("loop", kWrapLoop);
         m_Actor = &m_Scene.MakeGameObject("Actor");
         m_Animation = AddAnimation(*m_Actor, {m_Walk, m_Run, m_Loop});
         m_Managed = GetOrCreateManagedWrapper(m_Animation);
@@ -81,27 +78,12 @@ protected:
             DestroyObjectInstance(clip);
         Animation::CleanupClass();
         GetTypeTreeCache().Clear();
-        SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_SavedTime);
-        DestroyObjectInstance(m_Time);
+        RestoreLegacyTestTimeManager(m_Time, m_SavedTime);
         SetWorldPlaying(m_WasPlaying);
         GetPlayerLoopSlots() = m_SavedSlots;
         GetPlayerLoopState() = m_SavedState;
     }
 
-    /// A legacy clip of 1 s moving x from 0 to 1.
-    AnimationClip* MakeClip(const char* name, int32_t wrapMode)
-    {
-        AnimationClip* clip = static_cast<AnimationClip*>(CreateObjectOfType(AnimationClip::GetClassTypeRecord()));
-        clip->SetLegacy(true);
-        clip->SetName(name);
-        clip->SetWrapMode(wrapMode);
-        Vector3Curve curve;
-        curve.curve.AddKey(Keyframe<Vector3f>(0.0f, Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 0, 0)));
-        curve.curve.AddKey(Keyframe<Vector3f>(1.0f, Vector3f(1, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 0, 0)));
-        clip->GetPositionCurves().push_back(curve);
-        clip->InvalidateRange();
-        return clip;
-    }
     Animation* AddAnimation(GameObject& gameObject, std::initializer_list<AnimationClip*> clips)
     {
         Animation* animation = static_cast<Animation*>(gameObject.AddComponentByName("Animation", nullptr));
@@ -304,7 +286,7 @@ TEST_F(LegacyPlaybackTest, TheClipListReplacesByNameCopiesUnderOtherNamesAndIgno
     EXPECT_EQ(m_Animation->GetClipCount(), 3);
     EXPECT_TRUE(m_Animation->GetOwnedClips().empty()) << "own names, full ranges: the clips themselves";
     m_Animation->EnsureStates();
-    AnimationClip* stray = MakeClip("stray", kWrapDefault);
+    AnimationClip* stray = MakeLegacyLineClip("stray", kWrapDefault);
     m_Animation->RemoveClip(stray->GetInstanceID());
     EXPECT_EQ(m_Animation->GetStates().size(), 3u) << "not in the list: the states stay";
 
@@ -318,7 +300,7 @@ TEST_F(LegacyPlaybackTest, TheClipListReplacesByNameCopiesUnderOtherNamesAndIgno
     EXPECT_EQ(m_Animation->FindState("walk")->GetClipInstanceID(), copy);
 
     // A clip not marked legacy is refused with the warning.
-    AnimationClip* modern = MakeClip("modern", kWrapDefault);
+    AnimationClip* modern = MakeLegacyLineClip("modern", kWrapDefault);
     modern->SetLegacy(false);
     LogCapture log;
     m_Animation->AddClip(*modern, "modern");
@@ -374,7 +356,7 @@ TEST_F(LegacyPlaybackTest, AComponentWithOnlyNonLegacyClipsHasNoStatesAndWarnsOn
 {
     GameObject& other = m_Scene.MakeGameObject("Other");
     Animation* animation = static_cast<Animation*>(other.AddComponentByName("Animation", nullptr));
-    AnimationClip* modern = MakeClip("modern", kWrapDefault);
+    AnimationClip* modern = MakeLegacyLineClip("modern", kWrapDefault);
     animation->AddClip(*modern, "modern");
     modern->SetLegacy(false);
     LogCapture log;
@@ -433,7 +415,7 @@ TEST_F(LegacyPlaybackTest, CullingByRenderersWaitsForAVisibleRendererAndThenCatc
 
 TEST_F(LegacyPlaybackTest, ASyncedLayerSharesOneNormalizedTimeAndSpeedUnlessItsWeightsAreZero)
 {
-    AnimationClip* slow = MakeClip("slow", kWrapLoop);
+    AnimationClip* slow = MakeLegacyLineClip("slow", kWrapLoop);
     slow->GetPositionCurves()[0].curve.AddKey(Keyframe<Vector3f>(2.0f, Vector3f(2, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 0, 0)));
     slow->InvalidateRange();
     m_Animation->AddClip(*slow, "slow");
@@ -520,7 +502,7 @@ TEST_F(LegacyPlaybackTest, LoadingInPlayPlaysTheDefaultClipAndDeactivationStopsE
     EXPECT_FALSE(m_Animation->IsPlaying()) << "not automatically";
 
     // A default clip that no state plays is logged.
-    AnimationClip* stray = MakeClip("stray", kWrapDefault);
+    AnimationClip* stray = MakeLegacyLineClip("stray", kWrapDefault);
     m_Animation->SetPlayAutomatically(true);
     m_Animation->SetDefaultClip(stray->GetInstanceID());
     LogCapture log;

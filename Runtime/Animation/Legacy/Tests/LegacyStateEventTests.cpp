@@ -12,6 +12,7 @@
 #include "Runtime/Animation/Components/Animation.h"
 #include "Runtime/Animation/Scripting/AnimationModule.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
+#include "Runtime/Animation/Legacy/Tests/LegacyAnimationTestSupport.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -43,13 +44,7 @@ protected:
         m_Scene.AddScript(*m_Actor, "LegacyEventProbe");
         m_Animation = static_cast<Animation*>(m_Actor->AddComponentByName("Animation", nullptr));
         ASSERT_NE(m_Animation, nullptr);
-        m_Clip = static_cast<AnimationClip*>(CreateObjectOfType(AnimationClip::GetClassTypeRecord()));
-        m_Clip->SetLegacy(true);
-        m_Clip->SetName("one");
-        Vector3Curve curve;
-        curve.curve.AddKey(Keyframe<Vector3f>(0.0f, Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 0, 0)));
-        curve.curve.AddKey(Keyframe<Vector3f>(1.0f, Vector3f(1, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 0, 0)));
-        m_Clip->GetPositionCurves().push_back(curve);
+        m_Clip = MakeLegacyLineClip("one");
         TakeBehaviourLog();
     }
     void TearDown() override
