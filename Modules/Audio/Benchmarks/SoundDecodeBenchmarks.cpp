@@ -59,6 +59,8 @@ struct KitSystem
     {
         setenv("QUELT_AUDIO_KIT_OUTPUT", "nosound-fast", 1);
         FMOD::System_Create(&system);
+        // The stream buffer the player's audio manager sets, which sizes a stream's blocks ahead.
+        system->setStreamBufferSize(64000, FMOD_TIMEUNIT_RAWBYTES);
         system->init(8, FMOD_INIT_NORMAL, nullptr);
         unsetenv("QUELT_AUDIO_KIT_OUTPUT");
     }

@@ -532,15 +532,46 @@ bool Sound::SeekStored(uint64_t frame)
     return m_File->Seek(static_cast<uint32_t>(std::min<uint64_t>(byte, UINT32_MAX))) == FMOD_OK;
 }
 
+bool Sound::WakeWaitingReader(bool stalled)
+{
+    if (!m_ReaderWaiting)
+        return false;
+    // A block decodes in a few microseconds, less than a sleep and a wake-up: a reader woken for
+    // each block would pay a task switch per block. It sleeps until half the ring is ready
+    // instead, while the decoder goes on filling the other half, unless the decoder can go no
+    // further (the ring full, the stream's end, a failed block), when only the reader can help.
+    if (!stalled)
+    {
+        size_t ready = 0;
+        for (const AheadBlock& block : m_AheadBlocks)
+            ready += block.state == AheadState::kReady || block.state == AheadState::kFailed ? 1 : 0;
+        if (ready < std::max<size_t>(1, m_AheadBlocks.size() / 2))
+            return false;
+    }
+    m_ReaderWaiting = false;
+    return true;
+}
+
 bool Sound::DecodeAhead()
 {
     if (!m_StreamWanted.load())
+    {
+        bool wake = false;
+        {
+            MutexAutoLock lock(m_StreamLock);
+            wake = WakeWaitingReader(true);
+        }
+        if (wake)
+            m_BlockReady.Signal();
         return false;
+    }
     uint64_t start = 0;
     unsigned int frames = 0;
     size_t slot = 0;
     bool seek = false;
     uint64_t generation = 0;
+    bool stalled = false;
+    bool wake = false;
     {
         MutexAutoLock lock(m_StreamLock);
         if (m_DecoderGeneration != m_SeekGeneration)
@@ -550,18 +581,27 @@ bool Sound::DecodeAhead()
             m_SeekPending = true;
         }
         start = m_AheadNext;
-        if (!m_AheadLoops && start >= m_LengthFrames)
-            return false;
         while (slot < m_AheadBlocks.size() && m_AheadBlocks[slot].state != AheadState::kFree)
             ++slot;
-        if (slot == m_AheadBlocks.size())
-            return false;
-        // The same block bounds as a channel reading the stream asks for: a pass ends a block.
-        frames = static_cast<unsigned int>(std::min<uint64_t>(m_DecodeFrames, m_LengthFrames - start % m_LengthFrames));
-        seek = m_SeekPending;
-        m_SeekPending = false;
-        generation = m_DecoderGeneration;
-        m_AheadBlocks[slot] = AheadBlock{start, frames, AheadState::kDecoding};
+        m_DecoderStalled = slot == m_AheadBlocks.size();
+        stalled = (!m_AheadLoops && start >= m_LengthFrames) || m_DecoderStalled;
+        if (stalled)
+            wake = WakeWaitingReader(true);
+        else
+        {
+            // The same block bounds as a channel reading the stream asks for: a pass ends a block.
+            frames = static_cast<unsigned int>(std::min<uint64_t>(m_DecodeFrames, m_LengthFrames - start % m_LengthFrames));
+            seek = m_SeekPending;
+            m_SeekPending = false;
+            generation = m_DecoderGeneration;
+            m_AheadBlocks[slot] = AheadBlock{start, frames, AheadState::kDecoding};
+        }
+    }
+    if (stalled)
+    {
+        if (wake)
+            m_BlockReady.Signal();
+        return false;
     }
     float* destination = m_Ahead + slot * static_cast<size_t>(m_DecodeFrames) * static_cast<size_t>(m_Channels);
     bool decoded = true;
@@ -570,15 +610,19 @@ bool Sound::DecodeAhead()
     decoded = decoded && Decode(start, frames, destination);
     {
         MutexAutoLock lock(m_StreamLock);
-        if (generation != m_SeekGeneration)
+        const bool dropped = generation != m_SeekGeneration;
+        if (dropped)
             m_AheadBlocks[slot].state = AheadState::kFree;
         else
         {
             m_AheadBlocks[slot].state = decoded ? AheadState::kReady : AheadState::kFailed;
             m_AheadNext = start + frames;
         }
+        // The stream's end stalls the decoder's next pass, which wakes the reader then.
+        wake = WakeWaitingReader(dropped || !decoded);
     }
-    m_BlockReady.Signal();
+    if (wake)
+        m_BlockReady.Signal();
     return true;
 }
 
@@ -590,6 +634,7 @@ bool Sound::TakeStreamBlock(uint64_t start, unsigned int frames, bool loops)
     {
         bool found = false;
         bool readable = false;
+        bool wakeDecoder = true;
         {
             MutexAutoLock lock(m_StreamLock);
             if (m_AheadLoops != loops)
@@ -609,19 +654,36 @@ bool Sound::TakeStreamBlock(uint64_t start, unsigned int frames, bool loops)
                         floats * sizeof(float));
                 block.state = AheadState::kFree;
             }
+            if (found)
+            {
+                // The decoder that found the ring full sleeps until half of it is free, so that it
+                // decodes several blocks per wake-up rather than one per block read.
+                size_t free = 0;
+                for (const AheadBlock& block : m_AheadBlocks)
+                    free += block.state == AheadState::kFree ? 1 : 0;
+                wakeDecoder = m_DecoderStalled && free >= std::max<size_t>(1, m_AheadBlocks.size() / 2);
+            }
+            if (wakeDecoder)
+                m_DecoderStalled = false;
             if (!found && !waits)
                 RequestStreamSeek(start + frames);
+            // Set with the search under one lock, so that the decoder cannot finish the block
+            // between the two and leave the reader asleep.
+            if (!found && waits)
+            {
+                m_ReaderWaiting = true;
+                // A reader without a channel (a direct read) wants the blocks too.
+                m_StreamWanted.store(true);
+            }
         }
-        // A block was freed or a skip asked for: the decoder has work.
-        m_System.WakeStreamThread();
+        // Half the ring free, a skip asked for or a reader waiting: the decoder has work.
+        if (wakeDecoder)
+            m_System.WakeStreamThread();
         if (found)
         {
             m_Starving.store(false, std::memory_order_relaxed);
             return readable;
         }
-        // A reader without a channel (a direct read) wants the blocks too.
-        if (!m_StreamWanted.exchange(true))
-            m_System.WakeStreamThread();
         if (!waits)
         {
             m_Starving.store(true, std::memory_order_relaxed);

@@ -130,6 +130,9 @@ private:
     /// depends on timing; a real-time output does not wait: the block sounds as silence and the
     /// decoder skips on past it, so the stream keeps its time. False when it cannot be read.
     bool TakeStreamBlock(uint64_t start, unsigned int frames, bool loops);
+    /// Whether the decoder should wake the waiting reader now (and no longer counts it as
+    /// waiting): `stalled` when the decoder can go no further for it. Under m_StreamLock.
+    bool WakeWaitingReader(bool stalled);
     /// Drops the blocks ahead and has the decoder go on from `frame`. Under m_StreamLock.
     void RequestStreamSeek(uint64_t frame);
 
@@ -202,8 +205,12 @@ private:
     bool m_StreamAttached = false;
     /// Guards the blocks ahead and the fields below, shared by the mixer and the stream thread.
     Mutex m_StreamLock;
-    /// Signalled each time the stream thread finishes a block.
+    /// Signalled when the stream thread wakes a reader waiting for a block (m_ReaderWaiting).
     Semaphore m_BlockReady;
+    /// A reader sleeps on m_BlockReady for a block the decoder has not finished.
+    bool m_ReaderWaiting = false;
+    /// The decoder found every block ahead taken and waits for the reader to free some.
+    bool m_DecoderStalled = false;
     /// The frame the decoder decodes next; seeks are asked for by generation, so that a block
     /// decoded across a seek is dropped rather than read.
     uint64_t m_AheadNext = 0;
