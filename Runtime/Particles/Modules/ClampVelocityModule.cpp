@@ -2,9 +2,10 @@
 
 #include <cmath>
 #include <limits>
-#include <xmmintrin.h>  // four particles a step, and the reciprocal square root estimate of the magnitude limit
+#include <immintrin.h>  // four particles a step (eight where the processor has AVX), and the reciprocal square root estimate of the magnitude limit
 
 #include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
+#include "Runtime/Particles/Curves/OptimizedPolyCurveLanes.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Random/ParticleRandom.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
@@ -57,17 +58,6 @@ const char* const kClampPropertyNames[ClampVelocityModule::kAnimatedPropertyCoun
     "ClampVelocityModule.drag.scalar", "ClampVelocityModule.drag.minScalar"};
 const bool kClampPropertyIsBoolean[ClampVelocityModule::kAnimatedPropertyCount] = {true};
 
-// A constant (the usual limit and drag) without the curve's call.
-inline void EvaluateLanes(const MinMaxCurve& curve, const float t[4], const float r[4], float out[4])
-{
-    if (curve.GetMode() == kMinMaxCurveScalar)
-    {
-        _mm_storeu_ps(out, _mm_set1_ps(curve.GetScalar()));
-        return;
-    }
-    curve.Evaluate4(t, r, out);
-}
-
 // The reciprocal length of four squared speeds: the particle code's one estimate (the same bits
 // on every processor), scaled so it never overshoots, capped at the largest float (a zero speed)
 // and refined once.
@@ -78,8 +68,35 @@ __m128 ReciprocalLengths4(__m128 s2)
     return _mm_mul_ps(_mm_mul_ps(e, _mm_set1_ps(0.5f)), _mm_sub_ps(_mm_set1_ps(3.0000002f), _mm_mul_ps(s2, _mm_mul_ps(e, e))));
 }
 
-// Four particles' total velocities (their own plus the module velocity) and squared speeds; the
-// result goes back into their own velocities, total × scale − module velocity.
+// Four particles' velocities and animated velocities, held in registers from the limit to the
+// drag so that each block is read and written once. Each step works on the total (own plus
+// animated) and writes back total × scale − animated, the same operations as a step through memory.
+struct Velocities4
+{
+    __m128 x, y, z;
+    __m128 animatedX, animatedY, animatedZ;
+
+    Velocities4(const ParticleSystemParticles& p, size_t first)
+    {
+        Load(p, first);
+        animatedX = _mm_loadu_ps(&p.moduleVelocity.x[first]);
+        animatedY = _mm_loadu_ps(&p.moduleVelocity.y[first]);
+        animatedZ = _mm_loadu_ps(&p.moduleVelocity.z[first]);
+    }
+    void Load(const ParticleSystemParticles& p, size_t first)
+    {
+        x = _mm_loadu_ps(&p.velocity.x[first]);
+        y = _mm_loadu_ps(&p.velocity.y[first]);
+        z = _mm_loadu_ps(&p.velocity.z[first]);
+    }
+    void Store(ParticleSystemParticles& p, size_t first) const
+    {
+        _mm_storeu_ps(&p.velocity.x[first], x);
+        _mm_storeu_ps(&p.velocity.y[first], y);
+        _mm_storeu_ps(&p.velocity.z[first], z);
+    }
+};
+
 struct TotalVelocity4
 {
     __m128 x;
@@ -87,18 +104,18 @@ struct TotalVelocity4
     __m128 z;
     __m128 squared;
 
-    TotalVelocity4(const ParticleSystemParticles& p, size_t first)
-        : x(_mm_add_ps(_mm_loadu_ps(&p.velocity.x[first]), _mm_loadu_ps(&p.moduleVelocity.x[first])))
-        , y(_mm_add_ps(_mm_loadu_ps(&p.velocity.y[first]), _mm_loadu_ps(&p.moduleVelocity.y[first])))
-        , z(_mm_add_ps(_mm_loadu_ps(&p.velocity.z[first]), _mm_loadu_ps(&p.moduleVelocity.z[first])))
+    explicit TotalVelocity4(const Velocities4& v)
+        : x(_mm_add_ps(v.x, v.animatedX))
+        , y(_mm_add_ps(v.y, v.animatedY))
+        , z(_mm_add_ps(v.z, v.animatedZ))
         , squared(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)))
     {
     }
-    void Store(ParticleSystemParticles& p, size_t first, __m128 scale) const
+    void Scale(Velocities4& v, __m128 scale) const
     {
-        _mm_storeu_ps(&p.velocity.x[first], _mm_sub_ps(_mm_mul_ps(x, scale), _mm_loadu_ps(&p.moduleVelocity.x[first])));
-        _mm_storeu_ps(&p.velocity.y[first], _mm_sub_ps(_mm_mul_ps(y, scale), _mm_loadu_ps(&p.moduleVelocity.y[first])));
-        _mm_storeu_ps(&p.velocity.z[first], _mm_sub_ps(_mm_mul_ps(z, scale), _mm_loadu_ps(&p.moduleVelocity.z[first])));
+        v.x = _mm_sub_ps(_mm_mul_ps(x, scale), v.animatedX);
+        v.y = _mm_sub_ps(_mm_mul_ps(y, scale), v.animatedY);
+        v.z = _mm_sub_ps(_mm_mul_ps(z, scale), v.animatedZ);
     }
 };
 
@@ -106,6 +123,109 @@ struct TotalVelocity4
 float Dampened(float value, float limit, float d)
 {
     return limit < value ? value + (limit - value) * d : value;
+}
+
+// The usual set-up (a constant magnitude or none, a constant drag or none) two blocks at a time:
+// the pass waits on its square roots and divisions, and eight lanes halve their count. Each lane
+// takes the four-lane pass's operations in their order (no fused multiply-add), so the bits are
+// the same; the blocks' steps repeat in both halves.
+struct ConstantLimitAndDrag
+{
+    bool limit;
+    bool dragging;
+    bool bySize;
+    bool sizes3D;
+    bool bySpeed;
+    __m128 dampening;
+    __m128 steps;
+    float magnitude;
+    float drag;
+    const ParticleFloat3Arrays* size;
+};
+
+struct Velocities8
+{
+    __m256 x, y, z;
+    __m256 animatedX, animatedY, animatedZ;
+};
+
+__attribute__((always_inline, target("avx"))) inline void ScaleTotal8(Velocities8& v, __m256 tx, __m256 ty, __m256 tz, __m256 scale)
+{
+    v.x = _mm256_sub_ps(_mm256_mul_ps(tx, scale), v.animatedX);
+    v.y = _mm256_sub_ps(_mm256_mul_ps(ty, scale), v.animatedY);
+    v.z = _mm256_sub_ps(_mm256_mul_ps(tz, scale), v.animatedZ);
+}
+
+// Returns the first block it left to the four-lane pass (a last lone block, or none).
+__attribute__((target("avx"))) size_t LimitAndDrag8(const ConstantLimitAndDrag& c, ParticleSystemParticles& p, size_t begin, size_t end)
+{
+    const __m256 dampening = _mm256_set_m128(c.dampening, c.dampening);
+    const __m256 steps = _mm256_set_m128(c.steps, c.steps);
+    const __m256 limitValue = _mm256_set1_ps(c.magnitude);
+    const __m256 dragValue = _mm256_set1_ps(c.drag);
+    const __m256 largest = _mm256_set1_ps(std::numeric_limits<float>::max());
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 pi = _mm256_set1_ps(kParticlePi);
+    const float* sizeX = c.size->x.data();
+    const float* sizeY = c.size->y.data();
+    const float* sizeZ = c.size->z.data();
+    size_t first = begin;
+    for (; first + 4 < end; first += 8)
+    {
+        Velocities8 v;
+        v.x = _mm256_loadu_ps(&p.velocity.x[first]);
+        v.y = _mm256_loadu_ps(&p.velocity.y[first]);
+        v.z = _mm256_loadu_ps(&p.velocity.z[first]);
+        v.animatedX = _mm256_loadu_ps(&p.moduleVelocity.x[first]);
+        v.animatedY = _mm256_loadu_ps(&p.moduleVelocity.y[first]);
+        v.animatedZ = _mm256_loadu_ps(&p.moduleVelocity.z[first]);
+        if (c.limit)
+        {
+            const __m256 tx = _mm256_add_ps(v.x, v.animatedX);
+            const __m256 ty = _mm256_add_ps(v.y, v.animatedY);
+            const __m256 tz = _mm256_add_ps(v.z, v.animatedZ);
+            const __m256 squared = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(tx, tx), _mm256_mul_ps(ty, ty)), _mm256_mul_ps(tz, tz));
+            __m256 e = _mm256_min_ps(_mm256_div_ps(one, _mm256_sqrt_ps(squared)), largest);
+            e = _mm256_mul_ps(e, _mm256_set1_ps(0.99999982f));
+            e = _mm256_min_ps(e, largest);
+            const __m256 inverse =
+                _mm256_mul_ps(_mm256_mul_ps(e, half), _mm256_sub_ps(_mm256_set1_ps(3.0000002f), _mm256_mul_ps(squared, _mm256_mul_ps(e, e))));
+            const __m256 speed = _mm256_mul_ps(squared, inverse);
+            const __m256 above = _mm256_cmp_ps(limitValue, speed, _CMP_LT_OS);
+            const __m256 moved = _mm256_add_ps(speed, _mm256_mul_ps(_mm256_sub_ps(limitValue, speed), dampening));
+            const __m256 target = _mm256_or_ps(_mm256_and_ps(above, moved), _mm256_andnot_ps(above, speed));
+            const __m256 moving = _mm256_cmp_ps(squared, _mm256_set1_ps(1e-30f), _CMP_GT_OS);
+            ScaleTotal8(v, tx, ty, tz, _mm256_and_ps(moving, _mm256_mul_ps(inverse, target)));
+        }
+        if (c.dragging)
+        {
+            const __m256 tx = _mm256_add_ps(v.x, v.animatedX);
+            const __m256 ty = _mm256_add_ps(v.y, v.animatedY);
+            const __m256 tz = _mm256_add_ps(v.z, v.animatedZ);
+            const __m256 squared = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(tx, tx), _mm256_mul_ps(ty, ty)), _mm256_mul_ps(tz, tz));
+            const __m256 speed = _mm256_sqrt_ps(squared);
+            __m256 k = dragValue;
+            if (c.bySize)
+            {
+                __m256 s = _mm256_loadu_ps(&sizeX[first]);
+                if (c.sizes3D)
+                    s = _mm256_max_ps(s, _mm256_max_ps(_mm256_loadu_ps(&sizeY[first]), _mm256_loadu_ps(&sizeZ[first])));
+                const __m256 h = _mm256_mul_ps(s, half);
+                k = _mm256_mul_ps(k, _mm256_mul_ps(_mm256_mul_ps(pi, h), h));
+            }
+            if (c.bySpeed)
+                k = _mm256_mul_ps(k, squared);
+            k = _mm256_mul_ps(k, steps);
+            const __m256 slowed = _mm256_max_ps(_mm256_setzero_ps(), _mm256_sub_ps(speed, k));
+            const __m256 moving = _mm256_cmp_ps(speed, _mm256_set1_ps(1e-15f), _CMP_GT_OS);
+            ScaleTotal8(v, tx, ty, tz, _mm256_and_ps(moving, _mm256_div_ps(slowed, speed)));
+        }
+        _mm256_storeu_ps(&p.velocity.x[first], v.x);
+        _mm256_storeu_ps(&p.velocity.y[first], v.y);
+        _mm256_storeu_ps(&p.velocity.z[first], v.z);
+    }
+    return first;
 }
 
 ParticleModuleSpace Rows3(const Matrix4x4f& m)
@@ -148,12 +268,29 @@ void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& settings, co
     };
     const bool limitsPick = separateAxis ? (picks(x) || picks(y) || picks(z)) : picks(magnitude);
     const bool dragPicks = picks(drag);
+    // Constants (the usual limit and drag) are broadcast once and read no ages.
+    const bool constantMagnitude = magnitude.GetMode() == kMinMaxCurveScalar;
+    const bool constantDrag = drag.GetMode() == kMinMaxCurveScalar;
+    const bool needAges = (limit && (separateAxis || !constantMagnitude)) || (dragging && !constantDrag);
+    const __m128 magnitudeScalar = _mm_set1_ps(magnitude.GetScalar());
+    const __m128 dragBroadcast = _mm_set1_ps(dragScalar);
+    const __m128 pi = _mm_set1_ps(kParticlePi);
 
-    for (size_t first = begin; first < end; first += 4)
+    size_t first = begin;
+    if ((!limit || (!separateAxis && constantMagnitude)) && (!dragging || constantDrag) && ParticleProcessorHasAvx())
     {
-        float t[4];
-        for (int lane = 0; lane < 4; ++lane)
-            t[lane] = p.agePercent[first + lane] * kAgeToTime;
+        const ConstantLimitAndDrag constants = {limit, dragging, bySize, sizes3D, bySpeed, dampening, steps, magnitude.GetScalar(), dragScalar, &size};
+        first = LimitAndDrag8(constants, p, begin, end);
+    }
+    for (; first < end; first += 4)
+    {
+        float t[4] = {};
+        if (needAges)
+        {
+            for (int lane = 0; lane < 4; ++lane)
+                t[lane] = p.agePercent[first + lane] * kAgeToTime;
+        }
+        Velocities4 v(p, first);
         if (limit)
         {
             // The limits' picks: the magnitude takes the stream's first value, the axes x the third,
@@ -171,19 +308,23 @@ void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& settings, co
             }
             if (!separateAxis)
             {
-                float limits[4];
-                EvaluateLanes(magnitude, t, r[2], limits);
-                const TotalVelocity4 v(p, first);
-                const __m128 inverse = ReciprocalLengths4(v.squared);
-                const __m128 speed = _mm_mul_ps(v.squared, inverse);
-                const __m128 limit = _mm_loadu_ps(limits);
+                __m128 limitValue = magnitudeScalar;
+                if (!constantMagnitude)
+                {
+                    float limits[4];
+                    magnitude.Evaluate4(t, r[2], limits);
+                    limitValue = _mm_loadu_ps(limits);
+                }
+                const TotalVelocity4 total(v);
+                const __m128 inverse = ReciprocalLengths4(total.squared);
+                const __m128 speed = _mm_mul_ps(total.squared, inverse);
                 // Above the limit the speed moves toward it by the fraction d; the direction of a total
                 // at rest counts as zero.
-                const __m128 above = _mm_cmplt_ps(limit, speed);
-                const __m128 moved = _mm_add_ps(speed, _mm_mul_ps(_mm_sub_ps(limit, speed), dampening));
+                const __m128 above = _mm_cmplt_ps(limitValue, speed);
+                const __m128 moved = _mm_add_ps(speed, _mm_mul_ps(_mm_sub_ps(limitValue, speed), dampening));
                 const __m128 target = _mm_or_ps(_mm_and_ps(above, moved), _mm_andnot_ps(above, speed));
-                const __m128 moving = _mm_cmpgt_ps(v.squared, _mm_set1_ps(1e-30f));
-                v.Store(p, first, _mm_and_ps(moving, _mm_mul_ps(inverse, target)));
+                const __m128 moving = _mm_cmpgt_ps(total.squared, _mm_set1_ps(1e-30f));
+                total.Scale(v, _mm_and_ps(moving, _mm_mul_ps(inverse, target)));
             }
             else
             {
@@ -211,37 +352,43 @@ void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& settings, co
                     p.velocity.y[i] = w.y - p.moduleVelocity.y[i];
                     p.velocity.z[i] = w.z - p.moduleVelocity.z[i];
                 }
+                v.Load(p, first);
             }
         }
         if (dragging)
         {
-            float r[4] = {};
-            if (dragPicks)
+            __m128 k = dragBroadcast;
+            if (!constantDrag)
             {
-                for (int lane = 0; lane < 4; ++lane)
-                    r[lane] = GetParticleRandomValue(p.randomSeed[first + lane], kParticleRandomDrag);
+                float r[4] = {};
+                if (dragPicks)
+                {
+                    for (int lane = 0; lane < 4; ++lane)
+                        r[lane] = GetParticleRandomValue(p.randomSeed[first + lane], kParticleRandomDrag);
+                }
+                float coefficients[4];
+                drag.Evaluate4(t, r, coefficients);
+                k = _mm_loadu_ps(coefficients);
             }
-            float coefficients[4];
-            EvaluateLanes(drag, t, r, coefficients);
-            const TotalVelocity4 v(p, first);
-            const __m128 speed = _mm_sqrt_ps(v.squared);
-            __m128 k = _mm_loadu_ps(coefficients);
+            const TotalVelocity4 total(v);
+            const __m128 speed = _mm_sqrt_ps(total.squared);
             if (bySize)
             {
                 __m128 s = _mm_loadu_ps(&size.x[first]);
                 if (sizes3D)
                     s = _mm_max_ps(s, _mm_max_ps(_mm_loadu_ps(&size.y[first]), _mm_loadu_ps(&size.z[first])));
                 const __m128 half = _mm_mul_ps(s, _mm_set1_ps(0.5f));
-                k = _mm_mul_ps(k, _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(kParticlePi), half), half));
+                k = _mm_mul_ps(k, _mm_mul_ps(_mm_mul_ps(pi, half), half));
             }
             if (bySpeed)
-                k = _mm_mul_ps(k, v.squared);
+                k = _mm_mul_ps(k, total.squared);
             k = _mm_mul_ps(k, steps);
             const __m128 slowed = _mm_max_ps(_mm_setzero_ps(), _mm_sub_ps(speed, k));
             // Drag stops a particle, never turns it round; a total at rest keeps no direction.
             const __m128 moving = _mm_cmpgt_ps(speed, _mm_set1_ps(1e-15f));
-            v.Store(p, first, _mm_and_ps(moving, _mm_div_ps(slowed, speed)));
+            total.Scale(v, _mm_and_ps(moving, _mm_div_ps(slowed, speed)));
         }
+        v.Store(p, first);
     }
 }
 

@@ -51,12 +51,6 @@ float ParticleReciprocalSqrt(float x)
     return refined < kLargestFloat ? refined : kLargestFloat;
 }
 
-__m128 ParticleReciprocalSqrtEstimate4(__m128 x)
-{
-    // min(raw, largest) takes the second operand for a NaN raw, as the scalar comparison does.
-    return _mm_min_ps(_mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(x)), _mm_set1_ps(kLargestFloat));
-}
-
 __m128 ParticleReciprocalSqrt4(__m128 x)
 {
     // minps answers its second operand, the cap, for NaN, as the scalar comparisons do.

@@ -8,6 +8,7 @@
 // generator passed in is the caller's.
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <xmmintrin.h>
 
 #include "Runtime/Math/Random.h"
@@ -24,8 +25,13 @@ float ParticleReciprocalSqrt(float x);
 /// 1/x: the estimate refined by two Newton steps; the estimate itself when the steps give NaN.
 float ParticleReciprocal(float x);
 /// The estimate of ParticleReciprocalSqrt for four lanes (the modules' lengths take their own
-/// Newton step from it): correctly rounded 1/sqrt(x), capped at the largest float.
-__m128 ParticleReciprocalSqrtEstimate4(__m128 x);
+/// Newton step from it): correctly rounded 1/sqrt(x), capped at the largest float. In line: the
+/// module passes call it once per block.
+inline __m128 ParticleReciprocalSqrtEstimate4(__m128 x)
+{
+    // min(raw, largest) takes the second operand for a NaN raw, as the scalar comparison does.
+    return _mm_min_ps(_mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(x)), _mm_set1_ps(std::numeric_limits<float>::max()));
+}
 /// ParticleReciprocalSqrt of four lanes, the same bits in each.
 __m128 ParticleReciprocalSqrt4(__m128 x);
 

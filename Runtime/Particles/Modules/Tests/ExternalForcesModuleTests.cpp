@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Math/Quaternion.h"
@@ -219,5 +222,101 @@ TEST_F(ExternalForcesModuleTest, NoZoneMovesNothingAndARadialPushFallsOffAsOneMi
     module.Update(*context, settings, state, *m_Particles, 0, 2, dts);
     EXPECT_NEAR(m_Particles->velocity.y[0], 0.0f, 1e-5f) << "a negative multiplier reverses the zone";
     DestroyParticleUpdateContext(context);
+}
+uint64_t HashVelocities(const ParticleSystemParticles& p, size_t count)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const dynamic_array<float>* v : {&p.velocity.x, &p.velocity.y, &p.velocity.z})
+        for (size_t i = 0; i < count; ++i)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, &(*v)[i], 4);
+            for (int b = 0; b < 4; ++b)
+                hash = (hash ^ ((bits >> (8 * b)) & 0xffu)) * 1099511628211ull;
+        }
+    return hash;
+}
+
+// The oracle tests allow a tolerance; these rows hold the pass to its exact bits (the hashes were
+// taken from the pass that walked the particles once per zone), and a block-by-block update
+// must give the whole range's bits.
+TEST_F(ExternalForcesModuleTest, ZonesKeepTheirExactBitsInEveryOrderAndSpace)
+{
+    ExternalForcesModule& module = m_System->GetModules().externalForces;
+    module.multiplier = 1.3f;
+    WindZoneSample along, turned, near, far, onParticle;
+    along.mode = WindZone::kDirectional;
+    along.direction = Vector3f(0.0f, 0.3f, 2.0f);
+    along.strength = 2.5f;
+    turned.mode = WindZone::kDirectional;
+    turned.direction = Vector3f(-1.0f, 0.5f, 0.25f);
+    turned.strength = -0.7f;
+    near.mode = WindZone::kSpherical;
+    near.position = Vector3f(1.0f, -2.0f, 0.5f);
+    near.radius = 8.0f;
+    near.strength = 3.0f;
+    far.mode = WindZone::kSpherical;
+    far.position = Vector3f(40.0f, 0.0f, 0.0f);  // beyond the bounds: skipped
+    far.radius = 5.0f;
+    far.strength = 100.0f;
+    onParticle.mode = WindZone::kSpherical;
+    onParticle.radius = 30.0f;
+    onParticle.strength = 1.5f;
+    const size_t count = 1003;
+    const struct
+    {
+        const char* name;
+        std::vector<WindZoneSample> zones;
+        bool world;
+        uint64_t expected;
+    } rows[] = {
+        {"a directional zone then a radial one, world", {along, near}, true, 3784697244596114560ull},
+        {"radial, directional, radial, directional, local", {near, turned, onParticle, along}, false, 16239110278535223174ull},
+        {"a radial zone beyond the bounds between two directional ones", {along, far, turned}, true, 2389281380396760236ull},
+        {"one radial zone centred on a particle", {onParticle}, false, 7618187324710042070ull},
+    };
+    ParticleSystemState state;
+    state.boundsMin = Vector3f(-10.0f, -10.0f, -10.0f);
+    state.boundsMax = Vector3f(10.0f, 10.0f, 10.0f);
+    Quaternionf q = AxisAngleToQuaternion(Normalize(Vector3f(1.0f, 2.0f, 0.5f)), 0.7f);
+    state.localToWorld.SetTRS(Vector3f(0.5f, -1.0f, 0.25f), q, Vector3f(1.0f, 1.0f, 1.0f));
+    state.localToWorld.InvertAffine(state.worldToLocal);
+    const float dts[4] = {1.0f / 60.0f, 0.0f, 0.01f, 1.0f / 30.0f};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ParticleSystemReadOnlyState settings;
+        settings.moveWithTransform = row.world ? kParticleSimulationWorld : kParticleSimulationLocal;
+        std::vector<WindZoneSample> zones = row.zones;
+        ParticleSystemUpdateContext context;
+        context.windZones = zones.data();
+        context.windZoneCount = zones.size();
+        const auto spread = [&] {
+            Spread(count);
+            for (size_t i = 0; i < count; ++i)
+            {
+                m_Particles->velocity.x[i] = float(i % 13) - 6.0f;
+                m_Particles->velocity.y[i] = 0.25f * float(i % 7);
+                m_Particles->velocity.z[i] = -0.5f * float(i % 5);
+            }
+            // The on-particle zone sits on particle 17 (in the system's space for a local row).
+            const Vector3f centre(m_Particles->position.x[17], m_Particles->position.y[17], m_Particles->position.z[17]);
+            for (WindZoneSample& zone : zones)
+                if (zone.radius == 30.0f)
+                    zone.position = row.world ? centre : state.localToWorld.MultiplyPoint3(centre);
+            m_Particles->FillTail();
+        };
+        spread();
+        module.Update(context, settings, state, *m_Particles, 0, count, dts);
+        module.Update(context, settings, state, *m_Particles, 0, count, dts);
+        const uint64_t hash = HashVelocities(*m_Particles, count);
+        EXPECT_EQ(hash, row.expected) << hash << "ull";
+
+        spread();
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t first = 0; first < count; first += 4)
+                module.Update(context, settings, state, *m_Particles, first, std::min(first + 4, count), dts);
+        EXPECT_EQ(HashVelocities(*m_Particles, count), hash);
+    }
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1150,4 +1151,104 @@ TEST_F(VelocityModulesTest, VelocityOverLifetimeBoundsHoldTheZeroDisplacementInE
     EXPECT_EQ(box.m_Max.x, 6.0f);
     EXPECT_EQ(box.m_Min.y, -4.0f);
     EXPECT_EQ(box.m_Max.y, 0.0f);
+}
+
+// The limit's oracle allows its stated ulps; these rows hold the pass to its exact bits (the hashes
+// were taken from the four-lane pass that walked the velocities once for the limit and once for
+// the drag). Some totals are at rest, where the direction counts as zero.
+TEST_F(VelocityModulesTest, VelocityLimitPassKeepsItsExactBitsInEveryMode)
+{
+    enum LimitShape { kLimitsConstant, kLimitsTwoConstants, kLimitsCurves };
+    enum DragShape { kNoDrag, kDragConstant, kDragTwoConstants, kDragCurves, kDragNaN };
+    const size_t count = 1003;
+    const struct
+    {
+        const char* name;
+        float dampen;
+        LimitShape limits;
+        DragShape drag;
+        bool separate;
+        bool worldSimulation;
+        bool worldLimits;
+        bool bySize;
+        bool bySpeed;
+        uint64_t expected;
+    } rows[] = {
+        {"constant magnitude, constant drag by size and speed", 0.3f, kLimitsConstant, kDragConstant, false, false, false, true, true, 15583140108472635129ull},
+        {"constant magnitude, no drag", 0.5f, kLimitsConstant, kNoDrag, false, false, false, true, true, 13702664665824247656ull},
+        {"drag alone, by speed", 0.0f, kLimitsConstant, kDragConstant, false, false, false, false, true, 7220357488256948329ull},
+        {"drag alone, by size", 0.0f, kLimitsConstant, kDragConstant, false, true, false, true, false, 8981854389023153252ull},
+        {"a NaN drag", 0.2f, kLimitsConstant, kDragNaN, false, false, false, true, true, 8447787533304754184ull},
+        {"full dampen, two constants, drag from two constants", 1.0f, kLimitsTwoConstants, kDragTwoConstants, false, true, false, true, true, 15290643467198358056ull},
+        {"magnitude and drag from curves", 0.35f, kLimitsCurves, kDragCurves, false, false, false, false, false, 2850928562788706217ull},
+        {"per axis, constant, world limits in a local system", 0.35f, kLimitsConstant, kDragConstant, true, false, true, true, true, 5241514427329779786ull},
+        {"per axis, curves, same spaces", 0.35f, kLimitsCurves, kDragTwoConstants, true, true, true, false, true, 11437363022952613385ull},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ParticleSystemModules& modules = Modules();
+        ClampVelocityModule& clamp = modules.clampVelocity;
+        MinMaxCurve* limits[4] = {&clamp.x, &clamp.y, &clamp.z, &clamp.magnitude};
+        for (int a = 0; a < 4; ++a)
+        {
+            if (row.limits == kLimitsCurves)
+                SetLongCurve(*limits[a], kMinMaxCurveTwoCurves, 6.0f + float(a), float(a));
+            else if (row.limits == kLimitsTwoConstants)
+            {
+                limits[a]->Reset(kMinMaxCurveTwoScalars, 8.0f + float(a));
+                limits[a]->SetMinScalar(-1.0f);
+            }
+            else
+                limits[a]->Reset(kMinMaxCurveScalar, 7.0f + float(a));
+        }
+        if (row.drag == kDragCurves)
+            SetShortCurve(clamp.drag, kMinMaxCurveTwoCurves, 0.05f, 0.5f);
+        else if (row.drag == kDragTwoConstants)
+        {
+            clamp.drag.Reset(kMinMaxCurveTwoScalars, 0.02f);
+            clamp.drag.SetMinScalar(0.001f);
+        }
+        else if (row.drag == kDragNaN)
+            clamp.drag.Reset(kMinMaxCurveScalar, std::numeric_limits<float>::quiet_NaN());
+        else
+            clamp.drag.Reset(kMinMaxCurveScalar, row.drag == kDragConstant ? 0.1f : 0.0f);
+        clamp.dampen = row.dampen;
+        clamp.separateAxis = row.separate;
+        clamp.inWorldSpace = row.worldLimits;
+        clamp.multiplyDragByParticleSize = row.bySize;
+        clamp.multiplyDragByParticleVelocity = row.bySpeed;
+        ParticleSystemReadOnlyState settings;
+        settings.moveWithTransform = row.worldSimulation ? kParticleSimulationWorld : kParticleSimulationLocal;
+        ParticleSystemState state;
+        RotatedEmitter(state);
+        ParticleSystemParticles& p = Make(count, 31u);
+        for (size_t i = 0; i < count; i += 97)
+            for (ParticleFloat3Arrays* v : {&p.velocity, &p.moduleVelocity})
+                v->x[i] = v->y[i] = v->z[i] = 0.0f;
+        p.FillTail();
+        const float dts[4] = {1.0f / 60.0f, 1.0f / 30.0f, 0.0f, 0.05f};
+        clamp.Update(settings, state, p, 0, count, dts);
+        clamp.Update(settings, state, p, 0, count, dts);
+        uint64_t hash = 14695981039346656037ull;
+        for (const dynamic_array<float>* v : {&p.velocity.x, &p.velocity.y, &p.velocity.z, &p.moduleVelocity.x})
+            hash = HashFloats(hash, v->data(), count);
+        EXPECT_EQ(hash, row.expected) << hash << "ull";
+
+        // A range of one block takes the four-lane pass that runs where the processor has no
+        // wider lanes; it must give the same bits as the whole range.
+        ParticleSystemParticles& q = Make(count, 31u);
+        for (size_t i = 0; i < count; i += 97)
+            for (ParticleFloat3Arrays* v : {&q.velocity, &q.moduleVelocity})
+                v->x[i] = v->y[i] = v->z[i] = 0.0f;
+        q.FillTail();
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t first = 0; first < count; first += 4)
+                clamp.Update(settings, state, q, first, std::min(first + 4, count), dts);
+        size_t differing = 0;
+        for (size_t i = 0; i < count; ++i)
+            differing += std::memcmp(&p.velocity.x[i], &q.velocity.x[i], 4) != 0 || std::memcmp(&p.velocity.y[i], &q.velocity.y[i], 4) != 0 ||
+                std::memcmp(&p.velocity.z[i], &q.velocity.z[i], 4) != 0;
+        EXPECT_EQ(differing, 0u);
+    }
 }
