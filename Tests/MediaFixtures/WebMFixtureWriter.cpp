@@ -102,6 +102,12 @@ public:
         config.kf_mode = VPX_KF_DISABLED;
         m_Ready = vpx_codec_enc_init(&m_Codec, vpx_codec_vp8_cx(), &config, 0) == VPX_CODEC_OK;
         EXPECT_TRUE(m_Ready);
+        // A fixed speed: left to itself, real-time encoding picks its speed from how long the last
+        // frames took, so a busy machine writes other bytes than a test encoding the clip again.
+        if (m_Ready)
+        {
+            EXPECT_EQ(VPX_CODEC_OK, vpx_codec_control(&m_Codec, VP8E_SET_CPUUSED, -6));
+        }
         vpx_img_alloc(&m_Image, VPX_IMG_FMT_I420, static_cast<unsigned>(width), static_cast<unsigned>(height), 16);
     }
     ~Vp8Encoder()
