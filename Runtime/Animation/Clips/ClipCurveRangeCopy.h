@@ -1,8 +1,8 @@
 #pragma once
-// Fills a clip with the part of another clip's curves that lies in a time range, as the legacy
+// Fills a clip with the keys of another clip's curves that lie in a time range, as the legacy
 // animation component does for a clip added with a first and last frame. Only the rotation,
-// Euler, position, scale and float curves take part; object-reference curves and compressed
-// rotation curves are never copied. Main thread.
+// Euler, position, scale and float curves are copied; object-reference curves and compressed
+// rotation curves never are. Main thread.
 #include "Runtime/Animation/Clips/CurveRecords.h"
 
 class AnimationClip;

@@ -29,8 +29,8 @@ Matrix4x4f GetParticleEmitterMatrix(const ParticleSystemReadOnlyState& settings,
 void AgeNewParticles(ParticleSystem& system, size_t first, uint64_t spreadCount, float accumulator, float interval, float span,
     float remainingSteps, const Vector3f& emitterVelocity);
 
-/// The birth sub-emitters of the new particles from `first` on: each emits over the part of the
-/// step it has lived. Nothing without a context that names birth sub-emitters.
+/// The birth sub-emitters of the new particles from `first` on: each emits over the stretch of
+/// the step it has lived. Nothing without a context that names birth sub-emitters.
 void EmitNewParticlesBirthSubEmitters(ParticleSystem& system, size_t first);
 
 /// One step of `step` seconds for the particles from `first` on: the module chain, ageing, motion
