@@ -1,10 +1,11 @@
 // The override controller over a real controller of the main fixture's blob (clips Idle, Walk,
 // Run; Walk listed twice) with an override of two pairs, and two users that record what they hear.
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -384,7 +385,10 @@ std::vector<uint8_t> StoredOverrideOf(int32_t target)
     return StoredBytes(false).I32(0).I32(target).Value<int64_t>(0).I32(0).Bytes();
 }
 
-TEST_F(AnimatorOverrideControllerTest, ALoadedChainThatLoopsLoadsWithTheWarningAndNoHang)
+// The watchdog is a thread of its own: the suite is one the race detector runs.
+using AnimatorOverrideControllerConcurrency = AnimatorOverrideControllerTest;
+
+TEST_F(AnimatorOverrideControllerConcurrency, ALoadedChainThatLoopsLoadsWithTheWarningAndNoHang)
 {
     AnimatorOverrideController* a = Make<AnimatorOverrideController>("A");
     AnimatorOverrideController* b = Make<AnimatorOverrideController>("B");
@@ -395,11 +399,12 @@ TEST_F(AnimatorOverrideControllerTest, ALoadedChainThatLoopsLoadsWithTheWarningA
     ASSERT_EQ(a->GetController(), Id(b));
     ASSERT_EQ(b->GetController(), Id(a));
 
-    std::atomic<bool> finished{false};
-    std::thread watchdog([&finished] {
-        for (int i = 0; i < 100 && !finished; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!finished)
+    std::mutex watchdogLock;
+    std::condition_variable watchdogWake;
+    bool finished = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> hold(watchdogLock);
+        if (!watchdogWake.wait_for(hold, std::chrono::seconds(1), [&] { return finished; }))
         {
             std::fprintf(stderr, "a loop of override controllers did not end within 1 s\n");
             std::abort();
@@ -414,7 +419,11 @@ TEST_F(AnimatorOverrideControllerTest, ALoadedChainThatLoopsLoadsWithTheWarningA
     a->ApplyLoadedState(0);
     b->ApplyLoadedState(0);
     AnimatorController::NotifyAnimatorControllerModified(*m_Main);
-    finished = true;
+    {
+        std::lock_guard<std::mutex> hold(watchdogLock);
+        finished = true;
+    }
+    watchdogWake.notify_one();
     watchdog.join();
 
     EXPECT_TRUE(log.Contains("is part of a loop of override controllers."));
