@@ -216,6 +216,26 @@ void ExerciseNewParticles(ParticleSystem& system)
     modules.sizeBySpeed.UpdateCurrentSizes(particles, 0, kEmittedParticles, true);
     modules.noise.UpdateSize(particles, true, 0, kEmittedParticles);
     QUELT_FUZZ_CHECK(particles.GetParticleCount() == kEmittedParticles, "an emission changed the particle count");
+
+    // The stored trail settings record 30 steps of moving particles: every ring within its length
+    // and the longest ring, and the head where the count says.
+    if (!particles.UsesTrailRings())
+        particles.EnableTrailRings();
+    for (int step = 0; step < 30; ++step)
+    {
+        for (size_t i = 0; i < kEmittedParticles; ++i)
+            particles.position.x[i] += 0.25f * float(i + 1);
+        modules.trail.Update(settings, system.GetState(), particles, 0, 0.02f);
+    }
+    const ParticleTrailRings& rings = particles.trailPositions;
+    QUELT_FUZZ_CHECK(rings.GetRingLength() <= ParticleTrailRings::kMaximumRingLength, "a trail ring grew past the longest");
+    for (size_t i = 0; i < kEmittedParticles; ++i)
+    {
+        const uint64_t length = rings.GetRingLength();
+        QUELT_FUZZ_CHECK(rings.GetCount(i) <= length, "a trail holds more points than its ring");
+        QUELT_FUZZ_CHECK(rings.GetCount(i) == 0 || rings.GetHead(i) == (rings.GetStart(i) + rings.GetCount(i) - 1) % length,
+            "a trail's head is not its newest point");
+    }
 }
 
 void Exercise(ParticleSystem& system)

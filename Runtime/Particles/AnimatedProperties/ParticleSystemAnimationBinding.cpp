@@ -23,6 +23,7 @@
 #include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Particles/Modules/SizeBySpeedModule.h"
 #include "Runtime/Particles/Modules/SizeModule.h"
+#include "Runtime/Particles/Modules/TrailModule.h"
 #include "Runtime/Particles/Modules/TriggerModule.h"
 #include "Runtime/Particles/Modules/VelocityModule.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
@@ -97,6 +98,8 @@ ParticleSystemAnimationBinding::ParticleSystemAnimationBinding()
         &CollisionModule::GetAnimatedProperty, &CollisionModule::SetAnimatedProperty};
     m_Modules[kAnimatedTrigger] = ModulePropertyBinding{&TriggerModule::CollectAnimatedProperties,
         &TriggerModule::GetAnimatedProperty, &TriggerModule::SetAnimatedProperty};
+    m_Modules[kAnimatedTrail] = ModulePropertyBinding{&TrailModule::CollectAnimatedProperties,
+        &TrailModule::GetAnimatedProperty, &TrailModule::SetAnimatedProperty};
     for (const ModulePropertyBinding& module : m_Modules)
     {
         if (module.collect != nullptr)

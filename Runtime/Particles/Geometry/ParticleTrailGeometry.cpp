@@ -83,18 +83,7 @@ void WriteTrail(uint8_t*& out, LineBuildData& data, const TrailVertexParams& par
 
 uint64_t GetParticleTrailVertexCount(const ParticleSystemParticles& particles)
 {
-    if (!particles.UsesTrailRings())
-        return 0;
-    const ParticleTrailRings& rings = particles.trailPositions;
-    const size_t count = std::min(particles.GetParticleCount(), rings.GetRingCapacity());
-    uint64_t vertices = 0;
-    for (size_t i = 0; i < count; ++i)
-    {
-        const uint64_t n = std::min<uint64_t>(rings.GetCount(i), rings.GetRingLength());
-        if (n != 0)
-            vertices += (n + 2u) * 2u;
-    }
-    return vertices;
+    return particles.UsesTrailRings() ? particles.trailPositions.GetVertexCount(particles.GetParticleCount()) : 0;
 }
 
 void WriteTrailPointVertices(uint32_t i, uint32_t count, uint8_t*& out, const Matrix4x4f& cameraToWorld,

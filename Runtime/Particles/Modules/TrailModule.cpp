@@ -1,7 +1,17 @@
 #include "Runtime/Particles/Modules/TrailModule.h"
 
+#include <algorithm>
+
+#include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
+#include "Runtime/Particles/Modules/ColorModule.h"
 #include "Runtime/Particles/Modules/ParticleModuleClamps.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+#include "Runtime/Particles/Random/ParticleRandom.h"
+#include "Runtime/Particles/Storage/ParticleSystemParticles.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
 
 TrailModule::TrailModule() : ParticleSystemModule(kParticleModuleTrail)
 {
@@ -24,7 +34,217 @@ void TrailModule::Reset()
     colorOverLifetime.Reset(kMinMaxGradientColor);
     widthOverTrail.Reset(kMinMaxCurveScalar, 1.0f);
     colorOverTrail.Reset(kMinMaxGradientColor);
+    // The clock starts again, so points stamped by the old one would outlive their trail: the
+    // next update empties the rings.
+    trailClock = 0.0f;
+    worldSpaceChanged = true;
     NotifyReset();
+}
+
+void TrailModule::SetWorldSpace(bool value)
+{
+    if (worldSpace == value)
+        return;
+    worldSpace = value;
+    worldSpaceChanged = true;
+}
+
+void TrailModule::Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
+    ParticleSystemParticles& p, size_t first, float step)
+{
+    if (!p.UsesTrailRings())
+        return;
+    ParticleTrailRings& rings = p.trailPositions;
+    if (worldSpaceChanged)
+    {
+        rings.ClearSlots(0, rings.GetRingCapacity());
+        worldSpaceChanged = false;
+    }
+    const float d2 = minVertexDistance * minVertexDistance;
+    trailClock += step;
+    if (trailClock >= kClockRebase)
+    {
+        trailClock -= kClockRebase;
+        for (size_t slot = 0; slot < rings.GetRingCapacity(); ++slot)
+        {
+            const uint64_t length = rings.GetRingLength();
+            for (uint64_t k = 0; k < rings.GetCount(slot); ++k)
+                rings.GetEntry(slot, size_t((rings.GetStart(slot) + k) % length)).time -= kClockRebase;
+        }
+    }
+    const float now = trailClock;
+    const bool toWorld = worldSpace && settings.moveWithTransform != kParticleSimulationWorld;
+    const bool sized = p.UsesCurrentSize();
+    const ParticleFloat3Arrays& sizes = sized ? p.currentSize : p.size;
+    const bool sizes3D = p.UsesSize3D();
+    const size_t count = p.GetParticleCount();
+    for (size_t i = first; i < count; ++i)
+    {
+        if (i >= rings.GetRingCapacity())
+            rings.Layout(count);
+        const float t = p.agePercent[i] * 0.01f;
+        const float r = lifetime.GetMode() == kMinMaxCurveScalar ? 0.0f : GetParticleRandomValue(p.randomSeed[i], kRandomLifetime);
+        float life = lifetime.Evaluate(t, r);
+        if (sizeAffectsLifetime)
+        {
+            float size = sizes.x[i];
+            if (sizes3D)
+                size = std::max(size, std::max(sizes.y[i], sizes.z[i]));
+            life *= size;
+        }
+        life /= p.inverseStartLifetime[i];
+
+        uint64_t length = rings.GetRingLength();
+        uint64_t head = rings.GetHead(i);
+        uint64_t tail = rings.GetStart(i);
+        uint64_t n = rings.GetCount(i);
+        while (n > 0 && now > rings.GetEntry(i, size_t(tail)).time + life)
+        {
+            tail = (tail + 1) % length;
+            --n;
+        }
+        rings.SetRing(i, head, tail, n);
+
+        // A particle is trailed when its draw is at most the ratio; a NaN ratio trails none.
+        if (ratio == 0.0f || !(GetParticleRandomValue(p.randomSeed[i], 0u - kRandomSelection) <= ratio))
+            continue;
+        if (p.agePercent[i] >= 100.0f)
+            continue;
+        Vector3f position(p.position.x[i], p.position.y[i], p.position.z[i]);
+        if (toWorld)
+            position = state.localToWorld.MultiplyPoint3(position);
+        if (n > 0)
+        {
+            const ParticleTrailPosition& newest = rings.GetEntry(i, size_t(head));
+            const float dx = position.x - newest.x;
+            const float dy = position.y - newest.y;
+            const float dz = position.z - newest.z;
+            if (!(dx * dx + dy * dy + dz * dz > d2))
+                continue;
+        }
+        if (n == length)
+        {
+            if (rings.Grow(count))
+            {
+                length = rings.GetRingLength();
+                head = rings.GetHead(i);
+                tail = rings.GetStart(i);
+            }
+            else
+            {
+                // At the longest ring the oldest point makes room.
+                tail = (tail + 1) % length;
+                --n;
+            }
+        }
+        head = (head + 1) % length;
+        rings.GetEntry(i, size_t(head)) = ParticleTrailPosition{position.x, position.y, position.z, now};
+        rings.SetRing(i, head, tail, n + 1);
+    }
+}
+
+namespace
+{
+const char* const kTrailPropertyNames[TrailModule::kAnimatedPropertyCount] = {"TrailModule.enabled", "TrailModule.ratio",
+    "TrailModule.lifetime.scalar", "TrailModule.lifetime.minScalar", "TrailModule.minVertexDistance",
+    "TrailModule.dieWithParticles", "TrailModule.sizeAffectsWidth", "TrailModule.sizeAffectsLifetime",
+    "TrailModule.inheritParticleColor", "TrailModule.colorOverLifetime.minColor.r", "TrailModule.colorOverLifetime.minColor.g",
+    "TrailModule.colorOverLifetime.minColor.b", "TrailModule.colorOverLifetime.minColor.a",
+    "TrailModule.colorOverLifetime.maxColor.r", "TrailModule.colorOverLifetime.maxColor.g",
+    "TrailModule.colorOverLifetime.maxColor.b", "TrailModule.colorOverLifetime.maxColor.a", "TrailModule.widthOverTrail.scalar",
+    "TrailModule.widthOverTrail.minScalar", "TrailModule.colorOverTrail.minColor.r", "TrailModule.colorOverTrail.minColor.g",
+    "TrailModule.colorOverTrail.minColor.b", "TrailModule.colorOverTrail.minColor.a", "TrailModule.colorOverTrail.maxColor.r",
+    "TrailModule.colorOverTrail.maxColor.g", "TrailModule.colorOverTrail.maxColor.b", "TrailModule.colorOverTrail.maxColor.a"};
+const bool kTrailPropertyIsBoolean[TrailModule::kAnimatedPropertyCount] = {
+    true, false, false, false, false, true, true, true, true};
+
+bool* TrailFlag(TrailModule& m, uint32_t index)
+{
+    switch (index)
+    {
+        case 5: return &m.dieWithParticles;
+        case 6: return &m.sizeAffectsWidth;
+        case 7: return &m.sizeAffectsLifetime;
+        case 8: return &m.inheritParticleColor;
+        default: return nullptr;
+    }
+}
+
+// The two colours of each gradient, four channels each, from index 9 and from index 19.
+MinMaxGradient* TrailGradient(TrailModule& m, uint32_t index, uint32_t& channel)
+{
+    if (index >= 9 && index <= 16)
+    {
+        channel = index - 9;
+        return &m.colorOverLifetime;
+    }
+    if (index >= 19 && index <= 26)
+    {
+        channel = index - 19;
+        return &m.colorOverTrail;
+    }
+    return nullptr;
+}
+} // namespace
+
+void TrailModule::CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries)
+{
+    AppendAnimatedProperties(self, entries, kTrailPropertyNames, int32_t(kAnimatedPropertyCount), kTrailPropertyIsBoolean);
+}
+
+float TrailModule::GetAnimatedProperty(ParticleSystem& system, uint32_t index)
+{
+    TrailModule& m = system.GetModules().trail;
+    uint32_t channel = 0;
+    if (index == 0)
+        return m.GetEnabled() ? 1.0f : 0.0f;
+    if (const bool* flag = TrailFlag(m, index))
+        return *flag ? 1.0f : 0.0f;
+    if (const MinMaxGradient* gradient = TrailGradient(m, index, channel))
+        return GetGradientColorChannel(*gradient, channel);
+    switch (index)
+    {
+        case 1: return m.ratio;
+        case 2: return m.lifetime.GetScalar();
+        case 3: return m.lifetime.GetMinScalar();
+        case 4: return m.minVertexDistance;
+        case 17: return m.widthOverTrail.GetScalar();
+        case 18: return m.widthOverTrail.GetMinScalar();
+        default: return 0.0f;
+    }
+}
+
+void TrailModule::SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value)
+{
+    if (index >= kAnimatedPropertyCount)
+        return;
+    system.SyncJobs(true);
+    TrailModule& m = system.GetModules().trail;
+    uint32_t channel = 0;
+    if (index == 0)
+        m.SetEnabled(AnimatedPropertyFlag(value));
+    else if (bool* flag = TrailFlag(m, index))
+        *flag = AnimatedPropertyFlag(value);
+    else if (MinMaxGradient* gradient = TrailGradient(m, index, channel))
+        SetGradientColorChannel(*gradient, channel, value);
+    else if (index == 1)
+        m.ratio = value;
+    else if (index == 2)
+    {
+        m.lifetime.SetScalar(value);
+        m.lifetime.RefreshOptimizedFlag();
+    }
+    else if (index == 3)
+        m.lifetime.SetMinScalar(value);
+    else if (index == 4)
+        m.minVertexDistance = value;
+    else if (index == 17)
+    {
+        m.widthOverTrail.SetScalar(value);
+        m.widthOverTrail.RefreshOptimizedFlag();
+    }
+    else if (index == 18)
+        m.widthOverTrail.SetMinScalar(value);
 }
 
 void TrailModule::CheckConsistency()

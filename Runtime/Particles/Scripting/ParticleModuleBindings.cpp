@@ -845,12 +845,7 @@ int32_t TrailModule_GetTextureMode(ScriptingObjectPtr system)
 // The recorded points are in the old space: a change tells the trails to start again.
 void TrailModule_SetWorldSpace(ScriptingObjectPtr system, bool value)
 {
-    SetModuleSetting(system, [&](ParticleSystem& s) {
-        TrailModule& trail = s.GetModules().trail;
-        if (trail.worldSpace != value)
-            trail.worldSpaceChanged = true;
-        trail.worldSpace = value;
-    });
+    SetModuleSetting(system, [&](ParticleSystem& s) { s.GetModules().trail.SetWorldSpace(value); });
 }
 
 bool TrailModule_GetWorldSpace(ScriptingObjectPtr system)

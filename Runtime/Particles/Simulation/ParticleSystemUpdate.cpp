@@ -321,6 +321,9 @@ void StepParticlesFrom(ParticleSystem& system, size_t first, float step, uint64_
         modules.collision.Update(context, settings, state, p, first, step);
     if (modules.trigger.GetEnabled())
         modules.trigger.Update(context, settings, state, p, first, step);
+    // Last: a point records where the particle ends the step, after every module moved it.
+    if (modules.trail.GetEnabled())
+        modules.trail.Update(settings, state, p, first, step);
 }
 
 void CatchUpNewParticles(ParticleSystem& system, size_t first, float time)
@@ -651,5 +654,7 @@ void UpdateParticleSystem(ParticleSystem& system, bool fixedSteps, int32_t rayca
     if (!(playing && !fastForward && ParticleSizesNeededEachStep(modules)))
         UpdateParticleCurrentSizes(p, modules, 0, p.GetParticleCount());
     ForgetHandedOverParticles(state);
+    if (modules.trail.GetEnabled())
+        p.totalTrailVertexCount = p.UsesTrailRings() ? p.trailPositions.GetVertexCount(p.GetParticleCount()) : 0;
     UpdateParticleBounds(p, state, settings, modules, nullptr, modules.initial.GetGravity());
 }

@@ -71,8 +71,10 @@ void EnsureRequiredParticleArrays(ParticleSystemParticles& p, const ParticleSyst
         if (!p.UsesTrailRings())
             p.EnableTrailRings();
     }
-    else
+    else if (p.UsesTrailRings())
     {
+        // Nothing records while the module is off: emptied once, the rings stay empty.
+        p.trailPositions.ClearSlots(0, p.trailPositions.GetRingCapacity());
         p.DisableTrailRings();
     }
     if (m.lights.GetEnabled() && !p.UsesLightFlags())

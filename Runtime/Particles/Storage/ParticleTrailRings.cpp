@@ -29,8 +29,27 @@ void ParticleTrailRings::SetRing(size_t slot, uint64_t head, uint64_t start, uin
 void ParticleTrailRings::Layout(size_t capacity)
 {
     const size_t length = m_RingLength < kMinimumRingLength ? kMinimumRingLength : m_RingLength;
-    const bool covered = m_RingCapacity >= capacity;
-    if (!covered)
+    if (m_RingCapacity >= capacity && length == m_RingLength)
+        return;
+    Rebuild(capacity > m_RingCapacity ? capacity : m_RingCapacity, length);
+}
+
+bool ParticleTrailRings::Grow(size_t capacity)
+{
+    const size_t length = m_RingLength < kMinimumRingLength ? kMinimumRingLength : m_RingLength * 2;
+    if (length > kMaximumRingLength)
+        return false;
+    return Rebuild(capacity > m_RingCapacity ? capacity : m_RingCapacity, length);
+}
+
+bool ParticleTrailRings::Rebuild(size_t capacity, size_t length)
+{
+    size_t entryCount = 0;
+    size_t bytes = 0;
+    if (__builtin_mul_overflow(capacity, length, &entryCount)
+        || __builtin_mul_overflow(entryCount, sizeof(ParticleTrailPosition), &bytes))
+        return false;
+    if (m_Heads.size() < capacity)
     {
         const size_t oldSlots = m_Heads.size();
         m_Heads.resize_uninitialized(capacity);
@@ -38,16 +57,13 @@ void ParticleTrailRings::Layout(size_t capacity)
         m_Counts.resize_uninitialized(capacity);
         for (size_t slot = oldSlots; slot < capacity; ++slot)
         {
-            m_Heads[slot] = length - 1;
+            m_Heads[slot] = 0;
             m_Starts[slot] = 0;
             m_Counts[slot] = 0;
         }
     }
-    if (covered && length == m_RingLength)
-        return;
 
-    ParticleTrailPosition* entries = static_cast<ParticleTrailPosition*>(
-        AllocateMemory(capacity * length * sizeof(ParticleTrailPosition), 4, m_Label));
+    ParticleTrailPosition* entries = static_cast<ParticleTrailPosition*>(AllocateMemory(bytes, 4, m_Label));
     const size_t oldLength = m_RingLength;
     for (size_t slot = 0; slot < capacity; ++slot)
     {
@@ -60,12 +76,27 @@ void ParticleTrailRings::Layout(size_t capacity)
         const uint64_t start = slot < m_RingCapacity ? m_Starts[slot] : 0;
         for (uint64_t k = 0; k < count; ++k)
             entries[slot * length + k] = m_Entries[slot * oldLength + (start + k) % oldLength];
+        // An empty ring's head lies at its end, so that the first point lands at position 0.
         SetRing(slot, (count + length - 1) % length, 0, count);
     }
     FreeMemory(m_Entries, m_Label);
     m_Entries = entries;
     m_RingCapacity = capacity;
     m_RingLength = length;
+    return true;
+}
+
+uint64_t ParticleTrailRings::GetVertexCount(size_t particleCount) const
+{
+    const size_t count = particleCount < m_RingCapacity ? particleCount : m_RingCapacity;
+    uint64_t vertices = 0;
+    for (size_t slot = 0; slot < count; ++slot)
+    {
+        const uint64_t n = m_Counts[slot] < m_RingLength ? m_Counts[slot] : m_RingLength;
+        if (n != 0)
+            vertices += (n + 2u) * 2u;
+    }
+    return vertices;
 }
 
 void ParticleTrailRings::CopySlot(size_t dst, size_t src)

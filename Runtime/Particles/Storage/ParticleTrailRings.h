@@ -1,8 +1,9 @@
 #pragma once
 // The trail rings: per particle slot, a ring of the particle's recent positions with time stamps.
 // One block holds ring capacity × ring length entries; head, start and count per slot live in
-// three arrays beside it. Ring lengths are powers of two of at least 4 (the trail module doubles
-// a ring that overflows). One writer at a time.
+// three arrays beside it. Ring lengths are powers of two from 4 to 4096: the trail module doubles
+// the rings when one overflows, and past 4096 drops a trail's oldest point instead, so that a
+// minimum distance of 0 cannot grow the block without bound. One writer at a time.
 #include <cstddef>
 #include <cstdint>
 
@@ -22,6 +23,7 @@ class ParticleTrailRings
 {
 public:
     static constexpr size_t kMinimumRingLength = 4;
+    static constexpr size_t kMaximumRingLength = 4096;
 
     explicit ParticleTrailRings(MemLabelIdentifier label);
     ~ParticleTrailRings();
@@ -31,8 +33,15 @@ public:
     /// Covers `capacity` slots with rings of the current length (raised to 4): new slots get empty
     /// rings, and when the block is rebuilt every ring keeps its entries oldest first from position 0.
     void Layout(size_t capacity);
+    /// Doubles every ring, covering `capacity` slots (at least those covered now); each ring keeps
+    /// its entries oldest first from position 0. False, and nothing changed, at the longest ring
+    /// length or when the block's size would not fit in memory.
+    bool Grow(size_t capacity);
     /// Empties the rings of slots first .. last - 1 (head at the ring's end, start and count 0).
     void ClearSlots(size_t first, size_t last);
+    /// The vertices the trail geometry needs for slots 0 .. particleCount - 1 (those with rings):
+    /// 2 (n + 2) for each ring holding n >= 1 points.
+    uint64_t GetVertexCount(size_t particleCount) const;
     /// Slot dst takes src's head, start, count and entries, each at the same ring position.
     void CopySlot(size_t dst, size_t src);
 
@@ -46,6 +55,9 @@ public:
     const ParticleTrailPosition& GetEntry(size_t slot, size_t position) const { return m_Entries[slot * m_RingLength + position]; }
 
 private:
+    /// The block rebuilt for `capacity` slots of `length` entries; false when its size overflows.
+    bool Rebuild(size_t capacity, size_t length);
+
     ParticleTrailPosition* m_Entries = nullptr;
     dynamic_array<uint64_t> m_Heads;
     dynamic_array<uint64_t> m_Starts;

@@ -252,7 +252,7 @@ TEST_F(ParticleSystemAnimationBindingTest, EveryNameIsKeyedByItsCrcSortedAsSigne
     size_t total = initial.size() + emission.size() + ShapeModule::kAnimatedPropertyCount + SizeModule::kAnimatedPropertyCount +
         SizeBySpeedModule::kAnimatedPropertyCount + RotationModule::kAnimatedPropertyCount +
         RotationBySpeedModule::kAnimatedPropertyCount + NoiseModule::kAnimatedPropertyCount + CollisionModule::kAnimatedPropertyCount +
-        TriggerModule::kAnimatedPropertyCount;
+        TriggerModule::kAnimatedPropertyCount + TrailModule::kAnimatedPropertyCount;
     for (const ModuleNameList& list : others)
         total += list.names.size();
     EXPECT_EQ(entries.size(), total);
@@ -633,4 +633,57 @@ TEST_F(ParticleSystemAnimationBindingTest, TheCollisionAndTriggerPropertiesReach
     Set("TriggerModule.enabled", system, 1.0f);
     EXPECT_TRUE(m.trigger.GetEnabled());
     EXPECT_EQ(Get("TriggerModule.enabled", system), 1.0f);
+}
+
+TEST_F(ParticleSystemAnimationBindingTest, TheTrailPropertiesReachTheirFieldsWithTheFlagsDeadBand)
+{
+    const TypeRecord* boolType = MessageParameterType(kBoolParameterID);
+    const TypeRecord* floatType = MessageParameterType(kFloatParameterID);
+    const struct
+    {
+        const char* name;
+        int32_t index;
+        bool flag;
+    } rows[] = {{"TrailModule.enabled", 0, true}, {"TrailModule.ratio", 1, false}, {"TrailModule.lifetime.minScalar", 3, false},
+        {"TrailModule.dieWithParticles", 5, true}, {"TrailModule.inheritParticleColor", 8, true},
+        {"TrailModule.colorOverLifetime.minColor.r", 9, false}, {"TrailModule.colorOverLifetime.maxColor.a", 16, false},
+        {"TrailModule.widthOverTrail.scalar", 17, false}, {"TrailModule.colorOverTrail.minColor.g", 20, false},
+        {"TrailModule.colorOverTrail.maxColor.a", 26, false}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const AnimatedPropertyEntry* entry = Table().Find(Crc32OfText(row.name));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->moduleBinding, &Table().GetModuleBinding(kAnimatedTrail));
+        EXPECT_EQ(entry->propertyIndex, row.index);
+        EXPECT_EQ(entry->valueType, row.flag ? boolType : floatType);
+    }
+    // Neither the space, the texture mode nor the lighting data is animated.
+    EXPECT_EQ(Table().Find(Crc32OfText("TrailModule.worldSpace")), nullptr);
+    EXPECT_EQ(Table().Find(Crc32OfText("TrailModule.textureMode")), nullptr);
+
+    ParticleSystem& system = NewSystem();
+    TrailModule& m = system.GetModules().trail;
+    Set("TrailModule.dieWithParticles", system, 0.0005f);
+    EXPECT_FALSE(m.dieWithParticles);
+    Set("TrailModule.dieWithParticles", system, -0.002f);
+    EXPECT_TRUE(m.dieWithParticles);
+    // Unclamped, and a lifetime scalar refreshes the curve's closed form.
+    Set("TrailModule.ratio", system, 3.0f);
+    EXPECT_EQ(m.ratio, 3.0f);
+    m.lifetime.Reset(kMinMaxCurveCurve, 1.0f);
+    Set("TrailModule.lifetime.scalar", system, 0.5f);
+    EXPECT_FLOAT_EQ(m.lifetime.Evaluate(1.0f, 0.0f), 0.5f);
+    m.widthOverTrail.Reset(kMinMaxCurveCurve, 1.0f);
+    Set("TrailModule.widthOverTrail.scalar", system, 4.0f);
+    EXPECT_FLOAT_EQ(m.widthOverTrail.Evaluate(1.0f, 0.0f), 4.0f);
+    Set("TrailModule.colorOverLifetime.maxColor.b", system, 0.25f);
+    EXPECT_EQ(m.colorOverLifetime.GetMaxColor().b, 0.25f);
+    Set("TrailModule.colorOverTrail.minColor.a", system, 0.75f);
+    EXPECT_EQ(m.colorOverTrail.GetMinColor().a, 0.75f);
+    EXPECT_EQ(Get("TrailModule.colorOverTrail.minColor.a", system), 0.75f);
+    EXPECT_EQ(Get("TrailModule.minVertexDistance", system), 0.2f);
+    EXPECT_EQ(Get("TrailModule.inheritParticleColor", system), 1.0f);
+    EXPECT_EQ(TrailModule::GetAnimatedProperty(system, 27), 0.0f);
+    TrailModule::SetAnimatedProperty(system, 27, 5.0f);
 }

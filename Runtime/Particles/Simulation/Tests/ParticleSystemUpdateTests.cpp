@@ -620,3 +620,35 @@ TEST_F(ParticleSystemUpdateTest, TheDefaultRotationOverLifetimeTurnsFortyFiveDeg
         }
     }
 }
+
+TEST_F(ParticleSystemUpdateTest, TrailsRecordEachStepCountTheirVerticesAndEmptyWhenSwitchedOff)
+{
+    OneShotBurstOfSeven();
+    TrailModule& trail = m_System->GetModules().trail;
+    trail.SetEnabled(true);
+    // At 5 per second a step of 0.02 s moves 0.1: with a distance of 0.05 every step records.
+    trail.minVertexDistance = 0.05f;
+    UpdateParticleSystem(*m_System, true, 0, 0.2f);
+    const ParticleSystemParticles& p = m_System->GetParticles();
+    ASSERT_EQ(p.GetParticleCount(), 7u);
+    ASSERT_TRUE(p.UsesTrailRings());
+    // Born at the end of the first step, the burst records in the nine after it: two rings' worth.
+    EXPECT_EQ(p.trailPositions.GetRingLength(), 16u);
+    for (size_t i = 0; i < 7; ++i)
+    {
+        ASSERT_EQ(p.trailPositions.GetCount(i), 9u) << i;
+        const ParticleTrailPosition& newest = p.trailPositions.GetEntry(i, size_t(p.trailPositions.GetHead(i)));
+        EXPECT_EQ(newest.z, p.position.z[i]) << "the newest point is where the step left the particle";
+    }
+    EXPECT_NEAR(trail.trailClock, 0.2f, 1e-6f);
+    EXPECT_EQ(p.totalTrailVertexCount, 7u * 2u * (9u + 2u));
+
+    trail.SetEnabled(false);
+    UpdateParticleSystem(*m_System, true, 0, 0.02f);
+    EXPECT_FALSE(p.UsesTrailRings());
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(p.trailPositions.GetCount(i), 0u) << i;
+    trail.SetEnabled(true);
+    UpdateParticleSystem(*m_System, true, 0, 0.02f);
+    EXPECT_EQ(p.trailPositions.GetCount(0), 1u) << "switched on again, each trail starts afresh";
+}
