@@ -74,17 +74,31 @@ void TrailModule::Update(const ParticleSystemReadOnlyState& settings, const Part
     }
     const float now = trailClock;
     const bool toWorld = worldSpace && settings.moveWithTransform != kParticleSimulationWorld;
-    const bool sized = p.UsesCurrentSize();
-    const ParticleFloat3Arrays& sizes = sized ? p.currentSize : p.size;
+    const ParticleFloat3Arrays& sizes = p.UsesCurrentSize() ? p.currentSize : p.size;
     const bool sizes3D = p.UsesSize3D();
+    const bool constantLife = lifetime.GetMode() == kMinMaxCurveScalar;
+    const bool everyParticle = ratio >= 1.0f;
     const size_t count = p.GetParticleCount();
+    if (count > rings.GetRingCapacity())
+        rings.Layout(count);
+    // Plain pointers: the point stores would otherwise make the compiler reload every array.
+    ParticleTrailPosition* entries = rings.GetEntries();
+    uint64_t* heads = rings.GetHeads();
+    uint64_t* tails = rings.GetStarts();
+    uint64_t* counts = rings.GetCounts();
+    uint64_t length = rings.GetRingLength();
+    // Ring lengths are powers of two: a mask in place of a division.
+    uint64_t mask = length - 1;
+    const float* ages = p.agePercent.data();
+    const float* inverseLifetimes = p.inverseStartLifetime.data();
+    const uint32_t* seeds = p.randomSeed.data();
+    const float* xs = p.position.x.data();
+    const float* ys = p.position.y.data();
+    const float* zs = p.position.z.data();
     for (size_t i = first; i < count; ++i)
     {
-        if (i >= rings.GetRingCapacity())
-            rings.Layout(count);
-        const float t = p.agePercent[i] * 0.01f;
-        const float r = lifetime.GetMode() == kMinMaxCurveScalar ? 0.0f : GetParticleRandomValue(p.randomSeed[i], kRandomLifetime);
-        float life = lifetime.Evaluate(t, r);
+        const float age = ages[i];
+        float life = constantLife ? lifetime.GetScalar() : lifetime.Evaluate(age * 0.01f, GetParticleRandomValue(seeds[i], kRandomLifetime));
         if (sizeAffectsLifetime)
         {
             float size = sizes.x[i];
@@ -92,30 +106,32 @@ void TrailModule::Update(const ParticleSystemReadOnlyState& settings, const Part
                 size = std::max(size, std::max(sizes.y[i], sizes.z[i]));
             life *= size;
         }
-        life /= p.inverseStartLifetime[i];
+        life /= inverseLifetimes[i];
 
-        uint64_t length = rings.GetRingLength();
-        uint64_t head = rings.GetHead(i);
-        uint64_t tail = rings.GetStart(i);
-        uint64_t n = rings.GetCount(i);
-        while (n > 0 && now > rings.GetEntry(i, size_t(tail)).time + life)
+        ParticleTrailPosition* ring = entries + i * length;
+        uint64_t head = heads[i];
+        uint64_t tail = tails[i];
+        uint64_t n = counts[i];
+        while (n > 0 && now > ring[tail].time + life)
         {
-            tail = (tail + 1) % length;
+            tail = (tail + 1) & mask;
             --n;
         }
-        rings.SetRing(i, head, tail, n);
+        tails[i] = tail;
+        counts[i] = n;
 
         // A particle is trailed when its draw is at most the ratio; a NaN ratio trails none.
-        if (ratio == 0.0f || !(GetParticleRandomValue(p.randomSeed[i], 0u - kRandomSelection) <= ratio))
+        // Every draw is at most 1, so a ratio of 1 or more needs none.
+        if (ratio == 0.0f || (!everyParticle && !(GetParticleRandomValue(seeds[i], 0u - kRandomSelection) <= ratio)))
             continue;
-        if (p.agePercent[i] >= 100.0f)
+        if (age >= 100.0f)
             continue;
-        Vector3f position(p.position.x[i], p.position.y[i], p.position.z[i]);
+        Vector3f position(xs[i], ys[i], zs[i]);
         if (toWorld)
             position = state.localToWorld.MultiplyPoint3(position);
         if (n > 0)
         {
-            const ParticleTrailPosition& newest = rings.GetEntry(i, size_t(head));
+            const ParticleTrailPosition& newest = ring[head];
             const float dx = position.x - newest.x;
             const float dy = position.y - newest.y;
             const float dz = position.z - newest.z;
@@ -126,20 +142,28 @@ void TrailModule::Update(const ParticleSystemReadOnlyState& settings, const Part
         {
             if (rings.Grow(count))
             {
+                entries = rings.GetEntries();
+                heads = rings.GetHeads();
+                tails = rings.GetStarts();
+                counts = rings.GetCounts();
                 length = rings.GetRingLength();
-                head = rings.GetHead(i);
-                tail = rings.GetStart(i);
+                mask = length - 1;
+                ring = entries + i * length;
+                head = heads[i];
+                tail = tails[i];
             }
             else
             {
                 // At the longest ring the oldest point makes room.
-                tail = (tail + 1) % length;
+                tail = (tail + 1) & mask;
                 --n;
+                tails[i] = tail;
             }
         }
-        head = (head + 1) % length;
-        rings.GetEntry(i, size_t(head)) = ParticleTrailPosition{position.x, position.y, position.z, now};
-        rings.SetRing(i, head, tail, n + 1);
+        head = (head + 1) & mask;
+        ring[head] = ParticleTrailPosition{position.x, position.y, position.z, now};
+        heads[i] = head;
+        counts[i] = n + 1;
     }
 }
 

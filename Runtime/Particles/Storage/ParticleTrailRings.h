@@ -51,6 +51,11 @@ public:
     uint64_t GetStart(size_t slot) const { return m_Starts[slot]; }
     uint64_t GetCount(size_t slot) const { return m_Counts[slot]; }
     void SetRing(size_t slot, uint64_t head, uint64_t start, uint64_t count);
+    /// The block and the three arrays, for passes over every ring: valid until the next Layout or Grow.
+    ParticleTrailPosition* GetEntries() { return m_Entries; }
+    uint64_t* GetHeads() { return m_Heads.data(); }
+    uint64_t* GetStarts() { return m_Starts.data(); }
+    uint64_t* GetCounts() { return m_Counts.data(); }
     ParticleTrailPosition& GetEntry(size_t slot, size_t position) { return m_Entries[slot * m_RingLength + position]; }
     const ParticleTrailPosition& GetEntry(size_t slot, size_t position) const { return m_Entries[slot * m_RingLength + position]; }
 
