@@ -36,6 +36,8 @@ struct ParticleSubEmitterEntry
     int32_t type = 0;
     int32_t properties = 0;
 
+    bool operator==(const ParticleSubEmitterEntry&) const = default;
+
     static const char* GetTypeString() { return "SubEmitterData"; }
     static constexpr size_t kTransferMinimumBytes = 20;
     /// "emitter" (a reference), "type", "properties". An element of the first form knew no
