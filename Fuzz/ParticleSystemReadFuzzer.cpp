@@ -14,10 +14,13 @@
 //   modes, empty speed ranges);
 // - "Particles" and "TempJobAlloc" memory are back where they were once the system is destroyed.
 //
-// Input: byte 0 bit 0 picks the read (type-checked, else binary), bits 1 and 2 the type-checked
+// - the sub-emitter list's count, per-type slots and collector stay inside the list, the
+//   collector's three groups adding up to what it wrote;
+// Input: byte 0 bit 0 picks the read (type-checked, else binary), bits 1 to 3 the type-checked
 // read's layout (the current one, or the same fields under older node versions, so that the
 // conversions of older data run); the rest is the ParticleSystem record. QUELT_FUZZ_WRITE_SEEDS=<folder> writes the seeds from the
 // class's own writer.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -86,6 +89,19 @@ void LowerVersions(TypeTree& tree, TypeTreeIterator node, const OlderVersions& v
         LowerVersions(tree, child, versions);
 }
 
+// The current layout with the sub-emitter module's node and its list elements at `module` and
+// `element` (the first forms of either).
+void LowerSubEmitterVersions(TypeTree& tree, TypeTreeIterator node, int16_t module, int16_t element)
+{
+    const std::string type = node.Type();
+    if (type == "SubModule")
+        tree.GetNode(node).m_Version = module;
+    else if (type == "SubEmitterData")
+        tree.GetNode(node).m_Version = element;
+    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.Next())
+        LowerSubEmitterVersions(tree, child, module, element);
+}
+
 struct ParticleSystemFuzzState
 {
     ParticleSystemFuzzState()
@@ -96,6 +112,12 @@ struct ParticleSystemFuzzState
         {
             TypeTree* tree = BuildFuzzClassLayout<ParticleSystem>("ParticleSystem");
             LowerVersions(*tree, tree->Root(), versions);
+            layouts.push_back(tree);
+        }
+        for (const int16_t module : {1, 2})
+        {
+            TypeTree* tree = BuildFuzzClassLayout<ParticleSystem>("ParticleSystem");
+            LowerSubEmitterVersions(*tree, tree->Root(), module, 1);
             layouts.push_back(tree);
         }
     }
@@ -115,7 +137,7 @@ bool Read(const ParticleSystemFuzzState& state, ParticleSystem& system, uint8_t 
         return true;
     if ((selector & 1) != 0)
     {
-        const TypeTree& layout = *state.layouts[size_t((selector >> 1) & 3) % state.layouts.size()];
+        const TypeTree& layout = *state.layouts[size_t((selector >> 1) & 7) % state.layouts.size()];
         return ReadTypeCheckedFuzzRoot(layout, system, "ParticleSystem", data, size, 0);
     }
     return ReadFuzzRoot(system, "ParticleSystem", data, size);
@@ -162,6 +184,36 @@ void CheckModules(const ParticleSystemModules& m)
     QUELT_FUZZ_CHECK(m.trigger.radiusScale >= 0.01f && m.lights.maxLights >= 0, "a trigger or light setting left its range");
     for (const int32_t count : m.customData.vectorComponentCount)
         QUELT_FUZZ_CHECK(count >= 1 && count <= 4, "a custom data stream lost its component count");
+}
+
+// The list as read: any emitters, types and properties. Its count, the per-type slots and the
+// collector (the system itself on no GameObject, so nothing named resolves to a usable system
+// but what the read names of live objects) stay inside it.
+void CheckSubEmitters(ParticleSystem& system)
+{
+    const SubModule& sub = system.GetModules().sub;
+    const uint32_t count = sub.GetSubEmittersCount();
+    QUELT_FUZZ_CHECK(count <= sub.subEmitters.size(), "the sub-emitter count is past the list");
+    (void)sub.InheritsSize();
+    for (int32_t type = -1; type <= 3; ++type)
+    {
+        for (int32_t index = -1; index <= 2; ++index)
+        {
+            const int32_t emitter = sub.GetSubEmitterPtr(type, index);
+            QUELT_FUZZ_CHECK(emitter == 0 || std::any_of(sub.subEmitters.begin(), sub.subEmitters.end(),
+                [&](const ParticleSubEmitterEntry& e) { return e.emitter == emitter && e.type == type; }),
+                "a per-type slot named a system its list does not");
+        }
+    }
+    std::vector<ParticleSystem*> systems(count + 1, nullptr);
+    std::vector<int32_t> properties(count + 1, 0);
+    int32_t birth = -1, collision = -1, death = -1;
+    const int32_t written = sub.CollectSubEmitters(&system, systems.data(), properties.data(), birth, collision, death);
+    QUELT_FUZZ_CHECK(written >= 0 && uint32_t(written) <= count && systems[count] == nullptr, "the collector wrote past its room");
+    QUELT_FUZZ_CHECK(birth >= 0 && collision >= 0 && death >= 0 && birth + collision + death == written,
+        "the collector's groups do not add up to what it wrote");
+    for (int32_t i = 0; i < written; ++i)
+        QUELT_FUZZ_CHECK(systems[size_t(i)] != nullptr && systems[size_t(i)] != &system, "the collector kept the owner or nothing");
 }
 
 // A shape emission of 64 particles, then one step of the modules that move, turn and size them.
@@ -417,6 +469,12 @@ void WriteSeeds(const char* folder)
             for (uint8_t layout = 1; layout <= 3; ++layout)
                 WriteFuzzSeedFile(folder, (std::string(name) + "-older-" + std::to_string(layout)).c_str(), uint8_t(1 | (layout << 1)), seed);
         }
+        if (std::string(name) == "sub-emitters")
+        {
+            // The first module form and the first element form.
+            for (uint8_t layout = 4; layout <= 5; ++layout)
+                WriteFuzzSeedFile(folder, (std::string(name) + "-older-" + std::to_string(layout)).c_str(), uint8_t(1 | (layout << 1)), seed);
+        }
     };
     system.Reset();
     write("defaults");
@@ -519,6 +577,15 @@ void WriteSeeds(const char* folder)
     modules.noise.rotationAmount.Reset(kMinMaxCurveScalar, 1.0f);
     modules.noise.sizeAmount.Reset(kMinMaxCurveScalar, 1.0f);
     write("shape-and-noise");
+    // A sub-emitter list naming the system itself, nothing, a repeat, and types and properties
+    // outside the tables.
+    modules.ResetAll();
+    modules.sub.SetEnabled(true);
+    for (const ParticleSubEmitterEntry& entry : {ParticleSubEmitterEntry{system.GetInstanceID(), 0, 15},
+             ParticleSubEmitterEntry{0, 1, 2}, ParticleSubEmitterEntry{system.GetInstanceID(), 0, 1},
+             ParticleSubEmitterEntry{system.GetInstanceID(), -3, 8}, ParticleSubEmitterEntry{system.GetInstanceID(), 9, -1}})
+        modules.sub.subEmitters.push_back(entry);
+    write("sub-emitters");
     DestroyObjectInstance(&system);
 }
 } // namespace
@@ -546,6 +613,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         system.CheckConsistency();
         CheckSettings(system.GetReadOnlyState());
         CheckModules(system.GetModules());
+        CheckSubEmitters(system);
         EvaluateValues(system);
         Exercise(system);
         RunModulePasses(system);

@@ -9,7 +9,6 @@
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/LogEntry.h"
-#include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
@@ -112,7 +111,7 @@ void FlagSubEmittersOf(ParticleSystem& system, std::vector<const ParticleSystem*
             continue;
         if (std::find(path.begin(), path.end(), target) != path.end())
         {
-            LogOnce(core::string("Sub-emitter loop ignored at ") + target->GetName(), kLogModeWarning, target->GetInstanceID());
+            ReportSubEmitterLoop(target->GetName(), target->GetInstanceID());
             continue;
         }
         ParticleSystemState& state = target->GetState();

@@ -462,21 +462,8 @@ QUELT_MODULE_VECTOR(ShapeModule, Scale, s.GetModules().shape.scale)
 QUELT_MODULE_SWITCH(SubEmittersModule, sub)
 
 // The sub-emitter list needs a live system but makes no module check and leaves the script-change
-// mark alone. A list whose only entry names no live system is the state a new module starts in
-// (and what a destroyed sub-emitter leaves): it counts as empty, and the next add replaces it.
-bool NamesLiveSystem(int32_t instanceID)
-{
-    return instanceID != 0 && ResolveReferenceOfClass(instanceID, ParticleSystem::GetClassTypeRecord()) != nullptr;
-}
-
-int32_t SubEmitterCount(const SubModule& sub)
-{
-    const dynamic_array<ParticleSubEmitterEntry>& list = sub.subEmitters;
-    if (list.size() == 1 && !NamesLiveSystem(list[0].emitter))
-        return 0;
-    return int32_t(std::min<size_t>(list.size(), size_t(INT32_MAX)));
-}
-
+// mark alone. Its indices are checked against the module's count, which treats a lone entry naming
+// no live system as an empty list.
 SubModule& SubEmitterList(ScriptingObjectPtr system, bool sync)
 {
     ParticleSystem& native = NativeOrRaise<ParticleSystem>(system);
@@ -490,7 +477,7 @@ SubModule& SubEmitterList(ScriptingObjectPtr system, bool sync)
 ParticleSubEmitterEntry& SubEmitterEntry(ScriptingObjectPtr system, int32_t index, bool sync)
 {
     SubModule& sub = SubEmitterList(system, false);
-    const int32_t count = SubEmitterCount(sub);
+    const int32_t count = int32_t(sub.GetSubEmittersCount());
     if (index < 0 || index >= count)
         RaiseIndexOutOfRangeException("index (%d) is out of bounds (0-%d)", index, count - 1);
     if (sync)
@@ -501,7 +488,7 @@ ParticleSubEmitterEntry& SubEmitterEntry(ScriptingObjectPtr system, int32_t inde
 int32_t SubEmittersModule_GetSubEmittersCount(ScriptingObjectPtr system)
 {
     const ParticleSystem* native = NativeOrNull<ParticleSystem>(system);
-    return native != nullptr ? SubEmitterCount(native->GetModules().sub) : 0;
+    return native != nullptr ? int32_t(native->GetModules().sub.GetSubEmittersCount()) : 0;
 }
 
 void SubEmittersModule_AddSubEmitter(ScriptingObjectPtr system, ScriptingObjectPtr subEmitter, int32_t type, int32_t properties)
@@ -509,18 +496,13 @@ void SubEmittersModule_AddSubEmitter(ScriptingObjectPtr system, ScriptingObjectP
     if (subEmitter == nullptr)
         RaiseNullReferenceExceptionMessage("subEmitter is null");
     const int32_t id = InstanceIDOfWrapper(subEmitter);
-    SubModule& sub = SubEmitterList(system, true);
-    if (SubEmitterCount(sub) == 0)
-        sub.subEmitters.clear();
-    sub.subEmitters.push_back(ParticleSubEmitterEntry{id, type, properties});
+    SubEmitterList(system, true).AddSubEmitter(id, type, properties);
 }
 
 void SubEmittersModule_RemoveSubEmitter(ScriptingObjectPtr system, int32_t index)
 {
     SubEmitterEntry(system, index, true);
-    dynamic_array<ParticleSubEmitterEntry>& list = SubEmitterList(system, false).subEmitters;
-    std::copy(list.begin() + index + 1, list.end(), list.begin() + index);
-    list.pop_back();
+    SubEmitterList(system, false).RemoveSubEmitter(size_t(index));
 }
 
 void SubEmittersModule_SetSubEmitterSystem(ScriptingObjectPtr system, int32_t index, ScriptingObjectPtr subEmitter)
@@ -554,52 +536,23 @@ int32_t SubEmittersModule_GetSubEmitterProperties(ScriptingObjectPtr system, int
     return SubEmitterEntry(system, index, false).properties;
 }
 
-// The older scripts' slots: entry `index` when it is of that type and names an emitter. Any other
-// index, negative ones included, is no match: the getter answers none and the setter appends.
-enum : int32_t
-{
-    kSubEmitterBirth = 0,
-    kSubEmitterCollision = 1,
-    kSubEmitterDeath = 2,
-};
-
-ParticleSubEmitterEntry* LegacySubEmitterSlot(SubModule& sub, int32_t type, int32_t index)
-{
-    if (index < 0 || size_t(index) >= sub.subEmitters.size())
-        return nullptr;
-    ParticleSubEmitterEntry& entry = sub.subEmitters[size_t(index)];
-    return entry.emitter != 0 && entry.type == type ? &entry : nullptr;
-}
-
-void SetLegacySubEmitter(ScriptingObjectPtr system, int32_t type, int32_t index, ScriptingObjectPtr subEmitter)
-{
-    const int32_t id = InstanceIDOfWrapper(subEmitter);
-    SubModule& sub = SubEmitterList(system, true);
-    if (ParticleSubEmitterEntry* entry = LegacySubEmitterSlot(sub, type, index))
-        entry->emitter = id;
-    else
-        sub.subEmitters.push_back(ParticleSubEmitterEntry{id, type, 0});
-}
-
-ScriptingObjectPtr GetLegacySubEmitter(ScriptingObjectPtr system, int32_t type, int32_t index)
-{
-    const ParticleSubEmitterEntry* entry = LegacySubEmitterSlot(SubEmitterList(system, false), type, index);
-    return entry != nullptr ? WrapperOfStoredObject(entry->emitter, ParticleSystem::GetClassTypeRecord()) : nullptr;
-}
-
-#define QUELT_LEGACY_SUB_EMITTER(Name, type)                                                                    \
+// The older scripts' slots: the index-th entry of that type that names a system; the setter
+// appends when there is none.
+#define QUELT_SUB_EMITTER_SLOT(Name, type)                                                                     \
     void SubEmittersModule_Set##Name(ScriptingObjectPtr system, int32_t index, ScriptingObjectPtr subEmitter)  \
     {                                                                                                          \
-        SetLegacySubEmitter(system, type, index, subEmitter);                                                  \
+        const int32_t id = InstanceIDOfWrapper(subEmitter);                                                    \
+        SubEmitterList(system, true).SetSubEmitterPtr(type, index, id);                                        \
     }                                                                                                          \
     ScriptingObjectPtr SubEmittersModule_Get##Name(ScriptingObjectPtr system, int32_t index)                    \
     {                                                                                                          \
-        return GetLegacySubEmitter(system, type, index);                                                       \
+        const int32_t id = SubEmitterList(system, false).GetSubEmitterPtr(type, index);                        \
+        return WrapperOfStoredObject(id, ParticleSystem::GetClassTypeRecord());                                \
     }
-QUELT_LEGACY_SUB_EMITTER(Birth, kSubEmitterBirth)
-QUELT_LEGACY_SUB_EMITTER(Collision, kSubEmitterCollision)
-QUELT_LEGACY_SUB_EMITTER(Death, kSubEmitterDeath)
-#undef QUELT_LEGACY_SUB_EMITTER
+QUELT_SUB_EMITTER_SLOT(Birth, kSubEmitterBirth)
+QUELT_SUB_EMITTER_SLOT(Collision, kSubEmitterCollision)
+QUELT_SUB_EMITTER_SLOT(Death, kSubEmitterDeath)
+#undef QUELT_SUB_EMITTER_SLOT
 
 // ---- TextureSheetAnimationModule ---------------------------------------------------------------
 

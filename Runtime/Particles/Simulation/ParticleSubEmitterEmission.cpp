@@ -139,21 +139,36 @@ void EmitBirthSubEmitters(const ParticleSystemUpdateContext& context, ParticleSy
         const float rate = emission.rateOverTime.GetScalar() + emission.rateOverDistance.GetScalar();
         for (size_t group = from; group < to; group += 4)
         {
-            for (size_t lane = 0; lane < 4 && group + lane < to; ++lane)
+            // The four lanes' ages and carried fractions together; lanes past `to` read the
+            // storage's padding and take no part.
+            float ageFraction[4];
+            float ageSeconds[4];
+            float carried[4];
+            int alive = 0;
+            for (size_t lane = 0; lane < 4; ++lane)
             {
-                const size_t i = group + lane;
-                const float ageFraction = 0.01f * particles.agePercent[i];
-                if (!(ageFraction >= 0.0f && ageFraction < 1.0f))
+                const size_t i = group + lane < to ? group + lane : to - 1;
+                ageFraction[lane] = 0.01f * particles.agePercent[i];
+                ageSeconds[lane] = ageFraction[lane] / particles.inverseStartLifetime[i];
+                const float x = rate * ageSeconds[lane];
+                carried[lane] = x - std::floor(x);
+                const bool live = ageFraction[lane] >= 0.0f && ageFraction[lane] < 1.0f && group + lane < to;
+                alive |= int(live) << lane;
+            }
+            if (alive == 0)
+                continue;
+            for (size_t lane = 0; lane < 4; ++lane)
+            {
+                if ((alive & (1 << lane)) == 0)
                     continue;
-                const float ageSeconds = ageFraction / particles.inverseStartLifetime[i];
-                const float x = rate * ageSeconds;
+                const size_t i = group + lane;
                 ParticleEmissionState state;
                 state.particleSpacing = 0.0f;
                 state.random.InitState(particles.randomSeed[i] + parentWord);
-                state.accumulator = stored ? particles.emissionAccumulator[k][i] : x - std::floor(x);
+                state.accumulator = stored ? particles.emissionAccumulator[k][i] : carried[lane];
                 if (!(state.accumulator >= 0.0f && state.accumulator < 1.0f))
                     state.accumulator = 0.0f;
-                TriggerSubEmitter(state, context, particles, kSubEmitterBirth, k, ageSeconds, ageFraction, stepTime[lane], limit, i);
+                TriggerSubEmitter(state, context, particles, kSubEmitterBirth, k, ageSeconds[lane], ageFraction[lane], stepTime[lane], limit, i);
                 if (stored)
                     particles.emissionAccumulator[k][i] = state.accumulator;
             }

@@ -12,6 +12,7 @@
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Particles/Modules/SubModule.h"
 
 class Matrix4x4f;
 class ParticleSystem;
@@ -20,22 +21,6 @@ struct ParticleEmissionState;
 struct ParticleSystemReadOnlyState;
 struct ParticleSystemState;
 struct ParticleSystemUpdateContext;
-
-enum ParticleSubEmitterKind : int32_t
-{
-    kSubEmitterBirth = 0,
-    kSubEmitterCollision = 1,
-    kSubEmitterDeath = 2,
-};
-
-/// What a sub-emitter entry takes over from its parent particle.
-enum ParticleSubEmitterProperty : uint32_t
-{
-    kSubEmitterInheritColor = 1,
-    kSubEmitterInheritSize = 2,
-    kSubEmitterInheritRotation = 4,
-    kSubEmitterInheritLifetime = 8,
-};
 
 struct SubEmitterEmitParams
 {

@@ -10,7 +10,6 @@
 namespace
 {
 constexpr float kMostAgePercent = 100.00001f;
-constexpr uint32_t kInheritSize = 2;
 } // namespace
 
 void EnsureRequiredParticleArrays(ParticleSystemParticles& p, const ParticleSystemModules& m, const ParticleSystemState& state,
@@ -121,15 +120,7 @@ bool ParticleSizesNeededEachStep(const ParticleSystemModules& m)
         return true;
     if (m.trail.GetEnabled() && m.trail.sizeAffectsLifetime)
         return true;
-    if (m.sub.GetEnabled())
-    {
-        for (const ParticleSubEmitterEntry& entry : m.sub.subEmitters)
-        {
-            if ((uint32_t(entry.properties) & kInheritSize) != 0)
-                return true;
-        }
-    }
-    return false;
+    return m.sub.GetEnabled() && m.sub.InheritsSize();
 }
 
 void AgeAndIntegrateParticles(ParticleSystemParticles& p, const ParticleSystemModules& m, size_t first, float step, uint64_t* killed,

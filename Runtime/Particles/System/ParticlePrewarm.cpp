@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "Runtime/Core/Logging/LogEntry.h"
-#include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
@@ -46,7 +45,7 @@ float ChainLifetime(const ChainPathNode& node, const ParticleSystemModules& modu
             continue;
         if (IsOnPath(node.parent, emitter))
         {
-            LogOnce(core::string("Sub-emitter loop ignored at ") + target.name, kLogModeWarning, emitter);
+            ReportSubEmitterLoop(target.name, emitter);
             continue;
         }
         const float u = time + target.modules->initial.startLifetime.GetValueRange().maximum;

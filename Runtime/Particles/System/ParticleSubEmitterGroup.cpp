@@ -6,6 +6,7 @@
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Modules/SubModule.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
 #include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
@@ -14,7 +15,7 @@ namespace
 {
 constexpr int32_t kWorldCollisionType = 1;
 
-void CollectAlongPath(ParticleSystem& system, dynamic_array<ParticleSubEmitterGroupEntry>& group, int32_t depth,
+void CollectAlongPath(ParticleSystem& system, dynamic_array<ParticleSubEmitterGroupEntry>& group, int32_t depth, int32_t systemEntry,
     dynamic_array<const ParticleSystem*>& path)
 {
     const SubModule& sub = system.GetModules().sub;
@@ -24,9 +25,14 @@ void CollectAlongPath(ParticleSystem& system, dynamic_array<ParticleSubEmitterGr
     for (const ParticleSubEmitterEntry& listed : sub.subEmitters)
     {
         auto* target = static_cast<ParticleSystem*>(ResolveReferenceOfClass(listed.emitter, ParticleSystem::GetClassTypeRecord()));
-        // Lists from files and scripts may loop back; following a loop would never end.
-        if (target == nullptr || std::find(path.begin(), path.end(), target) != path.end())
+        if (target == nullptr)
             continue;
+        // Lists from files and scripts may loop back; following a loop would never end.
+        if (std::find(path.begin(), path.end(), target) != path.end())
+        {
+            ReportSubEmitterLoop(target->GetName(), target->GetInstanceID());
+            continue;
+        }
         // A system met more than once is updated once, after its deepest parent: an entry deeper
         // than this one keeps it, an entry no deeper gives way to this one.
         if (std::any_of(group.begin(), group.end(), [&](const ParticleSubEmitterGroupEntry& entry) {
@@ -38,8 +44,8 @@ void CollectAlongPath(ParticleSystem& system, dynamic_array<ParticleSubEmitterGr
             if (entry.system == target)
                 entry.system = nullptr;
         }
-        group.push_back(ParticleSubEmitterGroupEntry{target, &system.GetUpdateFence(), depth});
-        CollectAlongPath(*target, group, depth + 1, path);
+        group.push_back(ParticleSubEmitterGroupEntry{target, &system.GetUpdateFence(), depth, systemEntry, target});
+        CollectAlongPath(*target, group, depth + 1, int32_t(group.size() - 1), path);
     }
     path.pop_back();
 }
@@ -50,22 +56,34 @@ bool MustFinishInSlot(const ParticleSystemModules& modules)
 }
 } // namespace
 
-void CollectSubEmitterTree(ParticleSystem& system, dynamic_array<ParticleSubEmitterGroupEntry>& group, int32_t depth)
+void CollectSubEmitterTree(ParticleSystem& system, dynamic_array<ParticleSubEmitterGroupEntry>& group, int32_t depth, int32_t systemEntry)
 {
     dynamic_array<const ParticleSystem*> path(kMemTempAlloc);
-    CollectAlongPath(system, group, depth, path);
+    CollectAlongPath(system, group, depth, systemEntry, path);
+}
+
+void GetSubEmitterChain(const dynamic_array<ParticleSubEmitterGroupEntry>& group, size_t index, ParticleSystem& root,
+    dynamic_array<ParticleSystem*>& chain)
+{
+    chain.clear();
+    for (int32_t at = index < group.size() ? group[index].parent : -1; at >= 0; at = group[size_t(at)].parent)
+        chain.push_back(group[size_t(at)].met);
+    // A collection started outside the group has its start system above every entry.
+    if (chain.empty() || chain.back() != &root)
+        chain.push_back(&root);
 }
 
 void ScheduleParticleUpdateJobs(ParticleSystem& root, dynamic_array<ParticleSubEmitterGroupEntry>& group,
     dynamic_array<ParticleSystem*>& mustFinish, JobBatchDispatcher& dispatcher, double time, float deltaTime, float unscaledDeltaTime)
 {
     group.clear();
-    group.push_back(ParticleSubEmitterGroupEntry{&root, nullptr, 0});
-    CollectSubEmitterTree(root, group, 0);
+    group.push_back(ParticleSubEmitterGroupEntry{&root, nullptr, 0, -1, &root});
+    CollectSubEmitterTree(root, group, 0, 0);
     // Every context of the group is made before any of its jobs runs: a parent's job reads its
     // sub-emitters' contexts (their own sub-emitters, for the children they get) while those
     // systems wait for it.
     dynamic_array<ParticleSystemUpdateContext*> contexts(group.size(), nullptr, kMemTempAlloc);
+    dynamic_array<ParticleSystem*> chain(kMemTempAlloc);
     for (size_t i = 0; i < group.size(); ++i)
     {
         ParticleSystem* system = group[i].system;
@@ -82,8 +100,10 @@ void ScheduleParticleUpdateJobs(ParticleSystem& root, dynamic_array<ParticleSubE
             if (system->GetLiveIndex() < 0)
                 continue;
         }
-        ParticleSystemUpdateContext* context =
-            CreateParticleUpdateContext(*system, system->ChooseDeltaTime(deltaTime, unscaledDeltaTime), system->raycastBudget);
+        if (i != 0)
+            GetSubEmitterChain(group, i, root, chain);
+        ParticleSystemUpdateContext* context = CreateParticleUpdateContext(
+            *system, system->ChooseDeltaTime(deltaTime, unscaledDeltaTime), system->raycastBudget, chain.data(), i != 0 ? chain.size() : 0);
         // A parent's job writes into its sub-emitters' stores; one that already runs on its own
         // would be written to while it runs.
         for (size_t t = 0; t < context->targetCount; ++t)

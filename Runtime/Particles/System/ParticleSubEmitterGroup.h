@@ -17,13 +17,24 @@ struct ParticleSubEmitterGroupEntry
     /// The parent's update fence; null for the group's root.
     const JobFence* dependency = nullptr;
     int32_t depth = 0;
+    /// The entry of the parent whose list named it (-1: the system the collection started at,
+    /// when that has no entry), and the system as met, kept when `system` gives way: the chain
+    /// of parents an entry's update must not emit back into.
+    int32_t parent = -1;
+    ParticleSystem* met = nullptr;
 };
 
 /// Appends the systems the switched-on sub-emitter list of `system` names, depth first in list
 /// order, each after its parent. A system met more than once keeps only its deepest entry (the
 /// later one at equal depth), so that it is updated once, after its deepest parent. A system
-/// already on the path from the root (a loop in the lists) is not followed again.
-void CollectSubEmitterTree(ParticleSystem& system, dynamic_array<ParticleSubEmitterGroupEntry>& group, int32_t depth);
+/// already on the path from the root (a loop in the lists, reported) is not followed again.
+/// `systemEntry` is the index of `system`'s own entry in `group`, -1 when it has none.
+void CollectSubEmitterTree(ParticleSystem& system, dynamic_array<ParticleSubEmitterGroupEntry>& group, int32_t depth,
+    int32_t systemEntry = -1);
+/// The systems on the way from `root` (the system the collection started at) down to entry
+/// `index`, into `chain` (emptied first): what that entry's update must not emit into.
+void GetSubEmitterChain(const dynamic_array<ParticleSubEmitterGroupEntry>& group, size_t index, ParticleSystem& root,
+    dynamic_array<ParticleSystem*>& chain);
 
 /// `root`'s group collected (into `group`, emptied first) and one update job batched on `dispatcher` per system of it for this
 /// frame's delta times, each with its prepared context: every sub-emitter stops its own emission (stop time `time`) and, on an active GameObject,

@@ -288,8 +288,10 @@ void ParticleSystem::UpdateImmediate(bool fixedSteps, bool fastForward, int32_t 
     dynamic_array<ParticleSubEmitterGroupEntry> tree(kMemTempAlloc);
     if (context->targetCount != 0)
         CollectSubEmitterTree(*this, tree, 0);
-    for (ParticleSubEmitterGroupEntry& entry : tree)
+    dynamic_array<ParticleSystem*> chain(kMemTempAlloc);
+    for (size_t i = 0; i < tree.size(); ++i)
     {
+        ParticleSubEmitterGroupEntry& entry = tree[i];
         ParticleSystem* sub = entry.system;
         if (sub == nullptr || sub == this || sub->GetState().updateContext != nullptr)
         {
@@ -297,7 +299,8 @@ void ParticleSystem::UpdateImmediate(bool fixedSteps, bool fastForward, int32_t 
             continue;
         }
         sub->SyncJobs(false);
-        ParticleSystemUpdateContext* driven = CreateParticleUpdateContext(*sub, deltaTime, 0);
+        GetSubEmitterChain(tree, i, *this, chain);
+        ParticleSystemUpdateContext* driven = CreateParticleUpdateContext(*sub, deltaTime, 0, chain.data(), chain.size());
         driven->drivenByParent = true;
         sub->AcquireShapeMesh();
         sub->GetState().updateContext = driven;

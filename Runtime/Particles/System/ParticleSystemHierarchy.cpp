@@ -32,19 +32,21 @@ bool WalkParticleSystems(Transform& transform, bool withChildren, ParticleSystem
     {
         system->SyncJobs(false);
         const bool asSubEmitter = Contains(visited, system);
+        // The systems the module's collector gives, each once however many types name it.
         ParticleSystemList subEmitters(kMemTempAlloc);
-        if (const SubModule& sub = system->GetModules().sub; sub.GetEnabled())
+        const SubModule& sub = system->GetModules().sub;
+        ParticleSystemList collected(sub.GetEnabled() ? sub.GetSubEmittersCount() : 0, nullptr, kMemTempAlloc);
+        int32_t birth = 0, collision = 0, death = 0;
+        const int32_t count = sub.CollectSubEmitters(system, collected.data(), nullptr, birth, collision, death);
+        for (int32_t i = 0; i < count; ++i)
         {
-            for (const ParticleSubEmitterEntry& listed : sub.subEmitters)
-            {
-                auto* target = static_cast<ParticleSystem*>(ResolveReferenceOfClass(listed.emitter, ParticleSystem::GetClassTypeRecord()));
-                if (target == nullptr || target == system || Contains(subEmitters, target))
-                    continue;
-                target->SyncJobs(false);
-                subEmitters.push_back(target);
-                if (!Contains(visited, target))
-                    visited.push_back(target);
-            }
+            ParticleSystem* target = collected[size_t(i)];
+            if (Contains(subEmitters, target))
+                continue;
+            target->SyncJobs(false);
+            subEmitters.push_back(target);
+            if (!Contains(visited, target))
+                visited.push_back(target);
         }
         if (visit(*system, subEmitters, asSubEmitter))
             return true;

@@ -23,8 +23,8 @@ struct ParticleSystemUpdateContext
     /// The frame's delta time the system runs on (its unscaled one with "useUnscaledTime").
     float deltaTime = 0.0f;
     int32_t raycastBudget = 0;
-    /// The live sub-emitters of the switched-on sub-emitter list: birth ones first, then
-    /// collision, then death ones, each kind in list order. Temporary job memory.
+    /// The sub-emitters the module's collector gives (birth ones first, then collision, then
+    /// death ones, each kind by instance ID), less any system up the chain. Temporary job memory.
     ParticleUpdateTarget* targets = nullptr;
     size_t targetCount = 0;
     /// How many of the targets are birth, collision and death ones (in that order).
@@ -52,7 +52,10 @@ struct ParticleSystemUpdateContext
 };
 
 /// A context for `system` from the temporary job memory, its sub-emitter targets collected and
-/// each target's storage given the arrays its modules need. Main thread, before the job.
-ParticleSystemUpdateContext* CreateParticleUpdateContext(ParticleSystem& system, float deltaTime, int32_t raycastBudget);
+/// each target's storage given the arrays its modules need. `chain` holds the systems whose
+/// updates emit into `system` on the way down to it: none of them is taken as a target (a loop
+/// in the lists, reported). Main thread, before the job.
+ParticleSystemUpdateContext* CreateParticleUpdateContext(ParticleSystem& system, float deltaTime, int32_t raycastBudget,
+    ParticleSystem* const* chain = nullptr, size_t chainLength = 0);
 /// Frees a context and its targets. Any thread.
 void DestroyParticleUpdateContext(ParticleSystemUpdateContext* context);

@@ -964,7 +964,8 @@ TEST_F(ParticleModuleBindingsTest, SubEmitterListAndItsOlderPerKindSlots)
     EXPECT_EQ(count(self), 0) << "its only entry now names no system";
     EXPECT_EQ(CatchManagedText([&] { getSystem(self, 0); }), "System.IndexOutOfRangeException: index (0) is out of bounds (0--1)");
 
-    // The older slots: entry 0 is a death entry, so a birth slot 0 is no match and appends.
+    // The older slots count the entries of their own type that name a system: on [{death, Death}]
+    // a birth slot 0 has no match and appends.
     list.clear();
     add(self, deathWrapper, 2, 0);
     const auto setBirth = ModuleCall<void(Obj, int32_t, Obj)>(module, "SetBirth");
@@ -972,26 +973,34 @@ TEST_F(ParticleModuleBindingsTest, SubEmitterListAndItsOlderPerKindSlots)
     const auto setDeath = ModuleCall<void(Obj, int32_t, Obj)>(module, "SetDeath");
     const auto getDeath = ModuleCall<Obj(Obj, int32_t)>(module, "GetDeath");
     const auto getCollision = ModuleCall<Obj(Obj, int32_t)>(module, "GetCollision");
-    setBirth(self, 0, birthWrapper);
-    ASSERT_EQ(list.size(), 2u);
+    const auto setCollision = ModuleCall<void(Obj, int32_t, Obj)>(module, "SetCollision");
+    setBirth(self, 1, birthWrapper);
+    ASSERT_EQ(list.size(), 2u) << "slot 1 without birth entries appends";
     EXPECT_EQ(list[1].emitter, birth.GetInstanceID());
     EXPECT_EQ(list[1].type, 0);
     EXPECT_EQ(list[1].properties, 0);
+    // An entry naming nothing is not counted: [{death}, {birth}, {none, Birth}, {death, Collision}].
+    list.push_back(ParticleSubEmitterEntry{0, 0, 0});
+    list.push_back(ParticleSubEmitterEntry{death.GetInstanceID(), 1, 0});
     struct Slot
     {
         decltype(getBirth) get;
         int32_t index;
         Obj expected;
     };
-    const Slot slots[] = {{getDeath, 0, deathWrapper}, {getBirth, 0, nullptr}, {getBirth, 1, birthWrapper}, {getCollision, 1, nullptr},
-        {getBirth, 2, nullptr}, {getBirth, -1, nullptr}, {getDeath, 1000, nullptr}};
+    const Slot slots[] = {{getDeath, 0, deathWrapper}, {getBirth, 0, birthWrapper}, {getBirth, 1, nullptr}, {getCollision, 0, deathWrapper},
+        {getCollision, 1, nullptr}, {getBirth, -1, nullptr}, {getDeath, 1000, nullptr}};
     for (const Slot& slot : slots)
         EXPECT_EQ(slot.get(self, slot.index), slot.expected) << "index " << slot.index;
     setDeath(self, 0, birthWrapper);
-    EXPECT_EQ(list.size(), 2u) << "a death entry at 0 is replaced in place";
+    EXPECT_EQ(list.size(), 4u) << "the first death entry is replaced in place";
     EXPECT_EQ(list[0].emitter, birth.GetInstanceID());
+    setCollision(self, 0, birthWrapper);
+    EXPECT_EQ(list[3].emitter, birth.GetInstanceID());
     setDeath(self, -1, deathWrapper);
-    EXPECT_EQ(list.size(), 3u) << "a negative index is no match and appends";
+    ASSERT_EQ(list.size(), 5u) << "a negative index is no match and appends";
+    EXPECT_EQ(list[4].emitter, death.GetInstanceID());
+    EXPECT_EQ(list[4].type, 2);
     EXPECT_EQ(CatchManagedText([&] { getBirth(nullptr, 0); }), "System.NullReferenceException: ");
     EXPECT_FALSE(system.GetState().scriptModified);
 

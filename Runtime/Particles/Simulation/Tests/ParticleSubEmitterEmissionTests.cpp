@@ -448,26 +448,31 @@ void CountTemporaryAllocations(size_t, MemLabelIdentifier label)
 }
 } // namespace
 
-TEST_F(ParticleSubEmitterEmissionTest, TheContextCollectsByKindWithItsScratchOnTheStackBelow2000Bytes)
+TEST_F(ParticleSubEmitterEmissionTest, TheContextTakesTheCollectorsGroupsWithItsScratchOnTheStackBelow2000Bytes)
 {
     SubModule& sub = m_Parent->GetModules().sub;
     sub.SetEnabled(true);
+    // The collector takes only systems on a GameObject.
+    GameObject* holders[2] = {&CreateGameObject("a", {"Transform", "ParticleSystem"}), &CreateGameObject("b", {"Transform", "ParticleSystem"})};
+    ParticleSystem* one = static_cast<ParticleSystem*>(FindComponentOfType(*holders[0], *ParticleSystem::GetClassTypeRecord()));
+    ParticleSystem* other = static_cast<ParticleSystem*>(FindComponentOfType(*holders[1], *ParticleSystem::GetClassTypeRecord()));
     struct Case
     {
         size_t entries;
         int32_t scratchBlocks;
     };
-    // 249 pointers take 1992 bytes; 250 take 2000 and go to "TempAlloc".
-    const Case cases[] = {{3, 0}, {249, 0}, {250, 1}, {600, 2}};
+    // The collector's kept entries take 16 bytes each, the systems 8, the properties 4: 124
+    // entries stay below 2000 bytes in all three, 125, 250 and 500 move one more to "TempAlloc".
+    const Case cases[] = {{3, 0}, {124, 0}, {125, 1}, {250, 2}, {600, 3}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.entries);
         sub.subEmitters.clear();
         for (size_t i = 0; i < c.entries; ++i)
         {
-            // Death, collision and birth entries mixed, every fourth one naming nothing.
+            // Death, collision and birth entries mixed over two systems, every fourth naming nothing.
             const int32_t kind = int32_t(2 - i % 3);
-            const int32_t emitter = i % 4 == 3 ? 0 : m_Child->GetInstanceID();
+            const int32_t emitter = i % 4 == 3 ? 0 : (i % 2 == 0 ? one : other)->GetInstanceID();
             sub.subEmitters.push_back(ParticleSubEmitterEntry{emitter, kind, int32_t(i)});
         }
         const int64_t jobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
@@ -479,25 +484,44 @@ TEST_F(ParticleSubEmitterEmissionTest, TheContextCollectsByKindWithItsScratchOnT
         EXPECT_EQ(g_TempAllocCalls.load(), c.scratchBlocks);
         EXPECT_EQ(g_TempJobAllocCalls.load(), 2) << "the context and its list";
 
-        size_t live[3] = {0, 0, 0};
-        for (size_t i = 0; i < c.entries; ++i)
+        // Each system once per kind that names it, the lower instance ID first, with the
+        // properties of its first entry of that kind.
+        ParticleSystem* low = one->GetInstanceID() < other->GetInstanceID() ? one : other;
+        ParticleSystem* high = low == one ? other : one;
+        std::vector<ParticleUpdateTarget> expected;
+        for (int32_t kind = 0; kind < 3; ++kind)
         {
-            if (i % 4 != 3)
-                ++live[2 - i % 3];
+            for (ParticleSystem* system : {low, high})
+            {
+                for (size_t i = 0; i < c.entries; ++i)
+                {
+                    const ParticleSubEmitterEntry& entry = sub.subEmitters[i];
+                    if (entry.type == kind && entry.emitter == system->GetInstanceID())
+                    {
+                        expected.push_back(ParticleUpdateTarget{system, kind, entry.properties});
+                        break;
+                    }
+                }
+            }
         }
-        ASSERT_EQ(context->targetCount, live[0] + live[1] + live[2]);
-        EXPECT_EQ(context->birthCount, live[0]);
-        EXPECT_EQ(context->collisionCount, live[1]);
-        EXPECT_EQ(context->deathCount, live[2]);
-        for (size_t i = 0; i < context->targetCount; ++i)
+        ASSERT_EQ(context->targetCount, expected.size());
+        size_t perKind[3] = {0, 0, 0};
+        for (size_t i = 0; i < expected.size(); ++i)
         {
-            const int32_t kind = i < live[0] ? 0 : (i < live[0] + live[1] ? 1 : 2);
-            EXPECT_EQ(context->targets[i].type, kind) << i;
-            EXPECT_EQ(context->targets[i].system, m_Child);
+            ++perKind[expected[i].type];
+            EXPECT_EQ(context->targets[i].system, expected[i].system) << i;
+            EXPECT_EQ(context->targets[i].type, expected[i].type) << i;
+            EXPECT_EQ(context->targets[i].properties, expected[i].properties) << i;
         }
+        EXPECT_EQ(context->birthCount, perKind[0]);
+        EXPECT_EQ(context->collisionCount, perKind[1]);
+        EXPECT_EQ(context->deathCount, perKind[2]);
         DestroyParticleUpdateContext(context);
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), jobBytes);
     }
+    sub.subEmitters.clear();
+    for (GameObject* holder : holders)
+        DestroyGameObject(*holder);
 }
 
 TEST_F(ParticleSubEmitterEmissionTest, ACollisionSubEmitterSpawnsItsFirstBurstWhereEachParentHitsAPlane)

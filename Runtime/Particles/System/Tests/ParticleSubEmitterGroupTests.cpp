@@ -267,3 +267,137 @@ TEST_F(ParticleSubEmitterGroupTest, RateChildrenHandedOverInAFrameAreAgedOnlyFro
         }
     }
 }
+
+// A list leading back to a system up the chain (itself included) would have an update emit into
+// the store it walks. Each system emits 50 a second for 5 s lives and hands nothing on but
+// through its lists; with the loop refused, "a" holds exactly what it emits itself, in a
+// frame's jobs and in an immediate Simulate.
+TEST_F(ParticleSubEmitterGroupTest, AListLeadingBackUpTheChainIsRefusedWithTheLoopText)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> links;
+        const char* looped;
+    };
+    const Case cases[] = {
+        {"itself", {{"a", "a"}}, "a"},
+        {"back from its child", {{"a", "b"}, {"b", "a"}}, "a"},
+        {"back from its grandchild", {{"a", "b"}, {"b", "c"}, {"c", "a"}}, "a"},
+        {"its child listing itself", {{"a", "b"}, {"b", "b"}}, "b"},
+    };
+    for (const bool scheduled : {true, false})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (scheduled ? ", scheduled" : ", simulated"));
+            const std::string prefix = std::string(c.name) + (scheduled ? "/s/" : "/i/");
+            for (const auto& [from, to] : c.links)
+                Link(prefix + from, prefix + to);
+            for (const char* name : {"a", "b", "c", "alone"})
+            {
+                ParticleSystemModules& modules = System(prefix + name).GetModules();
+                modules.emission.rateOverTime.Reset(kMinMaxCurveScalar, 50.0f);
+                modules.initial.startLifetime.Reset(kMinMaxCurveScalar, 5.0f);
+                modules.initial.startSpeed.Reset(kMinMaxCurveScalar, 0.0f);
+            }
+            ParticleSystem& a = System(prefix + "a");
+            ParticleSystem& alone = System(prefix + "alone");
+            LogCapture capture;
+            if (scheduled)
+            {
+                a.Play();
+                alone.Play();
+                dynamic_array<ParticleSystem*> mustFinish(kMemTempAlloc);
+                dynamic_array<ParticleSubEmitterGroupEntry> group(kMemTempAlloc);
+                for (int frame = 0; frame < 10; ++frame)
+                {
+                    JobBatchDispatcher dispatcher;
+                    ScheduleParticleUpdateJobs(a, group, mustFinish, dispatcher, 0.02 * frame, 0.02f, 0.02f);
+                    alone.ScheduleUpdate(0.02f, 0.02f);
+                    dispatcher.KickJobs();
+                    for (const char* name : {"a", "b", "c", "alone"})
+                        System(prefix + name).SyncJobs(false);
+                }
+            }
+            else
+            {
+                a.Simulate(0.2f, true, true);
+                alone.Simulate(0.2f, true, true);
+            }
+            EXPECT_GT(alone.GetParticles().GetParticleCount(), 5u);
+            EXPECT_EQ(a.GetParticles().GetParticleCount(), alone.GetParticles().GetParticleCount());
+            EXPECT_EQ(capture.CountContaining("Sub-emitter loop ignored at " + prefix + c.looped), 1u);
+            for (const char* name : {"a", "b", "c"})
+                EXPECT_EQ(System(prefix + name).GetState().updateContext, nullptr) << name;
+        }
+    }
+}
+
+// The emission counts a sub-emitter makes out of its parents, over a frame's jobs and in an
+// immediate Simulate: a birth child of 10 a second makes 10 ± 1 per second of each parent's life
+// (the fraction carried from step to step), a death child of a burst of 3 makes 3 per parent.
+TEST_F(ParticleSubEmitterGroupTest, BirthChildrenFollowTheirRateOverEachParentsLifeAndDeathChildrenTheirBurst)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t type;
+        float parentLifetime;
+        size_t least;
+        size_t most;
+    };
+    // 10 parents at once, 2 s of frames of 0.02 s.
+    const Case cases[] = {
+        {"birth at 10 a second", 0, 3.0f, 10 * 19, 10 * 21},
+        {"death with a burst of 3", 2, 0.5f, 30, 30},
+    };
+    for (const bool scheduled : {true, false})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (scheduled ? ", scheduled" : ", simulated"));
+            const std::string prefix = std::string(c.name) + (scheduled ? "/s/" : "/i/");
+            ParticleSystem& parent = System(prefix + "parent");
+            ParticleSystem& child = System(prefix + "child");
+            Link(prefix + "parent", prefix + "child");
+            parent.GetModules().sub.subEmitters[0].type = c.type;
+            ParticleSystemModules& p = parent.GetModules();
+            p.emission.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+            p.emission.burstCount = 1;
+            p.emission.bursts[0].time = 0.0f;
+            p.emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 10.0f);
+            p.initial.startLifetime.Reset(kMinMaxCurveScalar, c.parentLifetime);
+            parent.GetReadOnlyState().looping = false;
+            ParticleSystemModules& m = child.GetModules();
+            m.emission.rateOverTime.Reset(kMinMaxCurveScalar, c.type == 0 ? 10.0f : 0.0f);
+            m.emission.burstCount = c.type == 0 ? 0 : 1;
+            m.emission.bursts[0].time = 0.0f;
+            m.emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 3.0f);
+            m.initial.startLifetime.Reset(kMinMaxCurveScalar, 10.0f);
+            m.initial.maxNumParticles = 100000;
+            if (scheduled)
+            {
+                parent.Play();
+                dynamic_array<ParticleSystem*> mustFinish(kMemTempAlloc);
+                dynamic_array<ParticleSubEmitterGroupEntry> group(kMemTempAlloc);
+                for (int frame = 0; frame < 100; ++frame)
+                {
+                    JobBatchDispatcher dispatcher;
+                    ScheduleParticleUpdateJobs(parent, group, mustFinish, dispatcher, 0.02 * frame, 0.02f, 0.02f);
+                    dispatcher.KickJobs();
+                    parent.SyncJobs(false);
+                    child.SyncJobs(false);
+                }
+            }
+            else
+            {
+                parent.Simulate(2.0f, true, true);
+            }
+            EXPECT_EQ(parent.GetParticles().GetParticleCount(), c.type == 0 ? 10u : 0u);
+            const size_t made = child.GetParticles().GetParticleCount();
+            EXPECT_GE(made, c.least);
+            EXPECT_LE(made, c.most);
+        }
+    }
+}

@@ -125,6 +125,26 @@ TEST_F(ParticleSystemHierarchyTest, PauseAndClearReachTheSubEmittersOfEverySyste
     StopParticleSystems(RootTransform(), true, kParticleStopEmittingAndClear);
 }
 
+// The walk reaches a system's sub-emitters through the module's collector: a system listed under
+// two types is paused once, and one whose GameObject is switched off takes no part.
+TEST_F(ParticleSystemHierarchyTest, TheSubEmittersReachedAreTheCollectorsOnes)
+{
+    Root().GetModules().sub.subEmitters.push_back(ParticleSubEmitterEntry{Elsewhere().GetInstanceID(), 0, 0});
+    for (ParticleSystem* system : {&Root(), &Sub(), &Elsewhere()})
+    {
+        system->Play();
+        GiveParticles(*system);
+    }
+    PauseParticleSystems(RootTransform(), false);
+    EXPECT_TRUE(Elsewhere().IsPaused());
+    m_Elsewhere->SetActive(false);
+    GiveParticles(Elsewhere());
+    ClearParticleSystems(RootTransform(), false);
+    EXPECT_EQ(Sub().GetParticles().GetParticleCount(), 0u);
+    EXPECT_EQ(Elsewhere().GetParticles().GetParticleCount(), 2u) << "an inactive sub-emitter is not its parent's to clear";
+    Elsewhere().Clear();
+}
+
 TEST_F(ParticleSystemHierarchyTest, IsAliveSeesParticlesInSubEmittersAndNotAfterACulledSystemMissedItsLife)
 {
     EXPECT_FALSE(AreParticleSystemsAlive(RootTransform(), true));

@@ -309,12 +309,18 @@ public class ParticleModuleChecks : CheckGroup
             Check.True(sub.GetSubEmitterSystem(1) == death, "the second sub-emitter's system");
             Check.Equal(ParticleSystemSubEmitterType.Death, sub.GetSubEmitterType(1), "its type");
             Check.Equal(ParticleSystemSubEmitterProperties.InheritEverything, sub.GetSubEmitterProperties(1), "its properties");
-            Check.True(sub.birth0 == birth, "the older birth slot reads a birth entry");
-            Check.True(sub.death0 == null, "entry 0 is no death entry");
-            Check.True(sub.death1 == death, "entry 1 is");
-            Check.True(sub.collision1 == null, "nor a collision entry");
+            Check.True(sub.birth0 == birth, "the older birth slot reads the first birth entry");
+            Check.True(sub.death0 == death, "the first death entry, wherever it stands");
+            Check.True(sub.death1 == null, "there is no second one");
+            Check.True(sub.collision0 == null, "nor a collision entry");
             Check.Throws<IndexOutOfRangeException>(() => sub.GetSubEmitterType(2), "index (2) is out of bounds (0-1)",
                 "an index past the list");
+            Check.Throws<IndexOutOfRangeException>(() => sub.RemoveSubEmitter(-1), "index (-1) is out of bounds (0-1)",
+                "a negative index");
+            sub.death0 = birth;
+            Check.Equal(2, sub.subEmittersCount, "a slot of its own kind is replaced");
+            Check.True(sub.GetSubEmitterSystem(1) == birth, "in place");
+            sub.death0 = death;
             sub.RemoveSubEmitter(0);
             Check.Equal(1, sub.subEmittersCount, "one left");
             Check.True(sub.GetSubEmitterSystem(0) == death, "the later entry moved down");
