@@ -24,6 +24,7 @@
 #include "Runtime/Particles/Modules/SizeBySpeedModule.h"
 #include "Runtime/Particles/Modules/SizeModule.h"
 #include "Runtime/Particles/Modules/TriggerModule.h"
+#include "Runtime/Particles/Modules/UVModule.h"
 #include "Runtime/Particles/Modules/VelocityModule.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 
@@ -97,6 +98,8 @@ ParticleSystemAnimationBinding::ParticleSystemAnimationBinding()
         &CollisionModule::GetAnimatedProperty, &CollisionModule::SetAnimatedProperty};
     m_Modules[kAnimatedTrigger] = ModulePropertyBinding{&TriggerModule::CollectAnimatedProperties,
         &TriggerModule::GetAnimatedProperty, &TriggerModule::SetAnimatedProperty};
+    m_Modules[kAnimatedUV] = ModulePropertyBinding{&UVModule::CollectAnimatedProperties,
+        &UVModule::GetAnimatedProperty, &UVModule::SetAnimatedProperty};
     for (const ModulePropertyBinding& module : m_Modules)
     {
         if (module.collect != nullptr)
