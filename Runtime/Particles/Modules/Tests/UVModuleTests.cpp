@@ -242,7 +242,9 @@ TEST(UVModuleSheetPositions, EveryCurveKindMatchesThePerParticleFormula)
             starts.push_back(s);
         }
         if (c.startMode == kMinMaxCurveTwoScalars)
+        {
             EXPECT_NE(starts[0], starts[1]) << c.what << ": seeds give their own start frames";
+        }
     }
 }
 
@@ -294,7 +296,9 @@ protected:
         auto* texture = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
         m_Objects.push_back(texture);
         if (width > 0 && height > 0)
+        {
             EXPECT_TRUE(texture->Resize(width, height, kTexFormatRGBA32, false));
+        }
         return texture;
     }
     // A sprite is any object the stand-ins know: here a texture object of its own.
