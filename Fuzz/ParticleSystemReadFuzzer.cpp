@@ -379,6 +379,12 @@ void RunModulePasses(ParticleSystem& system)
     FillParticleRenderColors(p, modules, colors.data());
     modules.color.SetEnabled(color);
     modules.colorBySpeed.SetEnabled(bySpeed);
+    // The sheet positions the geometry job would read: loaded settings keep them on the sheet
+    // up to a row's rounding (no number stays possible for the consumers to catch).
+    alignas(16) float positions[kEvaluatedParticles];
+    modules.uv.EvaluateSheetPositions(p, positions);
+    for (float position : positions)
+        QUELT_FUZZ_CHECK(!(position < 0.0f) && !(position > 1.000001f), "a sheet position left the sheet");
     p.Resize(0);
 }
 

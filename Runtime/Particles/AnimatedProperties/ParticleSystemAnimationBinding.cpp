@@ -25,6 +25,7 @@
 #include "Runtime/Particles/Modules/SizeModule.h"
 #include "Runtime/Particles/Modules/TrailModule.h"
 #include "Runtime/Particles/Modules/TriggerModule.h"
+#include "Runtime/Particles/Modules/UVModule.h"
 #include "Runtime/Particles/Modules/VelocityModule.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 
@@ -100,6 +101,8 @@ ParticleSystemAnimationBinding::ParticleSystemAnimationBinding()
         &TriggerModule::GetAnimatedProperty, &TriggerModule::SetAnimatedProperty};
     m_Modules[kAnimatedTrail] = ModulePropertyBinding{&TrailModule::CollectAnimatedProperties,
         &TrailModule::GetAnimatedProperty, &TrailModule::SetAnimatedProperty};
+    m_Modules[kAnimatedUV] = ModulePropertyBinding{&UVModule::CollectAnimatedProperties,
+        &UVModule::GetAnimatedProperty, &UVModule::SetAnimatedProperty};
     for (const ModulePropertyBinding& module : m_Modules)
     {
         if (module.collect != nullptr)

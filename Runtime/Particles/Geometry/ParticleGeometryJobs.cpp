@@ -148,6 +148,19 @@ size_t RoundUp16(size_t bytes)
     return RoundUp(bytes, 16);
 }
 
+// Room for one sheet position per slot when the system's texture sheet animates its particles.
+size_t SheetPositionBytes(const ParticleSystemGeometryJob& entry, uint32_t slots)
+{
+    return entry.modules != nullptr && entry.modules->uv.NeedsSheetPositions() ? RoundUp16(sizeof(float) * slots) : 0;
+}
+
+const float* FillSheetPositions(const ParticleSystemGeometryJob& entry, const ParticleSystemParticles& particles, uint8_t* place)
+{
+    auto* positions = reinterpret_cast<float*>(place);
+    entry.modules->uv.EvaluateSheetPositions(particles, positions);
+    return positions;
+}
+
 // One system's quads into `vertices`: sorted when its mode sorts, re-laid in its custom layout when
 // it has one. The scratch (order, default quads, rows) lives on the stack when small, else in the
 // job memory.
@@ -160,7 +173,8 @@ void GenerateEntry(void* vertices, ParticleSystemGeometryJob& entry, const Parti
     const size_t rowBytes = entry.customStreams ? RoundUp16(size_t(entry.rowBytes) * count) : 0;
     const bool tinted = entry.modules != nullptr && ParticleRenderColorsTinted(*entry.modules);
     const size_t colorBytes = tinted ? RoundUp16(sizeof(ColorRGBA32) * slots) : 0;
-    const size_t bytes = orderBytes + quadBytes + rowBytes + colorBytes;
+    const size_t sheetBytes = SheetPositionBytes(entry, slots);
+    const size_t bytes = orderBytes + quadBytes + rowBytes + colorBytes + sheetBytes;
     alignas(16) uint8_t stack[kParticleScratchStackBytes];
     uint8_t* scratch = stack;
     if (bytes > sizeof(stack))
@@ -176,6 +190,8 @@ void GenerateEntry(void* vertices, ParticleSystemGeometryJob& entry, const Parti
         FillParticleRenderColors(particles, *entry.modules, colors);
         job.colors = reinterpret_cast<const uint32_t*>(colors);
     }
+    if (sheetBytes != 0)
+        job.sheet.frames = FillSheetPositions(entry, particles, scratch + orderBytes + quadBytes + rowBytes + colorBytes);
     if (orderBytes != 0)
     {
         auto* order = reinterpret_cast<ParticleSortEntry*>(scratch);
@@ -210,24 +226,27 @@ void GenerateMeshEntry(void* vertices, uint16_t* indices, ParticleSystemGeometry
     const size_t orderBytes = entry.sortMode != 0 ? RoundUp16(sizeof(ParticleSortEntry) * slots) : 0;
     const bool tinted = entry.modules != nullptr && ParticleRenderColorsTinted(*entry.modules);
     const size_t colorBytes = tinted ? RoundUp16(sizeof(ColorRGBA32) * slots) : 0;
+    const size_t sheetBytes = SheetPositionBytes(entry, slots);
     alignas(16) uint8_t stack[kParticleScratchStackBytes];
     uint8_t* scratch = stack;
-    if (orderBytes + colorBytes > sizeof(stack))
+    if (orderBytes + colorBytes + sheetBytes > sizeof(stack))
     {
-        scratch = static_cast<uint8_t*>(AllocateMemory(orderBytes + colorBytes, 16, kMemTempJobAlloc));
+        scratch = static_cast<uint8_t*>(AllocateMemory(orderBytes + colorBytes + sheetBytes, 16, kMemTempJobAlloc));
         if (scratch == nullptr)
             return;
     }
     ParticleMeshJob job = entry.mesh;
     job.streams = entry.streams;
-    const bool animated = entry.billboard.sheet.frames != nullptr;
-    job.sheet = animated ? &entry.billboard.sheet : nullptr;
     if (tinted)
     {
         auto* colors = reinterpret_cast<ColorRGBA32*>(scratch + orderBytes);
         FillParticleRenderColors(particles, *entry.modules, colors);
         job.colors = reinterpret_cast<const uint32_t*>(colors);
     }
+    ParticleBillboardSheet sheet = entry.billboard.sheet;
+    if (sheetBytes != 0)
+        sheet.frames = FillSheetPositions(entry, particles, scratch + orderBytes + colorBytes);
+    job.sheet = sheet.frames != nullptr ? &sheet : nullptr;
     if (orderBytes != 0)
     {
         auto* order = reinterpret_cast<ParticleSortEntry*>(scratch);
@@ -390,7 +409,7 @@ void FillParticleRenderColors(const ParticleSystemParticles& particles, const Pa
         modules.colorBySpeed.UpdateBlock(particles, colors, overLifetime ? nullptr : particles.color.data(), overLifetime ? 0 : whole);
 }
 
-void SetupParticleGeometryJob(const ParticleSystemRenderer& renderer, ParticleSystem& system,
+void SetupParticleGeometryJob(ParticleSystemRenderer& renderer, ParticleSystem& system,
     const ParticleCameraParameters& camera, const Matrix4x4f& viewMatrix, ParticleSystemGeometryJob& entry)
 {
     entry.modules = &system.GetModules();
@@ -465,26 +484,26 @@ void SetupParticleGeometryJob(const ParticleSystemRenderer& renderer, ParticleSy
         job.quadAxisB = frame.axisB;
     }
 
-    // The sprite records are rebuilt before the sheet below reads them: the job keeps a pointer
+    // The sprite frames are rebuilt before the sheet below reads them: the job keeps a pointer
     // into them, so nothing may change them again until it has run. An earlier camera's jobs may
     // still be reading them, so a rebuild waits for the geometry already handed to the device.
     if (modules.uv.GetEnabled() && modules.uv.mode == 1)
         GetParticleSystemManager().WaitForGeometry();
-    system.GetModules().uv.PrepareSprites(renderer);
+    system.GetModules().uv.PrepareSpriteFrames(renderer);
     if (modules.uv.GetEnabled())
     {
-        // A sheet of no columns or rows is no sheet; frame positions come with the sheet's animation.
-        job.sheet.tilesX = uint32_t(std::max(modules.uv.tilesX, 0));
-        job.sheet.tilesY = uint32_t(std::max(modules.uv.tilesY, 0));
+        // Scripts store any tile count; the sheet uses 1..4095 (the stored value stays).
+        job.sheet.tilesX = uint32_t(modules.uv.GetSheetTilesX());
+        job.sheet.tilesY = uint32_t(modules.uv.GetSheetTilesY());
         job.sheet.frameCount = float(job.sheet.tilesX) * float(job.sheet.tilesY);
         job.sheet.flipU = modules.uv.flipU;
         job.sheet.flipV = modules.uv.flipV;
         job.sheet.uvChannelMask = modules.uv.uvChannelMask;
         // Sprite mode counts frames by the sprite table; a table of no whole entry is no sheet.
-        const size_t entries = modules.uv.spriteRecords.size() / kParticleSpriteFloats;
+        const size_t entries = modules.uv.spriteFrames.size() / kParticleSpriteFloats;
         if (modules.uv.mode == 1 && entries != 0 && entries <= UINT32_MAX)
         {
-            job.sheet.sprites = modules.uv.spriteRecords.data();
+            job.sheet.sprites = modules.uv.spriteFrames.data();
             job.sheet.spriteCount = uint32_t(entries);
             job.sheet.frameCount = float(entries);
         }

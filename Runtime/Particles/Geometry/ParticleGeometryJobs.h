@@ -65,9 +65,9 @@ bool ParticleRenderColorsTinted(const ParticleSystemModules& modules);
 void FillParticleRenderColors(const ParticleSystemParticles& particles, const ParticleSystemModules& modules, ColorRGBA32* colors);
 
 /// Fills `entry` for `renderer`'s system seen through `viewMatrix`: matrices, alignment, size
-/// limits, normal bending, texture sheet and stretching; the texture sheet module rebuilds its
-/// sprite records for `renderer` first. Main thread, the system's jobs synced.
-void SetupParticleGeometryJob(const ParticleSystemRenderer& renderer, ParticleSystem& system,
+/// limits, normal bending, texture sheet and stretching; the texture sheet module prepares its
+/// sprite frames (and the renderer's "_MainTex") first. Main thread, the system's jobs synced.
+void SetupParticleGeometryJob(ParticleSystemRenderer& renderer, ParticleSystem& system,
     const ParticleCameraParameters& camera, const Matrix4x4f& viewMatrix, ParticleSystemGeometryJob& entry);
 
 /// The mesh generators' part of `entry` (its stride and custom switch already set): the camera,

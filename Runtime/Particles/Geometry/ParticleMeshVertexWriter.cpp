@@ -64,7 +64,12 @@ SheetCell ComputeSheetCell(const ParticleBillboardSheet& sheet, uint32_t particl
     // Only the low 32 bits of the frame number count; a frame that is no number or past any
     // integer maps to frame 0 rather than to an undefined conversion.
     const int64_t whole = std::isfinite(f) && std::fabs(f) < 9.2e18f ? int64_t(f) : 0;
-    int32_t t = int32_t(uint32_t(uint64_t(whole))) + (set == 0 ? 0 : 1);
+    // A position of exactly 1 (or a sum that rounds up to it) names the frame past the last: the
+    // particle's own frame stays within the sheet's frames, only the next may lie past them.
+    const int64_t frames = sheet.sprites != nullptr ? int64_t(sheet.spriteCount)
+                                                    : int64_t(sheet.tilesX) * int64_t(sheet.tilesY);
+    const int64_t own = std::clamp<int64_t>(whole, 0, std::max<int64_t>(std::min<int64_t>(frames, INT32_MAX - 1) - 1, 0));
+    int32_t t = int32_t(own) + (set == 0 ? 0 : 1);
     if (sheet.sprites != nullptr)
     {
         if (sheet.spriteCount == 0)

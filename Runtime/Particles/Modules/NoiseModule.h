@@ -13,6 +13,7 @@ class ParticleSystemParticles;
 struct AnimatedPropertyEntry;
 struct ModulePropertyBinding;
 
+class Texture2D;
 class NoiseModule : public ParticleSystemModule
 {
 public:
@@ -67,6 +68,9 @@ public:
     /// "quality" outside 0..2 (a script stores it unchecked) reports an error and moves nothing.
     void Update(float lengthInSec, uint32_t randomSeed, ParticleSystemParticles& particles, size_t first, size_t last,
         float deltaTime, float systemTime, bool advanceScroll);
+    /// Draws the field as the settings make it into `texture` (Noise/NoisePreview.h); a size the
+    /// bands cannot cover is refused with an error and nothing is written.
+    void GeneratePreviewTexture(Texture2D& texture) const;
     /// The size stage: current sizes scaled by the noise vectors of the last update, when
     /// "sizeAmount" has a scalar other than 0 and the storage keeps the vectors.
     void UpdateSize(ParticleSystemParticles& particles, bool sizeAlreadySet, size_t first, size_t last) const;

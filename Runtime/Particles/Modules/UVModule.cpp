@@ -1,14 +1,28 @@
 #include "Runtime/Particles/Modules/UVModule.h"
 
-#include "Runtime/Core/Services/SeamSlot.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
+#include "Runtime/Objects/BaseLevels/NamedObject.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Particles/Modules/ParticleCurveModuleProperties.h"
 #include "Runtime/Particles/Modules/ParticleModuleClamps.h"
 #include "Runtime/Particles/Modules/ParticleModuleTransfer.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
+#include "Runtime/Rendering/Core/SpriteRenderDataServices.h"
+#include "Runtime/Rendering/Sprites/SpriteScriptOperations.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include <cmath>
 
 namespace
 {
-constinit SeamSlot<ParticleSpriteRecordsHook> g_SpriteRecordsHook;
+int32_t s_MainTexName = -1;
+struct SheetPropertyNames
+{
+    SheetPropertyNames() { InternPropertyName(s_MainTexName, "_MainTex"); }
+} s_SheetPropertyNames;
 
 // One sprite of the list as stored: a structure around the reference.
 struct StoredSprite
@@ -61,9 +75,8 @@ void UVModule::Reset()
     flipU = 0.0f;
     flipV = 0.0f;
     randomRow = true;
-    sprites.clear();
-    sprites.push_back(0);
-    spriteRecords.clear();
+    // One slot, as a new module has: a slot that was there keeps its sprite.
+    sprites.resize_initialized(1, 0);
     NotifyReset();
 }
 
@@ -102,15 +115,159 @@ void UVModule::Transfer(TransferFunction& transfer)
 }
 QUELT_INSTANTIATE_PARTICLE_MODULE_TRANSFERS(UVModule)
 
-void SetParticleSpriteRecordsHook(ParticleSpriteRecordsHook hook)
+void UVModule::AddSprite(int32_t instanceID)
 {
-    g_SpriteRecordsHook.Set(hook);
+    // A new module's one empty slot is a placeholder for the first sprite, not a frame.
+    if (sprites.size() == 1 && sprites[0] == 0)
+        sprites.clear();
+    sprites.push_back(instanceID);
 }
 
-void UVModule::PrepareSprites(const ParticleSystemRenderer& renderer)
+namespace
+{
+// One sprite's frame, or false when the sprite cannot give one: no sprite, no texture, or a
+// rectangle or texture of no width or height (its UVs and size scale would divide by zero).
+struct UsableSprite
+{
+    Texture* texture = nullptr;
+    Rectf textureRect;
+    Vector2f pivot;
+};
+
+bool ResolveUsableSprite(int32_t instanceID, UsableSprite& out)
+{
+    if (instanceID == 0)
+        return false;
+    Object* object = ResolveReferenceOfClass(instanceID, NamedObject::GetClassTypeRecord());
+    SpriteScriptOperations* operations = GetSpriteScriptOperations();
+    if (object == nullptr || operations == nullptr)
+        return false;
+    SplashSpriteData data;
+    SpriteScriptValues values;
+    if (!GetSpriteRenderData(*object, data) || data.texture == nullptr || !operations->GetSpriteValues(*object, values))
+        return false;
+    const float width = float(data.texture->GetWidth());
+    const float height = float(data.texture->GetHeight());
+    if (!(width > 0.0f) || !(height > 0.0f) || !(data.textureRect.width > 0.0f) || !(data.textureRect.height > 0.0f))
+        return false;
+    out.texture = data.texture;
+    out.textureRect = data.textureRect;
+    out.pivot = values.pivot;
+    return true;
+}
+
+void ReleaseSheetPropertyBlock(UVModule& module, ParticleSystemRenderer& renderer)
+{
+    if (!module.propertyBlockSet)
+        return;
+    renderer.ClearPropertyBlock();
+    module.propertyBlockSet = false;
+}
+} // namespace
+
+void UVModule::PrepareSpriteFrames(ParticleSystemRenderer& renderer)
 {
     if (!GetEnabled() || mode != 1)
+    {
+        ReleaseSheetPropertyBlock(*this, renderer);
         return;
-    if (const ParticleSpriteRecordsHook hook = g_SpriteRecordsHook.Get())
-        hook(*this, renderer);
+    }
+    spriteFrames.resize_uninitialized(sprites.size() * kSpriteFrameFloats);
+    size_t valid = 0;
+    Texture* firstTexture = nullptr;
+    float firstWidth = -1.0f;
+    bool sameTexture = true;
+    for (int32_t id : sprites)
+    {
+        UsableSprite sprite;
+        if (!ResolveUsableSprite(id, sprite))
+            continue;
+        if (valid == 0)
+        {
+            firstTexture = sprite.texture;
+            firstWidth = sprite.textureRect.width;
+        }
+        else if (sprite.texture != firstTexture)
+            sameTexture = false;
+        const float w = float(sprite.texture->GetWidth());
+        const float h = float(sprite.texture->GetHeight());
+        const Rectf& r = sprite.textureRect;
+        float* frame = spriteFrames.data() + valid * kSpriteFrameFloats;
+        frame[0] = r.x / w;
+        frame[1] = r.y / h;
+        frame[2] = (r.x + r.width) / w;
+        frame[3] = (r.y + r.height) / h;
+        frame[4] = 0.5f - sprite.pivot.x;
+        frame[5] = 0.5f - sprite.pivot.y;
+        // Both by the first width: the first frame's size is (1, its aspect), the others relative to it.
+        frame[6] = r.width / firstWidth;
+        frame[7] = r.height / firstWidth;
+        ++valid;
+    }
+    if (valid == 0)
+    {
+        const float placeholder[kSpriteFrameFloats] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f};
+        spriteFrames.resize_uninitialized(kSpriteFrameFloats);
+        std::copy(placeholder, placeholder + kSpriteFrameFloats, spriteFrames.data());
+        ReleaseSheetPropertyBlock(*this, renderer);
+        return;
+    }
+    spriteFrames.resize_uninitialized(valid * kSpriteFrameFloats);
+    // One texture is bound for the whole system: frames of another texture would show the wrong
+    // pixels, so every frame shows the first sprite instead.
+    if (!sameTexture)
+        for (size_t k = 1; k < valid; ++k)
+            std::copy(spriteFrames.data(), spriteFrames.data() + kSpriteFrameFloats, spriteFrames.data() + k * kSpriteFrameFloats);
+    ShaderParameterSheet& block = renderer.GetWritablePropertyBlock();
+    block.SetTextureProperty(s_MainTexName, firstTexture->GetTextureID(), kSheetTextureDimension2D);
+    block.ComputeHash();
+    propertyBlockSet = true;
+}
+
+int32_t UVModule::GetSheetTilesX() const
+{
+    return tilesX < 1 ? 1 : (tilesX > kMaxSheetTiles ? kMaxSheetTiles : tilesX);
+}
+
+int32_t UVModule::GetSheetTilesY() const
+{
+    return tilesY < 1 ? 1 : (tilesY > kMaxSheetTiles ? kMaxSheetTiles : tilesY);
+}
+
+bool UVModule::NeedsSheetPositions() const
+{
+    return GetEnabled() && (GetSheetTilesX() > 1 || GetSheetTilesY() > 1 || mode == 1);
+}
+
+namespace
+{
+struct UVPropertyNames
+{
+    const char* names[UVModule::kAnimatedPropertyCount] = {"UVModule.enabled", "UVModule.frameOverTime.scalar",
+        "UVModule.frameOverTime.minScalar", "UVModule.startFrame.scalar", "UVModule.startFrame.minScalar"};
+    bool isBoolean[UVModule::kAnimatedPropertyCount] = {true};
+};
+} // namespace
+
+void UVModule::CollectAnimatedProperties(const ModulePropertyBinding& self, std::vector<AnimatedPropertyEntry>& entries)
+{
+    static const UVPropertyNames names;
+    AppendAnimatedProperties(self, entries, names.names, int32_t(kAnimatedPropertyCount), names.isBoolean);
+}
+
+float UVModule::GetAnimatedProperty(ParticleSystem& system, uint32_t index)
+{
+    UVModule& m = system.GetModules().uv;
+    MinMaxCurve* curves[2] = {&m.frameOverTime, &m.startFrame};
+    return GetCurveModuleProperty(m, curves, 2, nullptr, 0, index);
+}
+
+void UVModule::SetAnimatedProperty(ParticleSystem& system, uint32_t index, float value)
+{
+    if (index >= kAnimatedPropertyCount)
+        return;
+    system.SyncJobs(true);
+    UVModule& m = system.GetModules().uv;
+    MinMaxCurve* curves[2] = {&m.frameOverTime, &m.startFrame};
+    SetCurveModuleProperty(m, curves, 2, nullptr, 0, index, value);
 }

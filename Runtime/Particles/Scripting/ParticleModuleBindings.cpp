@@ -586,12 +586,9 @@ int32_t TextureSheetAnimationModule_GetCycleCount(ScriptingObjectPtr system)
 
 // The sprite list: no module check and no script-change mark; a missing system raises an empty
 // NullReferenceException. The list holds instance IDs, 0 for an empty slot.
-dynamic_array<int32_t>& SpriteList(ScriptingObjectPtr system, bool sync)
+dynamic_array<int32_t>& SpriteList(ScriptingObjectPtr system)
 {
-    ParticleSystem& native = NativeOrRaise<ParticleSystem>(system);
-    if (sync)
-        native.SyncJobs(true);
-    return native.GetModules().uv.sprites;
+    return NativeOrRaise<ParticleSystem>(system).GetModules().uv.sprites;
 }
 
 int32_t SpriteSlot(const dynamic_array<int32_t>& sprites, int32_t index)
@@ -604,7 +601,7 @@ int32_t SpriteSlot(const dynamic_array<int32_t>& sprites, int32_t index)
 
 int32_t TextureSheetAnimationModule_GetSpriteCount(ScriptingObjectPtr system)
 {
-    return int32_t(std::min<size_t>(SpriteList(system, false).size(), size_t(INT32_MAX)));
+    return int32_t(std::min<size_t>(SpriteList(system).size(), size_t(INT32_MAX)));
 }
 
 void TextureSheetAnimationModule_AddSprite(ScriptingObjectPtr system, ScriptingObjectPtr sprite)
@@ -612,16 +609,14 @@ void TextureSheetAnimationModule_AddSprite(ScriptingObjectPtr system, ScriptingO
     if (sprite == nullptr)
         RaiseNullReferenceExceptionMessage("sprite is null");
     const int32_t id = InstanceIDOfWrapper(sprite);
-    // A new module holds one empty slot: the first sprite takes its place.
-    dynamic_array<int32_t>& sprites = SpriteList(system, true);
-    if (sprites.size() == 1 && sprites[0] == 0)
-        sprites.clear();
-    sprites.push_back(id);
+    ParticleSystem& native = NativeOrRaise<ParticleSystem>(system);
+    native.SyncJobs(true);
+    native.GetModules().uv.AddSprite(id);
 }
 
 void TextureSheetAnimationModule_RemoveSprite(ScriptingObjectPtr system, int32_t index)
 {
-    dynamic_array<int32_t>& sprites = SpriteList(system, false);
+    dynamic_array<int32_t>& sprites = SpriteList(system);
     const int32_t slot = SpriteSlot(sprites, index);
     NativeOrRaise<ParticleSystem>(system).SyncJobs(true);
     std::copy(sprites.begin() + slot + 1, sprites.end(), sprites.begin() + slot);
@@ -631,7 +626,7 @@ void TextureSheetAnimationModule_RemoveSprite(ScriptingObjectPtr system, int32_t
 void TextureSheetAnimationModule_SetSprite(ScriptingObjectPtr system, int32_t index, ScriptingObjectPtr sprite)
 {
     const int32_t id = InstanceIDOfWrapper(sprite);
-    dynamic_array<int32_t>& sprites = SpriteList(system, false);
+    dynamic_array<int32_t>& sprites = SpriteList(system);
     const int32_t slot = SpriteSlot(sprites, index);
     NativeOrRaise<ParticleSystem>(system).SyncJobs(true);
     sprites[size_t(slot)] = id;
@@ -641,7 +636,7 @@ void TextureSheetAnimationModule_SetSprite(ScriptingObjectPtr system, int32_t in
 // which only a sprite's wrapper could have given.
 ScriptingObjectPtr TextureSheetAnimationModule_GetSprite(ScriptingObjectPtr system, int32_t index)
 {
-    const dynamic_array<int32_t>& sprites = SpriteList(system, false);
+    const dynamic_array<int32_t>& sprites = SpriteList(system);
     return WrapperOfStoredObject(sprites[size_t(SpriteSlot(sprites, index))], NamedObject::GetClassTypeRecord());
 }
 

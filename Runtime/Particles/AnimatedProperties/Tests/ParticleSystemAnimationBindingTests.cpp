@@ -147,6 +147,8 @@ std::vector<ModuleNameList> VelocityAndColorNames()
         custom.names.push_back(name);
     lists.push_back(custom);
     lists.push_back(ModuleNameList{kAnimatedExternalForces, {"ExternalForcesModule.enabled", "ExternalForcesModule.multiplier"}, {0}});
+    lists.push_back(ModuleNameList{kAnimatedUV, {"UVModule.enabled", "UVModule.frameOverTime.scalar",
+        "UVModule.frameOverTime.minScalar", "UVModule.startFrame.scalar", "UVModule.startFrame.minScalar"}, {0}});
     return lists;
 }
 
@@ -282,7 +284,7 @@ TEST_F(ParticleSystemAnimationBindingTest, EveryNameIsKeyedByItsCrcSortedAsSigne
             EXPECT_EQ(entry->valueType, index == 0 ? boolType : floatType);
         }
     }
-    const size_t sizes[] = {8, 7, 12, 3, 9, 11, 33, 2};
+    const size_t sizes[] = {8, 7, 12, 3, 9, 11, 33, 2, 5};
     for (size_t l = 0; l < others.size(); ++l)
     {
         const ModuleNameList& list = others[l];

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -146,6 +148,12 @@ TEST_F(ParticleBillboardsTest, SheetCellsFlipsAndTheLastFrameStayOnTheSheet)
     // Frame 1.0 is frame 16 of 16 by the product: it stays on the last cell.
     frame = 1.0f;
     ExpectUVs(Generate(job), 0, {{0.75f, 0.25f}, {1, 0.25f}, {1, 0}, {0.75f, 0}}, "last frame");
+    // A position that is no number, or below the sheet, shows the first cell.
+    for (const float outside : {std::numeric_limits<float>::quiet_NaN(), -0.5f})
+    {
+        frame = outside;
+        ExpectUVs(Generate(job), 0, {{0, 1}, {0.25f, 1}, {0.25f, 0.75f}, {0, 0.75f}}, "first frame");
+    }
 
     // A sheet without cells is no sheet.
     job.sheet.tilesX = 0;

@@ -20,6 +20,7 @@
 #include "Runtime/Particles/Geometry/ParticleGeometryJobs.h"
 #include "Runtime/Particles/Geometry/Tests/ParticleGeometryTestParticles.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Modules/Tests/SheetSpriteStandIns.h"
 #include "Runtime/Particles/Renderer/ParticleRenderNodes.h"
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
@@ -30,6 +31,8 @@
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Sprites/MaskInteractionStencilStates.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 
 namespace
@@ -129,7 +132,6 @@ protected:
     }
     void TearDown() override
     {
-        SetParticleSpriteRecordsHook(nullptr);
         SyncParticleGeometryJobs();
         m_Device.SyncAllGeometryJobs();
         m_Queue.Cleanup();
@@ -635,61 +637,60 @@ TEST_F(ParticleGeometryJobsTest, ThePivotLayoutFollowsTheRenderMode)
     }
 }
 
-TEST_F(ParticleGeometryJobsTest, ASpriteSheetCountsItsFramesByTheWholeEntriesOfItsTable)
+// Sprite mode counts frames by the usable sprites (a list of none shows one placeholder frame);
+// the grid by its tiles, bounded to 1..4095 where a script stored them unbounded.
+TEST_F(ParticleGeometryJobsTest, ASpriteSheetCountsItsFramesByItsUsableSpritesAndAGridByItsBoundedTiles)
 {
     ParticleSystem& system = MakeSystem(4);
     UVModule& uv = system.GetModules().uv;
+    SheetSpriteStandIns standIns;
+    Texture2D* atlas = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+    ASSERT_TRUE(atlas->Resize(8, 8, kTexFormatRGBA32, false));
+    Texture2D* spriteObjects[2];
+    for (Texture2D*& object : spriteObjects)
+    {
+        object = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+        standIns.Add(*object, atlas, Rectf(0, 0, 4, 4));
+    }
     uv.SetEnabled(true);
     struct Case
     {
         int32_t mode;
-        size_t floats;
+        int32_t sprites;
+        int32_t tilesX;
+        int32_t tilesY;
         uint32_t spriteCount;
         float frameCount;
     };
-    // Tiles 4 x 2 unless the table names the frames; a table of part of an entry names none.
-    const Case cases[] = {{1, 16, 2, 2.0f}, {1, 23, 2, 2.0f}, {1, 7, 0, 8.0f}, {1, 0, 0, 8.0f}, {0, 16, 0, 8.0f}};
-    uv.tilesX = 4;
-    uv.tilesY = 2;
+    const Case cases[] = {{1, 2, 4, 2, 2, 2.0f}, {1, 0, 4, 2, 1, 1.0f}, {0, 2, 4, 2, 0, 8.0f}, {0, 0, 0, -3, 0, 1.0f},
+        {0, 0, 5000, 1, 0, 4095.0f}};
     for (const Case& c : cases)
     {
         uv.mode = c.mode;
-        uv.spriteRecords.resize_initialized(c.floats, 0.5f);
+        uv.tilesX = c.tilesX;
+        uv.tilesY = c.tilesY;
+        uv.sprites.clear();
+        for (int32_t k = 0; k < c.sprites; ++k)
+            uv.AddSprite(spriteObjects[k]->GetInstanceID());
         ParticleSystemGeometryJob entry;
         SetupParticleGeometryJob(RendererOf(system), system, ParticleCameraParameters(), Matrix4x4f::identity, entry);
-        EXPECT_EQ(entry.billboard.sheet.spriteCount, c.spriteCount) << c.mode << " " << c.floats;
-        EXPECT_EQ(entry.billboard.sheet.frameCount, c.frameCount) << c.mode << " " << c.floats;
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.sprites << " " << c.tilesX << " x " << c.tilesY);
+        EXPECT_EQ(entry.billboard.sheet.spriteCount, c.spriteCount);
+        EXPECT_EQ(entry.billboard.sheet.frameCount, c.frameCount);
         EXPECT_EQ(entry.billboard.sheet.sprites != nullptr, c.spriteCount != 0);
         EXPECT_EQ(entry.billboard.extended, c.mode == 1) << "sprite mode takes the extended path";
+        EXPECT_EQ(uv.tilesX, c.tilesX) << "the stored tiles stay";
     }
+    uv.mode = 0;
+    SyncParticleGeometryJobs();
+    for (Texture2D* object : spriteObjects)
+        DestroyObjectInstance(object);
+    DestroyObjectInstance(atlas);
 }
 
-
-// The sprite records builder is asked while the renderer sets up the job, only for a module on in
-// sprite mode, and the job reads the records it built.
-namespace
-{
-struct SpriteRecordsCall
-{
-    const UVModule* module = nullptr;
-    const ParticleSystemRenderer* renderer = nullptr;
-    int calls = 0;
-    /// The geometry fence still outstanding when the builder ran.
-    uint32_t pendingFence = 0;
-};
-SpriteRecordsCall g_SpriteRecordsCall;
-
-void RecordSpriteRecordsCall(UVModule& module, const ParticleSystemRenderer& renderer)
-{
-    ++g_SpriteRecordsCall.calls;
-    g_SpriteRecordsCall.pendingFence = GetParticleSystemManager().geometryGfxFence[0];
-    g_SpriteRecordsCall.module = &module;
-    g_SpriteRecordsCall.renderer = &renderer;
-    module.spriteRecords.resize_initialized(3 * kParticleSpriteFloats, 0.25f);
-}
-} // namespace
-
-TEST_F(ParticleGeometryJobsTest, TheRendererHasTheTextureSheetRebuildItsSpriteRecordsBeforeTheJobReadsThem)
+// The sprite frames are rebuilt while the renderer sets up the job, and only for a module on in
+// sprite mode; a rebuild waits for the geometry an earlier camera's jobs still read.
+TEST_F(ParticleGeometryJobsTest, TheRendererHasTheTextureSheetRebuildItsSpriteFramesBeforeTheJobReadsThem)
 {
     ParticleSystem& system = MakeSystem(4);
     UVModule& uv = system.GetModules().uv;
@@ -698,47 +699,30 @@ TEST_F(ParticleGeometryJobsTest, TheRendererHasTheTextureSheetRebuildItsSpriteRe
     {
         bool enabled;
         int32_t mode;
-        int calls;
+        size_t frames;
         uint32_t spriteCount;
     };
-    const Case cases[] = {{true, 1, 1, 3}, {false, 1, 0, 0}, {true, 0, 0, 0}};
-    SetParticleSpriteRecordsHook(&RecordSpriteRecordsCall);
+    // The frames are left as they were where the module prepares none.
+    const Case cases[] = {{true, 1, 1, 1}, {false, 1, 3, 0}, {true, 0, 3, 0}};
     for (const Case& c : cases)
     {
-        g_SpriteRecordsCall = SpriteRecordsCall();
         uv.SetEnabled(c.enabled);
         uv.mode = c.mode;
-        uv.spriteRecords.clear();
+        uv.spriteFrames.resize_initialized(3 * kSpriteFrameFloats, 0.25f);
         ParticleSystemGeometryJob entry;
         SetupParticleGeometryJob(renderer, system, ParticleCameraParameters(), Matrix4x4f::identity, entry);
-        EXPECT_EQ(g_SpriteRecordsCall.calls, c.calls) << c.enabled << " " << c.mode;
+        EXPECT_EQ(uv.spriteFrames.size(), c.frames * kSpriteFrameFloats) << c.enabled << " " << c.mode;
         EXPECT_EQ(entry.billboard.sheet.spriteCount, c.spriteCount) << c.enabled << " " << c.mode;
-        if (c.calls != 0)
-        {
-            EXPECT_EQ(g_SpriteRecordsCall.module, &uv);
-            EXPECT_EQ(g_SpriteRecordsCall.renderer, &renderer);
-        }
     }
 
-    // The frame's scheduling goes through the same set-up.
-    g_SpriteRecordsCall = SpriteRecordsCall();
     uv.SetEnabled(true);
     uv.mode = 1;
-    RendererInterface* visible[1] = {&renderer};
-    ScheduleParticleGeometryJobs(visible, 1, ParticleCameraParameters(), Matrix4x4f::identity);
-    SyncParticleGeometryJobs();
-    EXPECT_EQ(g_SpriteRecordsCall.calls, 1);
-
-    // A second camera's set-up would rebuild the records under the first camera's jobs: the
-    // geometry handed out before is waited for first, and only where records are rebuilt.
-    g_SpriteRecordsCall = SpriteRecordsCall();
     GetParticleSystemManager().SetGeometryGfxFence(0, 7u);
     {
         ParticleSystemGeometryJob second;
         SetupParticleGeometryJob(renderer, system, ParticleCameraParameters(), Matrix4x4f::identity, second);
     }
-    EXPECT_EQ(g_SpriteRecordsCall.calls, 1);
-    EXPECT_EQ(g_SpriteRecordsCall.pendingFence, 0u) << "the records were rebuilt while earlier geometry was pending";
+    EXPECT_EQ(GetParticleSystemManager().geometryGfxFence[0], 0u) << "the frames were rebuilt while earlier geometry was pending";
     uv.mode = 0;
     GetParticleSystemManager().SetGeometryGfxFence(0, 7u);
     {
@@ -747,15 +731,30 @@ TEST_F(ParticleGeometryJobsTest, TheRendererHasTheTextureSheetRebuildItsSpriteRe
     }
     EXPECT_EQ(GetParticleSystemManager().geometryGfxFence[0], 7u) << "a grid sheet rebuilds nothing and waits for nothing";
     SyncParticleGeometryJobs();
-    uv.mode = 1;
+}
 
-    // With no builder installed the records stay as they are.
-    SetParticleSpriteRecordsHook(nullptr);
-    uv.spriteRecords.resize_initialized(2 * kParticleSpriteFloats, 0.5f);
-    ParticleSystemGeometryJob entry;
-    SetupParticleGeometryJob(renderer, system, ParticleCameraParameters(), Matrix4x4f::identity, entry);
-    EXPECT_EQ(entry.billboard.sheet.spriteCount, 2u);
-    EXPECT_EQ(g_SpriteRecordsCall.calls, 1);
+// The job evaluates the sheet positions itself: a 2 x 2 sheet at a constant half shows tile 2
+// (the lower-left one) on every quad, the generators called directly given the same positions.
+TEST_F(ParticleGeometryJobsTest, TheJobDrawsEachParticlesSheetCellFromThePositionsItEvaluates)
+{
+    ParticleSystem& system = MakeSystem(6);
+    UVModule& uv = system.GetModules().uv;
+    uv.SetEnabled(true);
+    uv.tilesX = 2;
+    uv.tilesY = 2;
+    uv.frameOverTime.Reset(kMinMaxCurveScalar, 0.5f);
+    RendererInterface* visible[1] = {&RendererOf(system)};
+    ScheduleParticleGeometryJobs(visible, 1, ParticleCameraParameters(), Matrix4x4f::identity);
+    SyncParticleGeometryJobs();
+    const auto* vertices = static_cast<const ParticleBillboardVertex*>(RendererOf(system).GetRenderData().chunk.m_Vertices);
+    ASSERT_NE(vertices, nullptr);
+    const float corners[4][2] = {{0.0f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.0f}, {0.0f, 0.0f}};
+    for (uint32_t q = 0; q < 6; ++q)
+        for (uint32_t k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ(vertices[q * 4 + k].uv[0], corners[k][0]) << "quad " << q << " corner " << k;
+            EXPECT_EQ(vertices[q * 4 + k].uv[1], corners[k][1]) << "quad " << q << " corner " << k;
+        }
 }
 
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstring>
 #include <vector>
 
@@ -304,6 +306,42 @@ TEST_F(ParticleMeshVertexWriterTest, GridFramesDoNotWrapAndAnEmptyGridMapsNothin
     grid.tilesX = 0;
     out = Write(mesh, {kParticleStreamPosition}, 2, false, 0, &grid);
     EXPECT_EQ(Floats(out, stride, 0, 12, 2), (std::vector<float>{0.0f, 0.5f}));
+}
+
+// A position of exactly 1 names the frame past the last and one that is no number none at all: the
+// particle's own frame stays on the sheet's frames (the last and the first), for grids and sprites.
+TEST_F(ParticleMeshVertexWriterTest, APositionOfOneOrNoNumberKeepsTheFrameOnTheSheet)
+{
+    WriterMesh mesh(kPos | UV(0));
+    ParticleBillboardSheet grid;
+    grid.tilesX = 4;
+    grid.tilesY = 2;
+    grid.frameCount = 8.0f;
+    grid.uvChannelMask = 1;
+    const float sprites[2 * kParticleSpriteFloats] = {0, 0, 0.5f, 0.5f, 0, 0, 1, 1, 0.5f, 0.5f, 1, 1, 0, 0, 1, 1};
+    ParticleBillboardSheet sprite;
+    sprite.frameCount = 2.0f;
+    sprite.sprites = sprites;
+    sprite.spriteCount = 2;
+    sprite.uvChannelMask = 1;
+    struct Case
+    {
+        float position;
+        // Vertex 0's set 0 (its UV is (0, 0.5)).
+        float gridU, gridV, spriteU, spriteV;
+    };
+    const Case cases[] = {{1.0f, 0.75f, 0.25f, 0.5f, 0.75f}, {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.75f, 0.0f, 0.25f},
+        {-0.3f, 0.0f, 0.75f, 0.0f, 0.25f}};
+    for (const Case& c : cases)
+    {
+        const float frames[2] = {c.position, c.position};
+        grid.frames = frames;
+        sprite.frames = frames;
+        EXPECT_EQ(Floats(Write(mesh, {kParticleStreamPosition}, 2, false, 0, &grid), stride, 0, 12, 2),
+            (std::vector<float>{c.gridU, c.gridV})) << c.position;
+        EXPECT_EQ(Floats(Write(mesh, {kParticleStreamPosition}, 2, false, 0, &sprite), stride, 0, 12, 2),
+            (std::vector<float>{c.spriteU, c.spriteV})) << c.position;
+    }
 }
 
 // The custom layout: the sets go into the particle's row, the corner index and the per-particle

@@ -31,6 +31,8 @@ public class ParticleModuleChecks : CheckGroup
             CheckCollisionCurves(system);
             CheckSubEmitters(system);
             CheckMadeByScript();
+            CheckColorCopies(system);
+            CheckDestroyedSystem();
         }
         finally
         {
@@ -355,5 +357,55 @@ public class ParticleModuleChecks : CheckGroup
         Check.Equal(0f, emission.GetBurst(0).time, "a burst of a module made by script is a zero burst");
         emission.SetBurst(0, new ParticleSystem.Burst(1f, 2));
         Check.Throws<NullReferenceException>(() => emission.burstCount = 1, OwnModuleMessage, "the burst count of a module made by script");
+    }
+    // Every read of a colour hands out gradients of its own: two reads of two gradients give four,
+    // and a changed copy leaves the system's gradient as it was.
+    static void CheckColorCopies(ParticleSystem system)
+    {
+        ParticleSystem.MainModule main = system.main;
+        Gradient red = new Gradient();
+        red.SetKeys(new GradientColorKey[] { new GradientColorKey(new Color(1f, 0f, 0f), 0f), new GradientColorKey(new Color(1f, 0f, 0f), 1f) },
+            new GradientAlphaKey[] { new GradientAlphaKey(1f, 0f), new GradientAlphaKey(1f, 1f) });
+        Gradient blue = new Gradient();
+        blue.SetKeys(new GradientColorKey[] { new GradientColorKey(new Color(0f, 0f, 1f), 0f), new GradientColorKey(new Color(0f, 0f, 1f), 1f) },
+            new GradientAlphaKey[] { new GradientAlphaKey(1f, 0f), new GradientAlphaKey(1f, 1f) });
+        main.startColor = new ParticleSystem.MinMaxGradient(red, blue);
+        ParticleSystem.MinMaxGradient first = main.startColor;
+        ParticleSystem.MinMaxGradient second = main.startColor;
+        Gradient[] read = { first.gradientMin, first.gradientMax, second.gradientMin, second.gradientMax, red, blue };
+        for (int i = 0; i < 4; ++i)
+        {
+            Check.True(read[i] != null, "gradient " + i + " of two reads is there");
+            for (int j = i + 1; j < read.Length; ++j)
+                Check.True(!ReferenceEquals(read[i], read[j]), "gradients " + i + " and " + j + " of two reads are distinct");
+        }
+        Check.Equal(new Color(0f, 0f, 1f, 1f), second.gradientMax.Evaluate(0.5f), "the second read's upper gradient");
+
+        main.startColor = new ParticleSystem.MinMaxGradient(red);
+        Gradient copy = main.startColor.gradient;
+        copy.SetKeys(blue.colorKeys, blue.alphaKeys);
+        Check.Equal(new Color(1f, 0f, 0f, 1f), main.startColor.gradient.Evaluate(0.5f), "a changed copy leaves the system's gradient");
+        main.startColor = new Color(1f, 1f, 1f, 1f);
+    }
+
+    // Module values of a system destroyed since: the main module reads off, the plane and collider
+    // limits stay, a setter refuses with its text and the other calls with a plain NullReferenceException.
+    static void CheckDestroyedSystem()
+    {
+        GameObject gone = new GameObject("particle module checks destroyed");
+        ParticleSystem system = gone.AddComponent<ParticleSystem>();
+        ParticleSystem.MainModule main = system.main;
+        ParticleSystem.TextureSheetAnimationModule sheet = system.textureSheetAnimation;
+        ParticleSystem.CollisionModule collision = system.collision;
+        ParticleSystem.TriggerModule trigger = system.trigger;
+        Check.True(main.enabled, "a live system's main module is on");
+        Object.DestroyImmediate(gone);
+        Check.True(!main.enabled, "a destroyed system's main module reads off");
+        Check.Equal(6, collision.maxPlaneCount, "the planes a collision module holds");
+        Check.Equal(6, trigger.maxColliderCount, "the colliders a trigger module holds");
+        Check.Throws<NullReferenceException>(() => main.duration = 2f, OwnModuleMessage, "a setting of a destroyed system");
+        Check.Throws<NullReferenceException>(() => sheet.enabled = true, OwnModuleMessage, "the sheet switch of a destroyed system");
+        Check.Throws<NullReferenceException>(() => { int n = sheet.spriteCount; }, null, "the sprite list of a destroyed system");
+        Check.Throws<NullReferenceException>(() => sheet.AddSprite(null), "sprite is null", "a null sprite comes first");
     }
 }
