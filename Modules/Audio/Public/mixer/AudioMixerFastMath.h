@@ -7,26 +7,26 @@
 #include <cstring>
 #include <limits>
 
-/// 2^x, within about 0.2 % of the exact value.
+/// 2^x, within 0.55 % of the exact value.
 inline float FastExp2(float x)
 {
-    if (x != x)
-        return x;
-    if (x < -127.0f)
-        x = -127.0f;
-    if (x >= 128.0f)
-        return std::numeric_limits<float>::infinity();
-    const float k = std::floor(x);
-    const float f = x - k;
+    // Branch-free, so that loops over blocks of values vectorise; not a number goes through as 0
+    // and comes out as itself.
+    const bool notANumber = x != x;
+    // Below -127 the result is held at 2^-127 times the polynomial; from 128 up it is infinite.
+    const float held = notANumber ? 0.0f : (x < -127.0f ? -127.0f : (x > 128.0f ? 128.0f : x));
+    // The floor by conversion, which the processor does without a library call.
+    int k = static_cast<int>(held);
+    k -= static_cast<float>(k) > held ? 1 : 0;
+    const float f = held - static_cast<float>(k);
     const float mantissa = 1.0f + 0.6822701f * f + 0.31772992f * f * f;
-    const int exponent = static_cast<int>(k);
-    if (exponent <= -127)
-        return std::ldexp(mantissa, exponent);
-    // The power of two is exact in the float's exponent field.
-    const uint32_t bits = static_cast<uint32_t>(exponent + 127) << 23;
+    // 2^k from its exponent field; 2^-127 is 2^-126 halved, which rounds once, as a direct scale
+    // into the subnormal range would.
+    const uint32_t bits = static_cast<uint32_t>((k > -127 ? k : -126) + 127) << 23;
     float power;
     memcpy(&power, &bits, sizeof(power));
-    return mantissa * power;
+    const float result = mantissa * power * (k > -127 ? 1.0f : 0.5f);
+    return notANumber ? x : result;
 }
 
 /// log2(y) for y > 0 (negative infinity for 0, not a number below it).

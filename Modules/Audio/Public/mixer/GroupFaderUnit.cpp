@@ -26,36 +26,39 @@ int32_t GroupFaderProcess(AudioEffectState* state, float* inBuffer, float* outBu
     }
     const uint32_t flags = fader->flags.load(std::memory_order_relaxed);
     const float target = fader->targetGain.load(std::memory_order_relaxed);
+    const bool measure = (flags & kGroupFaderMeasureLevel) != 0;
     // A target at unity passes the signal untouched, wherever the ramp had got to.
-    if ((flags & kGroupFaderApplyGain) != 0 && std::fabs(target - 1.0f) >= 0.001f && length > 0)
+    const bool ramp = (flags & kGroupFaderApplyGain) != 0 && std::fabs(target - 1.0f) >= 0.001f && length > 0;
+    const float current = fader->currentGain.load(std::memory_order_relaxed);
+    const float step = ramp ? (target - current) / static_cast<float>(length) : 0.0f;
+    const float coefficient = fader->levelCoefficient;
+    float gain = current;
+    float level = fader->level.load(std::memory_order_relaxed);
+    if (!ramp && inBuffer != outBuffer)
+        memcpy(outBuffer, inBuffer, samples * sizeof(float));
+    if (ramp || measure)
     {
-        const float current = fader->currentGain.load(std::memory_order_relaxed);
-        const float step = (target - current) / static_cast<float>(length);
-        float gain = current;
+        // One pass: each frame is scaled, then its peak feeds the level follower.
         for (size_t frame = 0; frame < length; ++frame)
         {
             const size_t first = frame * channels;
+            float peak = 0.0f;
             for (size_t channel = 0; channel < channels; ++channel)
-                outBuffer[first + channel] = inBuffer[first + channel] * gain;
+            {
+                const float sample = ramp ? inBuffer[first + channel] * gain : outBuffer[first + channel];
+                outBuffer[first + channel] = sample;
+                const float magnitude = std::fabs(sample);
+                peak = magnitude > peak ? magnitude : peak;
+            }
+            if (measure)
+                level = level + (peak * peak - level) * coefficient + 1e-16f;
             gain += step;
         }
-        fader->currentGain.store(gain, std::memory_order_relaxed);
     }
-    else if (inBuffer != outBuffer)
-        memcpy(outBuffer, inBuffer, samples * sizeof(float));
-
-    if ((flags & kGroupFaderMeasureLevel) != 0)
+    if (ramp)
+        fader->currentGain.store(gain, std::memory_order_relaxed);
+    if (measure)
     {
-        const float coefficient = fader->levelCoefficient;
-        float level = fader->level.load(std::memory_order_relaxed);
-        for (size_t frame = 0; frame < length; ++frame)
-        {
-            float peak = 0.0f;
-            const size_t first = frame * channels;
-            for (size_t channel = 0; channel < channels; ++channel)
-                peak = std::fmax(peak, std::fabs(outBuffer[first + channel]));
-            level = level + (peak * peak - level) * coefficient + 1e-16f;
-        }
         fader->level.store(level, std::memory_order_relaxed);
         const int32_t countdown = fader->countdown.load(std::memory_order_relaxed);
         if (countdown > 0)
