@@ -284,6 +284,16 @@ TEST_F(AudioMixerConstantTest, NamesAndGUIDsFindTheirEntries)
         for (size_t i = 0; i < found.size(); ++i)
             EXPECT_EQ(FindAudioMixerGroup(Mixer(), found[i]), int32_t(row.groups[i])) << row.text << " " << i;
     }
+
+    // Master with the one child Music: "/M" matches both, "Music" the child alone.
+    m_Mixer->constant.groupCount = 2;
+    for (const auto& [text, expected] : {std::pair<const char*, size_t>{"/M", 2}, {"Music", 1}})
+    {
+        dynamic_array<GUID> found(kMemTempAlloc);
+        FindAudioMixerGroupsMatching(Mixer(), text, found);
+        EXPECT_EQ(found.size(), expected) << text;
+    }
+    m_Mixer->constant.groupCount = kGroupCount;
 }
 
 TEST(AudioMixerTransitionTest, EachCurveMovesFromStartToTarget)
