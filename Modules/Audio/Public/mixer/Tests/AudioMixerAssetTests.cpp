@@ -12,6 +12,7 @@
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
+#include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeNode.h"
 
@@ -186,4 +187,28 @@ TEST_F(AudioMixerAssetTest, CollectingByGUIDWalksTheTreeDepthFirst)
     dynamic_array<int32_t> result(kMemTempAlloc);
     master->CollectGroupsByGUID(&guid, 1, result);
     EXPECT_GT(result.size(), 1u);
+}
+
+TEST_F(AudioMixerAssetTest, RemappingVisitsTheMixerThenEveryChildAndWritesBack)
+{
+    AudioMixerGroup* group = Group("Master", 1);
+    group->SetAudioMixer(500);
+    group->AddChild(600);
+    group->AddChild(700);
+    TableRemap remap({{500, 501}, {700, 701}});
+    PPtrRemapTransfer transfer;
+    transfer.Init(kNoTransferOptions, true);
+    transfer.SetRemapFunctor(&remap);
+    group->TransferReferenceRemap(transfer);
+    EXPECT_EQ(remap.m_Seen, (std::vector<int32_t>{500, 600, 700}));
+    EXPECT_EQ(group->GetAudioMixer(), 501);
+    ASSERT_EQ(group->GetChildren().size(), 2u);
+    EXPECT_EQ(group->GetChildren()[0].m_InstanceID, 600);
+    EXPECT_EQ(group->GetChildren()[1].m_InstanceID, 701);
+    // A remap that does not write back leaves the references.
+    TableRemap readOnly({{501, 9}});
+    transfer.Init(kNoTransferOptions, false);
+    transfer.SetRemapFunctor(&readOnly);
+    group->TransferReferenceRemap(transfer);
+    EXPECT_EQ(group->GetAudioMixer(), 501);
 }
