@@ -154,30 +154,13 @@ void WriteSeeds(const char* folder)
         StoredConstant empty;
         WriteConstantSeed(folder, "empty", empty);
     }
-    const char* names[] = {"Master", "Music", "SFX"};
-    AudioMixerGroup* groups[3] = {};
-    for (uint32_t g = 0; g < 3; ++g)
-    {
-        groups[g] = static_cast<AudioMixerGroup*>(CreateObjectOfType(AudioMixerGroup::GetClassTypeRecord()));
-        groups[g]->SetName(names[g]);
-        groups[g]->SetGroupID(TestMixer::GroupGUID(g));
-    }
-    groups[0]->AddChild(groups[1]->GetInstanceID());
-    groups[0]->AddChild(groups[2]->GetInstanceID());
-    WriteFuzzSeedFile(folder, "group-master-binary", 1, WriteFuzzRoot(*groups[0], "AudioMixerGroup"));
-    WriteFuzzSeedFile(folder, "group-master-type-checked", 9, WriteFuzzRoot(*groups[0], "AudioMixerGroup"));
-    WriteFuzzSeedFile(folder, "group-leaf-binary", 1, WriteFuzzRoot(*groups[2], "AudioMixerGroup"));
-    for (AudioMixerGroup* group : groups)
-        DestroyObjectInstance(group);
-    for (uint32_t s = 0; s < 2; ++s)
-    {
-        auto* snapshot = static_cast<AudioMixerSnapshot*>(CreateObjectOfType(AudioMixerSnapshot::GetClassTypeRecord()));
-        snapshot->SetName(s == 0 ? "Snapshot" : "Quiet");
-        snapshot->SetSnapshotID(TestMixer::SnapshotGUID(s));
-        WriteFuzzSeedFile(folder, s == 0 ? "snapshot-binary" : "snapshot-quiet-type-checked", s == 0 ? 2 : 10,
-            WriteFuzzRoot(*snapshot, "AudioMixerSnapshot"));
-        DestroyObjectInstance(snapshot);
-    }
+    TestMixerAssets assets;
+    AudioMixerGroup* master = assets.groups[TestMixer::kMaster];
+    WriteFuzzSeedFile(folder, "group-master-binary", 1, WriteFuzzRoot(*master, "AudioMixerGroup"));
+    WriteFuzzSeedFile(folder, "group-master-type-checked", 9, WriteFuzzRoot(*master, "AudioMixerGroup"));
+    WriteFuzzSeedFile(folder, "group-leaf-binary", 1, WriteFuzzRoot(*assets.groups[TestMixer::kSFX], "AudioMixerGroup"));
+    WriteFuzzSeedFile(folder, "snapshot-binary", 2, WriteFuzzRoot(*assets.snapshots[0], "AudioMixerSnapshot"));
+    WriteFuzzSeedFile(folder, "snapshot-quiet-type-checked", 10, WriteFuzzRoot(*assets.snapshots[1], "AudioMixerSnapshot"));
 }
 } // namespace
 

@@ -4,7 +4,10 @@
 #include <initializer_list>
 #include <new>
 
+#include "Modules/Audio/Public/mixer/AudioMixerGroup.h"
+#include "Modules/Audio/Public/mixer/AudioMixerSnapshot.h"
 #include "Runtime/Animation/Blobs/BlobAllocator.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 
 namespace
 {
@@ -159,4 +162,47 @@ bool BuildTestMixerConstant(AudioMixerConstant& c, BlobAllocator& allocator)
         !Fill(allocator, c.exposedParameterIndices, count, {uint32_t(kMusicVolume)}))
         return false;
     return true;
+}
+
+TestMixerAssets::TestMixerAssets(int32_t mixerInstanceID)
+{
+    const char* groupNames[TestMixer::kGroupCount] = {"Master", "Music", "SFX"};
+    for (uint32_t g = 0; g < TestMixer::kGroupCount; ++g)
+    {
+        groups[g] = static_cast<AudioMixerGroup*>(CreateObjectOfType(AudioMixerGroup::GetClassTypeRecord()));
+        if (groups[g] == nullptr)
+            continue;
+        groups[g]->SetName(groupNames[g]);
+        groups[g]->SetGroupID(TestMixer::GroupGUID(g));
+        groups[g]->SetAudioMixer(mixerInstanceID);
+    }
+    if (groups[TestMixer::kMaster] != nullptr)
+    {
+        for (uint32_t g = TestMixer::kMusic; g < TestMixer::kGroupCount; ++g)
+            groups[TestMixer::kMaster]->AddChild(InstanceIDOrZero(groups[g]));
+    }
+    const char* snapshotNames[2] = {"Snapshot", "Quiet"};
+    for (uint32_t s = 0; s < 2; ++s)
+    {
+        snapshots[s] = static_cast<AudioMixerSnapshot*>(CreateObjectOfType(AudioMixerSnapshot::GetClassTypeRecord()));
+        if (snapshots[s] == nullptr)
+            continue;
+        snapshots[s]->SetName(snapshotNames[s]);
+        snapshots[s]->SetSnapshotID(TestMixer::SnapshotGUID(s));
+        snapshots[s]->SetAudioMixer(mixerInstanceID);
+    }
+}
+
+TestMixerAssets::~TestMixerAssets()
+{
+    for (AudioMixerGroup* group : groups)
+    {
+        if (group != nullptr)
+            DestroyObjectInstance(group);
+    }
+    for (AudioMixerSnapshot* snapshot : snapshots)
+    {
+        if (snapshot != nullptr)
+            DestroyObjectInstance(snapshot);
+    }
 }

@@ -58,3 +58,19 @@ GUID SnapshotGUID(uint32_t snapshot);
 /// Fills an empty constant with the test mixer, every array from `allocator`. False when the
 /// allocator refused a block (what was made is then in the constant, to be released).
 bool BuildTestMixerConstant(AudioMixerConstant& constant, BlobAllocator& allocator);
+
+class AudioMixerGroup;
+class AudioMixerSnapshot;
+
+/// The test mixer's group and snapshot assets, named and identified as the constant knows them:
+/// Master holding Music and SFX, "Snapshot" and "Quiet", each naming the mixer `mixerInstanceID`.
+struct TestMixerAssets
+{
+    AudioMixerGroup* groups[TestMixer::kGroupCount] = {};
+    AudioMixerSnapshot* snapshots[2] = {};
+
+    explicit TestMixerAssets(int32_t mixerInstanceID = 0);
+    ~TestMixerAssets();
+    TestMixerAssets(const TestMixerAssets&) = delete;
+    TestMixerAssets& operator=(const TestMixerAssets&) = delete;
+};

@@ -4,8 +4,11 @@
 
 #include <vector>
 
+#include "Modules/Audio/Public/mixer/AudioMixerBlobAllocator.h"
+#include "Modules/Audio/Public/mixer/AudioMixerConstant.h"
 #include "Modules/Audio/Public/mixer/AudioMixerGroup.h"
 #include "Modules/Audio/Public/mixer/AudioMixerSnapshot.h"
+#include "Modules/Audio/Public/mixer/TestMixerConstant.h"
 #include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Objects/Cloning/CloneObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -211,4 +214,35 @@ TEST_F(AudioMixerAssetTest, RemappingVisitsTheMixerThenEveryChildAndWritesBack)
     transfer.SetRemapFunctor(&readOnly);
     group->TransferReferenceRemap(transfer);
     EXPECT_EQ(group->GetAudioMixer(), 501);
+}
+
+// The test mixer's constant and assets agree: the GUIDs of the groups whose paths match a text,
+// looked up from the master asset, give those group assets in tree order.
+TEST_F(AudioMixerAssetTest, TheTestMixersGroupsAreFoundFromTheConstantsMatches)
+{
+    AudioMixerBlobAllocator blobs;
+    AudioMixerConstant constant;
+    ASSERT_TRUE(BuildTestMixerConstant(constant, blobs));
+    {
+        TestMixerAssets assets;
+        struct Case
+        {
+            const char* text;
+            std::vector<uint32_t> groups;
+        };
+        const Case cases[] = {{"Master", {TestMixer::kMaster, TestMixer::kMusic, TestMixer::kSFX}},
+            {"Music", {TestMixer::kMusic}}, {"Nope", {}}};
+        for (const Case& row : cases)
+        {
+            dynamic_array<GUID> guids(kMemTempAlloc);
+            FindAudioMixerGroupsMatching(constant, row.text, guids);
+            dynamic_array<int32_t> found(kMemTempAlloc);
+            assets.groups[TestMixer::kMaster]->CollectGroupsByGUID(guids.data(), guids.size(), found);
+            ASSERT_EQ(found.size(), row.groups.size()) << row.text;
+            for (size_t i = 0; i < found.size(); ++i)
+                EXPECT_EQ(found[i], assets.groups[row.groups[i]]->GetInstanceID()) << row.text;
+        }
+        EXPECT_EQ(assets.snapshots[1]->GetName(), core::string("Quiet"));
+    }
+    ReleaseAudioMixerConstantArrays(constant, blobs);
 }
