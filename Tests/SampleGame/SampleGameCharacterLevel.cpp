@@ -491,11 +491,15 @@ bool WriteSampleGameCharacter(std::vector<Object*>& made, std::vector<Object*>& 
     renderer->SetBones(bones, kSampleGameCharacterBoneCount);
     renderer->SetRootBone(chain[1]);
     renderer->SetQuality(2);
-    renderer->SetUpdateWhenOffscreen(true);
+    // Round the root bone, with room for the bends: culling takes it as it is.
+    renderer->SetLocalAABB(AABB(Vector3f(0.0f, 0.75f, 0.0f), Vector3f(1.5f, 1.5f, 1.5f)));
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(material->GetInstanceID(), 0);
     objects.push_back(renderer);
-    character->Activate();
+    // Each GameObject stores its own active flag, as a game's scenes have them all on.
+    for (Object* object : objects)
+        if (auto* gameObject = dynamic_cast<GameObject*>(object))
+            gameObject->Activate();
 
     std::vector<Object*> cameraObjects;
     GameObject* cameraNode = MakeCharacterNode("Character Camera", nullptr, made, cameraObjects);
