@@ -378,7 +378,14 @@ TEST_F(SampleCharacterTest, DISABLED_EveryLoggedPoseStateAndStepOfTheHeadlessRun
     for (const CharacterFrame& frame : frames)
     {
         SCOPED_TRACE("frame " + std::to_string(frame.frame));
-        EXPECT_EQ(log.states[frame.frame], StateLine(frame));
+        // The hashes exactly; the time as six decimals may round its last digit either way.
+        int logged = 0, hash = 0, next = 0;
+        double time = 0;
+        ASSERT_EQ(std::sscanf(log.states[frame.frame].c_str(), "state frame=%d hash=%d next=%d t=%lf", &logged, &hash, &next, &time), 4)
+            << log.states[frame.frame];
+        EXPECT_EQ(hash, frame.currentHash) << log.states[frame.frame] << " for " << StateLine(frame);
+        EXPECT_EQ(next, frame.nextHash) << log.states[frame.frame] << " for " << StateLine(frame);
+        EXPECT_NEAR(time, double(frame.normalizedTime), 1.5e-6) << log.states[frame.frame] << " for " << StateLine(frame);
         auto& poses = log.poses[frame.frame];
         ASSERT_EQ(poses.size(), std::size(kLoggedBones));
         for (size_t bone = 0; bone < std::size(kLoggedBones); ++bone)
