@@ -18,14 +18,6 @@
 
 namespace
 {
-// The character level's objects from kSampleGameCharacterPathID on, in the order of the list.
-void MapSampleGameCharacterObjects(SerializedFileFixture& fixture, const std::vector<Object*>& objects)
-{
-    int64_t pathID = kSampleGameCharacterPathID;
-    for (Object* object : objects)
-        fixture.MapReference(object->GetInstanceID(), 0, pathID++);
-}
-
 template<class Class>
 Class* MakeAnimationLevelObject(std::vector<Object*>& made)
 {
@@ -120,11 +112,10 @@ bool WriteSampleGameAnimationLevel(SerializedFileFixture& fixture, std::vector<O
     for (Object* object : objects)
         fixture.AddObject(*object, pathID++);
     std::vector<Object*> character;
-    if (!WriteSampleGamePropeller(fixture, made, character, error) ||
-        (withCharacter && !WriteSampleGameCharacter(made, character, error)))
+    if (!WriteSampleGamePropeller(fixture, made, character, error))
         return false;
-    // Mapped first, then stored: their references point at one another.
-    MapSampleGameCharacterObjects(fixture, character);
+    if (withCharacter)
+        return WriteSampleGameCharacter(fixture, made, character, error);
     pathID = kSampleGameCharacterPathID;
     for (Object* object : character)
         fixture.AddObject(*object, pathID++);

@@ -34,6 +34,7 @@
 
 class Animation;
 class Object;
+struct SerializedFileFixture;
 
 constexpr int64_t kSampleGameCharacterPathID = 9700;
 constexpr int32_t kSampleGameCharacterLayer = 8;
@@ -103,9 +104,14 @@ constexpr float kSampleGameCharacterWobbleLength = 1.0f;
 bool WriteSampleGameCharacterTable(const char* path, std::string* error);
 
 /// The writers of the level's objects, for the animation level's writer (they are the animation
-/// module's objects): every object made goes to `made`, every object to store to `objects` (the
-/// caller maps and adds them in that order). False with `error` set when one could not be made.
-bool WriteSampleGameCharacter(std::vector<Object*>& made, std::vector<Object*>& objects, std::string& error);
+/// module's objects): every object made goes to `made`, every object to store to `objects`, which
+/// are stored from kSampleGameCharacterPathID on in that order. WriteSampleGameCharacter appends
+/// the character's objects to those `objects` holds already, maps and stores them all; false with
+/// `error` set when one could not be made.
+bool WriteSampleGameCharacter(SerializedFileFixture& fixture, std::vector<Object*>& made, std::vector<Object*>& objects,
+    std::string& error);
+/// Maps `objects` to their path IDs from kSampleGameCharacterPathID on.
+void MapSampleGameCharacterObjects(SerializedFileFixture& fixture, const std::vector<Object*>& objects);
 /// Adds the spin and wobble clips to the Propeller's Animation.
 bool WriteSampleGameCharacterClipsOnPropeller(Animation& animation, std::vector<Object*>& made, std::vector<Object*>& objects,
     std::string& error);

@@ -402,6 +402,13 @@ GameObject* MakeCharacterNode(const char* name, Transform* father, std::vector<O
 }
 } // namespace
 
+void MapSampleGameCharacterObjects(SerializedFileFixture& fixture, const std::vector<Object*>& objects)
+{
+    int64_t pathID = kSampleGameCharacterPathID;
+    for (Object* object : objects)
+        fixture.MapReference(object->GetInstanceID(), 0, pathID++);
+}
+
 bool WriteSampleGameCharacterClipsOnPropeller(Animation& animation, std::vector<Object*>& made, std::vector<Object*>& objects,
     std::string& error)
 {
@@ -416,7 +423,8 @@ bool WriteSampleGameCharacterClipsOnPropeller(Animation& animation, std::vector<
     return true;
 }
 
-bool WriteSampleGameCharacter(std::vector<Object*>& made, std::vector<Object*>& objects, std::string& error)
+bool WriteSampleGameCharacter(SerializedFileFixture& fixture, std::vector<Object*>& made, std::vector<Object*>& objects,
+    std::string& error)
 {
     GameObject* character = MakeCharacterNode("Character", nullptr, made, objects);
     Transform* father = character->GetTransform();
@@ -454,7 +462,8 @@ bool WriteSampleGameCharacter(std::vector<Object*>& made, std::vector<Object*>& 
         controller->EditAnimationClips().push_back(clip->GetInstanceID());
         objects.push_back(clip);
     }
-    // The controller's constant lives in its own arena, so it goes with the controller.
+    // The controller's constant lives in its own arena, so it goes with the controller; the
+    // builder empties the records it made when it goes, so it stays until they are stored.
     BuiltController constant(CharacterControllerBuild(), controller->EditArena());
     constant.Constant().m_LayerArray[0]->m_Binding = NameHash("Base Layer");
     controller->SetControllerConstant(&constant.Constant(), 0);
@@ -521,6 +530,12 @@ bool WriteSampleGameCharacter(std::vector<Object*>& made, std::vector<Object*>& 
     cameraObjects.push_back(camera);
     cameraNode->Activate();
     objects.insert(objects.end(), cameraObjects.begin(), cameraObjects.end());
+    // Mapped first, then stored: their references point at one another.
+    MapSampleGameCharacterObjects(fixture, objects);
+    int64_t pathID = kSampleGameCharacterPathID;
+    for (Object* object : objects)
+        fixture.AddObject(*object, pathID++);
+    controller->SetControllerConstant(nullptr, 0);
     return true;
 }
 
