@@ -69,8 +69,11 @@ struct GfxSceneContext
     std::vector<double> clockTimes;
     /// The sample-game and physics-scene scenes' exported table (--table).
     std::string tablePath;
-    /// The physics-scene scene's poses of the bodies (--poses).
+    /// The physics-scene scene's poses of the bodies, the animated-character scene's player log
+    /// (--poses).
     std::string posesPath;
+    /// The animated-character scene's logged frame (--frame; -1 when not given).
+    int32_t posesFrame = -1;
     /// The particles scene's read-back particle records (--particles): drawn by the harness alone.
     std::string particlesPath;
     /// The sample-game scenes on GL: how often the frame is drawn again, timed, after the one read

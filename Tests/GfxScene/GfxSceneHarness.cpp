@@ -10,7 +10,8 @@
 //                   [--xr-view eyes|distortion|splash]                      (scene "xr")
 //                   [--clock T1,T2,...]                                     (scenes "splash", "xr" splash)
 //                   [--table FILE]                                          (scenes "sample-game", "physics-scene", "particles")
-//                   [--poses FILE]                                          (scene "physics-scene")
+//                   [--poses FILE]                                          (scenes "physics-scene", "animated-character")
+//                   [--frame N]                                             (scene "animated-character")
 //                   [--particles FILE]                                      (scene "particles")
 //                   [--reference-frames N]                                  (GL "sample-game", "sample-game-lit")
 //                   [--job-workers N]                                       (scenes "srp", "gi-box", "gi-disc")
@@ -97,6 +98,7 @@ void PrintUsage()
         "       splash: [--clock T1,T2,...] (seconds, one frame each)\n"
         "       sample-game: --table FILE (the sample game writer's exported table)\n"
         "       physics-scene: --table FILE (the physics game writer's exported table) --poses FILE (the bodies' poses)\n"
+        "       animated-character: --table FILE (the character level's table) --poses FILE (the player's log) --frame N\n"
         "       particles: [--particles FILE] (draws the particle records a game's probe read back, by the harness's own path)\n"
         "       particles: --table FILE --particles FILE (builds and draws the table's systems, compares their storage with the\n"
         "                  records and draws those as the reference)\n"
@@ -301,6 +303,17 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
             options.table = argv[++i];
         else if (argument == "--poses")
             options.poses = argv[++i];
+        else if (argument == "--frame")
+        {
+            char* end = nullptr;
+            const long value = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || value < 1 || value > 1000000)
+            {
+                std::fprintf(stderr, "QueltGfxScene: --frame wants 1..1000000\n");
+                return false;
+            }
+            options.posesFrame = int32_t(value);
+        }
         else if (argument == "--particles")
             options.particles = argv[++i];
         else if (argument == "--reference-frames")
@@ -535,6 +548,7 @@ int RunScene(const HarnessOptions& options, const GfxScene& scene)
         context.clockTimes = options.clockTimes;
         context.tablePath = options.table;
         context.posesPath = options.poses;
+        context.posesFrame = options.posesFrame;
         context.particlesPath = options.particles;
         context.referenceFrames = options.referenceFrames;
         context.jobWorkers = options.jobWorkers;

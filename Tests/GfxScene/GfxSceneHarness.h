@@ -40,8 +40,10 @@ struct HarnessOptions
     std::vector<double> clockTimes;
     /// --table: the sample-game scene's exported table.
     std::string table;
-    /// physics-scene: the bodies' poses (--poses).
+    /// physics-scene: the bodies' poses (--poses); animated-character: the player's log of them.
     std::string poses;
+    /// animated-character: the logged frame to draw (--frame; -1 when not given).
+    int32_t posesFrame = -1;
     /// particles: the particle records to draw in place of the scene's own systems (--particles).
     std::string particles;
     int32_t referenceFrames = 0;

@@ -277,6 +277,7 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
         context.clockTimes = options.clockTimes;
         context.tablePath = options.table;
         context.posesPath = options.poses;
+        context.posesFrame = options.posesFrame;
         context.particlesPath = options.particles;
         context.jobWorkers = options.jobWorkers;
         context.commandNoOps = options.commandNoOps;

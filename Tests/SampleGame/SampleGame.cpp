@@ -355,14 +355,6 @@ constexpr float kSampleGameShadowCascade2Split = 1.0f / 3.0f;
 constexpr float kSampleGameAmbient[3] = {0.212f, 0.227f, 0.259f};
 
 // A mesh's vertices (position, normal, uv0) and triangles.
-struct SampleGameMeshData
-{
-    std::vector<float> positions;
-    std::vector<float> normals;
-    std::vector<float> uvs;
-    std::vector<uint16_t> indices;
-};
-
 // Quads of four corners (corner bit 0 along the first axis, bit 1 along the second), each two
 // triangles.
 void AddSampleGameQuadIndices(SampleGameMeshData& mesh, uint16_t quads)
@@ -1077,7 +1069,6 @@ constexpr int32_t kSampleGameNormalChannel = 1;
 constexpr int32_t kSampleGameTexCoord0Channel = 3;
 constexpr uint32_t kSampleGameMeshChannels = (1u << 0) | (1u << kSampleGameNormalChannel) | (1u << kSampleGameTexCoord0Channel);
 // Stands for the level's shader while the materials naming it are written.
-constexpr int32_t kSampleGameShaderStandIn = 0x3d000001;
 // Stands for the terrain level's tree shader while the tree's material is written.
 constexpr int32_t kSampleGameTreeShaderStandIn = 0x3d000003;
 // Stands for the Wind Tree's shader (the tree imposter fixture, which needs no terrain's bend).
@@ -1097,27 +1088,9 @@ void WriteSampleGameChannel(VertexData& data, int32_t channelIndex, const std::v
 
 Mesh* MakeSampleGameMesh(const SampleGameDrawnMesh& drawn, std::vector<Object*>& made)
 {
-    const SampleGameMeshData data = SampleGameMesh(drawn);
     auto* mesh = MakeSampleGameObject<Mesh>(made);
     mesh->SetName(drawn.plane ? "Plane" : "Cube");
-    const uint32_t vertexCount = uint32_t(data.positions.size() / 3);
-    mesh->ResizeVertices(vertexCount, kSampleGameMeshChannels);
-    VertexData& vertices = mesh->GetGeometry().m_VertexData;
-    WriteSampleGameChannel(vertices, 0, data.positions, 3);
-    WriteSampleGameChannel(vertices, kSampleGameNormalChannel, data.normals, 3);
-    WriteSampleGameChannel(vertices, kSampleGameTexCoord0Channel, data.uvs, 2);
-    dynamic_array<uint8_t> indices(kMemVertexData);
-    indices.resize_uninitialized(data.indices.size() * sizeof(uint16_t));
-    std::memcpy(indices.data(), data.indices.data(), indices.size());
-    dynamic_array<SubMesh> subMeshes;
-    SubMesh subMesh;
-    subMesh.indexCount = uint32_t(data.indices.size());
-    subMesh.vertexCount = vertexCount;
-    subMesh.localAABB = SampleGameMeshBounds(drawn);
-    subMeshes.push_back(subMesh);
-    mesh->SetIndexData(indices, subMeshes);
-    mesh->GetGeometry().m_SubMeshes[0].localAABB = SampleGameMeshBounds(drawn);
-    mesh->SetBounds(SampleGameMeshBounds(drawn));
+    FillSampleGameMesh(*mesh, SampleGameMesh(drawn), SampleGameMeshBounds(drawn));
     return mesh;
 }
 
@@ -1184,6 +1157,8 @@ bool AddSampleGameDrawnObjects(SerializedFileFixture& fixture, const std::vector
             return false;
         textures.push_back(texture);
         add(*texture);
+        if (std::strcmp(entry.name, "White") == 0)
+            fixture.MapReference(kSampleGameWhiteTextureStandIn, 0, objects.back().second);
     }
     for (const SampleGameDrawnMesh& drawn : kSampleGameDrawnMeshes)
     {
@@ -1267,6 +1242,28 @@ bool AddSampleGameDrawnObjects(SerializedFileFixture& fixture, const std::vector
 }
 
 } // namespace
+
+void FillSampleGameMesh(Mesh& mesh, const SampleGameMeshData& data, const AABB& bounds)
+{
+    const uint32_t vertexCount = uint32_t(data.positions.size() / 3);
+    mesh.ResizeVertices(vertexCount, kSampleGameMeshChannels);
+    VertexData& vertices = mesh.GetGeometry().m_VertexData;
+    WriteSampleGameChannel(vertices, 0, data.positions, 3);
+    WriteSampleGameChannel(vertices, kSampleGameNormalChannel, data.normals, 3);
+    WriteSampleGameChannel(vertices, kSampleGameTexCoord0Channel, data.uvs, 2);
+    dynamic_array<uint8_t> indices(kMemVertexData);
+    indices.resize_uninitialized(data.indices.size() * sizeof(uint16_t));
+    std::memcpy(indices.data(), data.indices.data(), indices.size());
+    dynamic_array<SubMesh> subMeshes;
+    SubMesh subMesh;
+    subMesh.indexCount = uint32_t(data.indices.size());
+    subMesh.vertexCount = vertexCount;
+    subMesh.localAABB = bounds;
+    subMeshes.push_back(subMesh);
+    mesh.SetIndexData(indices, subMeshes);
+    mesh.GetGeometry().m_SubMeshes[0].localAABB = bounds;
+    mesh.SetBounds(bounds);
+}
 
 double SampleGameTerrainSurface(double u, double v)
 {
@@ -1975,8 +1972,8 @@ bool AddSampleGameGIRoom(SerializedFileFixture& fixture, const std::string& giFo
 // `scriptClasses` empty: the scene carries no scripts. Empty with `error` set when a program of
 // the drawn scene's shader could not be encoded.
 std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const std::vector<std::string>& scriptClasses,
-    bool withTerrain, bool withTilemap, bool withNavigation, bool withPlayables, bool withAnimation, bool withParticleSystems,
-    bool litMaterials, const std::string& giFolder, std::string& error)
+    bool withTerrain, bool withTilemap, bool withNavigation, bool withPlayables, bool withAnimation, bool withCharacter,
+    bool withParticleSystems, bool litMaterials, const std::string& giFolder, std::string& error)
 {
     SerializedFileFixture fixture = SampleGameFixture();
     const bool withScripts = !scriptClasses.empty();
@@ -2049,7 +2046,7 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const st
         AddSampleGameNavigation(fixture, made);
     if (withPlayables && withScripts)
         AddSampleGamePlayables(fixture, made);
-    if (withAnimation && withScripts && !AddSampleGameAnimationLevel(fixture, made, error))
+    if (withAnimation && withScripts && !AddSampleGameAnimationLevel(fixture, made, withCharacter && scene.drawn, error))
     {
         DestroyObjectsTogether(made);
         return {};
@@ -2090,7 +2087,7 @@ SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, const std
         std::vector<uint8_t> level = WriteSampleGameLevel(kSampleGameScenes[i],
             options.withScripts && i == 0 ? scriptClasses : std::vector<std::string>(), options.withTerrain && i == 0,
             options.withTilemap && i == 0, options.withNavigation && i == 0, options.withPlayables && i == 0,
-            options.withAnimation && i == 0, options.withParticleSystems && i == 0, options.litMaterials,
+            options.withAnimation && i == 0, options.withCharacter, options.withParticleSystems && i == 0, options.litMaterials,
             options.withGI && i == 0 ? SampleGameSceneGIFolder(kSampleGameScenes[i], dataFolder) : std::string(), error);
         if (level.empty())
             return {};
@@ -2144,14 +2141,14 @@ void SetSampleGameAnimationLevelWriter(SampleGameAnimationLevelWriter writer)
     gSampleGameAnimationLevelWriter = writer;
 }
 
-bool AddSampleGameAnimationLevel(SerializedFileFixture& fixture, std::vector<Object*>& made, std::string& error)
+bool AddSampleGameAnimationLevel(SerializedFileFixture& fixture, std::vector<Object*>& made, bool withCharacter, std::string& error)
 {
     if (gSampleGameAnimationLevelWriter == nullptr)
     {
         error = "the animation level is written only by programs that link the animation module";
         return false;
     }
-    return gSampleGameAnimationLevelWriter(fixture, made, error);
+    return gSampleGameAnimationLevelWriter(fixture, made, withCharacter, error);
 }
 
 std::string SampleGameGIDataFolder(const std::string& dataFolder)

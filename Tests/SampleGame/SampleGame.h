@@ -27,7 +27,9 @@
 #include <string>
 #include <vector>
 
+class Mesh;
 class Object;
+struct AABB;
 struct SerializedFileFixture;
 
 struct SampleGameOptions
@@ -194,6 +196,10 @@ struct SampleGameOptions
     /// camera for the "AnimTint" script, which the scripts' list must name to run (in place of
     /// the Player's, which quits too soon).
     bool withAnimation = false;
+    /// With the animation level and scripts: the animated character level as well
+    /// (Tests/SampleGame/SampleGameCharacter.h), whose "Character" script the scripts' list names
+    /// to run it (in place of the Player's, which quits too soon).
+    bool withCharacter = false;
     /// The real-time GI level: the first scene also holds a room lit by the real-time GI
     /// (kSampleGameGIRoomMin to kSampleGameGIRoomMax, closed but for a window's slot in its +x wall
     /// that the Sun shines through), its surfaces on the GI-lit fixture shader "Test/GILit" (stored
@@ -302,9 +308,26 @@ constexpr int64_t kSampleGameAnimationPathID = 9500;
 /// could not be made. Its objects are the animation module's, which only some of the programs that
 /// write the game link: those compile Tests/SampleGame/SampleGameAnimationLevel.cpp, which installs
 /// the writer at start-up; elsewhere the level is refused with an error.
-using SampleGameAnimationLevelWriter = bool (*)(SerializedFileFixture& fixture, std::vector<Object*>& made, std::string& error);
+/// `withCharacter` adds the animated character level.
+using SampleGameAnimationLevelWriter = bool (*)(SerializedFileFixture& fixture, std::vector<Object*>& made, bool withCharacter,
+    std::string& error);
 void SetSampleGameAnimationLevelWriter(SampleGameAnimationLevelWriter writer);
-bool AddSampleGameAnimationLevel(SerializedFileFixture& fixture, std::vector<Object*>& made, std::string& error);
+bool AddSampleGameAnimationLevel(SerializedFileFixture& fixture, std::vector<Object*>& made, bool withCharacter, std::string& error);
+/// The instance IDs that stand for the drawn scene's unlit shader and its white texture in the
+/// first scene's file (mapped with the drawn objects), for the materials of the levels beside it.
+constexpr int32_t kSampleGameShaderStandIn = 0x3d000001;
+constexpr int32_t kSampleGameWhiteTextureStandIn = 0x3d000009;
+/// A mesh's vertices (positions, normals and uvs, flat), its 16-bit triangle list.
+struct SampleGameMeshData
+{
+    std::vector<float> positions;
+    std::vector<float> normals;
+    std::vector<float> uvs;
+    std::vector<uint16_t> indices;
+};
+/// Gives `mesh` the game's vertex layout (position, normal, uv), the data and one sub-mesh with
+/// the bounds.
+void FillSampleGameMesh(Mesh& mesh, const SampleGameMeshData& data, const AABB& bounds);
 /// The animation level's drawn cube "Tint" (of side kSampleGameTintSide, on the white texture and
 /// the game's unlit shader, "Sample/Unlit"): 2 units in front of the camera along its view,
 /// turned as the camera is; the middle of the view shows its material colour kSampleGameTintColor,

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Tests/SampleGame/SampleGame.h"
+#include "Tests/SampleGame/SampleGameCharacter.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -26,8 +27,10 @@ Class* MakeAnimationLevelObject(std::vector<Object*>& made)
 }
 
 // "Propeller" from kSampleGamePropellerPathID: its GameObject, the Transform, an Animation left for
-// the script to play, and its looping clip with the x curve and the one event.
-bool WriteSampleGamePropeller(SerializedFileFixture& fixture, std::vector<Object*>& made)
+// the script to play, and its looping clip with the x curve and the one event; the character
+// level's spin and wobble clips after them (from kSampleGameCharacterPathID).
+bool WriteSampleGamePropeller(SerializedFileFixture& fixture, std::vector<Object*>& made, std::vector<Object*>& character,
+    std::string& error)
 {
     auto* propeller = MakeAnimationLevelObject<GameObject>(made);
     propeller->SetName("Propeller");
@@ -59,6 +62,8 @@ bool WriteSampleGamePropeller(SerializedFileFixture& fixture, std::vector<Object
     animation->SetWrapMode(kWrapLoop);
     animation->SetDefaultClip(clip->GetInstanceID());
     animation->AddClip(*clip, kSampleGamePropellerClipName);
+    if (!WriteSampleGameCharacterClipsOnPropeller(*animation, made, character, error))
+        return false;
     propeller->AppendComponentWithoutAttach(*animation);
     animation->SetEnabled(true);
     propeller->Activate();
@@ -66,6 +71,7 @@ bool WriteSampleGamePropeller(SerializedFileFixture& fixture, std::vector<Object
     int64_t pathID = kSampleGamePropellerPathID;
     for (Object* object : objects)
         fixture.MapReference(object->GetInstanceID(), 0, pathID++);
+    MapSampleGameCharacterObjects(fixture, character);
     pathID = kSampleGamePropellerPathID;
     for (Object* object : objects)
         fixture.AddObject(*object, pathID++);
@@ -74,7 +80,7 @@ bool WriteSampleGamePropeller(SerializedFileFixture& fixture, std::vector<Object
 
 // "Cube" from kSampleGameAnimationPathID: its GameObject, the Transform, an Animation that leaves
 // playing to the script and its default clip, whose rotation curve the file carries packed.
-bool WriteSampleGameAnimationLevel(SerializedFileFixture& fixture, std::vector<Object*>& made, std::string&)
+bool WriteSampleGameAnimationLevel(SerializedFileFixture& fixture, std::vector<Object*>& made, bool withCharacter, std::string& error)
 {
     auto* cube = MakeAnimationLevelObject<GameObject>(made);
     cube->SetName("Cube");
@@ -105,7 +111,15 @@ bool WriteSampleGameAnimationLevel(SerializedFileFixture& fixture, std::vector<O
     pathID = kSampleGameAnimationPathID;
     for (Object* object : objects)
         fixture.AddObject(*object, pathID++);
-    return WriteSampleGamePropeller(fixture, made);
+    std::vector<Object*> character;
+    if (!WriteSampleGamePropeller(fixture, made, character, error))
+        return false;
+    if (withCharacter)
+        return WriteSampleGameCharacter(fixture, made, character, error);
+    pathID = kSampleGameCharacterPathID;
+    for (Object* object : character)
+        fixture.AddObject(*object, pathID++);
+    return true;
 }
 
 const bool kInstalled = (SetSampleGameAnimationLevelWriter(&WriteSampleGameAnimationLevel), true);

@@ -3,7 +3,7 @@
 //     QueltSampleGameWriter [DATA_FOLDER] [--archive] [--incompatible] [--scripts] [--splash] [--terrain] [--lit] [--gi]
 //                           [--playables] [--animation] [--particles]
 //                           [--company NAME] [--product NAME] [--export-table FILE]
-//                           [--pipeline ASSEMBLY NAMESPACE.CLASS]
+//                           [--export-animation-table FILE] [--pipeline ASSEMBLY NAMESPACE.CLASS]
 //
 // It starts the engine core as the player does (command line, the main thread's allocators, the
 // file system, the registered initialisations) and registers every class, writes the game and
@@ -11,14 +11,16 @@
 // on "Sample/Lit" (SampleGame.h); --gi adds the real-time GI room, its lightmap settings and its
 // precomputed GI data to the first scene (with --scripts, the script that watches it); --pipeline (with --scripts) carries ASSEMBLY and has the graphics
 // settings name an asset of its pipeline asset class NAMESPACE.CLASS; --export-table writes the main scene's drawn part as a plain
-// table (and its textures' bytes beside it) for the references, with or without the game. Exit status 0 when everything asked
-// for was written, 1 otherwise.
+// table (and its textures' bytes beside it) for the references, with or without the game. --animation writes the animated
+// character game (its "CharacterDriver" script alone, Tests/SampleGame/SampleGameCharacter.h) and --export-animation-table
+// its table. Exit status 0 when everything asked for was written, 1 otherwise.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "Runtime/Player/Startup/EngineTool.h"
 #include "Tests/SampleGame/SampleGame.h"
+#include "Tests/SampleGame/SampleGameCharacter.h"
 
 namespace
 {
@@ -26,11 +28,12 @@ constexpr const char* kSampleGameWriterUsage =
     "usage: QueltSampleGameWriter [DATA_FOLDER] [--archive] [--incompatible] [--scripts] [--splash] [--terrain] [--lit] [--gi]"
     " [--playables] [--animation] [--particles]"
     " [--company NAME]"
-    " [--product NAME] [--export-table FILE] [--pipeline ASSEMBLY NAMESPACE.CLASS]\n";
+    " [--product NAME] [--export-table FILE] [--export-animation-table FILE] [--pipeline ASSEMBLY NAMESPACE.CLASS]\n";
 
 // False (with the usage printed) for an argument it does not know.
 // At least a data folder or a table to write.
-bool ParseSampleGameWriterArguments(int argc, char** argv, std::string& folder, std::string& table, SampleGameOptions& options)
+bool ParseSampleGameWriterArguments(int argc, char** argv, std::string& folder, std::string& table, std::string& animationTable,
+    SampleGameOptions& options)
 {
     bool known = true;
     for (int i = 1; i < argc; ++i)
@@ -53,8 +56,14 @@ bool ParseSampleGameWriterArguments(int argc, char** argv, std::string& folder, 
             options.withGI = true;
         else if (std::strcmp(argument, "--playables") == 0)
             options.withPlayables = true;
+        // The animated character's game is its driver's alone: it comes with the scripts.
         else if (std::strcmp(argument, "--animation") == 0)
+        {
             options.withAnimation = true;
+            options.withCharacter = true;
+            options.withScripts = true;
+            options.scriptClasses = {"CharacterDriver"};
+        }
         // The particle level is its script's alone: it comes with the scripts.
         else if (std::strcmp(argument, "--particles") == 0)
         {
@@ -67,6 +76,8 @@ bool ParseSampleGameWriterArguments(int argc, char** argv, std::string& folder, 
             options.productName = argv[++i];
         else if (std::strcmp(argument, "--export-table") == 0 && hasValue)
             table = argv[++i];
+        else if (std::strcmp(argument, "--export-animation-table") == 0 && hasValue)
+            animationTable = argv[++i];
         else if (std::strcmp(argument, "--pipeline") == 0 && i + 2 < argc && std::strrchr(argv[i + 2], '.') != nullptr)
         {
             options.renderPipelineAssembly = argv[++i];
@@ -80,7 +91,7 @@ bool ParseSampleGameWriterArguments(int argc, char** argv, std::string& folder, 
         else
             known = false, i = argc;
     }
-    const bool valid = known && (!folder.empty() || !table.empty());
+    const bool valid = known && (!folder.empty() || !table.empty() || !animationTable.empty());
     if (!valid)
         std::fputs(kSampleGameWriterUsage, stderr);
     return valid;
@@ -91,11 +102,13 @@ int main(int argc, char** argv)
 {
     std::string folder;
     std::string table;
+    std::string animationTable;
     SampleGameOptions options;
-    if (!ParseSampleGameWriterArguments(argc, argv, folder, table, options))
+    if (!ParseSampleGameWriterArguments(argc, argv, folder, table, animationTable, options))
         return 1;
 
     return RunEngineTool(argc, argv, "QueltSampleGameWriter", [&](std::string& error) {
-        return (folder.empty() || WriteSampleGame(folder, options, &error)) && (table.empty() || WriteSampleGameSceneTable(table, &error));
+        return (folder.empty() || WriteSampleGame(folder, options, &error)) && (table.empty() || WriteSampleGameSceneTable(table, &error)) &&
+               (animationTable.empty() || WriteSampleGameCharacterTable(animationTable.c_str(), &error));
     });
 }
