@@ -16,7 +16,13 @@
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 
 static_assert(!std::is_abstract_v<AvatarMask>, "scripts and files create masks");
-QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(AvatarMask, 319, &AvatarMask::InitializeClass, nullptr, nullptr)
+// The animation module's registration registers the class, in the module's class order.
+QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(AvatarMask, 319)
+
+void AvatarMask::RegisterClass()
+{
+    RegisterCatalogueClass(319, &AvatarMask::CreateInstance, int32_t(sizeof(AvatarMask)), ClassCallbacks{&AvatarMask::InitializeClass, nullptr, nullptr});
+}
 
 template<>
 struct SerializeTraits<AvatarMaskTransformEntry>
