@@ -5,7 +5,12 @@
 // layers, zero state records, human scale 1. Its reporters are silent. Main thread.
 #include <cstdint>
 
+#include "Runtime/Animation/AnimationPlayables/AnimationPlayableAllocator.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationPlayableOutput.h"
+#include "Runtime/Animation/Avatar/AnimatorOutputEvaluation.h"
 #include "Runtime/Animation/Controllers/AnimatorControllerParameter.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Objects/Links/ObjectLinkList.h"
 #include "Runtime/Animation/Recorder/AnimatorRecorder.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -17,8 +22,21 @@
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 #include "Runtime/Playables/Graph/PlayableHandle.h"
 
+class AnimationClip;
+class AnimatorControllerPlayable;
 class Avatar;
 struct AnimationClipStats;
+struct AnimationSetBindings;
+struct AnimatorBindingSet;
+struct AvatarConstant;
+struct AvatarInput;
+struct AvatarMemory;
+struct AvatarOutput;
+struct AvatarWorkspace;
+struct BoundTransformSet;
+struct ValueArray;
+struct ValueArrayConstant;
+struct ValueArrayMask;
 class RuntimeAnimatorController;
 class Transform;
 
@@ -64,12 +82,97 @@ struct AnimatorStateInfoRecord
     int32_t loop;
 };
 
-class Animator : public Behaviour
+/// One evaluation of an Animator: the avatar part (constant, frame input, pose memory, scratch,
+/// pose output, bound transforms) and the curve bindings with the animation set they were built
+/// from. The main record drives the frame; a second one serves clip sampling only.
+struct AnimatorEvaluation
+{
+    /// The Avatar's constant, or one built here for a bare hierarchy (then owned).
+    AvatarConstant* m_AvatarConstant = nullptr;
+    /// Delta time, target, feet pivot and the per-frame flags.
+    AvatarInput* m_FrameInput = nullptr;
+    /// The evaluated skeleton pose, motion and human pose.
+    AvatarOutput* m_PoseMemory = nullptr;
+    /// Root xform, pivot weight, first-evaluation and global-pose-ready flags.
+    AvatarMemory* m_Scratch = nullptr;
+    /// The skeleton pose evaluation writes and the IK and write-pending flags.
+    AvatarWorkspace* m_PoseOutput = nullptr;
+    BoundTransformSet* m_BoundTransforms = nullptr;
+    bool m_OwnsConstant = false;
+    /// Set as the last step of building the avatar part.
+    bool m_Built = false;
+    BlobAllocator* m_BlobAllocator = nullptr;
+    /// Null while not bound.
+    AnimatorBindingSet* m_CurveBindings = nullptr;
+    MemLabelIdentifier m_AnimationSetLabel = kMemAnimation;
+    /// Frees the animation set; null when the set belongs to the controller.
+    void (*m_AnimationSetRelease)(AnimationSetBindings* set, BlobAllocator& allocator) = nullptr;
+    AnimationSetBindings* m_AnimationSet = nullptr;
+    /// Allocator of the curve bindings and clip binding sets.
+    BlobAllocator* m_SecondAllocator = nullptr;
+    /// Main record: the last scheduled evaluation job.
+    JobFence m_Fence;
+    /// Sampling record: the sampled clip's binding set and its memory.
+    void* m_ClipBindingSet = nullptr;
+    void* m_ClipBindingMemory = nullptr;
+};
+
+/// An output of any graph whose target is the Animator, with the source it had when bound.
+struct AnimatorBoundOutput
+{
+    PlayableOutputHandle m_Output;
+    PlayableHandle m_SourcePlayable;
+    int32_t m_SourcePort = 0;
+};
+
+/// What the Animator hands to every playable bound to it; refilled on every bind.
+struct AnimatorPlayableContext
+{
+    const ValueArrayConstant* m_BindingConstant = nullptr;
+    ValueArray* m_BindingValues = nullptr;
+    ValueArrayMask* m_BindingMask = nullptr;
+    const AvatarConstant* m_AvatarConstant = nullptr;
+    const AnimationSetBindings* m_AnimationSet = nullptr;
+    ValueArray* m_AnimationSetValues = nullptr;
+    ValueArray* m_AnimationSetDefaults = nullptr;
+    int32_t m_RootPositionIndex = -1;
+    int32_t m_RootRotationIndex = -1;
+    int32_t m_RootScaleIndex = -1;
+    bool m_HasRootCurves = false;
+    bool m_BindingsDriveRootMotion = false;
+    bool m_GenericWithRootMotion = false;
+    bool m_IsHuman = false;
+    bool m_LayersAffectMassCenter = false;
+    /// Every bound output of weight above 0 holds a motion-to-delta conversion playable.
+    bool m_MotionToDelta = false;
+    /// The settings the playables' evaluation and memory preparation read.
+    AnimatorEvaluationSettings m_Settings;
+    class Animator* m_Animator = nullptr;
+};
+
+/// The Animator's state flags.
+enum AnimatorStateFlag : uint32_t
+{
+    kAnimatorInRootMotionPass = 1u << 1,
+    kAnimatorInIKPass = 1u << 2,
+    kAnimatorFiringEvents = 1u << 3,
+    kAnimatorInFinalWritePass = 1u << 4,
+    kAnimatorSamplingClip = 1u << 5,
+    kAnimatorBeingRebuilt = 1u << 6,
+};
+
+/// The name hash of the Animator's own output ("AnimatorOuput", spelt as files and tools know it).
+inline constexpr uint32_t kAnimatorOutputNameHash = 0x2E09C37Cu;
+
+class Animator : public Behaviour, public AnimationOutputTarget
 {
     QUELT_DECLARE_OBJECT_CLASS(Animator, Behaviour)
 
 public:
-    Animator(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode), m_Recorder(label) {}
+    Animator(MemLabelIdentifier label, ObjectCreationMode mode)
+        : Behaviour(label, mode), m_EvaluationAllocator(label), m_Recorder(label)
+    {
+    }
 
     /// The behaviour's fields, then "m_Avatar", "m_Controller", "m_CullingMode", "m_UpdateMode",
     /// "m_ApplyRootMotion", "m_LinearVelocityBlending", "m_HasTransformHierarchy",
@@ -88,7 +191,7 @@ public:
     void SetApplyRootMotion(bool value) { m_ApplyRootMotion = value; }
     bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
     void SetLinearVelocityBlending(bool value) { m_LinearVelocityBlending = value; }
-    int32_t GetUpdateMode() const { return m_UpdateMode; }
+    int32_t GetUpdateMode() const override { return m_UpdateMode; }
     void SetUpdateMode(int32_t mode) { m_UpdateMode = mode; }
     int32_t GetCullingMode() const { return m_CullingMode; }
     void SetCullingMode(int32_t mode) { m_CullingMode = mode; }
@@ -265,18 +368,76 @@ public:
     int32_t GetRecorderMode() const { return m_RecorderMode; }
     const AnimatorRecorder& GetRecorder() const { return m_Recorder; }
 
+    // What the graph, update, parameter and IK code share of the Animator.
+
+    /// Every controller playable reachable from the bound outputs, collected on each bind.
+    const dynamic_array<AnimatorControllerPlayable*>& GetControllerPlayables() const { return m_ControllerPlayables; }
+    const dynamic_array<AnimatorBoundOutput>& GetBoundOutputs() const { return m_BoundOutputs; }
+    AnimatorEvaluation& GetEvaluation() { return m_Evaluation; }
+    const AnimatorEvaluation& GetEvaluation() const { return m_Evaluation; }
+    AnimatorEvaluation& GetSamplingEvaluation() { return m_SamplingEvaluation; }
+    const AnimatorEvaluation& GetSamplingEvaluation() const { return m_SamplingEvaluation; }
+    AnimatorPlayableContext& GetPlayableContext() { return m_PlayableContext; }
+    const AnimatorPlayableContext& GetPlayableContext() const { return m_PlayableContext; }
+    BlobAllocator& GetEvaluationAllocator() { return m_EvaluationAllocator; }
+    AnimatorControllerPlayable* GetInternalControllerPlayable() const { return m_InternalControllerPlayable; }
+    PlayableGraphHandle GetGraphHandle() const { return m_Graph; }
+    PlayableOutputHandle GetOutputHandle() const { return m_Output; }
+    int32_t GetMaxLayerCount() const { return m_MaxLayerCount; }
+    const dynamic_array<AnimationClip*>& GetClips() const { return m_Clips; }
+    const dynamic_array<int32_t>& GetCullingRenderers() const { return m_CullingRenderers; }
+    const dynamic_array<int32_t>& GetPropertyBlockRenderers() const { return m_PropertyBlockRenderers; }
+    ObjectLinkList& GetDependents() { return m_Dependents; }
+    ObjectLinkList& GetMotionLinks() { return m_MotionLinks; }
+    bool IsVisible() const { return m_Visible; }
+    bool HasStateMachineBehaviours() const { return m_HasStateMachineBehaviours; }
+    void SetHasStateMachineBehaviours(bool value) { m_HasStateMachineBehaviours = value; }
+    uint32_t GetStateFlags() const { return m_StateFlags; }
+    bool HasStateFlag(AnimatorStateFlag flag) const { return (m_StateFlags & flag) != 0; }
+    void SetStateFlag(AnimatorStateFlag flag, bool value) { m_StateFlags = value ? (m_StateFlags | flag) : (m_StateFlags & ~uint32_t(flag)); }
+
+    // Target matching and root-motion state the update and IK code read and write.
+    float& MatchStartTime() { return m_MatchStartTime; }
+    int32_t& MatchStateHash() { return m_MatchStateHash; }
+    Vector3f& MatchPosition() { return m_MatchPosition; }
+    Quaternionf& MatchRotation() { return m_MatchRotation; }
+    Vector3f& MatchPositionWeight() { return m_MatchPositionWeight; }
+    float& MatchRotationWeight() { return m_MatchRotationWeight; }
+    bool& MatchCompletionRequested() { return m_MatchCompletionRequested; }
+    float& PlaybackDelta() { return m_PlaybackDelta; }
+    float& PlaybackTime() { return m_PlaybackTime; }
+    int32_t& RecorderMode() { return m_RecorderMode; }
+    AnimatorRecorder& GetRecorder() { return m_Recorder; }
+    Vector3f& DeltaPositionRef() { return m_DeltaPosition; }
+    Quaternionf& DeltaRotationRef() { return m_DeltaRotation; }
+    Vector3f& VelocityRef() { return m_Velocity; }
+    Vector3f& AngularVelocityRef() { return m_AngularVelocity; }
+    Vector3f& PivotPositionRef() { return m_PivotPosition; }
+    Vector3f& TargetPositionRef() { return m_TargetPosition; }
+    Quaternionf& TargetRotationRef() { return m_TargetRotation; }
+
+    // The output target the animation outputs of every graph talk to. The frame steps belong to
+    // the update; until it lands they do nothing.
+    void AddBoundOutput(AnimationPlayableOutput& output) override {}
+    void RemoveBoundOutput(AnimationPlayableOutput& output) override {}
+    void PrepareOutputForEvaluation(AnimationPlayableOutput& output) override {}
+    void RunRootMotionStep() override {}
+    void RunPoseStep() override {}
+    const void* GetTargetObject() const override { return static_cast<const Object*>(this); }
+
 private:
-    StoredReference<AvatarReferenceNames> m_Avatar;
-    StoredReference<RuntimeAnimatorControllerReferenceNames> m_Controller;
+    AnimatorPlayableContext m_PlayableContext;
+    dynamic_array<AnimatorBoundOutput> m_BoundOutputs{kMemDynamicArray};
+    bool m_Visible = false;
     int32_t m_CullingMode = 0;
     int32_t m_UpdateMode = 0;
-    bool m_ApplyRootMotion = false;
-    bool m_LinearVelocityBlending = false;
-    bool m_HasTransformHierarchy = true;
-    bool m_AllowConstantClipSamplingOptimization = true;
-    float m_Speed = 1.0f;
-    bool m_LogWarnings = true;
-    bool m_FireEvents = true;
+    uint32_t m_StateFlags = 0;
+    StoredReference<AvatarReferenceNames> m_Avatar;
+    StoredReference<RuntimeAnimatorControllerReferenceNames> m_Controller;
+    /// Blobs of both evaluation records, under the Animator's own label.
+    LabelBlobAllocator m_EvaluationAllocator;
+    AnimatorEvaluation m_Evaluation;
+    AnimatorEvaluation m_SamplingEvaluation;
     Vector3f m_DeltaPosition = Vector3f();
     Quaternionf m_DeltaRotation = Quaternionf();
     Vector3f m_Velocity = Vector3f();
@@ -284,7 +445,36 @@ private:
     Vector3f m_PivotPosition = Vector3f();
     Vector3f m_TargetPosition = Vector3f();
     Quaternionf m_TargetRotation = Quaternionf();
+    /// Normalized start time of the active target match; −1: none.
+    float m_MatchStartTime = -1.0f;
+    int32_t m_MatchStateHash = -1;
+    Vector3f m_MatchPosition = Vector3f();
+    Quaternionf m_MatchRotation = Quaternionf();
+    Vector3f m_MatchPositionWeight = Vector3f(1.0f, 1.0f, 1.0f);
+    float m_MatchRotationWeight = 0.0f;
+    bool m_MatchCompletionRequested = false;
+    bool m_ApplyRootMotion = false;
+    bool m_LinearVelocityBlending = false;
+    float m_Speed = 1.0f;
+    bool m_LogWarnings = true;
+    bool m_FireEvents = true;
+    bool m_HasStateMachineBehaviours = false;
+    dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables{kMemAnimation};
+    int32_t m_MaxLayerCount = 0;
+    dynamic_array<int32_t> m_CullingRenderers{kMemDynamicArray};
+    dynamic_array<int32_t> m_PropertyBlockRenderers{kMemDynamicArray};
+    ObjectSingleLink m_AvatarLink{this};
+    ObjectLinkList m_MotionLinks{this, kMemDynamicArray};
+    ObjectLinkList m_ControllerLink{this, kMemDynamicArray};
+    ObjectLinkList m_Dependents{this, kMemDynamicArray};
     AnimatorRecorder m_Recorder;
     int32_t m_RecorderMode = kRecorderOffline;
+    float m_PlaybackDelta = 0.0f;
     float m_PlaybackTime = 0.0f;
+    bool m_AllowConstantClipSamplingOptimization = true;
+    bool m_HasTransformHierarchy = true;
+    dynamic_array<AnimationClip*> m_Clips{kMemDynamicArray};
+    AnimatorControllerPlayable* m_InternalControllerPlayable = nullptr;
+    PlayableGraphHandle m_Graph;
+    PlayableOutputHandle m_Output;
 };
