@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
