@@ -593,7 +593,7 @@ void Animator::ReapplyOverrideClips()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Every Animator at once, and the module's lookup
+// Every Animator at once
 
 void Animator::RebuildAllAnimators()
 {
@@ -625,9 +625,4 @@ void Animator::RegisterRebuildCallback()
 void Animator::UnregisterRebuildCallback()
 {
     GetCallbackRegistry().animationEvent.Unregister(&Animator::RebuildAllAnimators);
-}
-
-Animator* Animator::GetAnimatorOf(GameObject& gameObject)
-{
-    return static_cast<Animator*>(FindComponentOfType(gameObject, *GetClassTypeRecord()));
 }
