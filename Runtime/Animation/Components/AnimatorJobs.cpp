@@ -14,7 +14,7 @@
 
 namespace
 {
-constexpr int32_t kUpdateModeAnimatePhysics = 1;
+constexpr int32_t kJobsAnimatePhysicsMode = 1;
 
 AnimatorJob* FindEntry(dynamic_array<AnimatorJob>& jobs, const Animator* animator)
 {
@@ -50,7 +50,7 @@ void AnimatorJob::AddInput(const PlayableHandle& playable, float weight)
 
 uint64_t AnimatorChangeSystemMask(int32_t updateMode)
 {
-    if (updateMode != kUpdateModeAnimatePhysics)
+    if (updateMode != kJobsAnimatePhysicsMode)
         return 0;
     const TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
     return dispatch != nullptr ? dispatch->GetSystemsForKinds(kAnimatedWithPhysics) : 0;

@@ -25,8 +25,8 @@
 
 namespace
 {
-constexpr int32_t kUpdateModeAnimatePhysics = 1;
-constexpr uint32_t kDestroyRestrictionImmediate = 1;
+constexpr int32_t kRootMotionAnimatePhysicsMode = 1;
+constexpr uint32_t kRootMotionDestroyRestriction = 1;
 
 bool InRecorderPlayback(const Animator& animator)
 {
@@ -42,12 +42,12 @@ bool AnyNonZero(const Vector3f& v)
 uint32_t AnnouncedFlags(int32_t updateMode)
 {
     return kTransformPositionChanged | kTransformRotationChanged |
-        (updateMode == kUpdateModeAnimatePhysics ? uint32_t(kAnimatedWithPhysics) : 0u);
+        (updateMode == kRootMotionAnimatePhysicsMode ? uint32_t(kAnimatedWithPhysics) : 0u);
 }
 
 bool SendStateMoveMessages(Animator& animator)
 {
-    const uint32_t previous = SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | kDestroyRestrictionImmediate);
+    const uint32_t previous = SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | kRootMotionDestroyRestriction);
     bool ran = false;
     for (AnimatorControllerPlayable* controller : animator.GetControllerPlayables())
     {
@@ -119,7 +119,7 @@ void Animator::RunRootMotionPassForJob(const AnimatorJob& job)
         bool taken = false;
         if (gameObject != nullptr && gameObject->HandlesMessage(g_OnAnimatorMoveMessage))
         {
-            MessageData data = MessageData::Make(g_OnAnimatorMoveMessage.m_ParameterType);
+            MessageData data;
             gameObject->SendMessageToComponents(g_OnAnimatorMoveMessage, data);
             taken = true;
         }
@@ -145,9 +145,9 @@ void Animator::RunRootMotionPassForJob(const AnimatorJob& job)
                 transform->WriteLocalRotation(
                     QuaternionNormalizeSafe(Quaternionf(root.q.x, root.q.y, root.q.z, root.q.w)), m_RootMotionChangeSystems);
                 if (m_Evaluation.m_CurveBindings != nullptr && !pose->values.IsNull())
-                    m_Evaluation.m_CurveBindings->WriteRoot(*pose->values, *transform, true, m_UpdateMode == kUpdateModeAnimatePhysics);
+                    m_Evaluation.m_CurveBindings->WriteRoot(*pose->values, *transform, true, m_UpdateMode == kRootMotionAnimatePhysicsMode);
                 else
-                    SendRootChanges(*transform, m_UpdateMode == kUpdateModeAnimatePhysics);
+                    SendRootChanges(*transform, m_UpdateMode == kRootMotionAnimatePhysicsMode);
                 writeRootValues = false;
             }
             else if (!taken && m_ApplyRootMotion)
@@ -162,7 +162,7 @@ void Animator::RunRootMotionPassForJob(const AnimatorJob& job)
         const AvatarOutput* pose = m_Evaluation.m_PoseMemory;
         AnimatorBindingSet& bindings = *m_Evaluation.m_CurveBindings;
         if (pose != nullptr && !pose->values.IsNull() && bindings.BindsRoot(m_ApplyRootMotion))
-            bindings.WriteRoot(*pose->values, *transform, m_ApplyRootMotion, m_UpdateMode == kUpdateModeAnimatePhysics);
+            bindings.WriteRoot(*pose->values, *transform, m_ApplyRootMotion, m_UpdateMode == kRootMotionAnimatePhysicsMode);
     }
     m_RootMotionChangeSystems = 0;
     SetStateFlag(kAnimatorInRootMotionPass, false);

@@ -22,6 +22,7 @@
 #include "Runtime/Animation/Controllers/StateMachineBehaviourPlayer.h"
 #include "Runtime/Animation/Hierarchy/BoundTransformSet.h"
 #include "Runtime/Animation/Scripting/AnimationEventFiring.h"
+#include "Runtime/Animation/StateMachine/ControllerConstant.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -34,15 +35,15 @@
 
 namespace
 {
-constexpr int32_t kUpdateModeAnimatePhysics = 1;
-constexpr int32_t kUpdateModeUnscaledTime = 2;
-constexpr uint32_t kDestroyRestrictionImmediate = 1;
+constexpr int32_t kUpdateAnimatePhysicsMode = 1;
+constexpr int32_t kUpdateUnscaledTimeMode = 2;
+constexpr uint32_t kUpdateDestroyRestriction = 1;
 
 // Immediate object destruction refused for a callback window, the caller's mask restored after.
 class DestroyRestriction
 {
 public:
-    DestroyRestriction() : m_Previous(SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | kDestroyRestrictionImmediate)) {}
+    DestroyRestriction() : m_Previous(SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | kUpdateDestroyRestriction)) {}
     ~DestroyRestriction() { SetDestroyRestrictionFlags(m_Previous); }
     DestroyRestriction(const DestroyRestriction&) = delete;
     DestroyRestriction& operator=(const DestroyRestriction&) = delete;
@@ -149,12 +150,12 @@ void ReadTransformIntoScratch(const AnimatorJob& job, AvatarMemory& scratch)
     scratch.m_AvatarX.s = BlobFloat3{scale.x, scale.y, scale.z, 0.0f};
 }
 
-Vector3f ToVector(const BlobFloat3& v)
+Vector3f BlobToVector(const BlobFloat3& v)
 {
     return Vector3f(v.x, v.y, v.z);
 }
 
-Quaternionf ToQuaternion(const BlobFloat4& q)
+Quaternionf BlobToQuaternion(const BlobFloat4& q)
 {
     return Quaternionf(q.x, q.y, q.z, q.w);
 }
@@ -169,11 +170,11 @@ void StateMachineJob(void* userData, uint32_t index)
         return;
     ReadTransformIntoScratch(job, *work.passJob.memory);
     AnimatorEvaluateRootMotionOutputs(work.passJob);
-    animator.DeltaPositionRef() = ToVector(work.results.deltaPosition);
-    animator.DeltaRotationRef() = ToQuaternion(work.results.deltaRotation);
-    animator.VelocityRef() = ToVector(work.results.velocity);
-    animator.AngularVelocityRef() = ToVector(work.results.angularVelocity);
-    animator.PivotPositionRef() = ToVector(work.results.pivotPosition);
+    animator.DeltaPositionRef() = BlobToVector(work.results.deltaPosition);
+    animator.DeltaRotationRef() = BlobToQuaternion(work.results.deltaRotation);
+    animator.VelocityRef() = BlobToVector(work.results.velocity);
+    animator.AngularVelocityRef() = BlobToVector(work.results.angularVelocity);
+    animator.PivotPositionRef() = BlobToVector(work.results.pivotPosition);
     if (animator.HasStateFlag(kAnimatorFiringEvents))
         return;
     for (const AnimatorJobInput& input : job.inputs)
@@ -319,7 +320,7 @@ float GraphDeltaTime(const dynamic_array<PlayableOutput*>& outputs)
 
 float EntryDeltaTime(const Animator& animator, float graphDelta, float unscaledDelta)
 {
-    return animator.GetUpdateMode() == kUpdateModeUnscaledTime && IsWorldPlaying() ? unscaledDelta : graphDelta;
+    return animator.GetUpdateMode() == kUpdateUnscaledTimeMode && IsWorldPlaying() ? unscaledDelta : graphDelta;
 }
 
 // The behaviour messages of the current and next state of every layer of every controller playable.
@@ -489,6 +490,23 @@ void Animator::UpdateAnimators(const dynamic_array<PlayableOutput*>& outputs, bo
         RunEvaluateStep(outputs, force);
 }
 
+namespace
+{
+// A newly visible Animator catches up on its own output at once, so it does not show a stale pose
+// for a frame.
+void CatchUpAnimator(Animator& animator, bool withPrepare)
+{
+    PlayableOutput* output = ResolvePlayableOutputHandle(animator.GetOutputHandle());
+    if (output == nullptr)
+        return;
+    dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
+    outputs.push_back(output);
+    Animator::UpdateAnimators(outputs, withPrepare, true, true);
+}
+
+const bool s_CatchUpInstalled = (Animator::s_CatchUpDriver = &CatchUpAnimator, true);
+} // namespace
+
 void AnimatorPrepareCallback(const dynamic_array<PlayableOutput*>& outputs)
 {
     Animator::UpdateAnimators(outputs, true, false, false);
@@ -503,7 +521,12 @@ bool Animator::Prepare()
 {
     GameObject* gameObject = GetGameObjectPtr();
     if (!IsInitialized() && !HasStateFlag(kAnimatorInFinalWritePass) && gameObject != nullptr && gameObject->IsActiveInHierarchy())
-        RebuildEvaluationForUpdate();
+    {
+        ClearEvaluation();
+        BuildAvatar();
+        if (m_Evaluation.m_Built)
+            Bind();
+    }
     if (GetRuntimeAnimatorController() != nullptr && m_InternalControllerPlayable != nullptr)
         m_InternalControllerPlayable->SetSpeed(double(m_Speed));
     return IsInitialized();
@@ -575,7 +598,7 @@ void Animator::RunFinalPass(float deltaTime, float graphDelta)
     }
     if (Transform* root = gameObject->GetTransform())
         if (m_HasTransformHierarchy || evaluation.m_Built)
-            SendRootChanges(*root, m_UpdateMode == kUpdateModeAnimatePhysics);
+            SendRootChanges(*root, m_UpdateMode == kUpdateAnimatePhysicsMode);
     if (GetRuntimeAnimatorController() != nullptr && m_InternalControllerPlayable != nullptr &&
         m_RecorderMode == kRecorderRecord && !(m_Speed < 0.0f) && evaluation.m_Scratch != nullptr)
         m_Recorder.RecordFrame(*evaluation.m_Scratch, m_InternalControllerPlayable->GetControllerMemory(), deltaTime * m_Speed);
