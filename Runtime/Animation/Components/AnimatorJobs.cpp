@@ -1,5 +1,7 @@
 #include "Runtime/Animation/Components/AnimatorJobs.h"
 
+#include <algorithm>
+
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Avatar/AvatarMemory.h"
 #include "Runtime/Animation/Avatar/AvatarRecords.h"
@@ -135,4 +137,19 @@ void Animator::GatherJobs(const dynamic_array<PlayableOutput*>& outputs, dynamic
             workspace->evaluateIKStep = 1;
         }
     }
+}
+
+void AnimatorWriteBatches::Build(const dynamic_array<AnimatorJob>& jobs, const uint8_t* include)
+{
+    order.clear();
+    starts.clear();
+    for (uint32_t i = 0; i < jobs.size(); ++i)
+        if (include == nullptr || include[i] != 0)
+            order.push_back(i);
+    std::stable_sort(order.begin(), order.end(),
+        [&](uint32_t a, uint32_t b) { return jobs[a].transform.hierarchy < jobs[b].transform.hierarchy; });
+    for (uint32_t i = 0; i < order.size(); ++i)
+        if (i == 0 || jobs[order[i]].transform.hierarchy != jobs[order[i - 1]].transform.hierarchy)
+            starts.push_back(i);
+    starts.push_back(uint32_t(order.size()));
 }

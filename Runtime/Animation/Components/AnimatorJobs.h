@@ -52,3 +52,16 @@ uint64_t AnimatorChangeSystemMask(int32_t updateMode);
 /// no animation playables (they pass their input of the same port through), the first animation
 /// playable at the output's port. Null when the chain breaks (missing input, port out of range).
 Playable* ResolveAnimatorInput(const PlayableOutput& output);
+
+/// Write batches: the entries that write one transform hierarchy form one batch, so that no two
+/// write jobs touch one hierarchy. `order` holds entry indices grouped by hierarchy (entries of one
+/// hierarchy in list order); batch b is order[starts[b]] to order[starts[b + 1] - 1].
+struct AnimatorWriteBatches
+{
+    dynamic_array<uint32_t> order{kMemTempAlloc};
+    dynamic_array<uint32_t> starts{kMemTempAlloc};
+
+    /// The batches of the entries whose `include` flag is set (all of them when null).
+    void Build(const dynamic_array<AnimatorJob>& jobs, const uint8_t* include);
+    uint32_t BatchCount() const { return starts.empty() ? 0 : uint32_t(starts.size() - 1); }
+};

@@ -258,31 +258,18 @@ void IKJob(void* userData, uint32_t index)
     AvatarWriteSkeletonPose(*pass.avatar, *pass.input, *pass.output, *pass.memory, *pass.workspace);
 }
 
-// Entries that write one transform hierarchy, in one write job.
+// The batches of the step's entries and the table they index.
 struct WriteBatches
 {
     EntryTable* table = nullptr;
-    dynamic_array<uint32_t> order{kMemTempAlloc};
-    /// Start of each batch in `order`, plus the end.
-    dynamic_array<uint32_t> starts{kMemTempAlloc};
+    AnimatorWriteBatches batches;
 
-    void Build(EntryTable& entries, bool humanOnly, const dynamic_array<uint8_t>& isHuman)
+    void Build(EntryTable& entries, const dynamic_array<AnimatorJob>& jobs, const uint8_t* include)
     {
         table = &entries;
-        order.clear();
-        starts.clear();
-        for (uint32_t i = 0; i < entries.size(); ++i)
-            if (!humanOnly || isHuman[i] != 0)
-                order.push_back(i);
-        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-            return entries[a].job->transform.hierarchy < entries[b].job->transform.hierarchy;
-        });
-        for (uint32_t i = 0; i < order.size(); ++i)
-            if (i == 0 || entries[order[i]].job->transform.hierarchy != entries[order[i - 1]].job->transform.hierarchy)
-                starts.push_back(i);
-        starts.push_back(uint32_t(order.size()));
+        batches.Build(jobs, include);
     }
-    uint32_t BatchCount() const { return starts.empty() ? 0 : uint32_t(starts.size() - 1); }
+    uint32_t BatchCount() const { return batches.BatchCount(); }
 };
 
 void WriteEntry(EntryWork& work)
@@ -309,8 +296,9 @@ void WriteEntry(EntryWork& work)
 void WriteJob(void* userData, uint32_t index)
 {
     WriteBatches& batches = *static_cast<WriteBatches*>(userData);
-    for (uint32_t i = batches.starts[index]; i < batches.starts[index + 1]; ++i)
-        WriteEntry((*batches.table)[batches.order[i]]);
+    const AnimatorWriteBatches& grouped = batches.batches;
+    for (uint32_t i = grouped.starts[index]; i < grouped.starts[index + 1]; ++i)
+        WriteEntry((*batches.table)[grouped.order[i]]);
 }
 
 float GraphDeltaTime(const dynamic_array<PlayableOutput*>& outputs)
@@ -431,9 +419,9 @@ void RunEvaluateStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
 
     EntryTable table(jobs);
     WriteBatches allBatches;
-    allBatches.Build(table, false, isHuman);
+    allBatches.Build(table, jobs, nullptr);
     WriteBatches humanBatches;
-    humanBatches.Build(table, true, isHuman);
+    humanBatches.Build(table, jobs, isHuman.data());
 
     // The human entries' waves run over the whole table; the jobs of generic entries return at
     // once (no human records), which keeps one index space for every wave.
