@@ -11,6 +11,10 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Character/CharacterController.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsModule.h"
 #include "Runtime/Playables/Graph/PlayableGraph.h"
@@ -47,6 +51,12 @@ void AnimatorUpdateTest::SetUp()
     ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, m_Physics));
     InitializeAnimationModule();
     GetPlayerLoopState().worldPlayingThisFrame = true;
+    // The root-motion receivers hear "OnAnimatorMoveBuiltin" through the built message table.
+    MessageHandlerTable& table = GetMessageHandlerTable();
+    table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
+    Rigidbody::InitializeClass();
+    CharacterController::InitializeClass();
+    table.Build();
 
     m_Built = std::make_unique<BuiltController>(OneEmptyState(), m_ControllerBlobs);
     m_Controller = static_cast<AnimatorController*>(CreateObjectOfType(AnimatorController::GetClassTypeRecord()));
@@ -69,6 +79,7 @@ void AnimatorUpdateTest::TearDown()
     }
     m_Built.reset();
     m_Playables.reset();
+    GetMessageHandlerTable().Clear();
     CleanupAnimationModule();
     GetTypeTreeCache().Clear();
     SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, nullptr);
