@@ -31,7 +31,8 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 
 static_assert(!std::is_abstract_v<Animator>, "scripts and files create Animators");
-QUELT_IMPLEMENT_CATALOGUE_CLASS(Animator, 95)
+// The animation module's registration registers the class (AnimatorBehaviours.cpp).
+QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(Animator, 95)
 
 void Animator::Reset()
 {

@@ -28,6 +28,7 @@ class Playable;
 class AnimatorControllerPlayable;
 struct AnimatorJob;
 class PlayableOutput;
+struct AnimatorClipInfo;
 class Avatar;
 struct AnimationClipStats;
 struct AnimationSetBindings;
@@ -213,8 +214,6 @@ public:
     static void RebuildAllAnimators();
     static void RegisterRebuildCallback();
     static void UnregisterRebuildCallback();
-    /// The Animator on `gameObject`, or null.
-    static Animator* GetAnimatorOf(GameObject& gameObject);
 
     /// The CRC-32 of the name's UTF-8 bytes; 0 for none.
     static int32_t StringToHash(const char* name, size_t length);
@@ -264,34 +263,43 @@ public:
     /// 1 for a generic avatar and without one.
     float GetHumanScale() const;
 
-    /// Setters answer their status; getters write 0 first.
-    int32_t SetFloat(int32_t id, float value) { return kAnimatorNoBoundPlayables; }
-    /// Moves the parameter towards `value` over `dampTime`, by one step of `deltaTime`.
-    int32_t SetFloatDamp(int32_t id, float value, float dampTime, float deltaTime) { return kAnimatorNoBoundPlayables; }
-    int32_t GetFloat(int32_t id, float& value) const { value = 0.0f; return kAnimatorNoBoundPlayables; }
-    int32_t SetBool(int32_t id, bool value) { return kAnimatorNoBoundPlayables; }
-    int32_t GetBool(int32_t id, bool& value) const { value = false; return kAnimatorNoBoundPlayables; }
-    int32_t SetInteger(int32_t id, int32_t value) { return kAnimatorNoBoundPlayables; }
-    int32_t GetInteger(int32_t id, int32_t& value) const { value = 0; return kAnimatorNoBoundPlayables; }
-    int32_t SetTrigger(int32_t id) { return kAnimatorNoBoundPlayables; }
-    int32_t ResetTrigger(int32_t id) { return kAnimatorNoBoundPlayables; }
-    int32_t IsParameterControlledByCurve(int32_t id, bool& controlled) const { controlled = false; return kAnimatorNoBoundPlayables; }
-    /// Report nothing: a parameter refused is a quiet neutral answer.
-    void ReportParameterError(int32_t status, const char* name) const {}
-    void ReportParameterErrorById(int32_t status, int32_t id) const {}
+    // Parameters, layers and states. The Animator keeps no values of its own: writes go to every
+    // controller playable of its bound outputs and answer the OR of their statuses (64 without
+    // bound outputs, 0 with outputs but no controller playable); reads are answered by the first
+    // controller playable (64 and the neutral value without one).
 
-    void GetParameters(dynamic_array<AnimatorControllerParameter>& parameters) const { parameters.clear(); }
-    int32_t GetLayerCount() const { return 0; }
-    core::string GetLayerName(int32_t layer) const { return core::string(); }
-    int32_t GetLayerIndex(const core::string& name) const { return -1; }
-    float GetLayerWeight(int32_t layer) const { return -1.0f; }
-    void SetLayerWeight(int32_t layer, float weight) {}
-    AnimatorStateInfoRecord GetAnimatorStateInfo(int32_t layer, int32_t kind) const { return AnimatorStateInfoRecord{}; }
-    bool IsInTransition(int32_t layer) const { return false; }
-    bool HasState(int32_t layer, int32_t stateHash) const { return false; }
-    AnimatorTransitionInfoRecord GetAnimatorTransitionInfo(int32_t layer) const { return AnimatorTransitionInfoRecord{}; }
-    /// The clips of a layer's current (true) or next state with their weights: none unbound.
-    int32_t GetAnimatorClipCount(int32_t layer, bool current) const { return 0; }
+    int32_t SetFloat(int32_t id, float value);
+    /// Moves the parameter towards `value`: by |deltaTime| / (|deltaTime| + dampTime) of the way
+    /// from its current value, or straight to it for a damp time of 0 or less. `set` receives the
+    /// value written.
+    int32_t SetFloatDamp(int32_t id, float value, float dampTime, float deltaTime, float* set = nullptr);
+    int32_t GetFloat(int32_t id, float& value) const;
+    int32_t SetBool(int32_t id, bool value);
+    int32_t GetBool(int32_t id, bool& value) const;
+    int32_t SetInteger(int32_t id, int32_t value);
+    int32_t GetInteger(int32_t id, int32_t& value) const;
+    int32_t SetTrigger(int32_t id);
+    int32_t ResetTrigger(int32_t id);
+    /// 16 when a curve drives the parameter, 1 when not, else the reason it could not be asked.
+    int32_t IsParameterControlledByCurve(int32_t id, bool& controlled) const;
+
+    void GetParameters(dynamic_array<AnimatorControllerParameter>& parameters) const;
+    int32_t GetLayerCount() const;
+    core::string GetLayerName(int32_t layer) const;
+    int32_t GetLayerIndex(const core::string& name) const;
+    float GetLayerWeight(int32_t layer) const;
+    void SetLayerWeight(int32_t layer, float weight);
+    /// Kind 0 current, 1 next (the controller playable's state-info kinds); a zero record when
+    /// nothing answers.
+    AnimatorStateInfoRecord GetAnimatorStateInfo(int32_t layer, int32_t kind) const;
+    /// The same, telling whether a controller playable answered.
+    bool GetAnimatorStateInfo(int32_t layer, int32_t kind, AnimatorStateInfoRecord& info) const;
+    bool IsInTransition(int32_t layer) const;
+    bool HasState(int32_t layer, int32_t stateHash) const;
+    AnimatorTransitionInfoRecord GetAnimatorTransitionInfo(int32_t layer) const;
+    /// The clips of a layer's current (true) or next state with their weights.
+    int32_t GetAnimatorClipCount(int32_t layer, bool current) const;
+    bool GetAnimatorClipInfo(int32_t layer, bool current, dynamic_array<AnimatorClipInfo>& clips) const;
     /// Steps this Animator by `deltaTime` outside the frame (scripts' Update): both steps, forced,
     /// on its own output. Nothing without an active GameObject, a controller playable or a graph.
     void UpdateManually(float deltaTime);
@@ -310,19 +318,37 @@ public:
     void GetClipStatistics(AnimationClipStats& statistics) const;
     /// The Animator's own graph; {null, 0} before it has one.
     PlayableGraphHandle GetCurrentGraph() const { return m_Graph.IsValid() ? m_Graph : PlayableGraphHandle{nullptr, 0}; }
-    /// The instance IDs of the state machine behaviours the Animator's controller playable made,
-    /// of `klass` or derived from it, for all states or for one state (full path hash and layer):
-    /// none before a controller plays.
-    void GetBehaviours(ScriptingClassPtr klass, dynamic_array<int32_t>& behaviours) const { behaviours.clear(); }
-    void GetBehaviours(int32_t fullPathHash, int32_t layer, ScriptingClassPtr klass, dynamic_array<int32_t>& behaviours) const
-    {
-        behaviours.clear();
-    }
+    /// The instance IDs of the state machine behaviours of `klass` or derived from it, over the
+    /// controller playables of the bound outputs in their order.
+    void GetBehaviours(ScriptingClassPtr klass, dynamic_array<int32_t>& behaviours) const;
+    /// The first of them; null when none.
+    Object* GetBehaviour(ScriptingClassPtr klass) const;
+    /// The behaviours attached to the state of `fullPathHash` on `layer` that still exist with a
+    /// managed instance, over every controller playable that has that state; the class filter is
+    /// the caller's. None while the Animator has no state machine behaviours.
+    void GetBehaviours(int32_t fullPathHash, int32_t layer, ScriptingClassPtr klass, dynamic_array<int32_t>& behaviours) const;
+    /// Sends the state machine behaviour messages of `mask` (1 enter, 2 exit, 4 update, 8 move,
+    /// 16 IK) for every layer of every controller playable, as their last step left each side;
+    /// ends early once a behaviour leaves the Animator uninitialized or the playable invalid.
+    /// True when any behaviour ran.
+    bool DispatchBehaviours(uint32_t mask);
+    /// The controller playable of the bound outputs whose controller resolves (through override
+    /// controllers) to the same controller as `controller`; null when none.
+    AnimatorControllerPlayable* FindControllerPlayable(const RuntimeAnimatorController* controller) const;
+
+    /// The class's registration with the type registry (the animation module's registration runs
+    /// it), its initialisation (message handlers, behaviour message slots, the rebuild callback)
+    /// and its clean-up.
+    static void RegisterClass();
+    static void InitializeClass();
+    static void CleanupClass();
+
     /// Plays or cross-fades to a state on every controller playable, in normalized or fixed time:
-    /// ignored without a controller, a graph or playables.
-    void GotoState(int32_t layer, int32_t stateHash, float time, float duration, bool fixedTime) {}
-    /// The name that produced `hash` among the controller's names: none without a controller.
-    core::string ResolveHash(int32_t hash) const { return core::string(); }
+    /// ignored without a controller, its internal controller playable or controller playables.
+    void GotoState(int32_t layer, int32_t stateHash, float time, float duration, bool fixedTime);
+    /// The name that produced `hash` among the internal controller playable's names; empty
+    /// without a controller or that playable.
+    core::string ResolveHash(int32_t hash) const;
 
     /// The bound evaluation's settings and outputs: 0 and ignored writes while not bound.
     bool GetStabilizeFeet() const;

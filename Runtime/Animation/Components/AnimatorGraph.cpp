@@ -282,7 +282,8 @@ const AvatarConstant* Animator::GetAvatarConstant()
 bool Animator::BuildCurveBindings()
 {
     AnimatorEvaluation& evaluation = m_Evaluation;
-    if (!evaluation.m_Built)
+    // Nothing plays into an Animator without outputs: there is nothing to bind.
+    if (!evaluation.m_Built || m_BoundOutputs.empty())
         return false;
     m_Clips.clear();
     for (const AnimatorBoundOutput& bound : m_BoundOutputs)
@@ -593,7 +594,7 @@ void Animator::ReapplyOverrideClips()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Every Animator at once, and the module's lookup
+// Every Animator at once
 
 void Animator::RebuildAllAnimators()
 {
@@ -625,9 +626,4 @@ void Animator::RegisterRebuildCallback()
 void Animator::UnregisterRebuildCallback()
 {
     GetCallbackRegistry().animationEvent.Unregister(&Animator::RebuildAllAnimators);
-}
-
-Animator* Animator::GetAnimatorOf(GameObject& gameObject)
-{
-    return static_cast<Animator*>(FindComponentOfType(gameObject, *GetClassTypeRecord()));
 }

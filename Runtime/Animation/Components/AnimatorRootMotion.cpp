@@ -16,6 +16,7 @@
 #include "Runtime/Animation/Controllers/StateMachineBehaviourPlayer.h"
 #include "Runtime/Animation/Humanoid/Human.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/ModuleMessages.h"
 #include "Runtime/Objects/Messages/RootMotionData.h"
 #include "Runtime/Objects/Object/WorldState.h"
