@@ -36,35 +36,6 @@ void Animator::Reset()
     m_FireEvents = true;
 }
 
-void Animator::StartRecording(int32_t frameCount)
-{
-    // The evaluation record (its avatar and controller memories) is what a frame copies.
-    if (!IsInitialized() || m_RecorderMode == kRecorderPlayback)
-        return;
-    m_Recorder.Init(frameCount);
-    m_RecorderMode = kRecorderRecord;
-}
-
-void Animator::StartPlayback()
-{
-    if (m_RecorderMode == kRecorderRecord)
-        return;
-    m_RecorderMode = kRecorderPlayback;
-}
-
-void Animator::StopPlayback()
-{
-    m_RecorderMode = kRecorderOffline;
-    m_Speed = m_Speed > 0.0f ? m_Speed : 0.0f;
-}
-
-void Animator::SetPlaybackTime(float time)
-{
-    if (!IsInitialized() || m_RecorderMode != kRecorderPlayback)
-        return;
-    m_PlaybackTime = m_Recorder.Seek(time).avatarMemory != nullptr ? time : 0.0f;
-}
-
 template<class TransferFunction>
 void Animator::Transfer(TransferFunction& transfer)
 {
