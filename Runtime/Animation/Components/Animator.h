@@ -23,6 +23,8 @@
 #include "Runtime/Playables/Graph/PlayableHandle.h"
 
 class AnimationClip;
+class GameObject;
+class Playable;
 class AnimatorControllerPlayable;
 struct AnimatorClipInfo;
 class Avatar;
@@ -181,10 +183,36 @@ public:
     /// "m_AllowConstantClipSamplingOptimization".
     QUELT_DECLARE_OBJECT_TRANSFERS
 
+    ~Animator() override;
+    /// Clears the evaluation, destroys the own graph and lets every output targeting it go.
+    void ReleaseBeforeDestroy() override;
+    /// Rebinds an Animator on an active GameObject and recomputes its culling.
+    void ApplyLoadedState(int32_t mode) override;
     void Reset() override;
-    /// No update list takes an Animator yet: its controller is not evaluated.
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
+    /// Clears the animated property blocks and the evaluation, and stops watching renderers.
+    void Deactivate(int32_t deactivationMode) override;
+    /// Creates the graph, its output and the internal controller playable as needed, then plays.
+    void AddToManager() override;
+    /// Stops the graph once the Animator is no longer enabled.
+    void RemoveFromManager() override;
+
+    /// The six messages an Animator answers ("OnDidModifyAnimatorController",
+    /// "OnDidModifyOverrideClip", "OnDidModifyMotion", "OnDidDeleteMotion", "OnDidModifyAvatar",
+    /// "OnDidAddComponent"), for the class's initialisation.
+    static void RegisterMessageHandlers();
+    void OnDidModifyAnimatorController();
+    void OnDidModifyOverrideClip();
+    /// Also "OnDidDeleteMotion": clears and tells every dependent the motion went.
+    void OnDidModifyMotion();
+    void OnDidModifyAvatar();
+    /// `component` was added to the Animator's GameObject: a renderer changes the culling.
+    void OnDidAddComponent(Object* component);
+
+    /// The rebuild of every Animator (global callback list 25): clear, build and bind each one on
+    /// an active GameObject, then recompute its culling.
+    static void RebuildAllAnimators();
+    static void RegisterRebuildCallback();
+    static void UnregisterRebuildCallback();
 
     /// The CRC-32 of the name's UTF-8 bytes; 0 for none.
     static int32_t StringToHash(const char* name, size_t length);
@@ -194,15 +222,18 @@ public:
     bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
     void SetLinearVelocityBlending(bool value) { m_LinearVelocityBlending = value; }
     int32_t GetUpdateMode() const override { return m_UpdateMode; }
-    void SetUpdateMode(int32_t mode) { m_UpdateMode = mode; }
+    /// On a playing, active and enabled Animator the graph restarts with the new mode's timing.
+    void SetUpdateMode(int32_t mode);
     int32_t GetCullingMode() const { return m_CullingMode; }
-    void SetCullingMode(int32_t mode) { m_CullingMode = mode; }
+    /// Recomputes culling for the new mode; the current mode does nothing.
+    void SetCullingMode(int32_t mode);
     bool GetHasTransformHierarchy() const { return m_HasTransformHierarchy; }
     /// Binds again when the flag changes (the hierarchy was optimised or restored).
     void SetHasTransformHierarchy(bool value);
     float GetSpeed() const { return m_Speed; }
-    /// A speed that is not above 0 is kept as 0 (no recorder plays backwards yet).
-    void SetSpeed(float speed) { m_Speed = speed > 0.0f ? speed : 0.0f; }
+    /// Offline a negative or NaN speed is kept as 0; while recording or playing back a negative
+    /// speed plays the recording backwards.
+    void SetSpeed(float speed);
     bool GetLogWarnings() const { return m_LogWarnings; }
     void SetLogWarnings(bool value) { m_LogWarnings = value; }
     bool GetFireEvents() const { return m_FireEvents; }
@@ -221,13 +252,15 @@ public:
     /// skeleton; the GameObject's own transform without an avatar skeleton or a match; null off a
     /// GameObject.
     Transform* GetAvatarRoot() const;
-    bool IsInitialized() const { return false; }
-    bool HasBoundPlayables() const { return false; }
+    /// The main evaluation is built and its curve bindings are present.
+    bool IsInitialized() const { return m_Evaluation.m_Built && m_Evaluation.m_CurveBindings != nullptr; }
+    bool HasBoundPlayables() const { return !m_BoundOutputs.empty(); }
     bool IsHuman() const;
     /// Its avatar has a constant, so its hierarchy may be optimised.
     bool IsOptimizable() const;
-    bool HasRootMotion() const { return false; }
-    float GetHumanScale() const { return 1.0f; }
+    bool HasRootMotion() const;
+    /// 1 for a generic avatar and without one.
+    float GetHumanScale() const;
 
     // Parameters, layers and states. The Animator keeps no values of its own: writes go to every
     // controller playable of its bound outputs and answer the OR of their statuses (64 without
@@ -268,19 +301,19 @@ public:
     bool GetAnimatorClipInfo(int32_t layer, bool current, dynamic_array<AnimatorClipInfo>& clips) const;
     /// Evaluates the graph once by `deltaTime` (manual update): nothing to evaluate without playables.
     void UpdateManually(float deltaTime) {}
-    /// Binds the hierarchy again (all of it when `full`): without a controller nothing is bound.
-    void Rebind(bool full) {}
+    /// Writes the default values, drops the internal controller playable and binds again.
+    void Rebind(bool full = true);
     /// Applies the evaluated root motion to the transform: none was evaluated.
     void ApplyBuiltinRootMotion() {}
-    /// Destroys the internal controller playable in its graph: there is none yet.
-    void ClearInternalControllerPlayable() {}
+    /// Destroys the internal controller playable in its graph and forgets it.
+    void ClearInternalControllerPlayable();
     /// The clips the Animator plays: its controller's clip list (overrides in place).
     size_t GetClipCount() const;
     /// The sum of its clips' curve statistics; all zero while the Animator is not bound, which it
     /// is not before it plays a controller.
     void GetClipStatistics(AnimationClipStats& statistics) const;
-    /// The graph the Animator plays in: none until it plays a controller, so {null, 0}.
-    PlayableGraphHandle GetCurrentGraph() const { return PlayableGraphHandle{nullptr, 0}; }
+    /// The Animator's own graph; {null, 0} before it has one.
+    PlayableGraphHandle GetCurrentGraph() const { return m_Graph.IsValid() ? m_Graph : PlayableGraphHandle{nullptr, 0}; }
     /// The instance IDs of the state machine behaviours of `klass` or derived from it, over the
     /// controller playables of the bound outputs in their order.
     void GetBehaviours(ScriptingClassPtr klass, dynamic_array<int32_t>& behaviours) const;
@@ -314,18 +347,18 @@ public:
     core::string ResolveHash(int32_t hash) const;
 
     /// The bound evaluation's settings and outputs: 0 and ignored writes while not bound.
-    bool GetStabilizeFeet() const { return false; }
-    void SetStabilizeFeet(bool value) {}
-    float GetFeetPivotActive() const { return 0.0f; }
-    void SetFeetPivotActive(float value) {}
-    bool GetLayersAffectMassCenter() const { return false; }
-    void SetLayersAffectMassCenter(bool value) {}
-    float GetGravityWeight() const { return 0.0f; }
-    float GetPivotWeight() const { return 0.0f; }
-    float GetLeftFeetBottomHeight() const { return 0.0f; }
-    float GetRightFeetBottomHeight() const { return 0.0f; }
-    bool IsRootPositionOrRotationControlledByCurves() const { return false; }
-    bool IsInIKPass() const { return false; }
+    bool GetStabilizeFeet() const;
+    void SetStabilizeFeet(bool value);
+    float GetFeetPivotActive() const;
+    void SetFeetPivotActive(float value);
+    bool GetLayersAffectMassCenter() const;
+    void SetLayersAffectMassCenter(bool value);
+    float GetGravityWeight() const;
+    float GetPivotWeight() const;
+    float GetLeftFeetBottomHeight() const;
+    float GetRightFeetBottomHeight() const;
+    bool IsRootPositionOrRotationControlledByCurves() const;
+    bool IsInIKPass() const { return HasStateFlag(kAnimatorInIKPass); }
     /// A target match is running (its start time is not negative).
     bool IsMatchingTarget() const { return m_MatchStartTime >= 0.0f; }
     /// The body part (0 root, 1 body, 2 to 5 the goals) whose position and rotation the next
@@ -350,10 +383,12 @@ public:
     void SetLookAtPosition(const Vector3f& position);
     /// The look-at weight components: 0 body, 1 head, 2 eyes, 3 clamp.
     void SetLookAtWeightComponent(int32_t component, float weight);
-    /// `bone` is the humanoid tables' bone index (never -1 here).
-    void SetBoneLocalRotation(int32_t bone, const Quaternionf& rotation) {}
-    Transform* GetBoneTransform(int32_t bone) const { return nullptr; }
-    bool IsBoneTransform(const Transform* transform) const { return false; }
+    /// `bone` is the humanoid tables' bone index. Written into the pose output of a built human
+    /// Animator; an index the avatar does not map writes nothing.
+    void SetBoneLocalRotation(int32_t bone, const Quaternionf& rotation);
+    /// The bound transform of a human bone; null unbound, generic or for an unmapped bone.
+    Transform* GetBoneTransform(int32_t bone) const;
+    bool IsBoneTransform(const Transform* transform) const;
     /// Starts moving `bodyPart` (0 to 5) to the match position and rotation between two
     /// normalized times of the layer-0 state; a window already passed this loop is taken in the
     /// next one. Ignored for a part above 5, while a match runs, while not initialized, in a
@@ -464,14 +499,60 @@ public:
 
     // The output target the animation outputs of every graph talk to. The frame steps belong to
     // the update; until it lands they do nothing.
-    void AddBoundOutput(AnimationPlayableOutput& output) override {}
-    void RemoveBoundOutput(AnimationPlayableOutput& output) override {}
+    void AddBoundOutput(AnimationPlayableOutput& output) override;
+    void RemoveBoundOutput(AnimationPlayableOutput& output) override;
     void PrepareOutputForEvaluation(AnimationPlayableOutput& output) override {}
     void RunRootMotionStep() override {}
     void RunPoseStep() override {}
     const void* GetTargetObject() const override { return static_cast<const Object*>(this); }
 
+    // The graph and the evaluation.
+
+    /// The own graph with its "AnimatorOuput" output targeting this Animator.
+    void CreateGraph();
+    /// For the controller, when there is one and no internal playable yet.
+    void CreateInternalControllerPlayable();
+    void CollectControllerPlayables();
+    /// Puts the values recorded at bind time back on the Transforms and properties.
+    void WriteDefaultValues();
+    /// The avatar part of the main record from the Avatar (or the bare hierarchy).
+    void BuildAvatar();
+    /// Graph, internal controller playable, curve bindings and playables; true when initialized.
+    bool Bind();
+    void ClearEvaluation();
+    /// Builds the avatar part when it is not built yet.
+    const AvatarConstant* GetAvatarConstant();
+    /// The source of a bound output changed (or asks to be bound again).
+    void OnBoundSourceChanged(Playable* playable, int32_t port);
+    /// Refills the playable context from the curve bindings.
+    void RefillPlayableContext();
+
+    // Culling.
+
+    void RecomputeCulling();
+    /// The visibility changed to `visible`; a newly visible Animator catches up once.
+    void OnVisibilityChanged(bool visible);
+    void ClearCullingRenderers();
+    /// The bound playables stand still: culled completely (mode 2) and not visible. The frame's
+    /// gathering reads this for every source of the Animator.
+    bool ArePlayablesCulled() const { return !m_Visible && m_CullingMode == 2; }
+    /// Runs the frame update once for one Animator that came back into view (the update installs
+    /// it): the evaluate step, and the prepare step too when `withPrepare`.
+    static inline void (*s_CatchUpDriver)(Animator& animator, bool withPrepare) = nullptr;
+
 private:
+    static void OnRendererEvent(void* userData, Object* renderer, int32_t eventCode);
+    void CollectCullingRenderers(Transform& transform);
+    bool AnyCullingRendererVisible() const;
+    void BuildAvatarPart(AnimatorEvaluation& evaluation, AvatarConstant* constant, bool forSampling);
+    void ReleaseAvatarPart(AnimatorEvaluation& evaluation);
+    bool BuildCurveBindings();
+    void ReleaseCurveBindings();
+    void BindPlayables();
+    void CollectPropertyBlockRenderers();
+    void RebuildAfterSetter();
+    void ReapplyOverrideClips();
+
     AnimatorPlayableContext m_PlayableContext;
     dynamic_array<AnimatorBoundOutput> m_BoundOutputs{kMemDynamicArray};
     bool m_Visible = false;

@@ -23,12 +23,15 @@ void Animator::RegisterClass()
 
 void Animator::InitializeClass()
 {
+    RegisterMessageHandlers();
     BuildCrc32Table();
     RegisterStateMachineBehaviourMethodSlots();
+    RegisterRebuildCallback();
 }
 
 void Animator::CleanupClass()
 {
+    UnregisterRebuildCallback();
 }
 
 namespace
