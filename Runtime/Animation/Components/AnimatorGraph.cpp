@@ -282,7 +282,8 @@ const AvatarConstant* Animator::GetAvatarConstant()
 bool Animator::BuildCurveBindings()
 {
     AnimatorEvaluation& evaluation = m_Evaluation;
-    if (!evaluation.m_Built)
+    // Nothing plays into an Animator without outputs: there is nothing to bind.
+    if (!evaluation.m_Built || m_BoundOutputs.empty())
         return false;
     m_Clips.clear();
     for (const AnimatorBoundOutput& bound : m_BoundOutputs)

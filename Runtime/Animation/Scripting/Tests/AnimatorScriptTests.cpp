@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <zlib.h>
 
@@ -28,6 +29,7 @@
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Memory/Hashing/PropertyNameId.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
 
 namespace
 {
@@ -55,6 +57,8 @@ protected:
         return Unboxed<int32_t>(CallTestScript("AnimatorCalls", "Hash", arguments));
     }
 
+    // Outlives the scene: the graphs of its Animators go through the manager's commands.
+    PlayablesTestScope m_Playables;
     BehaviourTestScene m_Scene;
     GameObject* m_Holder = nullptr;
     ScriptingObjectPtr m_Animator = nullptr;
@@ -87,9 +91,10 @@ TEST_F(AnimatorScriptTest, AnUnboundAnimatorIgnoresEvaluationWritesAndAnswersThe
     LogCapture log;
     void* arguments[] = {m_Animator};
     // The root reads the identity rotation, the body the all-zero one; no transition, no clips.
+    // The bare hierarchy's record is built, so the frame input keeps the feet settings.
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "Unbound", arguments)),
         "0,0,0 0,0,0,1 0,0,0 0,0,0,0 | 0,0,0 0,0,0,1 0,0,0 0,0,0 0,0,0 0,0,0 0,0,0,1 | "
-        "False 0 False 0 0 0 0 False False | 0 0 0 0 False | 0 0 0 0");
+        "True 0.75 True 0 0.5 0 0 False False | 0 0 0 0 False | 0 0 0 0");
     EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "EvaluationCalls", arguments)),
         "none none none none none none none none none none none none none none none none none none none");
@@ -235,7 +240,8 @@ TEST_F(AnimatorScriptTest, AScriptAssignsAControllerAndFindsTheAvatarRootAndACli
         << "without an avatar the GameObject's own transform is the root";
     void* clipArguments[] = {GetOrCreateManagedWrapper(clip)};
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "ClipOfInfo", clipArguments)), "True True");
-    EXPECT_TRUE(log.Messages().empty());
+    // The controller holds no compiled data: the playable made for it says so once.
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"The Animator Controller () you have used is not valid. Animations will not play"});
 
     DestroyObjectInstance(clip);
     DestroyObjectInstance(controller);
@@ -243,12 +249,15 @@ TEST_F(AnimatorScriptTest, AScriptAssignsAControllerAndFindsTheAvatarRootAndACli
     DestroySkeleton(skeleton, blobs);
 }
 
-TEST_F(AnimatorScriptTest, AnAnimatorPlayingNoControllerHasNoGraphAndNoBehavioursAndANullTypeRaises)
+TEST_F(AnimatorScriptTest, AnAnimatorPlayingNoControllerHasItsOwnGraphAndNoBehavioursAndANullTypeRaises)
 {
     LogCapture log;
     void* arguments[] = {m_Animator};
-    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "GraphAndBehaviours", arguments)),
-        "True 0 | 0 StepBehaviour 0 True | NullReferenceException:(null)")
+    const std::string text = Text(CallTestScript("AnimatorCalls", "GraphAndBehaviours", arguments));
+    const Animator* animator = static_cast<const Animator*>(GetWrapperNativePointer(m_Animator));
+    ASSERT_TRUE(animator->GetGraphHandle().IsValid()) << "an enabled Animator has its graph from the start";
+    EXPECT_EQ(text, "False " + std::to_string(animator->GetGraphHandle().m_Version) +
+                        " | 0 StepBehaviour 0 True | NullReferenceException:(null)")
         << "arrays of the class asked for";
     EXPECT_TRUE(log.Messages().empty());
 }

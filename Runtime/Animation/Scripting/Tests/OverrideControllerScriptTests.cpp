@@ -23,6 +23,7 @@
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 
 namespace
@@ -83,6 +84,8 @@ protected:
         return Text(CallTestScript("OverrideControllerCalls", method, arguments.data()));
     }
 
+    // Outlives the scene: the graphs of its Animators go through the manager's commands.
+    PlayablesTestScope m_Playables;
     BehaviourTestScene m_Scene;
     std::vector<int32_t> m_Objects;
     AnimationClip* m_Idle = nullptr;
