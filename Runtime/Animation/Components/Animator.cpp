@@ -390,17 +390,6 @@ RuntimeAnimatorController* Animator::GetRuntimeAnimatorController() const
         ResolveReferenceOfClass(m_Controller.m_InstanceID, RuntimeAnimatorController::GetClassTypeRecord()));
 }
 
-size_t Animator::GetClipCount() const
-{
-    const RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
-    return controller != nullptr ? controller->GetAnimationClips().size() : 0;
-}
-
-void Animator::GetClipStatistics(AnimationClipStats& statistics) const
-{
-    statistics = AnimationClipStats{};
-}
-
 Transform* Animator::GetAvatarRoot() const
 {
     GameObject* gameObject = GetGameObjectPtr();

@@ -307,10 +307,10 @@ public:
     void ApplyBuiltinRootMotion() {}
     /// Destroys the internal controller playable in its graph and forgets it.
     void ClearInternalControllerPlayable();
-    /// The clips the Animator plays: its controller's clip list (overrides in place).
+    /// The clips the bound playables play (gathered from them while the Animator has not
+    /// collected its list yet).
     size_t GetClipCount() const;
-    /// The sum of its clips' curve statistics; all zero while the Animator is not bound, which it
-    /// is not before it plays a controller.
+    /// The element-wise sum of those clips' curve statistics; all zero while not initialized.
     void GetClipStatistics(AnimationClipStats& statistics) const;
     /// The Animator's own graph; {null, 0} before it has one.
     PlayableGraphHandle GetCurrentGraph() const { return m_Graph.IsValid() ? m_Graph : PlayableGraphHandle{nullptr, 0}; }
