@@ -17,8 +17,11 @@
 #include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Controllers/AnimatorOverrideControllerOperations.h"
 #include "Runtime/Animation/Controllers/Tests/TestAnimatorController.h"
+#include "Runtime/Animation/Scripting/AnimationModule.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Events/ObjectEventCallback.h"
@@ -421,4 +424,31 @@ TEST_F(AnimatorTest, SwappingTwoOverridesOfOneControllerKeepsTheInternalPlayable
     EXPECT_EQ(base.GetUsers().GetLinkCount(), 0u);
     animator.RemoveEventCallback(&AnimatorTest::RecordEvent, &events);
     SetAnimatorOverrideControllerOperations(nullptr);
+}
+
+TEST_F(AnimatorTest, TheModuleInterfaceAnswersTheRealAnimator)
+{
+    InitializeAnimationModule();
+    Animator& animator = AddAnimator(*m_Holder);
+    AnimationModuleInterface& module = GetAnimationModuleInterface();
+    ASSERT_TRUE(module.IsModulePresent());
+    EXPECT_EQ(module.GetAnimatorOf(*m_Holder), &animator);
+    EXPECT_EQ(module.GetAnimatorJobFence(animator), &animator.GetEvaluation().m_Fence);
+    EXPECT_EQ(module.GetAnimatorUserList(animator), &animator.GetDependents());
+    EXPECT_EQ(module.GetAnimatorJobFence(*m_Holder), nullptr);
+    EXPECT_EQ(module.GetAnimatorUserList(*m_Holder), nullptr);
+
+    // A director's output binds through the module and lets go the same way.
+    PlayableGraph& other = m_Playables.NewGraph();
+    AnimationMixerPlayable& mixer = *CreatePlayable<AnimationMixerPlayable>(other);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(other, "Track", 5);
+    output->SetSourcePlayable(&mixer);
+    module.SetAnimationOutputTarget(*output, &animator);
+    EXPECT_EQ(output->GetTargetAnimatorID(), animator.GetInstanceID());
+    ASSERT_EQ(animator.GetBoundOutputs().size(), 1u);
+    EXPECT_EQ(animator.GetBoundOutputs()[0].m_Output, output->Handle());
+    module.SetAnimationOutputTarget(*output, m_Holder);
+    EXPECT_EQ(output->GetTarget(), nullptr) << "what is no Animator targets nothing";
+    EXPECT_TRUE(animator.GetBoundOutputs().empty());
+    CleanupAnimationModule();
 }
