@@ -69,8 +69,10 @@ TEST_F(AnimatorBoneQueryTest, EveryHumanBoneAnswersItsTransformAndOthersNone)
         EXPECT_NE(std::find(m_Transforms.begin(), m_Transforms.end(), transform), m_Transforms.end()) << bone;
         // A body bone is the rig's Transform the description names for it.
         if (bone < kHumanBoneCount)
+        {
             EXPECT_EQ(std::string(transform->GetName()), std::string(HumanEntry(description, HumanBoneName(bone)).boneName.c_str()))
                 << bone;
+        }
         EXPECT_TRUE(animator.IsBoneTransform(transform));
         ++answered;
     }
@@ -95,5 +97,7 @@ TEST_F(AnimatorBoneQueryTest, ABoneRotationGoesToThePoseOutputOfItsHumanNode)
     EXPECT_EQ(pose.m_X[size_t(node)].q.w, 0.8f);
     for (uint32_t i = 0; i < pose.m_X.size(); ++i)
         if (int32_t(i) != node)
+        {
             EXPECT_EQ(pose.m_X[i].q.y, 0.0f) << "node " << i << " untouched";
+        }
 }
