@@ -22,6 +22,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Playables/Graph/PlayableGraph.h"
+#include "Runtime/Playables/Manager/PlayableGraphManager.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -214,6 +215,28 @@ TEST_F(AnimatorRootMotionTest, TheFrameUpdateMovesAnUnreceivedTransformByTheClip
         EXPECT_NEAR(transform.GetPosition().z, HermiteZ(time) - HermiteZ(0.0), 1e-4);
         EXPECT_NEAR(transform.GetPosition().x, 0.0f, 1e-6f);
     }
+}
+
+// The graph manager's frame phases reach the Animators through their outputs' two processing
+// functions: the root-motion phase moves the Transform by the frame's root motion.
+TEST_F(AnimatorRootMotionTest, TheGraphManagersFramePhasesRunTheAnimatorsUpdate)
+{
+    UseRootMotionClip({0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 2.0f, 3.0f, 0.5f}, false);
+    Animator& animator = RootMotionAnimator("Walker", Vector3f(0, 0, 0));
+    Transform& transform = *animator.GetGameObjectPtr()->GetTransform();
+    PlayablesTestEnvironment::s_DeltaTime = 0.1f;
+    PlayableGraphManager& manager = GetPlayableGraphManager();
+    double time = 0.0;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        manager.PrepareFrameUpdate();
+        manager.AdvanceTimes();
+        manager.EvaluatePhase(3);
+        manager.EvaluatePhase(4);
+        time += 0.1;
+        EXPECT_NEAR(transform.GetPosition().z, HermiteZ(time) - HermiteZ(0.0), 1e-4) << "frame " << frame;
+    }
+    PlayablesTestEnvironment::s_DeltaTime = 0.0f;
 }
 
 // Physics-step Animators on bodies: each fixed step of 0.02 s runs the Animator's update and then
