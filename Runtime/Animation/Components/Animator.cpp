@@ -371,35 +371,6 @@ void Animator::OnDidAddComponent(Object* component)
     RecomputeCulling();
 }
 
-void Animator::StartRecording(int32_t frameCount)
-{
-    // The evaluation record (its avatar and controller memories) is what a frame copies.
-    if (!IsInitialized() || m_RecorderMode == kRecorderPlayback)
-        return;
-    m_Recorder.Init(frameCount);
-    m_RecorderMode = kRecorderRecord;
-}
-
-void Animator::StartPlayback()
-{
-    if (m_RecorderMode == kRecorderRecord)
-        return;
-    m_RecorderMode = kRecorderPlayback;
-}
-
-void Animator::StopPlayback()
-{
-    m_RecorderMode = kRecorderOffline;
-    m_Speed = m_Speed > 0.0f ? m_Speed : 0.0f;
-}
-
-void Animator::SetPlaybackTime(float time)
-{
-    if (!IsInitialized() || m_RecorderMode != kRecorderPlayback)
-        return;
-    m_PlaybackTime = m_Recorder.Seek(time).avatarMemory != nullptr ? time : 0.0f;
-}
-
 
 int32_t Animator::StringToHash(const char* name, size_t length)
 {
@@ -417,17 +388,6 @@ RuntimeAnimatorController* Animator::GetRuntimeAnimatorController() const
 {
     return static_cast<RuntimeAnimatorController*>(
         ResolveReferenceOfClass(m_Controller.m_InstanceID, RuntimeAnimatorController::GetClassTypeRecord()));
-}
-
-size_t Animator::GetClipCount() const
-{
-    const RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
-    return controller != nullptr ? controller->GetAnimationClips().size() : 0;
-}
-
-void Animator::GetClipStatistics(AnimationClipStats& statistics) const
-{
-    statistics = AnimationClipStats{};
 }
 
 Transform* Animator::GetAvatarRoot() const

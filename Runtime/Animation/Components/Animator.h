@@ -42,6 +42,7 @@ struct BoundTransformSet;
 struct ValueArray;
 struct ValueArrayConstant;
 struct ValueArrayMask;
+struct Xform;
 class RuntimeAnimatorController;
 class Transform;
 
@@ -311,10 +312,10 @@ public:
     void ApplyBuiltinRootMotion();
     /// Destroys the internal controller playable in its graph and forgets it.
     void ClearInternalControllerPlayable();
-    /// The clips the Animator plays: its controller's clip list (overrides in place).
+    /// The clips the bound playables play (gathered from them while the Animator has not
+    /// collected its list yet).
     size_t GetClipCount() const;
-    /// The sum of its clips' curve statistics; all zero while the Animator is not bound, which it
-    /// is not before it plays a controller.
+    /// The element-wise sum of those clips' curve statistics; all zero while not initialized.
     void GetClipStatistics(AnimationClipStats& statistics) const;
     /// The Animator's own graph; {null, 0} before it has one.
     PlayableGraphHandle GetCurrentGraph() const { return m_Graph.IsValid() ? m_Graph : PlayableGraphHandle{nullptr, 0}; }
@@ -363,38 +364,49 @@ public:
     float GetRightFeetBottomHeight() const;
     bool IsRootPositionOrRotationControlledByCurves() const;
     bool IsInIKPass() const { return HasStateFlag(kAnimatorInIKPass); }
-    bool IsMatchingTarget() const { return false; }
-    /// Ignored outside body parts 0 to 5 and while not bound.
-    void SetTarget(int32_t bodyPart, float normalizedTime) {}
+    /// A target match is running (its start time is not negative).
+    bool IsMatchingTarget() const { return m_MatchStartTime >= 0.0f; }
+    /// The body part (0 root, 1 body, 2 to 5 the goals) whose position and rotation the next
+    /// evaluation reports at `normalizedTime`; ignored outside 0 to 5 and while not initialized.
+    void SetTarget(int32_t bodyPart, float normalizedTime);
 
-    /// IK goals and hints 0 to 3 of a bound human Animator. Any other index, or an Animator that is
-    /// not bound to a human avatar, reads the zero position, the identity rotation and weight 0,
-    /// and its writes are ignored.
-    Vector3f GetGoalPosition(int32_t goal) const { return Vector3f(); }
-    void SetGoalPosition(int32_t goal, const Vector3f& position) {}
-    Quaternionf GetGoalRotation(int32_t goal) const { return Quaternionf(); }
-    void SetGoalRotation(int32_t goal, const Quaternionf& rotation) {}
-    float GetGoalWeightPosition(int32_t goal) const { return 0.0f; }
-    void SetGoalWeightPosition(int32_t goal, float weight) {}
-    float GetGoalWeightRotation(int32_t goal) const { return 0.0f; }
-    void SetGoalWeightRotation(int32_t goal, float weight) {}
-    Vector3f GetHintPosition(int32_t hint) const { return Vector3f(); }
-    void SetHintPosition(int32_t hint, const Vector3f& position) {}
-    float GetHintWeightPosition(int32_t hint) const { return 0.0f; }
-    void SetHintWeightPosition(int32_t hint, float weight) {}
-    void SetLookAtPosition(const Vector3f& position) {}
+    /// IK goals and hints 0 to 3 of a built human Animator. Any other index, or an Animator that is
+    /// not built on a human avatar, reads the zero position, the identity rotation and weight 0,
+    /// and its writes are ignored. Goal rotations are given and answered in the scripts' axes.
+    Vector3f GetGoalPosition(int32_t goal) const;
+    void SetGoalPosition(int32_t goal, const Vector3f& position);
+    Quaternionf GetGoalRotation(int32_t goal) const;
+    void SetGoalRotation(int32_t goal, const Quaternionf& rotation);
+    float GetGoalWeightPosition(int32_t goal) const;
+    void SetGoalWeightPosition(int32_t goal, float weight);
+    float GetGoalWeightRotation(int32_t goal) const;
+    void SetGoalWeightRotation(int32_t goal, float weight);
+    Vector3f GetHintPosition(int32_t hint) const;
+    void SetHintPosition(int32_t hint, const Vector3f& position);
+    float GetHintWeightPosition(int32_t hint) const;
+    void SetHintWeightPosition(int32_t hint, float weight);
+    void SetLookAtPosition(const Vector3f& position);
     /// The look-at weight components: 0 body, 1 head, 2 eyes, 3 clamp.
-    void SetLookAtWeightComponent(int32_t component, float weight) {}
+    void SetLookAtWeightComponent(int32_t component, float weight);
     /// `bone` is the humanoid tables' bone index. Written into the pose output of a built human
     /// Animator; an index the avatar does not map writes nothing.
     void SetBoneLocalRotation(int32_t bone, const Quaternionf& rotation);
     /// The bound transform of a human bone; null unbound, generic or for an unmapped bone.
     Transform* GetBoneTransform(int32_t bone) const;
     bool IsBoneTransform(const Transform* transform) const;
-    /// Ignored while not bound: no match starts.
+    /// Starts moving `bodyPart` (0 to 5) to the match position and rotation between two
+    /// normalized times of the layer-0 state; a window already passed this loop is taken in the
+    /// next one. Ignored for a part above 5, while a match runs, while not initialized, in a
+    /// layer-0 transition or without a motion output.
     void MatchTarget(const Vector3f& position, const Quaternionf& rotation, int32_t bodyPart, const Vector3f& positionWeight,
-        float rotationWeight, float startTime, float targetTime) {}
-    void InterruptMatchTarget(bool completeMatch) {}
+        float rotationWeight, float startTime, float targetTime);
+    /// With `completeMatch` the part reaches the target on the next step; without, the match is
+    /// dropped where it stands.
+    void InterruptMatchTarget(bool completeMatch);
+    /// The evaluation's target-matching step: corrects the frame's root motion `motion` so that
+    /// the target part, now at `part`, covers its share of the remaining way to the match.
+    /// `layerTime` and `stateLength` are the layer-0 state's normalized time and length.
+    void StepTargetMatch(const Xform& part, Xform& motion, float layerTime, float stateLength);
 
     /// The root motion of the last evaluation: none yet, so no movement and no turn.
     const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
@@ -403,17 +415,20 @@ public:
     const Vector3f& GetAngularVelocity() const { return m_AngularVelocity; }
     const Vector3f& GetPivotPosition() const { return m_PivotPosition; }
     const Vector3f& GetTargetPosition() const { return m_TargetPosition; }
-    const Quaternionf& GetTargetRotation() const { return m_TargetRotation; }
-    /// Unbound: the zero root at identity; writes are ignored.
-    Vector3f GetRootPosition() const { return Vector3f(); }
-    void SetRootPosition(const Vector3f& position) {}
-    Quaternionf GetRootRotation() const { return Quaternionf(); }
-    void SetRootRotation(const Quaternionf& rotation) {}
-    /// Unbound or not human: the zero body and the all-zero rotation; writes are ignored.
-    Vector3f GetBodyPosition() const { return Vector3f(); }
-    void SetBodyPosition(const Vector3f& position) {}
-    Quaternionf GetBodyRotation() const { return Quaternionf(0.0f, 0.0f, 0.0f, 0.0f); }
-    void SetBodyRotation(const Quaternionf& rotation) {}
+    /// For a goal target of a built record, in the scripts' axes.
+    Quaternionf GetTargetRotation() const;
+    /// The root of the built record (zero at identity otherwise; writes ignored).
+    Vector3f GetRootPosition() const;
+    void SetRootPosition(const Vector3f& position);
+    /// Normalized; the identity for a near-zero rotation.
+    Quaternionf GetRootRotation() const;
+    void SetRootRotation(const Quaternionf& rotation);
+    /// The human body of a built human record; otherwise the zero body and the all-zero rotation,
+    /// and writes are ignored.
+    Vector3f GetBodyPosition() const;
+    void SetBodyPosition(const Vector3f& position);
+    Quaternionf GetBodyRotation() const;
+    void SetBodyRotation(const Quaternionf& rotation);
 
     /// Recorder modes.
     static constexpr int32_t kRecorderOffline = 0;
@@ -422,15 +437,18 @@ public:
     /// Starts recording `frameCount` frames (0 or less: without limit) unless playing back. Only an
     /// Animator whose evaluation is built records: an unbound one stays offline.
     void StartRecording(int32_t frameCount);
-    void StopRecording() { m_RecorderMode = kRecorderOffline; }
+    void StopRecording();
     /// Refused while recording.
     void StartPlayback();
     /// Offline again; a negative speed becomes 0.
     void StopPlayback();
     /// The playback time while playing back, else −1.
     float GetPlaybackTime() const { return m_RecorderMode == kRecorderPlayback ? m_PlaybackTime : -1.0f; }
-    /// Seeks the recording; only an Animator whose evaluation is built plays back frames.
+    /// Seeks the recording; only an initialized Animator with its controller playable in playback.
     void SetPlaybackTime(float time);
+    /// Restores the recorded frame for `time`: the avatar scratch, the controller memory and the
+    /// playback delta since that frame.
+    void SeekPlayback(float time);
     float GetRecorderStartTime() const { return m_Recorder.GetStartTime(); }
     float GetRecorderStopTime() const { return m_Recorder.GetStopTime(); }
     int32_t GetRecorderMode() const { return m_RecorderMode; }

@@ -23,9 +23,9 @@ void Animator::RegisterClass()
 
 void Animator::InitializeClass()
 {
+    RegisterMessageHandlers();
     BuildCrc32Table();
     RegisterStateMachineBehaviourMethodSlots();
-    RegisterMessageHandlers();
     RegisterRebuildCallback();
 }
 

@@ -86,14 +86,14 @@ TEST_F(AnimatorScriptTest, AnAnimatorWithoutControllerAnswersNeutrallyAndLogsNot
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "Settings", arguments)), "0 0.5 AnimatePhysics CullCompletely True False True");
 }
 
-TEST_F(AnimatorScriptTest, AnUnboundAnimatorIgnoresEvaluationWritesAndAnswersTheNeutralPose)
+TEST_F(AnimatorScriptTest, AnUnboundAnimatorKeepsItsRootButAnswersTheNeutralBody)
 {
     LogCapture log;
     void* arguments[] = {m_Animator};
-    // The root reads the identity rotation, the body the all-zero one; no transition, no clips.
-    // The bare hierarchy's record is built, so the frame input keeps the feet settings.
+    // The bare hierarchy's record is built: the root and the frame input keep what the script set.
+    // Without a human the body reads zero and the all-zero rotation; no transition, no clips.
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "Unbound", arguments)),
-        "0,0,0 0,0,0,1 0,0,0 0,0,0,0 | 0,0,0 0,0,0,1 0,0,0 0,0,0 0,0,0 0,0,0 0,0,0,1 | "
+        "1,2,3 0,1,0,0 0,0,0 0,0,0,0 | 0,0,0 0,0,0,1 0,0,0 0,0,0 0,0,0 0,0,0 0,0,0,1 | "
         "True 0.75 True 0 0.5 0 0 False False | 0 0 0 0 False | 0 0 0 0");
     EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "EvaluationCalls", arguments)),
@@ -168,13 +168,14 @@ TEST_F(AnimatorScriptTest, ADestroyedAnimatorRaisesThePlainExceptionAfterTheName
         "NullReferenceException NullReferenceException NullReferenceException");
 }
 
-TEST_F(AnimatorScriptTest, AnUnboundAnimatorRecordsNothingAndItsRecorderRangeCannotBeSet)
+TEST_F(AnimatorScriptTest, AnUnboundAnimatorRecordsNoFrameAndItsRecorderRangeCannotBeSet)
 {
     void* arguments[] = {m_Animator};
-    // Recording needs the evaluation: the mode stays offline. Playback starts (and reads its time)
-    // but seeks nothing; recording is refused while playing back; the range setters do nothing.
+    // The bare hierarchy's record is built, so recording starts; without an update no frame is
+    // recorded (the times stay -1). Playback is refused while recording, and so its time stays -1;
+    // starting again keeps recording; the range setters do nothing; stopping playback goes offline.
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "RecorderSteps", arguments)),
-        "Offline -1 -1 -1 | Offline -1 -1 -1 | Playback 0 -1 -1 | Playback 0 -1 -1 | Offline -1 -1 -1");
+        "Offline -1 -1 -1 | Record -1 -1 -1 | Record -1 -1 -1 | Record -1 -1 -1 | Offline -1 -1 -1");
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "RecorderCalls", arguments)), "none none none none none none none none none none none");
     DestroyObject(static_cast<Object*>(GetWrapperNativePointer(m_Animator)));
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "RecorderCalls", arguments)),
