@@ -4,10 +4,12 @@
 // as scripts and files drive it: a fuzzed sequence of avatar and controller assignments, culling
 // and update modes at any value, speeds at any float, rebinds, hierarchy flag changes, bone and
 // avatar queries at any index, a second graph's output targeting it, the rebuild of every
-// Animator, deactivation and reactivation. (No frame of the update runs here: the frame update is
-// not part of this target's code.) Checked on every input:
+// Animator, deactivation and reactivation; then three frames of both steps of the frame update,
+// inline (no job queue), over the Animator's own output and the second graph's. Checked on every
+// input:
 // - nothing is read or written out of bounds (the sanitizers), no stored mode indexes a table;
-// - a bone query answers null or a Transform of the Animator's own hierarchy;
+// - a bone query answers null or a Transform of the Animator's own hierarchy, and a GameObject
+//   beside that hierarchy is never moved;
 // - the bound outputs name live outputs targeting the Animator;
 // - "Animation", "Director" and "TempJobAlloc" are back at their levels once everything is
 //   destroyed and the graph manager has run its commands.
@@ -312,10 +314,29 @@ void Run(AnimatorFuzzState& state, uint8_t selector, FuzzByteReader& reader)
     animator->SetAvatar(scene.avatar);
     animator->SetRuntimeAnimatorController(scene.controller);
     animator->ApplyLoadedState(0x1);
+    GameObject& outside = MakeGameObject("Outside", nullptr);
+    outside.Activate();
+    outside.GetTransform()->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
     CheckAnimator(scene);
     for (size_t calls = 0; calls < kMaxCalls && !reader.AtEnd(); ++calls)
         RunCall(reader, scene);
 
+    const float steps[] = {0.0f, 1.0f / 30.0f, 0.25f};
+    for (float step : steps)
+    {
+        animator->UpdateManually(step);
+        dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
+        if (PlayableOutput* own = ResolvePlayableOutputHandle(animator->GetOutputHandle()))
+            outputs.push_back(own);
+        if (scene.otherOutput != nullptr)
+            outputs.push_back(scene.otherOutput);
+        Animator::UpdateAnimators(outputs, true, true, true);
+        CheckAnimator(scene);
+    }
+    const Vector3f kept = outside.GetTransform()->GetLocalPosition();
+    QUELT_FUZZ_CHECK(kept.x == 1.0f && kept.y == 2.0f && kept.z == 3.0f, "a Transform beside the hierarchy was written");
+
+    DestroyGameObject(outside);
     DestroyGameObject(root);
     if (scene.other != nullptr)
         manager.Get().DestroyGraph(scene.other->Handle());

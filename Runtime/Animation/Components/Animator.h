@@ -26,6 +26,8 @@ class AnimationClip;
 class GameObject;
 class Playable;
 class AnimatorControllerPlayable;
+struct AnimatorJob;
+class PlayableOutput;
 struct AnimatorClipInfo;
 class Avatar;
 struct AnimationClipStats;
@@ -299,12 +301,15 @@ public:
     /// The clips of a layer's current (true) or next state with their weights.
     int32_t GetAnimatorClipCount(int32_t layer, bool current) const;
     bool GetAnimatorClipInfo(int32_t layer, bool current, dynamic_array<AnimatorClipInfo>& clips) const;
-    /// Evaluates the graph once by `deltaTime` (manual update): nothing to evaluate without playables.
-    void UpdateManually(float deltaTime) {}
+    /// Steps this Animator by `deltaTime` outside the frame (scripts' Update): both steps, forced,
+    /// on its own output. Nothing without an active GameObject, a controller playable or a graph.
+    void UpdateManually(float deltaTime);
     /// Writes the default values, drops the internal controller playable and binds again.
     void Rebind(bool full = true);
-    /// Applies the evaluated root motion to the transform: none was evaluated.
-    void ApplyBuiltinRootMotion() {}
+    /// The default root motion, for scripts that take it over in OnAnimatorMove: the body
+    /// components get the move first ("OnAnimatorMoveBuiltin"); unhandled, the Transform takes it.
+    /// Only inside the root-motion pass of an initialized Animator, never while playing back.
+    void ApplyBuiltinRootMotion();
     /// Destroys the internal controller playable in its graph and forgets it.
     void ClearInternalControllerPlayable();
     /// The clips the bound playables play (gathered from them while the Animator has not
@@ -501,7 +506,9 @@ public:
     // the update; until it lands they do nothing.
     void AddBoundOutput(AnimationPlayableOutput& output) override;
     void RemoveBoundOutput(AnimationPlayableOutput& output) override;
-    void PrepareOutputForEvaluation(AnimationPlayableOutput& output) override {}
+    void PrepareOutputForEvaluation(AnimationPlayableOutput& output) override;
+    /// Animators run as one batch per graph phase (AnimatorPrepareCallback and
+    /// AnimatorEvaluateCallback), not one by one.
     void RunRootMotionStep() override {}
     void RunPoseStep() override {}
     const void* GetTargetObject() const override { return static_cast<const Object*>(this); }
@@ -540,6 +547,31 @@ public:
     /// it): the evaluate step, and the prepare step too when `withPrepare`.
     static inline void (*s_CatchUpDriver)(Animator& animator, bool withPrepare) = nullptr;
 
+    // jobs and frame update
+
+    /// Appends one entry per Animator that `outputs` drive (several outputs of one Animator fold
+    /// into its entry) and, in the evaluate step (`ikJobs` given, `prepare` false), one per human
+    /// Animator to `ikJobs`. Disabled Animators only with `force`; completely culled invisible ones
+    /// only in the prepare step of their first evaluation.
+    static void GatherJobs(const dynamic_array<PlayableOutput*>& outputs, dynamic_array<AnimatorJob>& jobs,
+        dynamic_array<AnimatorJob>* ikJobs, bool prepare, bool force);
+    /// The frame update of every Animator `outputs` drive: the prepare step (state machines, events,
+    /// behaviour callbacks, root motion) and the evaluate step (pose, avatar, IK, writes), each as
+    /// job waves with the script callbacks on the main thread between them.
+    static void UpdateAnimators(const dynamic_array<PlayableOutput*>& outputs, bool prepare, bool evaluate, bool force);
+    /// The lazy validity check before a step: binds an Animator that is not initialized (unless its
+    /// final write pass runs or its GameObject is inactive) and hands the speed to its controller
+    /// playable. Whether it is initialized.
+    bool Prepare();
+
+    /// The root-motion pass of the prepare step for the Animator's entry (main thread).
+    void RunRootMotionPassForJob(const AnimatorJob& job);
+    /// "OnAnimatorIK" with the layer, then the behaviours' OnStateIK; the IK pass flag set meanwhile.
+    void RunIKCallback(int32_t layer);
+    /// Property values applied, changes announced, a recorder frame taken, the first evaluation
+    /// ended by a time step.
+    void RunFinalPass(float deltaTime, float graphDelta);
+
 private:
     static void OnRendererEvent(void* userData, Object* renderer, int32_t eventCode);
     void CollectCullingRenderers(Transform& transform);
@@ -552,6 +584,11 @@ private:
     void CollectPropertyBlockRenderers();
     void RebuildAfterSetter();
     void ReapplyOverrideClips();
+    /// The scratch root's position and rotation to the Transform, the change announced. Whether
+    /// it moved.
+    bool WriteScratchRootToTransform();
+    /// The change systems the current root-motion pass flags besides the pose kinds.
+    uint64_t m_RootMotionChangeSystems = 0;
 
     AnimatorPlayableContext m_PlayableContext;
     dynamic_array<AnimatorBoundOutput> m_BoundOutputs{kMemDynamicArray};

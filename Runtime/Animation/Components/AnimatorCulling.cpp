@@ -104,7 +104,7 @@ void Animator::OnVisibilityChanged(bool visible)
     const bool becameVisible = visible && !m_Visible;
     m_Visible = visible;
     if (becameVisible && IsWorldPlaying() && IsAddedToManager() && m_Graph.IsValid() && CurrentDeltaTime() != 0.0f &&
-        IsInitialized() && m_Evaluation.m_Scratch != nullptr)
+        Prepare() && m_Evaluation.m_Scratch != nullptr)
     {
         // Back in view after being culled: evaluate now, so the first visible frame is current.
         const bool wasFirstEvaluation = m_Evaluation.m_Scratch->m_FirstEval != 0;

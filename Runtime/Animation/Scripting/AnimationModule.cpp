@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Binding/AnimationBindingRegistry.h"
 #include "Runtime/Animation/Binding/SkeletonBoneMapping.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Clips/Motion.h"
 #include "Runtime/Animation/Components/Animation.h"
@@ -112,6 +113,33 @@ public:
             return false;
         s_PoseHook(&request);
         return true;
+    }
+
+    JobFence* GetAnimatorJobFence(Object& animator) override
+    {
+        if (!animator.IsDerivedFrom(*Animator::GetClassTypeRecord()))
+            return nullptr;
+        return &static_cast<Animator&>(animator).GetEvaluation().m_Fence;
+    }
+
+    // A director's animation outputs bind to the Animator like any other graph's.
+    void SetAnimationOutputTarget(PlayableOutput& output, Object* animator) override
+    {
+        if (output.GetKind() != kPlayableKindAnimation)
+            return;
+        Animator* target = animator != nullptr && animator->IsDerivedFrom(*Animator::GetClassTypeRecord())
+                               ? static_cast<Animator*>(animator)
+                               : nullptr;
+        auto& animationOutput = static_cast<AnimationPlayableOutput&>(output);
+        animationOutput.SetTargetAnimatorID(target != nullptr ? target->GetInstanceID() : 0);
+        animationOutput.SetTarget(target);
+    }
+
+    ObjectLinkList* GetAnimatorUserList(Object& animator) override
+    {
+        if (!animator.IsDerivedFrom(*Animator::GetClassTypeRecord()))
+            return nullptr;
+        return &static_cast<Animator&>(animator).GetDependents();
     }
 
     // Set while the module runs: skinned renderers find no pose function before start-up or

@@ -15,9 +15,13 @@
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/Avatar.h"
 #include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Controllers/AnimatorOverrideControllerOperations.h"
 #include "Runtime/Animation/Controllers/Tests/TestAnimatorController.h"
+#include "Runtime/Animation/Scripting/AnimationModule.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Events/ObjectEventCallback.h"
@@ -366,4 +370,85 @@ TEST_F(AnimatorTest, TheRebuildOfEveryAnimatorClearsAndBuildsEachActiveOne)
     active.SetStateFlag(kAnimatorInFinalWritePass, false);
     active.RemoveEventCallback(&AnimatorTest::RecordEvent, &activeEvents);
     inactive.RemoveEventCallback(&AnimatorTest::RecordEvent, &inactiveEvents);
+}
+
+TEST_F(AnimatorTest, SwappingTwoOverridesOfOneControllerKeepsTheInternalPlayable)
+{
+    SetAnimatorOverrideControllerOperations(&TestOverrideControllerOperations());
+    Animator& animator = AddAnimator(*m_Holder);
+    TestAnimatorController& base = MakeController();
+    const auto makeOverride = [&]() -> TestOverrideController& {
+        auto* made = static_cast<TestOverrideController*>(CreateObjectOfType(TestOverrideController::GetClassTypeRecord()));
+        m_Objects.push_back(made);
+        made->m_Controller = base.GetInstanceID();
+        return *made;
+    };
+    TestOverrideController& first = makeOverride();
+    TestOverrideController& second = makeOverride();
+    {
+        LogCapture log;
+        animator.SetRuntimeAnimatorController(&first);
+    }
+    AnimatorControllerPlayable* playable = animator.GetInternalControllerPlayable();
+    ASSERT_NE(playable, nullptr);
+    std::vector<int32_t> events;
+    animator.AddEventCallback(&AnimatorTest::RecordEvent, &events);
+    {
+        LogCapture log;
+        animator.SetRuntimeAnimatorController(&second);
+    }
+    EXPECT_EQ(animator.GetInternalControllerPlayable(), playable) << "the running state stays";
+    EXPECT_EQ(playable->GetAnimatorController(), &second);
+    EXPECT_TRUE(events.empty()) << "nothing was cleared";
+    EXPECT_EQ(first.GetUsers().GetLinkCount(), 0u);
+    EXPECT_EQ(second.GetUsers().GetLinkCount(), 1u);
+
+    // The plain controller beneath them resolves to itself: the same playable again.
+    {
+        LogCapture log;
+        animator.SetRuntimeAnimatorController(&base);
+    }
+    EXPECT_EQ(animator.GetInternalControllerPlayable(), playable);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(second.GetUsers().GetLinkCount(), 0u);
+
+    // Another controller: the evaluation is cleared and a new playable made.
+    TestAnimatorController& other = MakeController();
+    {
+        LogCapture log;
+        animator.SetRuntimeAnimatorController(&other);
+    }
+    EXPECT_EQ(events, std::vector<int32_t>{kObjectEventAnimation});
+    ASSERT_NE(animator.GetInternalControllerPlayable(), nullptr);
+    EXPECT_EQ(animator.GetInternalControllerPlayable()->GetAnimatorController(), &other);
+    EXPECT_EQ(base.GetUsers().GetLinkCount(), 0u);
+    animator.RemoveEventCallback(&AnimatorTest::RecordEvent, &events);
+    SetAnimatorOverrideControllerOperations(nullptr);
+}
+
+TEST_F(AnimatorTest, TheModuleInterfaceAnswersTheRealAnimator)
+{
+    InitializeAnimationModule();
+    Animator& animator = AddAnimator(*m_Holder);
+    AnimationModuleInterface& module = GetAnimationModuleInterface();
+    ASSERT_TRUE(module.IsModulePresent());
+    EXPECT_EQ(module.GetAnimatorOf(*m_Holder), &animator);
+    EXPECT_EQ(module.GetAnimatorJobFence(animator), &animator.GetEvaluation().m_Fence);
+    EXPECT_EQ(module.GetAnimatorUserList(animator), &animator.GetDependents());
+    EXPECT_EQ(module.GetAnimatorJobFence(*m_Holder), nullptr);
+    EXPECT_EQ(module.GetAnimatorUserList(*m_Holder), nullptr);
+
+    // A director's output binds through the module and lets go the same way.
+    PlayableGraph& other = m_Playables.NewGraph();
+    AnimationMixerPlayable& mixer = *CreatePlayable<AnimationMixerPlayable>(other);
+    AnimationPlayableOutput* output = CreateAnimationPlayableOutput(other, "Track", 5);
+    output->SetSourcePlayable(&mixer);
+    module.SetAnimationOutputTarget(*output, &animator);
+    EXPECT_EQ(output->GetTargetAnimatorID(), animator.GetInstanceID());
+    ASSERT_EQ(animator.GetBoundOutputs().size(), 1u);
+    EXPECT_EQ(animator.GetBoundOutputs()[0].m_Output, output->Handle());
+    module.SetAnimationOutputTarget(*output, m_Holder);
+    EXPECT_EQ(output->GetTarget(), nullptr) << "what is no Animator targets nothing";
+    EXPECT_TRUE(animator.GetBoundOutputs().empty());
+    CleanupAnimationModule();
 }

@@ -1,0 +1,213 @@
+// The root-motion pass and the built-in root motion on the real receivers over the 3D physics: a
+// kinematic body is moved to the root's pose, a moving body takes the move as velocity, a
+// character controller walks by it as a twin moved by hand does, and an object without a receiver
+// has its Transform take the move; zero velocities move nothing; the writes of the physics-step
+// mode carry the physics-animation change kind and those of the normal mode never do.
+#include <gtest/gtest.h>
+
+#include "Runtime/Animation/Avatar/AvatarMemory.h"
+#include "Runtime/Animation/Components/AnimatorJobs.h"
+#include "Runtime/Animation/Components/Tests/AnimatorUpdateTestScene.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Character/CharacterController.h"
+#include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+namespace
+{
+class AnimatorRootMotionTest : public AnimatorUpdateTest
+{
+protected:
+    // The Animator's entry of the prepare step.
+    AnimatorJob EntryOf(Animator& animator)
+    {
+        dynamic_array<AnimatorJob> jobs(kMemTempAlloc);
+        Animator::GatherJobs(OutputsOf(animator), jobs, nullptr, true, false);
+        EXPECT_EQ(jobs.size(), 1u);
+        AnimatorJob entry;
+        if (jobs.empty())
+            return entry;
+        entry.transform = jobs[0].transform;
+        entry.changeSystemMask = jobs[0].changeSystemMask;
+        entry.animator = jobs[0].animator;
+        return entry;
+    }
+
+    // What the state-machine job leaves for the pass: the frame's move and the root's new pose.
+    static void SetFrameMotion(Animator& animator, const Vector3f& delta, const Vector3f& velocity, const Vector3f& rootPosition)
+    {
+        animator.DeltaPositionRef() = delta;
+        animator.VelocityRef() = velocity;
+        animator.AngularVelocityRef() = Vector3f();
+        AvatarMemory& scratch = *animator.GetEvaluation().m_Scratch;
+        scratch.m_AvatarX.t = BlobFloat3{rootPosition.x, rootPosition.y, rootPosition.z, 0.0f};
+        scratch.m_AvatarX.q = BlobFloat4{0.0f, 0.0f, 0.0f, 1.0f};
+    }
+
+    Animator& RootMotionAnimator(const char* name, const Vector3f& position, int32_t updateMode = 0)
+    {
+        Animator& animator = AddAnimator(name);
+        animator.GetGameObjectPtr()->GetTransform()->SetPosition(position);
+        animator.SetApplyRootMotion(true);
+        animator.SetUpdateMode(updateMode);
+        EXPECT_TRUE(animator.Prepare());
+        EXPECT_NE(animator.GetEvaluation().m_Scratch, nullptr);
+        return animator;
+    }
+
+    template<typename T>
+    static T* Find(GameObject& gameObject)
+    {
+        return static_cast<T*>(FindComponentOfType(gameObject, *T::GetClassTypeRecord()));
+    }
+
+    static void ExpectNear(const Vector3f& a, const Vector3f& b, float tolerance)
+    {
+        EXPECT_NEAR(a.x, b.x, tolerance);
+        EXPECT_NEAR(a.y, b.y, tolerance);
+        EXPECT_NEAR(a.z, b.z, tolerance);
+    }
+};
+
+TEST_F(AnimatorRootMotionTest, WithoutAReceiverTheTransformTakesTheMoveAndZeroVelocitiesMoveNothing)
+{
+    struct Case
+    {
+        const char* name;
+        bool applyRootMotion;
+        Vector3f velocity;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"moving", true, Vector3f(0, 0, 2), true},
+        {"zero velocities", true, Vector3f(), false},
+        {"root motion off", false, Vector3f(0, 0, 2), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Animator& animator = RootMotionAnimator("Walker", Vector3f(1, 0, 0));
+        animator.SetApplyRootMotion(c.applyRootMotion);
+        ASSERT_TRUE(animator.Prepare());
+        const AnimatorJob entry = EntryOf(animator);
+        SetFrameMotion(animator, Vector3f(0, 0, 0.04f), c.velocity, Vector3f(1, 0, 0.04f));
+        animator.RunRootMotionPassForJob(entry);
+        ExpectNear(animator.GetGameObjectPtr()->GetTransform()->GetPosition(), c.moves ? Vector3f(1, 0, 0.04f) : Vector3f(1, 0, 0),
+            1e-6f);
+        EXPECT_FALSE(animator.HasStateFlag(kAnimatorInRootMotionPass)) << "the flag lasts the pass only";
+    }
+}
+
+TEST_F(AnimatorRootMotionTest, TheBuiltinMotionRunsOnlyInsideTheRootMotionPass)
+{
+    Animator& animator = RootMotionAnimator("Walker", Vector3f(0, 0, 0));
+    SetFrameMotion(animator, Vector3f(0, 0, 1), Vector3f(0, 0, 50), Vector3f(0, 0, 1));
+    animator.ApplyBuiltinRootMotion();
+    ExpectNear(animator.GetGameObjectPtr()->GetTransform()->GetPosition(), Vector3f(), 0.0f);
+
+    animator.SetStateFlag(kAnimatorInRootMotionPass, true);
+    animator.ApplyBuiltinRootMotion();
+    animator.SetStateFlag(kAnimatorInRootMotionPass, false);
+    ExpectNear(animator.GetGameObjectPtr()->GetTransform()->GetPosition(), Vector3f(0, 0, 1), 1e-6f);
+}
+
+TEST_F(AnimatorRootMotionTest, AKinematicBodyIsMovedToTheRootAndAMovingBodyTakesTheMoveAsVelocity)
+{
+    m_Time->SetFrameTime(0.02);
+    ASSERT_NEAR(m_Time->GetDeltaTime(), 0.02f, 1e-6f);
+    const Vector3f delta(0.1f, 0.0f, 0.03f);
+
+    Animator& kinematic = RootMotionAnimator("Kinematic", Vector3f(0, 2, 0));
+    GameObject& kinematicObject = *kinematic.GetGameObjectPtr();
+    kinematicObject.AddComponentByName("BoxCollider", nullptr);
+    kinematicObject.AddComponentByName("Rigidbody", nullptr);
+    Rigidbody* kinematicBody = Find<Rigidbody>(kinematicObject);
+    ASSERT_NE(kinematicBody, nullptr);
+    kinematicBody->SetIsKinematic(true);
+
+    Animator& moving = RootMotionAnimator("Moving", Vector3f(10, 2, 0));
+    GameObject& movingObject = *moving.GetGameObjectPtr();
+    movingObject.AddComponentByName("BoxCollider", nullptr);
+    movingObject.AddComponentByName("Rigidbody", nullptr);
+    Rigidbody* movingBody = Find<Rigidbody>(movingObject);
+    ASSERT_NE(movingBody, nullptr);
+    movingBody->SetUseGravity(false);
+
+    SetFrameMotion(kinematic, delta, delta / 0.02f, Vector3f(0, 2, 0) + delta);
+    SetFrameMotion(moving, delta, delta / 0.02f, Vector3f(10, 2, 0) + delta);
+    kinematic.RunRootMotionPassForJob(EntryOf(kinematic));
+    moving.RunRootMotionPassForJob(EntryOf(moving));
+
+    const KitTransform pose = kinematicBody->GetActor()->GetGlobalPose();
+    ExpectNear(Vector3f(pose.p.x, pose.p.y, pose.p.z), Vector3f(0, 2, 0) + delta, 1e-5f);
+    ExpectNear(movingBody->GetActor()->GetLinearVelocity(), delta / 0.02f, 1e-4f);
+    // The body took the move: the Animator leaves the Transform to the physics.
+    ExpectNear(movingObject.GetTransform()->GetPosition(), Vector3f(10, 2, 0), 1e-6f);
+}
+
+TEST_F(AnimatorRootMotionTest, ACharacterControllerWalksIntoAWallAsItsTwinMovedByHandDoes)
+{
+    m_Time->SetFrameTime(0.02);
+    GameObject& wall = AddGameObject("Wall");
+    wall.GetTransform()->SetPosition(Vector3f(0, 1, 1.5f));
+    wall.GetTransform()->SetLocalScale(Vector3f(20, 4, 0.2f));
+    wall.AddComponentByName("BoxCollider", nullptr);
+
+    Animator& animator = RootMotionAnimator("Walker", Vector3f(-2, 1.1f, 0));
+    GameObject& walker = *animator.GetGameObjectPtr();
+    ASSERT_NE(walker.AddComponentByName("CharacterController", nullptr), nullptr);
+    GameObject& twin = AddGameObject("Twin");
+    twin.GetTransform()->SetPosition(Vector3f(2, 1.1f, 0));
+    ASSERT_NE(twin.AddComponentByName("CharacterController", nullptr), nullptr);
+    CharacterController* twinController = Find<CharacterController>(twin);
+    ASSERT_NE(twinController, nullptr);
+
+    const Vector3f step(0, 0, 0.1f);
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        const Vector3f root = walker.GetTransform()->GetPosition() + step;
+        SetFrameMotion(animator, step, step / 0.02f, root);
+        animator.RunRootMotionPassForJob(EntryOf(animator));
+        twinController->Move(step);
+    }
+    const Vector3f walked = walker.GetTransform()->GetPosition();
+    const Vector3f moved = twin.GetTransform()->GetPosition();
+    EXPECT_NEAR(walked.z, moved.z, 1e-4f);
+    EXPECT_NEAR(walked.y, moved.y, 1e-4f);
+    EXPECT_LT(walked.z, 1.4f) << "stopped in front of the wall";
+    EXPECT_GT(walked.z, 0.5f) << "it did walk";
+}
+
+TEST_F(AnimatorRootMotionTest, OnlyThePhysicsStepModesWritesCarryThePhysicsAnimationKind)
+{
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    ASSERT_NE(dispatch, nullptr);
+    int32_t system = dispatch->RegisterSystem(kAnimatedWithPhysics);
+    ASSERT_GE(system, 0);
+    for (int32_t mode : {1, 0, 2})
+    {
+        SCOPED_TRACE(testing::Message() << "update mode " << mode);
+        Animator& animator = RootMotionAnimator("Walker", Vector3f(0, 0, 0), mode);
+        Transform& transform = *animator.GetGameObjectPtr()->GetTransform();
+        dispatch->SetSystemInterested(transform.GetHierarchy(), uint32_t(transform.GetHierarchyIndex()), system, true);
+        dynamic_array<TransformHandle> changed(kMemTempAlloc);
+        dispatch->GetChangedTransformHandles(system, changed);
+
+        const AnimatorJob entry = EntryOf(animator);
+        EXPECT_EQ((entry.changeSystemMask >> system) & 1u, mode == 1 ? 1u : 0u);
+        SetFrameMotion(animator, Vector3f(0, 0, 0.1f), Vector3f(0, 0, 5), Vector3f(0, 0, 0.1f));
+        animator.RunRootMotionPassForJob(entry);
+        ExpectNear(transform.GetPosition(), Vector3f(0, 0, 0.1f), 1e-6f);
+        changed.clear();
+        dispatch->GetChangedTransformHandles(system, changed);
+        EXPECT_EQ(changed.size(), mode == 1 ? 1u : 0u);
+        DestroyGameObject(*animator.GetGameObjectPtr());
+        m_Roots.pop_back();
+    }
+    dispatch->UnregisterSystem(system);
+}
+} // namespace
