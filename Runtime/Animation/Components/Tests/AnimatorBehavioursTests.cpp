@@ -2,7 +2,7 @@
 // messages it dispatches from each side's activity (both accepted parameter lists, a misshapen
 // method never called, a synchronised layer with its own index), the behaviour lookups by class
 // and by state, state requests and names through its own controller playable, and target matching
-// with its next-loop window and its interruption.
+// with its next-loop window and its interruption; the controller playable found for a controller.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -173,6 +173,11 @@ TEST_F(AnimatorBehavioursTest, BehavioursAreFoundByClassAndByStateOfTheControlle
 TEST_F(AnimatorBehavioursTest, StateRequestsAndNamesGoThroughTheAnimatorsOwnControllerPlayable)
 {
     AnimatorControllerPlayable& playable = Play();
+    EXPECT_EQ(m_Animator->FindControllerPlayable(m_Controller), &playable);
+    auto* other = static_cast<TestAnimatorController*>(CreateObjectOfType(TestAnimatorController::GetClassTypeRecord()));
+    m_Objects.push_back(other);
+    EXPECT_EQ(m_Animator->FindControllerPlayable(other), nullptr) << "a controller nothing plays";
+    EXPECT_EQ(m_Animator->FindControllerPlayable(nullptr), nullptr);
     EXPECT_EQ(m_Animator->ResolveHash(101), "Idle");
     EXPECT_EQ(m_Animator->ResolveHash(12345), "") << "a hash no name gave";
     EXPECT_EQ(m_Animator->GetLayerIndex("No such layer"), -1);
