@@ -27,6 +27,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Playables/Graph/FrameData.h"
+#include "Runtime/Playables/Graph/PlayableGraph.h"
 #include "Runtime/Playables/Graph/PlayableTraversal.h"
 #include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
 
@@ -61,8 +62,13 @@ protected:
     }
     void TearDown() override
     {
+        // The controller playable and its behaviour copies go while the managed runtime still runs.
         if (m_Animator != nullptr)
+        {
             m_Animator->SetRuntimeAnimatorController(nullptr);
+            if (PlayableGraph* graph = ResolvePlayableGraphHandle(m_Animator->GetGraphHandle()))
+                graph->FlushPendingDestroys();
+        }
         for (Object* object : m_Objects)
             DestroyObjectInstance(object);
         DestroyObjectInstance(m_Controller);
