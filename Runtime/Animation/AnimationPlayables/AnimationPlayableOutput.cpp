@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableOutput.h"
 
+#include "Runtime/Animation/Components/AnimatorUpdate.h"
 #include "Runtime/Animation/Scripting/AnimationModuleClasses.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
 #include "Runtime/Playables/Manager/PlayableGraphManager.h"
@@ -47,11 +48,14 @@ AnimationOutputPhases GetAnimationOutputPhases(const AnimationOutputTarget* targ
 
 void RunAnimationOutputRootMotionStep(const dynamic_array<PlayableOutput*>& outputs)
 {
+    // The Animators among the targets run as one batch; other targets step one by one.
+    AnimatorPrepareCallback(outputs);
     RunStepOncePerTarget<&AnimationOutputTarget::RunRootMotionStep>(outputs);
 }
 
 void RunAnimationOutputPoseStep(const dynamic_array<PlayableOutput*>& outputs)
 {
+    AnimatorEvaluateCallback(outputs);
     RunStepOncePerTarget<&AnimationOutputTarget::RunPoseStep>(outputs);
 }
 

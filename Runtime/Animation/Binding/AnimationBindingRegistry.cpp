@@ -408,6 +408,7 @@ AnimationBindingRegistry* GetAnimationBindingRegistry()
 
 void CreateAnimationBindingRegistry()
 {
+    BuildCrc32Table();
     if (s_Registry != nullptr)
         return;
     void* block = AllocateMemory(sizeof(AnimationBindingRegistry), alignof(AnimationBindingRegistry), kMemAnimation,

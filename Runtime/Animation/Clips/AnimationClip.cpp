@@ -16,7 +16,13 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 
-QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(AnimationClip, 74, &AnimationClip::InitializeClass, nullptr, nullptr)
+// The animation module's registration registers the class, in the module's class order.
+QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(AnimationClip, 74)
+
+void AnimationClip::RegisterClass()
+{
+    RegisterCatalogueClass(74, &AnimationClip::CreateInstance, int32_t(sizeof(AnimationClip)), ClassCallbacks{&AnimationClip::InitializeClass, nullptr, nullptr});
+}
 
 namespace
 {

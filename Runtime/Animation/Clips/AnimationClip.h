@@ -76,6 +76,8 @@ class AnimationClip : public Motion
     QUELT_DECLARE_OBJECT_CLASS(AnimationClip, Motion)
 
 public:
+    /// Registers the class with the type registry; the animation module's registration calls it.
+    static void RegisterClass();
     AnimationClip(MemLabelIdentifier label, ObjectCreationMode mode);
     ~AnimationClip() override;
 

@@ -2,7 +2,13 @@
 
 #include "Runtime/Objects/Types/ClassRegistration.h"
 
-QUELT_IMPLEMENT_CATALOGUE_CLASS(Motion, 207)
+// The animation module's registration registers the class, in the module's class order.
+QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(Motion, 207)
+
+void Motion::RegisterClass()
+{
+    RegisterCatalogueClass(207, &Motion::CreateInstance, int32_t(sizeof(Motion)), ClassCallbacks{nullptr, nullptr, nullptr});
+}
 
 Motion::Motion(MemLabelIdentifier label, ObjectCreationMode mode) : NamedObject(label, mode) {}
 

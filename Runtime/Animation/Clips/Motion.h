@@ -13,6 +13,8 @@ class Motion : public NamedObject
     QUELT_DECLARE_OBJECT_CLASS(Motion, NamedObject)
 
 public:
+    /// Registers the class with the type registry; the animation module's registration calls it.
+    static void RegisterClass();
     Motion(MemLabelIdentifier label, ObjectCreationMode mode);
     ~Motion() override;
 

@@ -25,7 +25,13 @@
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
 
-QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(Animation, 111, &Animation::InitializeClass, nullptr, &Animation::CleanupClass)
+// The animation module's registration registers the class, in the module's class order.
+QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(Animation, 111)
+
+void Animation::RegisterClass()
+{
+    RegisterCatalogueClass(111, &Animation::CreateInstance, int32_t(sizeof(Animation)), ClassCallbacks{&Animation::InitializeClass, nullptr, &Animation::CleanupClass});
+}
 
 namespace
 {

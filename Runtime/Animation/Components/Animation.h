@@ -30,6 +30,8 @@ class Animation : public Behaviour
     QUELT_DECLARE_OBJECT_CLASS(Animation, Behaviour)
 
 public:
+    /// Registers the class with the type registry; the animation module's registration calls it.
+    static void RegisterClass();
     Animation(MemLabelIdentifier label, ObjectCreationMode mode);
     ~Animation() override;
 

@@ -22,7 +22,13 @@
 #include "Runtime/Serialization/TransferReadCorruption.h"
 
 static_assert(!std::is_abstract_v<Avatar>, "files and builders create Avatars");
-QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(Avatar, 90, &Avatar::InitializeClass, nullptr, nullptr)
+// The animation module's registration registers the class, in the module's class order.
+QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(Avatar, 90)
+
+void Avatar::RegisterClass()
+{
+    RegisterCatalogueClass(90, &Avatar::CreateInstance, int32_t(sizeof(Avatar)), ClassCallbacks{&Avatar::InitializeClass, nullptr, nullptr});
+}
 
 namespace
 {

@@ -34,6 +34,8 @@ class Avatar : public NamedObject
     QUELT_DECLARE_OBJECT_CLASS(Avatar, NamedObject)
 
 public:
+    /// Registers the class with the type registry; the animation module's registration calls it.
+    static void RegisterClass();
     /// The human parameters SetParameter writes, in its index order.
     enum Parameter : int32_t
     {

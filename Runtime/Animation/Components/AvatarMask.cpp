@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
@@ -16,7 +17,13 @@
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 
 static_assert(!std::is_abstract_v<AvatarMask>, "scripts and files create masks");
-QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(AvatarMask, 319, &AvatarMask::InitializeClass, nullptr, nullptr)
+// The animation module's registration registers the class, in the module's class order.
+QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(AvatarMask, 319)
+
+void AvatarMask::RegisterClass()
+{
+    RegisterCatalogueClass(319, &AvatarMask::CreateInstance, int32_t(sizeof(AvatarMask)), ClassCallbacks{&AvatarMask::InitializeClass, nullptr, nullptr});
+}
 
 template<>
 struct SerializeTraits<AvatarMaskTransformEntry>

@@ -37,6 +37,8 @@ class AvatarMask : public NamedObject
     QUELT_DECLARE_OBJECT_CLASS(AvatarMask, NamedObject)
 
 public:
+    /// Registers the class with the type registry; the animation module's registration calls it.
+    static void RegisterClass();
     AvatarMask(MemLabelIdentifier label, ObjectCreationMode mode);
     ~AvatarMask() override;
 

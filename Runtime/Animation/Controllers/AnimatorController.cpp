@@ -23,7 +23,13 @@
 #include "Runtime/Serialization/TransferReadCorruption.h"
 
 static_assert(!std::is_abstract_v<AnimatorController>, "files create controllers");
-QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(AnimatorController, 91, &AnimatorController::InitializeClass, nullptr, nullptr)
+// The animation module's registration registers the class, in the module's class order.
+QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(AnimatorController, 91)
+
+void AnimatorController::RegisterClass()
+{
+    RegisterCatalogueClass(91, &AnimatorController::CreateInstance, int32_t(sizeof(AnimatorController)), ClassCallbacks{&AnimatorController::InitializeClass, nullptr, nullptr});
+}
 
 namespace
 {

@@ -22,6 +22,8 @@ class AnimatorController final : public RuntimeAnimatorController
     QUELT_DECLARE_OBJECT_CLASS(AnimatorController, RuntimeAnimatorController)
 
 public:
+    /// Registers the class with the type registry; the animation module's registration calls it.
+    static void RegisterClass();
     /// No blob; an empty string table, clip and behaviour lists; multithreaded evaluation allowed.
     AnimatorController(MemLabelIdentifier label, ObjectCreationMode mode);
     ~AnimatorController() override;

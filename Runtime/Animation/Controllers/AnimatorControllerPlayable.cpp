@@ -104,9 +104,11 @@ void AnimatorControllerPlayable::AllocateEvaluationMemory(const AnimatorEvaluati
     }
     if (settings.values != nullptr && settings.defaultValues != nullptr)
         m_DefaultValuesOverride = CreateValueArray(*settings.values, m_Allocator);
+    // A controller without parameters has no value array: nothing of it can be curve-driven.
     if (m_DefaultValuesOverride != nullptr)
-    {
         ValueArrayCopy(*settings.defaultValues, *m_DefaultValuesOverride);
+    if (m_DefaultValuesOverride != nullptr && !m_Memory->m_Values.IsNull())
+    {
         const ValueArray& values = *m_Memory->m_Values.Get();
         for (size_t p = 0; p < m_ParameterCurveBindings.size(); ++p)
         {

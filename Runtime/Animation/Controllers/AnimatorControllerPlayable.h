@@ -18,6 +18,7 @@
 #include "Runtime/Animation/StateMachine/StatePlayables.h"
 
 struct AnimatorClipInfo;
+struct StateMachineOutput;
 struct AnimatorStateInfoRecord;
 struct AnimatorTransitionInfoRecord;
 class AnimationLayerMixerPlayable;
@@ -118,6 +119,10 @@ public:
     AnimationStateMixerPlayable* GetLayerStateMixer(int32_t layer) const;
     const StateMachineConstant* GetLayerStateMachineConstant(int32_t layer) const;
     StateMachineMemory* GetLayerStateMachineMemory(int32_t layer) const;
+
+    /// The last step's output of state machine `index` (the activity of each side and whether a
+    /// transition completed); null for an invalid playable or an index outside the controller.
+    const StateMachineOutput* GetStateMachineOutput(uint32_t index) const;
 
     /// The parameter access over the current values; not valid without controller memory.
     ControllerPlayableParameters Parameters() const;

@@ -310,3 +310,10 @@ void AnimatorControllerPlayable::GotoState(int32_t layer, uint32_t hash, bool fi
     request.transitionDuration = transitionDuration;
     request.transitionTime = normalizedTransitionTime;
 }
+
+const StateMachineOutput* AnimatorControllerPlayable::GetStateMachineOutput(uint32_t index) const
+{
+    if (!IsValid() || m_Constant == nullptr || m_Workspace == nullptr || index >= m_Constant->m_StateMachineCount)
+        return nullptr;
+    return m_Workspace->m_StateMachineOutputs[index];
+}

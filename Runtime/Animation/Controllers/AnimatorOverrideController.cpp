@@ -16,8 +16,13 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 
-QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(AnimatorOverrideController, 221, &AnimatorOverrideController::InitializeClass,
-    nullptr, nullptr)
+// The animation module's registration registers the class, in the module's class order.
+QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(AnimatorOverrideController, 221)
+
+void AnimatorOverrideController::RegisterClass()
+{
+    RegisterCatalogueClass(221, &AnimatorOverrideController::CreateInstance, int32_t(sizeof(AnimatorOverrideController)), ClassCallbacks{&AnimatorOverrideController::InitializeClass, nullptr, nullptr});
+}
 
 namespace
 {

@@ -22,6 +22,8 @@ class AnimatorOverrideController final : public RuntimeAnimatorController
     QUELT_DECLARE_OBJECT_CLASS(AnimatorOverrideController, RuntimeAnimatorController)
 
 public:
+    /// Registers the class with the type registry; the animation module's registration calls it.
+    static void RegisterClass();
     /// No controller, no overrides, empty caches, no binding set.
     AnimatorOverrideController(MemLabelIdentifier label, ObjectCreationMode mode);
     ~AnimatorOverrideController() override;

@@ -8,7 +8,13 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 
 static_assert(std::is_abstract_v<RuntimeAnimatorController>, "only concrete controllers are made");
-QUELT_IMPLEMENT_CATALOGUE_CLASS(RuntimeAnimatorController, 93)
+// The animation module's registration registers the class, in the module's class order.
+QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(RuntimeAnimatorController, 93)
+
+void RuntimeAnimatorController::RegisterClass()
+{
+    RegisterCatalogueClass(93, &RuntimeAnimatorController::CreateInstance, int32_t(sizeof(RuntimeAnimatorController)), ClassCallbacks{nullptr, nullptr, nullptr});
+}
 
 RuntimeAnimatorController::RuntimeAnimatorController(MemLabelIdentifier label, ObjectCreationMode mode)
     : NamedObject(label, mode)

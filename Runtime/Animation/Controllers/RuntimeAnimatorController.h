@@ -28,6 +28,8 @@ class RuntimeAnimatorController : public NamedObject
     QUELT_DECLARE_OBJECT_CLASS(RuntimeAnimatorController, NamedObject)
 
 public:
+    /// Registers the class with the type registry; the animation module's registration calls it.
+    static void RegisterClass();
     /// Empty users and clip lists; their link arrays grow under "DynamicArray".
     RuntimeAnimatorController(MemLabelIdentifier label, ObjectCreationMode mode);
     /// The lists' destructors undo any link still held on both sides.

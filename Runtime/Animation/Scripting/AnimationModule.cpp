@@ -1,10 +1,20 @@
 #include "Runtime/Animation/Scripting/AnimationModule.h"
 
+#include <iterator>
+#include <new>
+
 #include "Runtime/Animation/Binding/AnimationBindingRegistry.h"
 #include "Runtime/Animation/Binding/SkeletonBoneMapping.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Animation/Clips/Motion.h"
+#include "Runtime/Animation/Components/Animation.h"
 #include "Runtime/Animation/Components/Avatar.h"
+#include "Runtime/Animation/Components/AvatarMask.h"
+#include "Runtime/Animation/Controllers/AnimatorController.h"
+#include "Runtime/Animation/Controllers/AnimatorOverrideController.h"
+#include "Runtime/Animation/Controllers/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Controllers/StateMachineBehaviourPlayer.h"
 #include "Runtime/Animation/Scripting/AnimatedFieldCurveList.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
@@ -15,6 +25,10 @@
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Rendering/Lighting/Lights/LightAnimatedProperties.h"
 #include "Runtime/Rendering/Renderers/RendererAnimationBindings.h"
@@ -91,17 +105,71 @@ public:
 
     // Skinned renderers whose bones come from an Animator's skeleton read it through this job,
     // on workers or, for a direct request, here.
-    AnimatorPoseJobFunction GetPoseJobFunction() override { return &ComputeSkinMatricesFromPose; }
+    AnimatorPoseJobFunction GetPoseJobFunction() override { return s_PoseHook; }
 
     bool ProvideSkinMatrices(AnimatorPoseRequest& request) override
     {
-        ComputeSkinMatricesFromPose(&request);
+        if (s_PoseHook == nullptr)
+            return false;
+        s_PoseHook(&request);
         return true;
     }
+
+    JobFence* GetAnimatorJobFence(Object& animator) override
+    {
+        if (!animator.IsDerivedFrom(*Animator::GetClassTypeRecord()))
+            return nullptr;
+        return &static_cast<Animator&>(animator).GetEvaluation().m_Fence;
+    }
+
+    // A director's animation outputs bind to the Animator like any other graph's.
+    void SetAnimationOutputTarget(PlayableOutput& output, Object* animator) override
+    {
+        if (output.GetKind() != kPlayableKindAnimation)
+            return;
+        Animator* target = animator != nullptr && animator->IsDerivedFrom(*Animator::GetClassTypeRecord())
+                               ? static_cast<Animator*>(animator)
+                               : nullptr;
+        auto& animationOutput = static_cast<AnimationPlayableOutput&>(output);
+        animationOutput.SetTargetAnimatorID(target != nullptr ? target->GetInstanceID() : 0);
+        animationOutput.SetTarget(target);
+    }
+
+    ObjectLinkList* GetAnimatorUserList(Object& animator) override
+    {
+        if (!animator.IsDerivedFrom(*Animator::GetClassTypeRecord()))
+            return nullptr;
+        return &static_cast<Animator&>(animator).GetDependents();
+    }
+
+    // Set while the module runs: skinned renderers find no pose function before start-up or
+    // after clean-up.
+    static AnimatorPoseJobFunction s_PoseHook;
 };
 
-AnimationModuleService s_AnimationModuleService;
+AnimatorPoseJobFunction AnimationModuleService::s_PoseHook = nullptr;
+AnimationModuleService* s_AnimationModuleService = nullptr;
 bool s_AnimationModuleInitialized = false;
+
+// The classes of the module, registered in this order by the module's registration.
+const AnimationModuleClassRegistration kModuleClasses[] = {
+    {111, &Animation::RegisterClass},
+    {74, &AnimationClip::RegisterClass},
+    {93, &RuntimeAnimatorController::RegisterClass},
+    {91, &AnimatorController::RegisterClass},
+    {95, &Animator::RegisterClass},
+    {90, &Avatar::RegisterClass},
+    {319, &AvatarMask::RegisterClass},
+    {207, &Motion::RegisterClass},
+    {221, &AnimatorOverrideController::RegisterClass},
+};
+
+// Looked up without a report: a game may run without the animation assembly, and then no class
+// is a behaviour of a state machine.
+ScriptingClassPtr FindAnimationModuleClass(const char* name)
+{
+    return FindScriptingClass(kAnimationModuleAssemblyName, "QueltEngine", name);
+}
 
 // A program that links the module registers it: the core calls the slot's function once, with the
 // other optional modules, in slot order.
@@ -134,8 +202,26 @@ void WithdrawClassBindings()
 }
 } // namespace
 
+const AnimationModuleClassRegistration* GetAnimationModuleClassRegistrations(size_t& count)
+{
+    count = std::size(kModuleClasses);
+    return kModuleClasses;
+}
+
+void OnScriptClassCacheCreated(MonoScriptCache& cache)
+{
+    if (cache.klass == nullptr)
+        return;
+    const ScriptingClassPtr behaviour = FindAnimationModuleClass("StateMachineBehaviour");
+    const ScriptingClassPtr shared = FindAnimationModuleClass("SharedBetweenAnimatorsAttribute");
+    cache.isStateMachineBehaviour = behaviour != nullptr && IsScriptingSubclassOf(cache.klass, behaviour) ? 1 : 0;
+    cache.isSharedBetweenAnimators = shared != nullptr && ScriptingClassHasAttribute(cache.klass, shared) ? 1 : 0;
+}
+
 void RegisterAnimationModule()
 {
+    for (const AnimationModuleClassRegistration& entry : kModuleClasses)
+        entry.registerClass();
     // A second registration of the module leaves one entry of each (each list refuses on its own
     // when full).
     ModuleCallbacks& callbacks = GetModuleCallbacks();
@@ -154,17 +240,32 @@ void InitializeAnimationModule()
     if (s_AnimationModuleInitialized)
         return;
     CreateAnimationBindingRegistry();
-    SetAnimationModuleInterface(&s_AnimationModuleService);
+    AnimationModuleService::s_PoseHook = &ComputeSkinMatricesFromPose;
+    void* block = AllocateMemory(sizeof(AnimationModuleService), 16, kMemAnimation, kAllocateOptionNone, __FILE__, __LINE__);
+    s_AnimationModuleService = new (block) AnimationModuleService();
+    SetAnimationModuleInterface(s_AnimationModuleService);
+    // A full list refuses the entry with its own message; the caches then carry no animation flags.
+    CallbackArray<MonoScriptCache&>& created = GetMonoScriptCacheCreatedCallbacks();
+    if (!created.Contains(&OnScriptClassCacheCreated))
+        created.Register(&OnScriptClassCacheCreated);
     s_AnimationModuleInitialized = true;
     AskClassesForBindings();
 }
 
 void CleanupAnimationModule()
 {
-    if (!s_AnimationModuleInitialized)
-        return;
-    WithdrawClassBindings();
+    // The reverse of the start-up; without one nothing is removed or freed.
+    GetMonoScriptCacheCreatedCallbacks().Unregister(&OnScriptClassCacheCreated);
+    AnimationModuleService::s_PoseHook = nullptr;
+    if (s_AnimationModuleInitialized)
+        WithdrawClassBindings();
     s_AnimationModuleInitialized = false;
+    if (s_AnimationModuleService != nullptr)
+    {
+        s_AnimationModuleService->~AnimationModuleService();
+        FreeMemory(s_AnimationModuleService, kMemAnimation);
+        s_AnimationModuleService = nullptr;
+    }
     SetAnimationModuleInterface(nullptr);
     CleanupAnimationBindingRegistry();
     // The cache itself lives with the process; the layouts it learnt go with the module.

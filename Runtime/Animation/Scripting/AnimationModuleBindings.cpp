@@ -1,5 +1,7 @@
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 
+#include <iterator>
+
 #include "Runtime/Animation/Scripting/AnimationClipBindings.h"
 #include "Runtime/Animation/Scripting/AnimationPlayableBindings.h"
 #include "Runtime/Animation/Scripting/AnimatorBindings.h"
@@ -12,21 +14,49 @@
 #include "Runtime/Animation/Scripting/LegacyAnimationBindings.h"
 #include "Runtime/Animation/Scripting/MotionBindings.h"
 
+namespace
+{
+// The fourth place of the order binds nothing; it stays so that every other family keeps its place.
+void RegisterNoBindings() {}
+
+// The legacy component, its clips and its states form one step of the order.
+void RegisterLegacyAnimationClipAndStateBindings()
+{
+    RegisterLegacyAnimationBindings();
+    RegisterAnimationBindings();
+    RegisterAnimationStateBindings();
+}
+
+const AnimationBindingRegistrar kRegistrars[] = {
+    {"RuntimeAnimatorController", &RegisterRuntimeAnimatorControllerBindings},
+    {"Animator, AnimatorClipInfo", &RegisterAnimatorBindings},
+    {"AnimatorUtility", &RegisterAnimatorUtilityBindings},
+    {"", &RegisterNoBindings},
+    {"Animation, AnimationClip, AnimationState", &RegisterLegacyAnimationClipAndStateBindings},
+    {"AvatarBuilder", &RegisterAvatarBuilderBindings},
+    {"Avatar, HumanTrait", &RegisterAvatarAndHumanTraitBindings},
+    {"AvatarMask", &RegisterAvatarMaskBindings},
+    {"AnimatorOverrideController", &RegisterAnimatorOverrideControllerBindings},
+    {"AnimationPlayableExtensions, AnimationPlayableGraphExtensions", &RegisterAnimationPlayableExtensionsBindings},
+    {"AnimationPlayableOutput", &RegisterAnimationPlayableOutputBindings},
+    {"AnimationMixerPlayable", &RegisterAnimationMixerPlayableBindings},
+    {"AnimationLayerMixerPlayable", &RegisterAnimationLayerMixerPlayableBindings},
+    {"AnimationClipPlayable", &RegisterAnimationClipPlayableBindings},
+    {"AnimatorControllerPlayable", &RegisterAnimatorControllerPlayableBindings},
+    {"AnimationOffsetPlayable", &RegisterAnimationOffsetPlayableBindings},
+    {"HumanPoseHandler", &RegisterHumanPoseHandlerBindings},
+    {"Motion", &RegisterMotionBindings},
+};
+} // namespace
+
+const AnimationBindingRegistrar* GetAnimationBindingRegistrars(size_t& count)
+{
+    count = std::size(kRegistrars);
+    return kRegistrars;
+}
+
 void RegisterAnimationModuleBindings()
 {
-    // The families the module has so far, in their place of the module's order: the Animator, the
-    // clips and the legacy component with its states, the avatar with the human trait tables,
-    // the avatar builder, the avatar mask, the pose handler, Motion, then the controllers.
-    RegisterAnimatorBindings();
-    RegisterAnimatorUtilityBindings();
-    RegisterAnimationBindings();
-    RegisterLegacyAnimationBindings();
-    RegisterAvatarAndHumanTraitBindings();
-    RegisterAvatarBuilderBindings();
-    RegisterAvatarMaskBindings();
-    RegisterHumanPoseHandlerBindings();
-    RegisterMotionBindings();
-    RegisterRuntimeAnimatorControllerBindings();
-    RegisterAnimatorOverrideControllerBindings();
-    RegisterAnimationPlayableBindings();
+    for (const AnimationBindingRegistrar& entry : kRegistrars)
+        entry.registrar();
 }

@@ -561,3 +561,14 @@ int32_t AnimatorControllerPlayable_StringToHash(ScriptingStringPtr name)
 } // namespace
 
 #include "AnimationPlayableBindings.gen.h"
+
+void RegisterAnimationPlayableBindings()
+{
+    RegisterAnimationPlayableExtensionsBindings();
+    RegisterAnimationPlayableOutputBindings();
+    RegisterAnimationMixerPlayableBindings();
+    RegisterAnimationLayerMixerPlayableBindings();
+    RegisterAnimationClipPlayableBindings();
+    RegisterAnimatorControllerPlayableBindings();
+    RegisterAnimationOffsetPlayableBindings();
+}

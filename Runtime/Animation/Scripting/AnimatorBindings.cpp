@@ -7,6 +7,7 @@
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "Runtime/Animation/Binding/AnimatorBindingSet.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/Avatar.h"
 #include "Runtime/Animation/Controllers/RuntimeAnimatorController.h"
@@ -31,6 +32,13 @@ namespace
 Animator& AnimatorOrRaise(ScriptingObjectPtr self)
 {
     return NativeOrRaise<Animator>(self);
+}
+
+// Only exactly 1 counts: a status ORed over several controller playables (5: one had it, one did
+// not) is a failure, and the read answers its neutral value.
+bool ReadSucceeded(int32_t status)
+{
+    return status == kAnimatorParameterSuccess;
 }
 
 int32_t HashOf(ScriptingStringPtr name)
@@ -183,15 +191,13 @@ float Animator_GetFloatString(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
     const int32_t id = HashOf(name);
     float value{};
-    AnimatorOrRaise(self).GetFloat(id, value);
-    return value;
+    return ReadSucceeded(AnimatorOrRaise(self).GetFloat(id, value)) ? value : 0.0f;
 }
 
 float Animator_GetFloatID(ScriptingObjectPtr self, int32_t id)
 {
     float value{};
-    AnimatorOrRaise(self).GetFloat(id, value);
-    return value;
+    return ReadSucceeded(AnimatorOrRaise(self).GetFloat(id, value)) ? value : 0.0f;
 }
 
 void Animator_SetBoolString(ScriptingObjectPtr self, ScriptingStringPtr name, uint8_t value)
@@ -209,15 +215,13 @@ bool Animator_GetBoolString(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
     const int32_t id = HashOf(name);
     bool value{};
-    AnimatorOrRaise(self).GetBool(id, value);
-    return value;
+    return ReadSucceeded(AnimatorOrRaise(self).GetBool(id, value)) ? value : false;
 }
 
 bool Animator_GetBoolID(ScriptingObjectPtr self, int32_t id)
 {
     bool value{};
-    AnimatorOrRaise(self).GetBool(id, value);
-    return value;
+    return ReadSucceeded(AnimatorOrRaise(self).GetBool(id, value)) ? value : false;
 }
 
 void Animator_SetIntegerString(ScriptingObjectPtr self, ScriptingStringPtr name, int32_t value)
@@ -235,15 +239,13 @@ int32_t Animator_GetIntegerString(ScriptingObjectPtr self, ScriptingStringPtr na
 {
     const int32_t id = HashOf(name);
     int32_t value{};
-    AnimatorOrRaise(self).GetInteger(id, value);
-    return value;
+    return ReadSucceeded(AnimatorOrRaise(self).GetInteger(id, value)) ? value : 0;
 }
 
 int32_t Animator_GetIntegerID(ScriptingObjectPtr self, int32_t id)
 {
     int32_t value{};
-    AnimatorOrRaise(self).GetInteger(id, value);
-    return value;
+    return ReadSucceeded(AnimatorOrRaise(self).GetInteger(id, value)) ? value : 0;
 }
 
 void Animator_SetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
@@ -272,15 +274,13 @@ bool Animator_IsParameterControlledByCurveString(ScriptingObjectPtr self, Script
 {
     const int32_t id = HashOf(name);
     bool controlled = false;
-    AnimatorOrRaise(self).IsParameterControlledByCurve(id, controlled);
-    return controlled;
+    return AnimatorOrRaise(self).IsParameterControlledByCurve(id, controlled) == kAnimatorParameterControlledByCurve;
 }
 
 bool Animator_IsParameterControlledByCurveID(ScriptingObjectPtr self, int32_t id)
 {
     bool controlled = false;
-    AnimatorOrRaise(self).IsParameterControlledByCurve(id, controlled);
-    return controlled;
+    return AnimatorOrRaise(self).IsParameterControlledByCurve(id, controlled) == kAnimatorParameterControlledByCurve;
 }
 
 int32_t Animator_get_layerCount(ScriptingObjectPtr self)
@@ -528,10 +528,11 @@ int32_t Animator_GetNextAnimatorClipInfoCount(ScriptingObjectPtr self, int32_t l
     return AnimatorOrRaise(self).GetAnimatorClipCount(layer, false);
 }
 
-// The Animator lists no clips until its controller is evaluated: its arrays hold zeroed entries.
 ScriptingArrayPtr NewClipInfoArray(const Animator& animator, int32_t layer, bool current)
 {
-    return NewAnimatorClipInfoArray(nullptr, animator.GetAnimatorClipCount(layer, current));
+    dynamic_array<AnimatorClipInfo> clips(kMemTempAlloc);
+    animator.GetAnimatorClipInfo(layer, current, clips);
+    return NewAnimatorClipInfoArray(clips.data(), static_cast<int32_t>(clips.size()));
 }
 
 ScriptingArrayPtr Animator_GetCurrentAnimatorClipInfo(ScriptingObjectPtr self, int32_t layer)
@@ -673,7 +674,9 @@ void Animator_InterruptMatchTarget(ScriptingObjectPtr self, bool completeMatch)
 void Animator_GetAnimatorClipInfoInternal(ScriptingObjectPtr self, int32_t layer, bool current, ScriptingObjectPtr list)
 {
     const Animator& animator = AnimatorOrRaise(self);
-    FillAnimatorClipInfoList(list, nullptr, animator.GetAnimatorClipCount(layer, current));
+    dynamic_array<AnimatorClipInfo> clips(kMemTempAlloc);
+    animator.GetAnimatorClipInfo(layer, current, clips);
+    FillAnimatorClipInfoList(list, clips.data(), static_cast<int32_t>(clips.size()));
 }
 
 // Scripts pass (hash, layer, time) and (hash, duration, layer, time); the Animator takes (layer,
@@ -830,9 +833,7 @@ ScriptingObjectPtr Animator_GetBehaviour(ScriptingObjectPtr self, ScriptingObjec
 {
     const Animator& animator = AnimatorOrRaise(self);
     ScriptingClassPtr klass = BehaviourClassOrRaise(type);
-    dynamic_array<int32_t> behaviours(kMemTempAlloc);
-    animator.GetBehaviours(klass, behaviours);
-    return behaviours.empty() ? nullptr : GetManagedWrapperForInstanceID(behaviours[0]);
+    return GetOrCreateManagedWrapper(animator.GetBehaviour(klass));
 }
 
 ScriptingArrayPtr Animator_InternalGetBehaviours(ScriptingObjectPtr self, ScriptingObjectPtr type)

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/System/CPUFeatures.h"
 #include "Runtime/Memory/Hashing/LittleEndianLoads.h"
 
@@ -400,4 +401,10 @@ uint32_t Crc32Update(uint32_t crc, const void* data, size_t length)
         : Crc32Internal::FoldingSupported()                                   ? &Crc32Internal::UpdateWithFolding
                                                                               : &Crc32Internal::UpdateWithTables;
     return update(crc, data, length);
+}
+
+void BuildCrc32Table()
+{
+    // "Speed" is the parameter name the animation code's hashes are most often checked against.
+    QUELT_ASSERT(Crc32End(Crc32Update(Crc32Begin(), "Speed", 5)) == 0xCEE7D1F2u, "the CRC-32 tables are not the standard ones");
 }

@@ -23,6 +23,11 @@ constexpr uint32_t Crc32End(uint32_t crc)
     return ~crc;
 }
 
+/// Start-up hook of the animation code, which once filled a process-wide table here: the tables
+/// are fixed at build time, so this only checks (where asserts are compiled in) that they give
+/// the standard checksum of one known input. Any thread; any number of calls.
+void BuildCrc32Table();
+
 // The two update paths behind Crc32Update, open so that tests can check each against the other
 // and against other implementations; both give the same results as Crc32Update.
 namespace Crc32Internal

@@ -109,22 +109,20 @@ const std::vector<std::string> kOverrideControllerMembers = {"Internal_CreateAni
     "get_runtimeAnimatorController", "set_runtimeAnimatorController", "Internal_GetClipByName", "Internal_SetClipByName",
     "Internal_GetClip", "Internal_SetClip", "SendNotification", "Internal_GetOriginalClip", "Internal_GetOverrideClip",
     "get_overridesCount"};
-// The animation playables' family: class, then its members, in registration order.
+// The animation playables' family: class, then its members, in the module's registration order.
 const std::vector<std::pair<std::string, std::vector<std::string>>> kAnimationPlayableMembers = {
-    {"Animations.AnimationMixerPlayable", {"INTERNAL_CALL_CreateHandleInternal"}},
-    {"Animations.AnimationLayerMixerPlayable", {"INTERNAL_CALL_CreateHandleInternal", "INTERNAL_CALL_IsLayerAdditiveInternal",
-        "INTERNAL_CALL_SetLayerAdditiveInternal", "INTERNAL_CALL_SetLayerMaskFromAvatarMaskInternal"}},
-    {"Animations.AnimationOffsetPlayable", {"INTERNAL_CALL_CreateHandleInternal", "INTERNAL_CALL_GetPositionInternal",
-        "INTERNAL_CALL_SetPositionInternal", "INTERNAL_CALL_GetRotationInternal", "INTERNAL_CALL_SetRotationInternal"}},
-    {"Animations.AnimationClipPlayable", {"INTERNAL_CALL_CreateHandleInternal", "INTERNAL_CALL_GetAnimationClipInternal",
-        "INTERNAL_CALL_GetApplyFootIKInternal", "INTERNAL_CALL_SetApplyFootIKInternal", "INTERNAL_CALL_GetRemoveStartOffsetInternal",
-        "INTERNAL_CALL_SetRemoveStartOffsetInternal"}},
+    {"Animations.AnimationPlayableExtensions", {"INTERNAL_CALL_SetAnimatedPropertiesInternal"}},
     {"Animations.AnimationPlayableGraphExtensions", {"INTERNAL_CALL_InternalCreateAnimationOutput",
         "INTERNAL_CALL_InternalCreateAnimationMotionXToDeltaPlayable", "INTERNAL_CALL_InternalAnimationOutputCount",
         "INTERNAL_CALL_InternalGetAnimationOutput", "INTERNAL_CALL_InternalDestroyOutput",
         "INTERNAL_CALL_InternalSyncUpdateAndTimeMode"}},
-    {"Animations.AnimationPlayableExtensions", {"INTERNAL_CALL_SetAnimatedPropertiesInternal"}},
     {"Animations.AnimationPlayableOutput", {"INTERNAL_CALL_InternalGetTarget", "INTERNAL_CALL_InternalSetTarget"}},
+    {"Animations.AnimationMixerPlayable", {"INTERNAL_CALL_CreateHandleInternal"}},
+    {"Animations.AnimationLayerMixerPlayable", {"INTERNAL_CALL_CreateHandleInternal", "INTERNAL_CALL_IsLayerAdditiveInternal",
+        "INTERNAL_CALL_SetLayerAdditiveInternal", "INTERNAL_CALL_SetLayerMaskFromAvatarMaskInternal"}},
+    {"Animations.AnimationClipPlayable", {"INTERNAL_CALL_CreateHandleInternal", "INTERNAL_CALL_GetAnimationClipInternal",
+        "INTERNAL_CALL_GetApplyFootIKInternal", "INTERNAL_CALL_SetApplyFootIKInternal", "INTERNAL_CALL_GetRemoveStartOffsetInternal",
+        "INTERNAL_CALL_SetRemoveStartOffsetInternal"}},
     {"Animations.AnimatorControllerPlayable", {
         "INTERNAL_CALL_CreateHandleInternal", "INTERNAL_CALL_GetFloatString", "INTERNAL_CALL_GetFloatID",
         "INTERNAL_CALL_SetFloatString", "INTERNAL_CALL_SetFloatID", "INTERNAL_CALL_GetBoolString",
@@ -143,6 +141,8 @@ const std::vector<std::pair<std::string, std::vector<std::string>>> kAnimationPl
         "INTERNAL_CALL_GetAnimatorClipInfoCountInternal", "INTERNAL_CALL_GetAnimatorControllerInternal",
         "INTERNAL_CALL_GetCurrentAnimatorClipInfoInternal", "INTERNAL_CALL_GetNextAnimatorClipInfoInternal",
         "INTERNAL_CALL_GetAnimatorClipInfoInternal", "INTERNAL_CALL_ResolveHashInternal", "StringToHash"}},
+    {"Animations.AnimationOffsetPlayable", {"INTERNAL_CALL_CreateHandleInternal", "INTERNAL_CALL_GetPositionInternal",
+        "INTERNAL_CALL_SetPositionInternal", "INTERNAL_CALL_GetRotationInternal", "INTERNAL_CALL_SetRotationInternal"}},
 };
 } // namespace
 
@@ -150,9 +150,7 @@ TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsT
 {
     const std::vector<std::string> clip = Prefixed("AnimationClip", kClipMembers);
     const std::vector<std::string> motion = Prefixed("Motion", kMotionMembers);
-    std::vector<std::string> legacy = Prefixed("Animation", kAnimationMembers);
     const std::vector<std::string> state = Prefixed("AnimationState", kStateMembers);
-    legacy.insert(legacy.end(), state.begin(), state.end());
     std::vector<std::string> avatar = Prefixed("Avatar", kAvatarMembers);
     const std::vector<std::string> trait = Prefixed("HumanTrait", kHumanTraitMembers);
     avatar.insert(avatar.end(), trait.begin(), trait.end());
@@ -162,7 +160,8 @@ TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsT
     animator.insert(animator.begin(), "QueltEngine.AnimatorClipInfo::ClipInstanceToScriptingObject");
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimatorBindings), animator);
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationBindings), clip);
-    EXPECT_EQ(NamesRegisteredBy(&RegisterLegacyAnimationBindings), legacy);
+    EXPECT_EQ(NamesRegisteredBy(&RegisterLegacyAnimationBindings), Prefixed("Animation", kAnimationMembers));
+    EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationStateBindings), state);
     EXPECT_EQ(NamesRegisteredBy(&RegisterAvatarAndHumanTraitBindings), avatar);
     EXPECT_EQ(NamesRegisteredBy(&RegisterAvatarBuilderBindings), Prefixed("AvatarBuilder", kAvatarBuilderMembers));
     EXPECT_EQ(NamesRegisteredBy(&RegisterAvatarMaskBindings), mask);
@@ -174,18 +173,6 @@ TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsT
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimatorOverrideControllerBindings), overrides);
     const std::vector<std::string> utility = Prefixed("AnimatorUtility", {"OptimizeTransformHierarchy", "DeoptimizeTransformHierarchy"});
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimatorUtilityBindings), utility);
-    std::vector<std::string> module = animator;
-    module.insert(module.end(), utility.begin(), utility.end());
-    module.insert(module.end(), clip.begin(), clip.end());
-    module.insert(module.end(), legacy.begin(), legacy.end());
-    module.insert(module.end(), avatar.begin(), avatar.end());
-    const std::vector<std::string> builder = Prefixed("AvatarBuilder", kAvatarBuilderMembers);
-    module.insert(module.end(), builder.begin(), builder.end());
-    module.insert(module.end(), mask.begin(), mask.end());
-    module.insert(module.end(), pose.begin(), pose.end());
-    module.insert(module.end(), motion.begin(), motion.end());
-    module.insert(module.end(), controller.begin(), controller.end());
-    module.insert(module.end(), overrides.begin(), overrides.end());
     std::vector<std::string> playables;
     for (const auto& [managedClass, members] : kAnimationPlayableMembers)
     {
@@ -193,8 +180,48 @@ TEST(AnimationModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsT
         playables.insert(playables.end(), names.begin(), names.end());
     }
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationPlayableBindings), playables);
+    const std::vector<std::string> builder = Prefixed("AvatarBuilder", kAvatarBuilderMembers);
+    std::vector<std::string> module = controller;
+    module.insert(module.end(), animator.begin(), animator.end());
+    module.insert(module.end(), utility.begin(), utility.end());
+    const std::vector<std::string> component = Prefixed("Animation", kAnimationMembers);
+    module.insert(module.end(), component.begin(), component.end());
+    module.insert(module.end(), clip.begin(), clip.end());
+    module.insert(module.end(), state.begin(), state.end());
+    module.insert(module.end(), builder.begin(), builder.end());
+    module.insert(module.end(), avatar.begin(), avatar.end());
+    module.insert(module.end(), mask.begin(), mask.end());
+    module.insert(module.end(), overrides.begin(), overrides.end());
     module.insert(module.end(), playables.begin(), playables.end());
+    module.insert(module.end(), pose.begin(), pose.end());
+    module.insert(module.end(), motion.begin(), motion.end());
     EXPECT_EQ(NamesRegisteredBy(&RegisterAnimationModuleBindings), module);
+}
+
+TEST(AnimationModuleBindings, EighteenRegistrarsRunInTheModulesOrderTheFourthBindingNothing)
+{
+    size_t count = 0;
+    const AnimationBindingRegistrar* registrars = GetAnimationBindingRegistrars(count);
+    ASSERT_EQ(count, 18u);
+    std::vector<std::string> families;
+    std::vector<std::string> all;
+    for (size_t i = 0; i < count; ++i)
+    {
+        families.push_back(registrars[i].families);
+        const std::vector<std::string> names = NamesRegisteredBy(registrars[i].registrar);
+        EXPECT_EQ(names.empty(), i == 3) << registrars[i].families;
+        // Every name a registrar binds belongs to one of the families it names.
+        for (const std::string& name : names)
+        {
+            const std::string klass = name.substr(name.rfind('.', name.find("::")) + 1, name.find("::") - name.rfind('.', name.find("::")) - 1);
+            EXPECT_NE(std::string(registrars[i].families).find(klass), std::string::npos) << name << " in " << registrars[i].families;
+        }
+        all.insert(all.end(), names.begin(), names.end());
+    }
+    EXPECT_EQ(families.front(), "RuntimeAnimatorController");
+    EXPECT_EQ(families[14], "AnimatorControllerPlayable");
+    EXPECT_EQ(families.back(), "Motion");
+    EXPECT_EQ(all, NamesRegisteredBy(&RegisterAnimationModuleBindings));
 }
 
 TEST(AnimationModuleBindings, TheModulesRegistrationAddsItsBindingsToTheScriptListOnce)

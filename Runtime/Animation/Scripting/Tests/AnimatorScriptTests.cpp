@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <zlib.h>
 
@@ -28,6 +29,7 @@
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Memory/Hashing/PropertyNameId.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
 
 namespace
 {
@@ -55,6 +57,8 @@ protected:
         return Unboxed<int32_t>(CallTestScript("AnimatorCalls", "Hash", arguments));
     }
 
+    // Outlives the scene: the graphs of its Animators go through the manager's commands.
+    PlayablesTestScope m_Playables;
     BehaviourTestScene m_Scene;
     GameObject* m_Holder = nullptr;
     ScriptingObjectPtr m_Animator = nullptr;
@@ -82,14 +86,15 @@ TEST_F(AnimatorScriptTest, AnAnimatorWithoutControllerAnswersNeutrallyAndLogsNot
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "Settings", arguments)), "0 0.5 AnimatePhysics CullCompletely True False True");
 }
 
-TEST_F(AnimatorScriptTest, AnUnboundAnimatorIgnoresEvaluationWritesAndAnswersTheNeutralPose)
+TEST_F(AnimatorScriptTest, AnUnboundAnimatorKeepsItsRootButAnswersTheNeutralBody)
 {
     LogCapture log;
     void* arguments[] = {m_Animator};
-    // The root reads the identity rotation, the body the all-zero one; no transition, no clips.
+    // The bare hierarchy's record is built: the root and the frame input keep what the script set.
+    // Without a human the body reads zero and the all-zero rotation; no transition, no clips.
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "Unbound", arguments)),
-        "0,0,0 0,0,0,1 0,0,0 0,0,0,0 | 0,0,0 0,0,0,1 0,0,0 0,0,0 0,0,0 0,0,0 0,0,0,1 | "
-        "False 0 False 0 0 0 0 False False | 0 0 0 0 False | 0 0 0 0");
+        "1,2,3 0,1,0,0 0,0,0 0,0,0,0 | 0,0,0 0,0,0,1 0,0,0 0,0,0 0,0,0 0,0,0 0,0,0,1 | "
+        "True 0.75 True 0 0.5 0 0 False False | 0 0 0 0 False | 0 0 0 0");
     EXPECT_TRUE(log.Messages().empty()) << log.Messages().front();
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "EvaluationCalls", arguments)),
         "none none none none none none none none none none none none none none none none none none none");
@@ -163,13 +168,14 @@ TEST_F(AnimatorScriptTest, ADestroyedAnimatorRaisesThePlainExceptionAfterTheName
         "NullReferenceException NullReferenceException NullReferenceException");
 }
 
-TEST_F(AnimatorScriptTest, AnUnboundAnimatorRecordsNothingAndItsRecorderRangeCannotBeSet)
+TEST_F(AnimatorScriptTest, AnUnboundAnimatorRecordsNoFrameAndItsRecorderRangeCannotBeSet)
 {
     void* arguments[] = {m_Animator};
-    // Recording needs the evaluation: the mode stays offline. Playback starts (and reads its time)
-    // but seeks nothing; recording is refused while playing back; the range setters do nothing.
+    // The bare hierarchy's record is built, so recording starts; without an update no frame is
+    // recorded (the times stay -1). Playback is refused while recording, and so its time stays -1;
+    // starting again keeps recording; the range setters do nothing; stopping playback goes offline.
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "RecorderSteps", arguments)),
-        "Offline -1 -1 -1 | Offline -1 -1 -1 | Playback 0 -1 -1 | Playback 0 -1 -1 | Offline -1 -1 -1");
+        "Offline -1 -1 -1 | Record -1 -1 -1 | Record -1 -1 -1 | Record -1 -1 -1 | Offline -1 -1 -1");
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "RecorderCalls", arguments)), "none none none none none none none none none none none");
     DestroyObject(static_cast<Object*>(GetWrapperNativePointer(m_Animator)));
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "RecorderCalls", arguments)),
@@ -235,7 +241,8 @@ TEST_F(AnimatorScriptTest, AScriptAssignsAControllerAndFindsTheAvatarRootAndACli
         << "without an avatar the GameObject's own transform is the root";
     void* clipArguments[] = {GetOrCreateManagedWrapper(clip)};
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "ClipOfInfo", clipArguments)), "True True");
-    EXPECT_TRUE(log.Messages().empty());
+    // The controller holds no compiled data: the playable made for it says so once.
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"The Animator Controller () you have used is not valid. Animations will not play"});
 
     DestroyObjectInstance(clip);
     DestroyObjectInstance(controller);
@@ -243,12 +250,15 @@ TEST_F(AnimatorScriptTest, AScriptAssignsAControllerAndFindsTheAvatarRootAndACli
     DestroySkeleton(skeleton, blobs);
 }
 
-TEST_F(AnimatorScriptTest, AnAnimatorPlayingNoControllerHasNoGraphAndNoBehavioursAndANullTypeRaises)
+TEST_F(AnimatorScriptTest, AnAnimatorPlayingNoControllerHasItsOwnGraphAndNoBehavioursAndANullTypeRaises)
 {
     LogCapture log;
     void* arguments[] = {m_Animator};
-    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "GraphAndBehaviours", arguments)),
-        "True 0 | 0 StepBehaviour 0 True | NullReferenceException:(null)")
+    const std::string text = Text(CallTestScript("AnimatorCalls", "GraphAndBehaviours", arguments));
+    const Animator* animator = static_cast<const Animator*>(GetWrapperNativePointer(m_Animator));
+    ASSERT_TRUE(animator->GetGraphHandle().IsValid()) << "an enabled Animator has its graph from the start";
+    EXPECT_EQ(text, "False " + std::to_string(animator->GetGraphHandle().m_Version) +
+                        " | 0 StepBehaviour 0 True | NullReferenceException:(null)")
         << "arrays of the class asked for";
     EXPECT_TRUE(log.Messages().empty());
 }

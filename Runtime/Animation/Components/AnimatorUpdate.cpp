@@ -1,0 +1,648 @@
+// The Animators' frame update. Each step gathers one entry per Animator and runs its heavy work as
+// job waves (one job per Animator, or per hierarchy for the writes); everything that may run a
+// script (events, behaviour callbacks, OnAnimatorMove, OnAnimatorIK) runs on the main thread
+// between the waves, in list order, so a threaded run does exactly what an inline one does.
+#include "Runtime/Animation/Components/AnimatorUpdate.h"
+
+#include <algorithm>
+
+#include "Runtime/Animation/AnimationPlayables/AnimationPlayable.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationPlayableOutput.h"
+#include "Runtime/Animation/Avatar/AnimatorOutputEvaluation.h"
+#include "Runtime/Animation/Avatar/AnimatorOutputPlayable.h"
+#include "Runtime/Animation/Avatar/AvatarEvaluation.h"
+#include "Runtime/Animation/Avatar/AvatarMemory.h"
+#include "Runtime/Animation/Avatar/AvatarRecords.h"
+#include "Runtime/Animation/Binding/AnimatorBindingSet.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Animation/Components/AnimatorJobs.h"
+#include "Runtime/Animation/Components/AnimatorJobsTransforms.h"
+#include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Controllers/StateMachineBehaviourPlayer.h"
+#include "Runtime/Animation/Hierarchy/BoundTransformSet.h"
+#include "Runtime/Animation/Math/XformMath.h"
+#include "Runtime/Animation/Skeleton/SkeletonPoseOperations.h"
+#include "Runtime/Animation/Blobs/Skeleton.h"
+#include "Runtime/Animation/Scripting/AnimationEventFiring.h"
+#include "Runtime/Animation/StateMachine/ControllerConstant.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/JobScheduling.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Messages/ModuleMessages.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
+#include "Runtime/Playables/Graph/PlayableGraph.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+namespace
+{
+constexpr int32_t kUpdateAnimatePhysicsMode = 1;
+constexpr int32_t kUpdateUnscaledTimeMode = 2;
+constexpr uint32_t kUpdateDestroyRestriction = 1;
+
+// Immediate object destruction refused for a callback window, the caller's mask restored after.
+class DestroyRestriction
+{
+public:
+    DestroyRestriction() : m_Previous(SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | kUpdateDestroyRestriction)) {}
+    ~DestroyRestriction() { SetDestroyRestrictionFlags(m_Previous); }
+    DestroyRestriction(const DestroyRestriction&) = delete;
+    DestroyRestriction& operator=(const DestroyRestriction&) = delete;
+
+private:
+    uint32_t m_Previous;
+};
+
+// One for-each wave: on the workers when a job queue exists, else on this thread, done either way
+// when this returns.
+void RunWave(JobForEachFunction function, void* userData, uint32_t count)
+{
+    if (count == 0)
+        return;
+    if (GetJobQueue() == nullptr)
+    {
+        RunJobForEachOnCallingThread(function, userData, count, nullptr, JobFence{});
+        return;
+    }
+    JobFence fence;
+    ScheduleJobForEach(fence, function, userData, count);
+    SyncFence(fence);
+}
+
+// What the passes read of one entry, built on the main thread before a wave.
+struct EntryWork
+{
+    AnimatorJob* job = nullptr;
+    dynamic_array<AnimatorOutputEntry> outputs{kMemTempJobAlloc};
+    AnimatorRootMotionResults results;
+    AnimatorOutputJob passJob;
+    float deltaTime = 0.0f;
+};
+} // namespace
+
+template<>
+struct IsByteRelocatable<EntryWork> : std::false_type
+{
+};
+
+namespace
+{
+// Entries in a stable array: the waves hold pointers into it.
+struct EntryTable
+{
+    explicit EntryTable(dynamic_array<AnimatorJob>& jobs) : m_Count(jobs.size())
+    {
+        m_Work = m_Count != 0 ? new EntryWork[m_Count] : nullptr;
+        for (size_t i = 0; i < m_Count; ++i)
+            Fill(m_Work[i], jobs[i]);
+    }
+    ~EntryTable() { delete[] m_Work; }
+    EntryTable(const EntryTable&) = delete;
+    EntryTable& operator=(const EntryTable&) = delete;
+
+    size_t size() const { return m_Count; }
+    EntryWork& operator[](size_t i) { return m_Work[i]; }
+
+private:
+    static void Fill(EntryWork& work, AnimatorJob& job)
+    {
+        work.job = &job;
+        Animator& animator = *job.animator;
+        AnimatorEvaluation& evaluation = animator.GetEvaluation();
+        for (const AnimatorJobInput& input : job.inputs)
+        {
+            Playable* playable = ResolvePlayableHandle(input.playable);
+            AnimationPlayable* animation = playable != nullptr ? AnimationPlayable::FromPlayable(playable) : nullptr;
+            if (animation == nullptr)
+                continue;
+            work.outputs.push_back(AnimatorOutputEntry{input.weight, animation,
+                reinterpret_cast<const uint32_t*>(&input.playable.m_Slot->m_Version), input.playable.m_Version});
+        }
+        AnimatorOutputJob& pass = work.passJob;
+        pass.outputs = work.outputs.data();
+        pass.outputCount = int32_t(work.outputs.size());
+        pass.settings = &animator.GetPlayableContext().m_Settings;
+        pass.avatar = evaluation.m_AvatarConstant;
+        pass.input = evaluation.m_FrameInput;
+        pass.memory = evaluation.m_Scratch;
+        pass.workspace = evaluation.m_PoseOutput;
+        pass.output = evaluation.m_PoseMemory;
+        pass.results = &work.results;
+        pass.completeMatchRequest = &animator.MatchCompletionRequested();
+    }
+
+    size_t m_Count;
+    EntryWork* m_Work;
+};
+
+bool IsEntryInitialized(const AnimatorJob& job)
+{
+    return job.animator != nullptr && job.animator->IsInitialized();
+}
+
+void ReadTransformIntoScratch(const AnimatorJob& job, AvatarMemory& scratch)
+{
+    Vector3f position;
+    Quaternionf rotation;
+    TransformHandleGetPositionAndRotation(job.transform, position, rotation);
+    const Vector3f scale = job.transform.hierarchy->localTRS[job.transform.index].scale;
+    scratch.m_AvatarX.t = BlobFloat3{position.x, position.y, position.z, 0.0f};
+    scratch.m_AvatarX.q = BlobFloat4{rotation.x, rotation.y, rotation.z, rotation.w};
+    scratch.m_AvatarX.s = BlobFloat3{scale.x, scale.y, scale.z, 0.0f};
+}
+
+Vector3f BlobToVector(const BlobFloat3& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
+
+Quaternionf BlobToQuaternion(const BlobFloat4& q)
+{
+    return Quaternionf(q.x, q.y, q.z, q.w);
+}
+
+// The state-machine job: the root-motion pass over the entry's playables and the event ranges.
+void StateMachineJob(void* userData, uint32_t index)
+{
+    EntryWork& work = (*static_cast<EntryTable*>(userData))[index];
+    AnimatorJob& job = *work.job;
+    Animator& animator = *job.animator;
+    if (!animator.IsInitialized() || work.passJob.memory == nullptr || work.passJob.input == nullptr)
+        return;
+    ReadTransformIntoScratch(job, *work.passJob.memory);
+    AnimatorEvaluateRootMotionOutputs(work.passJob);
+    animator.DeltaPositionRef() = BlobToVector(work.results.deltaPosition);
+    animator.DeltaRotationRef() = BlobToQuaternion(work.results.deltaRotation);
+    animator.VelocityRef() = BlobToVector(work.results.velocity);
+    animator.AngularVelocityRef() = BlobToVector(work.results.angularVelocity);
+    animator.PivotPositionRef() = BlobToVector(work.results.pivotPosition);
+    if (animator.HasStateFlag(kAnimatorFiringEvents))
+        return;
+    for (const AnimatorJobInput& input : job.inputs)
+        if (Playable* playable = ResolvePlayableHandle(input.playable))
+            if (AnimationPlayable* animation = AnimationPlayable::FromPlayable(playable))
+                animation->CollectAnimationEvents(job.events, input.weight);
+}
+
+void FreeEvents(AnimatorJob& job)
+{
+    job.events.clear();
+    job.events.shrink_to_fit();
+}
+
+void FireToReceiver(const AnimationEvent& event, Object* receiver, const void* stateInfo, const void* clipInfo)
+{
+    FireAnimationEvent(event, *static_cast<Component*>(receiver), nullptr, stateInfo, clipInfo);
+}
+
+void FireCollectedEvents(AnimatorJob& job)
+{
+    Animator& animator = *job.animator;
+    if (animator.GetFireEvents())
+    {
+        animator.SetStateFlag(kAnimatorFiringEvents, true);
+        for (const AnimationClipEventRange& range : job.events)
+        {
+            if (range.fire == 0 || range.clip == nullptr || animator.GetGameObjectPtr() == nullptr)
+                continue;
+            const AnimatorClipInfo clipInfo = MakeAnimatorClipInfo(range.clipInstanceID, range.weight);
+            AnimationEventFireRequest request;
+            request.from = range.from;
+            request.to = range.to;
+            request.speed = range.speed;
+            request.stateInfo = &range.stateInfo;
+            request.clipInfo = &clipInfo;
+            request.fire = &FireToReceiver;
+            const_cast<AnimationClip*>(range.clip)->FireAnimationEvents(request, &animator);
+        }
+        animator.SetStateFlag(kAnimatorFiringEvents, false);
+    }
+    FreeEvents(job);
+}
+
+// The pose pass over the entry's playables.
+void EvaluationJob(void* userData, uint32_t index)
+{
+    EntryWork& work = (*static_cast<EntryTable*>(userData))[index];
+    if (!IsEntryInitialized(*work.job) || work.passJob.memory == nullptr || work.passJob.output == nullptr)
+        return;
+    ReadTransformIntoScratch(*work.job, *work.passJob.memory);
+    AnimatorEvaluatePoseOutputs(work.passJob);
+}
+
+bool HasHumanRecords(const EntryWork& work)
+{
+    const AnimatorOutputJob& pass = work.passJob;
+    return pass.avatar != nullptr && pass.input != nullptr && pass.memory != nullptr && pass.workspace != nullptr &&
+        pass.output != nullptr;
+}
+
+void AvatarJob(void* userData, uint32_t index)
+{
+    EntryWork& work = (*static_cast<EntryTable*>(userData))[index];
+    if (!IsEntryInitialized(*work.job) || !HasHumanRecords(work))
+        return;
+    const AnimatorOutputJob& pass = work.passJob;
+    AvatarRetargetHumanPose(*pass.avatar, *pass.input, *pass.output, *pass.memory, *pass.workspace, false);
+}
+
+void IKJob(void* userData, uint32_t index)
+{
+    EntryWork& work = (*static_cast<EntryTable*>(userData))[index];
+    if (!IsEntryInitialized(*work.job) || !HasHumanRecords(work))
+        return;
+    const AnimatorOutputJob& pass = work.passJob;
+    ReadTransformIntoScratch(*work.job, *pass.memory);
+    if (pass.workspace->evaluateIKStep == 0)
+        return;
+    AvatarEvaluateIK(*pass.avatar, *pass.input, *pass.output, *pass.memory, *pass.workspace, pass.workspace->refreshGoalHints != 0);
+    AvatarWriteSkeletonPose(*pass.avatar, *pass.input, *pass.output, *pass.memory, *pass.workspace);
+}
+
+// The batches of the step's entries and the table they index.
+struct WriteBatches
+{
+    EntryTable* table = nullptr;
+    AnimatorWriteBatches batches;
+
+    void Build(EntryTable& entries, const dynamic_array<AnimatorJob>& jobs, const uint8_t* include)
+    {
+        table = &entries;
+        batches.Build(jobs, include);
+    }
+    uint32_t BatchCount() const { return batches.BatchCount(); }
+};
+
+// An optimized hierarchy keeps only the exposed transforms, the root's direct children standing for
+// skeleton nodes: each gets its node's global pose relative to the Animator's root.
+void WriteExposedTransforms(AnimatorJob& job, AnimatorEvaluation& evaluation, Transform& root)
+{
+    const AvatarConstant* avatar = evaluation.m_AvatarConstant;
+    const BoundTransformSet* bound = evaluation.m_BoundTransforms;
+    const AvatarOutput* pose = evaluation.m_PoseMemory;
+    AvatarWorkspace* workspace = evaluation.m_PoseOutput;
+    AvatarMemory* scratch = evaluation.m_Scratch;
+    if (avatar == nullptr || avatar->m_AvatarSkeleton.IsNull() || bound == nullptr || pose == nullptr ||
+        pose->skeletonPose.IsNull() || workspace == nullptr || workspace->localPose.IsNull() || workspace->globalPose.IsNull() ||
+        scratch == nullptr)
+        return;
+    const Skeleton& skeleton = *avatar->m_AvatarSkeleton;
+    SkeletonPose& local = *workspace->localPose;
+    SkeletonPose& global = *workspace->globalPose;
+    const SkeletonPose& evaluated = *pose->skeletonPose;
+    const uint32_t nodes = std::min(std::min(local.m_X.size(), global.m_X.size()), evaluated.m_X.size());
+    if (nodes == 0)
+        return;
+    for (uint32_t i = 0; i < nodes; ++i)
+        local.m_X[i] = evaluated.m_X[i];
+    // A human pose already stands under the avatar root; a generic one is placed at the scratch root.
+    if (!job.animator->IsHuman())
+        local.m_X[0] = scratch->m_AvatarX;
+    SkeletonPoseComputeGlobal(skeleton, local, global);
+    const Xform& rootX = local.m_X[0];
+    for (uint32_t e = 0; e < bound->m_ExposedCount; ++e)
+    {
+        const ExposedTransform& exposed = bound->m_Exposed[e];
+        if (exposed.m_Transform == nullptr || exposed.m_SkeletonIndex < 0 || uint32_t(exposed.m_SkeletonIndex) >= nodes)
+            continue;
+        const Xform relative = XformInverseMultiply(rootX, global.m_X[size_t(exposed.m_SkeletonIndex)]);
+        exposed.m_Transform->WriteLocalPosition(Vector3f(relative.t.x, relative.t.y, relative.t.z), job.changeSystemMask);
+        exposed.m_Transform->WriteLocalRotation(
+            QuaternionNormalizeSafe(Quaternionf(relative.q.x, relative.q.y, relative.q.z, relative.q.w)), job.changeSystemMask);
+    }
+    (void)root;
+    scratch->m_SkeletonPoseOutputReady = 1;
+}
+
+void WriteEntry(EntryWork& work)
+{
+    AnimatorJob& job = *work.job;
+    Animator& animator = *job.animator;
+    AnimatorEvaluation& evaluation = animator.GetEvaluation();
+    AvatarWorkspace* workspace = evaluation.m_PoseOutput;
+    if (!animator.IsInitialized() || workspace == nullptr || workspace->animatorPending == 0)
+        return;
+    workspace->animatorPending = 0;
+    GameObject* owner = animator.GetGameObjectPtr();
+    Transform* ownTransform = owner != nullptr ? owner->GetTransform() : nullptr;
+    if (!animator.GetHasTransformHierarchy())
+    {
+        if (ownTransform != nullptr)
+            WriteExposedTransforms(job, evaluation, *ownTransform);
+        return;
+    }
+    const uint64_t systems = job.changeSystemMask;
+    const AvatarOutput* pose = evaluation.m_PoseMemory;
+    if (animator.IsHuman() && evaluation.m_BoundTransforms != nullptr && pose != nullptr && !pose->skeletonPose.IsNull())
+        evaluation.m_BoundTransforms->WritePose(*pose->skeletonPose, 1, systems);
+    GameObject* gameObject = animator.GetGameObjectPtr();
+    Transform* root = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (evaluation.m_CurveBindings != nullptr && pose != nullptr && !pose->values.IsNull() && root != nullptr)
+        evaluation.m_CurveBindings->WriteTransforms(*pose->values, *root, systems);
+}
+
+void WriteJob(void* userData, uint32_t index)
+{
+    WriteBatches& batches = *static_cast<WriteBatches*>(userData);
+    const AnimatorWriteBatches& grouped = batches.batches;
+    for (uint32_t i = grouped.starts[index]; i < grouped.starts[index + 1]; ++i)
+        WriteEntry((*batches.table)[grouped.order[i]]);
+}
+
+float GraphDeltaTime(const dynamic_array<PlayableOutput*>& outputs)
+{
+    return outputs.empty() || outputs[0] == nullptr ? 0.0f : float(outputs[0]->GetGraph().GetLastDeltaTime());
+}
+
+float EntryDeltaTime(const Animator& animator, float graphDelta, float unscaledDelta)
+{
+    return animator.GetUpdateMode() == kUpdateUnscaledTimeMode && IsWorldPlaying() ? unscaledDelta : graphDelta;
+}
+
+// The behaviour messages of the current and next state of every layer of every controller playable.
+bool SendStateMessages(Animator& animator, uint32_t message, int32_t onlyLayer)
+{
+    bool ran = false;
+    for (AnimatorControllerPlayable* controller : animator.GetControllerPlayables())
+    {
+        if (controller == nullptr || !controller->HasStateMachineBehaviours())
+            continue;
+        for (int32_t layer = 0; layer < controller->GetLayerCount(); ++layer)
+        {
+            if (onlyLayer >= 0 && layer != onlyLayer)
+                continue;
+            for (int32_t slot = 0; slot < 2; ++slot)
+            {
+                AnimatorStateInfoRecord info{};
+                if (controller->GetAnimatorStateInfo(layer, slot, info))
+                    ran |= controller->GetBehaviourPlayer().SendStateMessage(info, layer, message);
+            }
+        }
+    }
+    return ran;
+}
+
+void RunPrepareStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
+{
+    dynamic_array<AnimatorJob> jobs(kMemTempAlloc);
+    jobs.reserve(outputs.size());
+    Animator::GatherJobs(outputs, jobs, nullptr, true, force);
+    if (jobs.empty())
+        return;
+
+    const float graphDelta = GraphDeltaTime(outputs);
+    const TimeManager* time = GetTimeManager();
+    const float unscaledDelta = time != nullptr ? time->GetUnscaledDeltaTime() : 0.0f;
+    for (AnimatorJob& job : jobs)
+    {
+        Animator& animator = *job.animator;
+        AnimatorEvaluation& evaluation = animator.GetEvaluation();
+        float delta = EntryDeltaTime(animator, graphDelta, unscaledDelta);
+        if (animator.GetRecorderMode() == Animator::kRecorderPlayback)
+            delta = animator.PlaybackDelta();
+        SyncFence(evaluation.m_Fence);
+        if (evaluation.m_FrameInput != nullptr)
+        {
+            evaluation.m_FrameInput->deltaTime = delta;
+            evaluation.m_FrameInput->linearVelocityBlending = animator.GetLinearVelocityBlending() ? 1 : 0;
+        }
+        if (evaluation.m_Scratch != nullptr)
+            evaluation.m_Scratch->m_SkeletonPoseOutputReady = 0;
+    }
+
+    EntryTable table(jobs);
+    RunWave(&StateMachineJob, &table, uint32_t(table.size()));
+
+    {
+        DestroyRestriction restriction;
+        for (AnimatorJob& job : jobs)
+        {
+            if (!IsEntryInitialized(job))
+            {
+                FreeEvents(job);
+                continue;
+            }
+            FireCollectedEvents(job);
+        }
+    }
+
+    for (AnimatorJob& job : jobs)
+    {
+        Animator& animator = *job.animator;
+        for (AnimatorControllerPlayable* controller : animator.GetControllerPlayables())
+            if (controller != nullptr)
+                controller->AdvanceFirstEvaluation();
+        if (animator.IsInitialized())
+            animator.RunRootMotionPassForJob(job);
+        AvatarMemory* scratch = animator.GetEvaluation().m_Scratch;
+        if (!animator.IsVisible() && scratch != nullptr && graphDelta != 0.0f)
+            scratch->m_FirstEval = 0;
+    }
+}
+
+void RunEvaluateStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
+{
+    dynamic_array<AnimatorJob> jobs(kMemTempAlloc);
+    dynamic_array<AnimatorJob> ikJobs(kMemTempAlloc);
+    jobs.reserve(outputs.size());
+    ikJobs.reserve(outputs.size());
+    Animator::GatherJobs(outputs, jobs, &ikJobs, false, force);
+    if (jobs.empty())
+        return;
+
+    const float graphDelta = GraphDeltaTime(outputs);
+    int32_t maxLayers = 0;
+    dynamic_array<uint8_t> isHuman(kMemTempAlloc);
+    isHuman.resize_initialized(jobs.size(), 0);
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        Animator& animator = *jobs[i].animator;
+        maxLayers = std::max(maxLayers, animator.GetMaxLayerCount());
+        if (AvatarWorkspace* workspace = animator.GetEvaluation().m_PoseOutput)
+            workspace->animatorPending = 1;
+        for (const AnimatorJob& ik : ikJobs)
+            if (ik.animator == &animator)
+                isHuman[i] = 1;
+    }
+
+    EntryTable table(jobs);
+    WriteBatches allBatches;
+    allBatches.Build(table, jobs, nullptr);
+    WriteBatches humanBatches;
+    humanBatches.Build(table, jobs, isHuman.data());
+
+    // The human entries' waves run over the whole table; the jobs of generic entries return at
+    // once (no human records), which keeps one index space for every wave.
+    RunWave(&EvaluationJob, &table, uint32_t(table.size()));
+    if (!ikJobs.empty())
+    {
+        RunWave(&AvatarJob, &table, uint32_t(table.size()));
+        RunWave(&IKJob, &table, uint32_t(table.size()));
+        RunWave(&WriteJob, &humanBatches, humanBatches.BatchCount());
+
+        for (int32_t layer = 0; layer < maxLayers; ++layer)
+        {
+            bool any = false;
+            for (size_t i = 0; i < table.size(); ++i)
+            {
+                if (isHuman[i] == 0)
+                    continue;
+                Animator& animator = *table[i].job->animator;
+                bool ikPass = false;
+                for (AnimatorControllerPlayable* controller : animator.GetControllerPlayables())
+                    if (controller != nullptr && controller->IsValid() && layer < controller->GetLayerCount())
+                        ikPass |= controller->GetControllerConstant()->GetLayer(uint32_t(layer))->m_IKPass != 0;
+                if (ikPass)
+                    animator.RunIKCallback(layer);
+                if (AvatarWorkspace* workspace = animator.GetEvaluation().m_PoseOutput)
+                {
+                    workspace->refreshGoalHints = 0;
+                    workspace->evaluateIKStep = ikPass ? 1 : 0;
+                    workspace->animatorPending = ikPass ? 1 : 0;
+                }
+                any |= ikPass;
+            }
+            if (!any)
+                continue;
+            RunWave(&IKJob, &table, uint32_t(table.size()));
+            RunWave(&WriteJob, &humanBatches, humanBatches.BatchCount());
+        }
+    }
+    RunWave(&WriteJob, &allBatches, allBatches.BatchCount());
+
+    DestroyRestriction restriction;
+    for (AnimatorJob& job : jobs)
+        job.animator->RunFinalPass(EntryDeltaTime(*job.animator, graphDelta,
+                                       GetTimeManager() != nullptr ? GetTimeManager()->GetUnscaledDeltaTime() : 0.0f),
+            graphDelta);
+}
+} // namespace
+
+void Animator::UpdateAnimators(const dynamic_array<PlayableOutput*>& outputs, bool prepare, bool evaluate, bool force)
+{
+    if (prepare)
+        RunPrepareStep(outputs, force);
+    if (evaluate)
+        RunEvaluateStep(outputs, force);
+}
+
+namespace
+{
+// A newly visible Animator catches up on its own output at once, so it does not show a stale pose
+// for a frame.
+void CatchUpAnimator(Animator& animator, bool withPrepare)
+{
+    PlayableOutput* output = ResolvePlayableOutputHandle(animator.GetOutputHandle());
+    if (output == nullptr)
+        return;
+    dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
+    outputs.push_back(output);
+    Animator::UpdateAnimators(outputs, withPrepare, true, true);
+}
+
+const bool s_CatchUpInstalled = (Animator::s_CatchUpDriver = &CatchUpAnimator, true);
+} // namespace
+
+void AnimatorPrepareCallback(const dynamic_array<PlayableOutput*>& outputs)
+{
+    Animator::UpdateAnimators(outputs, true, false, false);
+}
+
+void AnimatorEvaluateCallback(const dynamic_array<PlayableOutput*>& outputs)
+{
+    Animator::UpdateAnimators(outputs, false, true, false);
+}
+
+bool Animator::Prepare()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (!IsInitialized() && !HasStateFlag(kAnimatorInFinalWritePass) && gameObject != nullptr && gameObject->IsActiveInHierarchy())
+    {
+        ClearEvaluation();
+        BuildAvatar();
+        if (m_Evaluation.m_Built)
+            Bind();
+    }
+    if (GetRuntimeAnimatorController() != nullptr && m_InternalControllerPlayable != nullptr)
+        m_InternalControllerPlayable->SetSpeed(double(m_Speed));
+    return IsInitialized();
+}
+
+void Animator::PrepareOutputForEvaluation(AnimationPlayableOutput& output)
+{
+    if (!IsInitialized())
+        return;
+    if (Playable* input = ResolveAnimatorInput(output))
+        if (AnimationPlayable* animation = AnimationPlayable::FromPlayable(input))
+            PrepareAnimationPlayableInputs(*animation, m_PlayableContext.m_Settings);
+}
+
+void Animator::UpdateManually(float deltaTime)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return;
+    Prepare();
+    if (m_InternalControllerPlayable == nullptr)
+        return;
+    PlayableGraph* graph = ResolvePlayableGraphHandle(m_Graph);
+    if (graph == nullptr)
+        return;
+    graph->IncrementFrameCounter();
+    graph->PrepareFrame(3, 0, 0, double(deltaTime), false);
+    graph->IncrementFrameCounter();
+    if (m_InternalControllerPlayable == nullptr)
+        return;
+    m_InternalControllerPlayable->AdvanceFirstEvaluation();
+    PlayableOutput* output = ResolvePlayableOutputHandle(m_Output);
+    if (output == nullptr)
+        return;
+    dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
+    outputs.push_back(output);
+    UpdateAnimators(outputs, true, true, true);
+}
+
+void Animator::RunIKCallback(int32_t layer)
+{
+    SetStateFlag(kAnimatorInIKPass, true);
+    if (GameObject* gameObject = GetGameObjectPtr())
+        if (gameObject->HandlesMessage(g_OnAnimatorIKMessage))
+        {
+            MessageData data = MessageData::Make(g_OnAnimatorIKMessage.m_ParameterType, layer);
+            gameObject->SendMessageToComponents(g_OnAnimatorIKMessage, data);
+        }
+    if (m_HasStateMachineBehaviours)
+    {
+        DestroyRestriction restriction;
+        SendStateMessages(*this, kMessageOnStateIK, layer);
+    }
+    SetStateFlag(kAnimatorInIKPass, false);
+}
+
+void Animator::RunFinalPass(float deltaTime, float graphDelta)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return;
+    SetStateFlag(kAnimatorInFinalWritePass, true);
+    AnimatorEvaluation& evaluation = m_Evaluation;
+    const AvatarOutput* pose = evaluation.m_PoseMemory;
+    if (IsInitialized() && evaluation.m_CurveBindings != nullptr && pose != nullptr && !pose->values.IsNull())
+    {
+        evaluation.m_CurveBindings->WriteFloats(*pose->values);
+        evaluation.m_CurveBindings->WriteObjectReferences(*pose->values);
+    }
+    if (Transform* root = gameObject->GetTransform())
+        if (m_HasTransformHierarchy || evaluation.m_Built)
+            SendRootChanges(*root, m_UpdateMode == kUpdateAnimatePhysicsMode);
+    if (GetRuntimeAnimatorController() != nullptr && m_InternalControllerPlayable != nullptr &&
+        m_RecorderMode == kRecorderRecord && !(m_Speed < 0.0f) && evaluation.m_Scratch != nullptr)
+        m_Recorder.RecordFrame(*evaluation.m_Scratch, m_InternalControllerPlayable->GetControllerMemory(), deltaTime * m_Speed);
+    if (evaluation.m_Scratch != nullptr && graphDelta != 0.0f)
+        evaluation.m_Scratch->m_FirstEval = 0;
+    SetStateFlag(kAnimatorInFinalWritePass, false);
+}

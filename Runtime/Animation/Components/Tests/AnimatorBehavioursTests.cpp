@@ -1,0 +1,244 @@
+// An Animator playing a controller with state machine behaviours on the real managed runtime: the
+// messages it dispatches from each side's activity (both accepted parameter lists, a misshapen
+// method never called, a synchronised layer with its own index), the behaviour lookups by class
+// and by state, state requests and names through its own controller playable, and target matching
+// with its next-loop window and its interruption; the controller playable found for a controller.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "Runtime/Animation/Binding/AnimatorBindingSet.h"
+#include "Runtime/Animation/Blobs/Xform.h"
+#include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Controllers/StateMachineBehaviourPlayer.h"
+#include "Runtime/Animation/Controllers/Tests/MainControllerFixture.h"
+#include "Runtime/Animation/Controllers/Tests/TestAnimatorController.h"
+#include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
+#include "Runtime/Animation/StateMachine/Tests/StateMachineRig.h"
+#include "Runtime/Animation/StateMachine/Tests/StateMachineTestKit.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/Tests/BehaviourTestScene.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Playables/Graph/FrameData.h"
+#include "Runtime/Playables/Graph/PlayableGraph.h"
+#include "Runtime/Playables/Graph/PlayableTraversal.h"
+#include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
+
+namespace
+{
+constexpr uint32_t kIdlePath = 201;
+
+class AnimatorBehavioursTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterStateMachineBehaviourMethodSlots();
+        ASSERT_TRUE(m_Scene.Start());
+        RegisterObjectBindings();
+        RegisterComponentBindings();
+        RegisterGameObjectBindings();
+        RegisterBehaviourBindings();
+        RegisterAnimationModuleBindings();
+        m_WasPlaying = IsWorldPlaying();
+        SetWorldPlaying(true);
+        m_Clips = std::make_unique<TestClips>(m_Blobs, std::vector<float>{1.0f, 0.8f, 1.25f});
+        m_Bindings.curveMaps = m_Clips->set;
+        m_Built = std::make_unique<BuiltController>(MainController(), m_Blobs);
+        m_Controller = static_cast<TestAnimatorController*>(CreateObjectOfType(TestAnimatorController::GetClassTypeRecord()));
+        m_Controller->m_Constant = &m_Built->Constant();
+        m_Controller->m_Bindings = &m_Bindings;
+        m_Controller->m_Names[101] = "Idle";
+        m_Holder = &m_Scene.MakeGameObject("Character");
+        m_Animator = static_cast<Animator*>(m_Holder->AddComponentByName("Animator", nullptr));
+        ASSERT_NE(m_Animator, nullptr);
+    }
+    void TearDown() override
+    {
+        // The controller playable and its behaviour copies go while the managed runtime still runs.
+        if (m_Animator != nullptr)
+        {
+            m_Animator->SetRuntimeAnimatorController(nullptr);
+            if (PlayableGraph* graph = ResolvePlayableGraphHandle(m_Animator->GetGraphHandle()))
+                graph->FlushPendingDestroys();
+        }
+        for (Object* object : m_Objects)
+            DestroyObjectInstance(object);
+        DestroyObjectInstance(m_Controller);
+        SetWorldPlaying(m_WasPlaying);
+    }
+
+    uint32_t AddBehaviour(const char* className)
+    {
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(CreateObjectOfType(MonoBehaviour::GetClassTypeRecord()));
+        behaviour->SetScriptClass(BehaviourTestClass(className));
+        behaviour->SetEnabled(true);
+        m_Objects.push_back(behaviour);
+        m_Controller->m_Behaviours.push_back(behaviour->GetInstanceID());
+        return uint32_t(m_Controller->m_Behaviours.size() - 1);
+    }
+    void AddRange(uint32_t stateId, int32_t layer, const std::vector<uint32_t>& indices)
+    {
+        m_Controller->AddBehaviourRange(stateId, layer, indices);
+    }
+
+    AnimatorControllerPlayable& Play()
+    {
+        m_Animator->SetRuntimeAnimatorController(m_Controller);
+        AnimatorControllerPlayable* playable = m_Animator->GetInternalControllerPlayable();
+        EXPECT_NE(playable, nullptr);
+        return *playable;
+    }
+
+    static void Step(AnimatorControllerPlayable& playable, double deltaTime)
+    {
+        FrameData frame;
+        frame.m_DeltaTime = deltaTime;
+        PlayableTraversalContext context;
+        context.m_FrameData = &frame;
+        context.m_Playable = &playable;
+        playable.PrepareFrame(context);
+        playable.AdvanceFirstEvaluation();
+    }
+
+    // Outlives the scene: the graphs of its Animators go through the manager's commands.
+    PlayablesTestScope m_Playables;
+    BehaviourTestScene m_Scene;
+    LabelBlobAllocator m_Blobs{kMemAnimation};
+    std::unique_ptr<TestClips> m_Clips;
+    AnimationSetBindings m_Bindings;
+    std::unique_ptr<BuiltController> m_Built;
+    TestAnimatorController* m_Controller = nullptr;
+    GameObject* m_Holder = nullptr;
+    Animator* m_Animator = nullptr;
+    std::vector<Object*> m_Objects;
+    bool m_WasPlaying = true;
+};
+} // namespace
+
+TEST_F(AnimatorBehavioursTest, EnterGoesToBothFormsOnEveryLayerOfTheMachineAndNeverToAMisshapenMethod)
+{
+    // Both layers of the main controller play one state machine; each has its own range.
+    AddRange(kIdlePath, 0, {AddBehaviour("StateMessageProbe"), AddBehaviour("PlayableProbe"), AddBehaviour("MisshapenProbe")});
+    AddRange(kIdlePath, 1, {AddBehaviour("SecondProbe")});
+    AnimatorControllerPlayable& playable = Play();
+    ASSERT_TRUE(m_Animator->IsInitialized());
+    ASSERT_TRUE(m_Animator->HasStateMachineBehaviours());
+    TakeBehaviourLog();
+
+    Step(playable, 0.1);
+    LogCapture log;
+    EXPECT_TRUE(m_Animator->DispatchBehaviours(kMessageOnStateEnter | kMessageOnStateUpdate | kMessageOnStateExit));
+    const std::string heard = TakeBehaviourLog();
+    EXPECT_NE(heard.find("StateMessageProbe."), std::string::npos) << heard;
+    EXPECT_NE(heard.find(":201:0"), std::string::npos) << "layer 0: " << heard;
+    EXPECT_NE(heard.find("SecondProbe."), std::string::npos) << heard;
+    EXPECT_NE(heard.find(":201:1"), std::string::npos) << "the synchronised layer with its own index: " << heard;
+    EXPECT_NE(heard.find("PlayableProbe.Enter:201:handle:"), std::string::npos) << "the four-parameter form: " << heard;
+    EXPECT_EQ(heard.find("MisshapenProbe"), std::string::npos) << heard;
+    EXPECT_TRUE(log.Entries().empty());
+
+    // Nothing but what the mask asks for.
+    EXPECT_FALSE(m_Animator->DispatchBehaviours(kMessageOnStateIK));
+    EXPECT_EQ(TakeBehaviourLog(), "");
+}
+
+TEST_F(AnimatorBehavioursTest, BehavioursAreFoundByClassAndByStateOfTheControllerPlayables)
+{
+    AddRange(kIdlePath, 0, {AddBehaviour("StateMessageProbe"), AddBehaviour("SecondProbe")});
+    AddRange(kIdlePath, 1, {AddBehaviour("ThirdProbe")});
+    Play();
+    TakeBehaviourLog();
+    const ScriptingClassPtr probe = BehaviourTestClass("StateMessageProbe");
+    dynamic_array<int32_t> found(kMemTempAlloc);
+    m_Animator->GetBehaviours(probe, found);
+    EXPECT_EQ(found.size(), 3u) << "the probe and its two subclasses";
+    Object* first = m_Animator->GetBehaviour(probe);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetInstanceID(), found[0]);
+    EXPECT_EQ(m_Animator->GetBehaviour(BehaviourTestClass("PlayableProbe")), nullptr);
+
+    m_Animator->GetBehaviours(int32_t(kIdlePath), 1, probe, found);
+    ASSERT_EQ(found.size(), 1u) << "only the state's behaviours on that layer";
+    m_Animator->GetBehaviours(int32_t(kIdlePath), 7, probe, found);
+    EXPECT_TRUE(found.empty()) << "a layer outside the controller";
+    m_Animator->GetBehaviours(999, 0, probe, found);
+    EXPECT_TRUE(found.empty()) << "no such state";
+
+    m_Animator->SetRuntimeAnimatorController(nullptr);
+    EXPECT_EQ(m_Animator->GetBehaviour(probe), nullptr) << "without a controller";
+}
+
+TEST_F(AnimatorBehavioursTest, StateRequestsAndNamesGoThroughTheAnimatorsOwnControllerPlayable)
+{
+    AnimatorControllerPlayable& playable = Play();
+    EXPECT_EQ(m_Animator->FindControllerPlayable(m_Controller), &playable);
+    auto* other = static_cast<TestAnimatorController*>(CreateObjectOfType(TestAnimatorController::GetClassTypeRecord()));
+    m_Objects.push_back(other);
+    EXPECT_EQ(m_Animator->FindControllerPlayable(other), nullptr) << "a controller nothing plays";
+    EXPECT_EQ(m_Animator->FindControllerPlayable(nullptr), nullptr);
+    EXPECT_EQ(m_Animator->ResolveHash(101), "Idle");
+    EXPECT_EQ(m_Animator->ResolveHash(12345), "") << "a hash no name gave";
+    EXPECT_EQ(m_Animator->GetLayerIndex("No such layer"), -1);
+    EXPECT_EQ(m_Animator->SetFloat(int32_t(Animator::StringToHash("Speed", 5)), 0.25f), 1);
+
+    // Play "Move" (name 102) on layer 0: the next step starts it.
+    m_Animator->GotoState(0, 102, 0.0f, 0.0f, false);
+    Step(playable, 0.1);
+    AnimatorStateInfoRecord info{};
+    ASSERT_TRUE(m_Animator->GetAnimatorStateInfo(0, 0, info));
+    EXPECT_EQ(info.nameHash, 102);
+
+    // Without a controller the request goes nowhere.
+    m_Animator->SetRuntimeAnimatorController(nullptr);
+    m_Animator->GotoState(0, 101, 0.0f, 0.0f, false);
+    EXPECT_EQ(m_Animator->ResolveHash(101), "");
+}
+
+TEST_F(AnimatorBehavioursTest, AMatchWhoseWindowHasPassedThisLoopIsTakenInTheNext)
+{
+    // Root motion applied: the record has the motion output a match corrects.
+    m_Animator->SetApplyRootMotion(true);
+    AnimatorControllerPlayable& playable = Play();
+    ASSERT_TRUE(m_Animator->IsInitialized());
+    // "Idle" stays ("Speed" below its transition's threshold); four fifths of its length put its
+    // normalized time at 0.8.
+    ASSERT_EQ(m_Animator->SetFloat(int32_t(Animator::StringToHash("Speed", 5)), 0.0f), 1);
+    AnimatorStateInfoRecord info{};
+    ASSERT_TRUE(m_Animator->GetAnimatorStateInfo(0, 0, info));
+    ASSERT_GT(info.length, 0.0f);
+    Step(playable, 0.8 * double(info.length));
+    ASSERT_TRUE(m_Animator->GetAnimatorStateInfo(0, 0, info));
+    ASSERT_NEAR(info.normalizedTime, 0.8f, 1e-5f);
+
+    ASSERT_NE(m_Animator->GetEvaluation().m_PoseMemory, nullptr);
+    ASSERT_NE(m_Animator->GetEvaluation().m_PoseMemory->rootMotion.Get(), nullptr);
+    m_Animator->MatchTarget(Vector3f(1, 0, 0), Quaternionf::kIdentity, 6, Vector3f(1, 1, 1), 0.0f, 0.2f, 0.6f);
+    EXPECT_FALSE(m_Animator->IsMatchingTarget()) << "no body part 6";
+    ASSERT_TRUE(m_Animator->IsInitialized());
+    ASSERT_FALSE(playable.IsInTransition(0));
+    ASSERT_NE(m_Animator->GetEvaluation().m_FrameInput, nullptr);
+    m_Animator->MatchTarget(Vector3f(1, 0, 0), Quaternionf::kIdentity, 0, Vector3f(1, 1, 1), 0.0f, 0.2f, 0.6f);
+    ASSERT_TRUE(m_Animator->IsMatchingTarget());
+    EXPECT_NEAR(m_Animator->MatchStartTime(), 1.2f, 1e-5f);
+    EXPECT_NEAR(m_Animator->GetEvaluation().m_FrameInput->targetNormalizedTime, 1.6f, 1e-5f);
+
+    // A second request while one runs changes nothing.
+    m_Animator->MatchTarget(Vector3f(), Quaternionf::kIdentity, 0, Vector3f(1, 1, 1), 0.0f, 0.0f, 0.1f);
+    EXPECT_NEAR(m_Animator->MatchStartTime(), 1.2f, 1e-5f);
+
+    // Interrupted with completion the next step moves the part the whole remaining way.
+    m_Animator->InterruptMatchTarget(true);
+    Xform part;
+    Xform motionX;
+    m_Animator->StepTargetMatch(part, motionX, 0.9f, 1.5f);
+    EXPECT_FLOAT_EQ(motionX.t.x, 1.0f);
+    EXPECT_FALSE(m_Animator->IsMatchingTarget());
+}

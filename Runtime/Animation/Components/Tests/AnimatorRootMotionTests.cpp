@@ -1,0 +1,385 @@
+// The root-motion pass and the built-in root motion on the real receivers over the 3D physics: a
+// kinematic body is moved to the root's pose, a moving body takes the move as velocity, a
+// character controller walks by it as a twin moved by hand does, and an object without a receiver
+// has its Transform take the move; zero velocities move nothing; the writes of the physics-step
+// mode carry the physics-animation change kind and those of the normal mode never do.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Animation/Avatar/AvatarMemory.h"
+#include "Runtime/Animation/Avatar/AvatarRecords.h"
+#include "Runtime/Animation/Components/AnimatorJobs.h"
+#include "Runtime/Animation/Components/Tests/AnimatorUpdateTestScene.h"
+#include "Runtime/Animation/Controllers/AnimatorController.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Character/CharacterController.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Playables/Graph/PlayableGraph.h"
+#include "Runtime/Playables/Manager/PlayableGraphManager.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+namespace
+{
+class AnimatorRootMotionTest : public AnimatorUpdateTest
+{
+protected:
+    // The Animator's entry of the prepare step.
+    AnimatorJob EntryOf(Animator& animator)
+    {
+        dynamic_array<AnimatorJob> jobs(kMemTempAlloc);
+        Animator::GatherJobs(OutputsOf(animator), jobs, nullptr, true, false);
+        EXPECT_EQ(jobs.size(), 1u);
+        AnimatorJob entry;
+        if (jobs.empty())
+            return entry;
+        entry.transform = jobs[0].transform;
+        entry.changeSystemMask = jobs[0].changeSystemMask;
+        entry.animator = jobs[0].animator;
+        return entry;
+    }
+
+    // What the state-machine job leaves for the pass: the frame's move and the root's new pose.
+    static void SetFrameMotion(Animator& animator, const Vector3f& delta, const Vector3f& velocity, const Vector3f& rootPosition)
+    {
+        animator.DeltaPositionRef() = delta;
+        animator.VelocityRef() = velocity;
+        animator.AngularVelocityRef() = Vector3f();
+        AvatarMemory& scratch = *animator.GetEvaluation().m_Scratch;
+        scratch.m_AvatarX.t = BlobFloat3{rootPosition.x, rootPosition.y, rootPosition.z, 0.0f};
+        scratch.m_AvatarX.q = BlobFloat4{0.0f, 0.0f, 0.0f, 1.0f};
+    }
+
+    Animator& RootMotionAnimator(const char* name, const Vector3f& position, int32_t updateMode = 0)
+    {
+        GameObject& gameObject = AddGameObject(name);
+        gameObject.GetTransform()->SetPosition(position);
+        Animator& animator = *static_cast<Animator*>(gameObject.AddComponentByName("Animator", nullptr));
+        animator.SetApplyRootMotion(true);
+        animator.SetUpdateMode(updateMode);
+        animator.SetRuntimeAnimatorController(m_Controller);
+        EXPECT_TRUE(animator.Prepare());
+        EXPECT_NE(animator.GetEvaluation().m_Scratch, nullptr);
+        return animator;
+    }
+
+    template<typename T>
+    static T* Find(GameObject& gameObject)
+    {
+        return static_cast<T*>(FindComponentOfType(gameObject, *T::GetClassTypeRecord()));
+    }
+
+    static void ExpectNear(const Vector3f& a, const Vector3f& b, float tolerance)
+    {
+        EXPECT_NEAR(a.x, b.x, tolerance);
+        EXPECT_NEAR(a.y, b.y, tolerance);
+        EXPECT_NEAR(a.z, b.z, tolerance);
+    }
+};
+
+TEST_F(AnimatorRootMotionTest, WithoutAReceiverTheTransformTakesTheMoveAndZeroVelocitiesMoveNothing)
+{
+    struct Case
+    {
+        const char* name;
+        bool applyRootMotion;
+        Vector3f velocity;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"moving", true, Vector3f(0, 0, 2), true},
+        {"zero velocities", true, Vector3f(), false},
+        {"root motion off", false, Vector3f(0, 0, 2), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Animator& animator = RootMotionAnimator("Walker", Vector3f(1, 0, 0));
+        animator.SetApplyRootMotion(c.applyRootMotion);
+        ASSERT_TRUE(animator.Prepare());
+        const AnimatorJob entry = EntryOf(animator);
+        SetFrameMotion(animator, Vector3f(0, 0, 0.04f), c.velocity, Vector3f(1, 0, 0.04f));
+        animator.RunRootMotionPassForJob(entry);
+        ExpectNear(animator.GetGameObjectPtr()->GetTransform()->GetPosition(), c.moves ? Vector3f(1, 0, 0.04f) : Vector3f(1, 0, 0),
+            1e-6f);
+        EXPECT_FALSE(animator.HasStateFlag(kAnimatorInRootMotionPass)) << "the flag lasts the pass only";
+    }
+}
+
+TEST_F(AnimatorRootMotionTest, TheBuiltinMotionRunsOnlyInsideTheRootMotionPass)
+{
+    Animator& animator = RootMotionAnimator("Walker", Vector3f(0, 0, 0));
+    SetFrameMotion(animator, Vector3f(0, 0, 1), Vector3f(0, 0, 50), Vector3f(0, 0, 1));
+    animator.ApplyBuiltinRootMotion();
+    ExpectNear(animator.GetGameObjectPtr()->GetTransform()->GetPosition(), Vector3f(), 0.0f);
+
+    animator.SetStateFlag(kAnimatorInRootMotionPass, true);
+    animator.ApplyBuiltinRootMotion();
+    animator.SetStateFlag(kAnimatorInRootMotionPass, false);
+    ExpectNear(animator.GetGameObjectPtr()->GetTransform()->GetPosition(), Vector3f(0, 0, 1), 1e-6f);
+}
+
+TEST_F(AnimatorRootMotionTest, AKinematicBodyIsMovedToTheRootAndAMovingBodyTakesTheMoveAsVelocity)
+{
+    m_Time->SetFrameTime(0.02);
+    ASSERT_NEAR(m_Time->GetDeltaTime(), 0.02f, 1e-6f);
+    const Vector3f delta(0.1f, 0.0f, 0.03f);
+
+    Animator& kinematic = RootMotionAnimator("Kinematic", Vector3f(0, 2, 0));
+    GameObject& kinematicObject = *kinematic.GetGameObjectPtr();
+    kinematicObject.AddComponentByName("BoxCollider", nullptr);
+    kinematicObject.AddComponentByName("Rigidbody", nullptr);
+    Rigidbody* kinematicBody = Find<Rigidbody>(kinematicObject);
+    ASSERT_NE(kinematicBody, nullptr);
+    kinematicBody->SetIsKinematic(true);
+
+    Animator& moving = RootMotionAnimator("Moving", Vector3f(10, 2, 0));
+    GameObject& movingObject = *moving.GetGameObjectPtr();
+    movingObject.AddComponentByName("BoxCollider", nullptr);
+    movingObject.AddComponentByName("Rigidbody", nullptr);
+    Rigidbody* movingBody = Find<Rigidbody>(movingObject);
+    ASSERT_NE(movingBody, nullptr);
+    movingBody->SetUseGravity(false);
+
+    SetFrameMotion(kinematic, delta, delta / 0.02f, Vector3f(0, 2, 0) + delta);
+    SetFrameMotion(moving, delta, delta / 0.02f, Vector3f(10, 2, 0) + delta);
+    kinematic.RunRootMotionPassForJob(EntryOf(kinematic));
+    moving.RunRootMotionPassForJob(EntryOf(moving));
+
+    const KitTransform pose = kinematicBody->GetActor()->GetGlobalPose();
+    ExpectNear(Vector3f(pose.p.x, pose.p.y, pose.p.z), Vector3f(0, 2, 0) + delta, 1e-5f);
+    ExpectNear(movingBody->GetActor()->GetLinearVelocity(), delta / 0.02f, 1e-4f);
+    // The body took the move: the Animator leaves the Transform to the physics.
+    ExpectNear(movingObject.GetTransform()->GetPosition(), Vector3f(10, 2, 0), 1e-6f);
+}
+
+TEST_F(AnimatorRootMotionTest, ACharacterControllerWalksIntoAWallAsItsTwinMovedByHandDoes)
+{
+    m_Time->SetFrameTime(0.02);
+    GameObject& wall = AddGameObject("Wall");
+    wall.GetTransform()->SetPosition(Vector3f(0, 1, 1.5f));
+    wall.GetTransform()->SetLocalScale(Vector3f(20, 4, 0.2f));
+    wall.AddComponentByName("BoxCollider", nullptr);
+
+    Animator& animator = RootMotionAnimator("Walker", Vector3f(-2, 1.1f, 0));
+    GameObject& walker = *animator.GetGameObjectPtr();
+    ASSERT_NE(walker.AddComponentByName("CharacterController", nullptr), nullptr);
+    GameObject& twin = AddGameObject("Twin");
+    twin.GetTransform()->SetPosition(Vector3f(2, 1.1f, 0));
+    ASSERT_NE(twin.AddComponentByName("CharacterController", nullptr), nullptr);
+    CharacterController* twinController = Find<CharacterController>(twin);
+    ASSERT_NE(twinController, nullptr);
+
+    const Vector3f step(0, 0, 0.1f);
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        const Vector3f root = walker.GetTransform()->GetPosition() + step;
+        SetFrameMotion(animator, step, step / 0.02f, root);
+        animator.RunRootMotionPassForJob(EntryOf(animator));
+        twinController->Move(step);
+    }
+    const Vector3f walked = walker.GetTransform()->GetPosition();
+    const Vector3f moved = twin.GetTransform()->GetPosition();
+    EXPECT_NEAR(walked.z, moved.z, 1e-4f);
+    EXPECT_NEAR(walked.y, moved.y, 1e-4f);
+    EXPECT_LT(walked.z, 1.4f) << "stopped in front of the wall";
+    EXPECT_GT(walked.z, 0.5f) << "it did walk";
+}
+
+// Key 0 (0, 0) leaves with slope 1; key 1 (1, 2) arrives with slope 3: unequal tangents.
+double HermiteZ(double t)
+{
+    const double h10 = t * t * t - 2 * t * t + t, h01 = -2 * t * t * t + 3 * t * t, h11 = t * t * t - t * t;
+    return h10 * 1.0 + h01 * 2.0 + h11 * 3.0;
+}
+
+TEST_F(AnimatorRootMotionTest, TheFrameUpdateMovesAnUnreceivedTransformByTheClipsRootCurve)
+{
+    UseRootMotionClip({0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 2.0f, 3.0f, 0.5f}, false);
+    Animator& animator = RootMotionAnimator("Walker", Vector3f(0, 0, 0));
+    Transform& transform = *animator.GetGameObjectPtr()->GetTransform();
+    double time = 0.0;
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        animator.UpdateManually(0.1f);
+        time += 0.1;
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        EXPECT_NEAR(transform.GetPosition().z, HermiteZ(time) - HermiteZ(0.0), 1e-4);
+        EXPECT_NEAR(transform.GetPosition().x, 0.0f, 1e-6f);
+    }
+}
+
+// The graph manager's frame phases reach the Animators through their outputs' two processing
+// functions: the root-motion phase moves the Transform by the frame's root motion.
+TEST_F(AnimatorRootMotionTest, TheGraphManagersFramePhasesRunTheAnimatorsUpdate)
+{
+    UseRootMotionClip({0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 2.0f, 3.0f, 0.5f}, false);
+    Animator& animator = RootMotionAnimator("Walker", Vector3f(0, 0, 0));
+    Transform& transform = *animator.GetGameObjectPtr()->GetTransform();
+    PlayablesTestEnvironment::s_DeltaTime = 0.1f;
+    PlayableGraphManager& manager = GetPlayableGraphManager();
+    double time = 0.0;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        manager.PrepareFrameUpdate();
+        manager.AdvanceTimes();
+        manager.EvaluatePhase(3);
+        manager.EvaluatePhase(4);
+        time += 0.1;
+        EXPECT_NEAR(transform.GetPosition().z, HermiteZ(time) - HermiteZ(0.0), 1e-4) << "frame " << frame;
+    }
+    PlayablesTestEnvironment::s_DeltaTime = 0.0f;
+}
+
+// Physics-step Animators on bodies: each fixed step of 0.02 s runs the Animator's update and then
+// the physics' fixed update.
+TEST_F(AnimatorRootMotionTest, InThePhysicsStepBodiesFollowTheClipsRootCurveStepByStep)
+{
+    UseRootMotionClip({0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 2.0f, 3.0f, 0.5f}, false);
+    m_Time->SetFixedDeltaTime(0.02f);
+
+    Animator& moving = RootMotionAnimator("Moving", Vector3f(0, 2, 0), 1);
+    GameObject& movingObject = *moving.GetGameObjectPtr();
+    movingObject.AddComponentByName("BoxCollider", nullptr);
+    movingObject.AddComponentByName("Rigidbody", nullptr);
+    Rigidbody* movingBody = Find<Rigidbody>(movingObject);
+    ASSERT_NE(movingBody, nullptr);
+    movingBody->SetUseGravity(false);
+
+    Animator& kinematic = RootMotionAnimator("Kinematic", Vector3f(5, 2, 0), 1);
+    GameObject& kinematicObject = *kinematic.GetGameObjectPtr();
+    kinematicObject.AddComponentByName("BoxCollider", nullptr);
+    kinematicObject.AddComponentByName("Rigidbody", nullptr);
+    Rigidbody* kinematicBody = Find<Rigidbody>(kinematicObject);
+    ASSERT_NE(kinematicBody, nullptr);
+    kinematicBody->SetIsKinematic(true);
+
+    int32_t step = 0;
+    double frameTime = 0.0;
+    while (step < 50)
+    {
+        frameTime += 0.02;
+        m_Time->SetFrameTime(frameTime);
+        while (step < 50 && m_Time->StepFixedTime())
+        {
+            const double t0 = 0.02 * step, t1 = 0.02 * (step + 1);
+            moving.UpdateManually(0.02f);
+            kinematic.UpdateManually(0.02f);
+            CallEntry(46);
+            ++step;
+            SCOPED_TRACE(testing::Message() << "step " << step);
+            const double delta = HermiteZ(t1) - HermiteZ(t0);
+            EXPECT_NEAR(movingBody->GetActor()->GetLinearVelocity().z, delta / 0.02, 1e-4);
+            const KitTransform pose = kinematicBody->GetActor()->GetGlobalPose();
+            EXPECT_NEAR(pose.p.z, HermiteZ(t1) - HermiteZ(0.0), 1e-4);
+            EXPECT_NEAR(pose.p.x, 5.0f, 1e-5f);
+        }
+    }
+    const KitTransform pose = movingBody->GetActor()->GetGlobalPose();
+    EXPECT_NEAR(pose.p.z, HermiteZ(1.0) - HermiteZ(0.0), 1e-4) << "the sum of the steps' moves";
+    EXPECT_NEAR(pose.p.y, 2.0f, 1e-5f);
+
+    // A ray straight down onto the kinematic body's summed position meets it.
+    const float origin[3] = {5.0f, 10.0f, float(HermiteZ(1.0) - HermiteZ(0.0))};
+    const float down[3] = {0.0f, -1.0f, 0.0f};
+    PhysicsRayHit hit{};
+    ASSERT_TRUE(GetPhysicsQueryInterface().Raycast(origin, down, 0xFFFFFFFFu, 0, &hit, 100.0f));
+    EXPECT_EQ(hit.gameObjectInstanceID, kinematicObject.GetInstanceID());
+}
+
+// Eight Animators, two pairs of them sharing a hierarchy, stepped together as one batch: the job
+// waves on 1, 3 and 7 workers leave every Transform bit for bit where the inline run does.
+TEST_F(AnimatorRootMotionTest, TheWavesOnWorkersGiveTheInlineRunsPosesBitForBit)
+{
+    UseRootMotionClip({0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 2.0f, 3.0f, 0.5f}, true);
+    auto run = [&](int32_t workers) {
+        if (workers > 0)
+            CreateJobQueue("Animator Test Jobs", "Animator Test Worker", workers);
+        std::vector<Animator*> animators;
+        for (int i = 0; i < 8; ++i)
+        {
+            Animator& animator = RootMotionAnimator("Walker", Vector3f(float(i), 0, 0));
+            animator.SetSpeed(0.5f + 0.25f * float(i));
+            animators.push_back(&animator);
+        }
+        // Riders: a second Animator below the first and the fifth.
+        for (int i : {0, 4})
+        {
+            GameObject& rider = AddGameObject("Rider", animators[size_t(i)]->GetGameObjectPtr());
+            Animator& animator = *static_cast<Animator*>(rider.AddComponentByName("Animator", nullptr));
+            animator.SetApplyRootMotion(true);
+            animator.SetRuntimeAnimatorController(m_Controller);
+            EXPECT_TRUE(animator.Prepare());
+            animators.push_back(&animator);
+        }
+        dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
+        for (Animator* animator : animators)
+            outputs.push_back(ResolvePlayableOutputHandle(animator->GetOutputHandle()));
+        std::vector<float> poses;
+        for (int frame = 0; frame < 12; ++frame)
+        {
+            for (Animator* animator : animators)
+                if (PlayableGraph* graph = ResolvePlayableGraphHandle(animator->GetGraphHandle()))
+                    graph->PrepareFrame(3, 0, 0, 1.0 / 30.0, false);
+            Animator::UpdateAnimators(outputs, true, true, false);
+            for (Animator* animator : animators)
+            {
+                const Vector3f p = animator->GetGameObjectPtr()->GetTransform()->GetPosition();
+                poses.insert(poses.end(), {p.x, p.y, p.z});
+            }
+        }
+        for (auto it = m_Roots.rbegin(); it != m_Roots.rend(); ++it)
+            DestroyGameObject(**it);
+        m_Roots.clear();
+        if (workers > 0)
+            DestroyJobQueue();
+        return poses;
+    };
+    const std::vector<float> inline_ = run(0);
+    ASSERT_FALSE(inline_.empty());
+    EXPECT_NE(inline_[size_t(inline_.size() - 1)], 0.0f) << "the last rider moved";
+    for (int32_t workers : {1, 3, 7})
+    {
+        const std::vector<float> threaded = run(workers);
+        ASSERT_EQ(threaded.size(), inline_.size());
+        EXPECT_EQ(std::memcmp(threaded.data(), inline_.data(), inline_.size() * sizeof(float)), 0) << workers << " workers";
+    }
+}
+
+TEST_F(AnimatorRootMotionTest, OnlyThePhysicsStepModesWritesCarryThePhysicsAnimationKind)
+{
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    ASSERT_NE(dispatch, nullptr);
+    int32_t system = dispatch->RegisterSystem(kAnimatedWithPhysics);
+    ASSERT_GE(system, 0);
+    for (int32_t mode : {1, 0, 2})
+    {
+        SCOPED_TRACE(testing::Message() << "update mode " << mode);
+        Animator& animator = RootMotionAnimator("Walker", Vector3f(0, 0, 0), mode);
+        Transform& transform = *animator.GetGameObjectPtr()->GetTransform();
+        dispatch->SetSystemInterested(transform.GetHierarchy(), uint32_t(transform.GetHierarchyIndex()), system, true);
+        dynamic_array<TransformHandle> changed(kMemTempAlloc);
+        dispatch->GetChangedTransformHandles(system, changed);
+
+        const AnimatorJob entry = EntryOf(animator);
+        EXPECT_EQ((entry.changeSystemMask >> system) & 1u, mode == 1 ? 1u : 0u);
+        SetFrameMotion(animator, Vector3f(0, 0, 0.1f), Vector3f(0, 0, 5), Vector3f(0, 0, 0.1f));
+        animator.RunRootMotionPassForJob(entry);
+        ExpectNear(transform.GetPosition(), Vector3f(0, 0, 0.1f), 1e-6f);
+        changed.clear();
+        dispatch->GetChangedTransformHandles(system, changed);
+        EXPECT_EQ(changed.size(), mode == 1 ? 1u : 0u);
+        DestroyGameObject(*animator.GetGameObjectPtr());
+        m_Roots.pop_back();
+    }
+    dispatch->UnregisterSystem(system);
+}
+} // namespace
