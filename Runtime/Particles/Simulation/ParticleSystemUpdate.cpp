@@ -652,4 +652,7 @@ void UpdateParticleSystem(ParticleSystem& system, bool fixedSteps, int32_t rayca
         UpdateParticleCurrentSizes(p, modules, 0, p.GetParticleCount());
     ForgetHandedOverParticles(state);
     UpdateParticleBounds(p, state, settings, modules, nullptr, modules.initial.GetGravity());
+    // The lights follow the particles where the step left them.
+    if (modules.lights.GetEnabled())
+        modules.lights.Update(system);
 }

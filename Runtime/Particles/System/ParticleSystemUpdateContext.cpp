@@ -66,6 +66,9 @@ ParticleSystemUpdateContext* CreateParticleUpdateContext(ParticleSystem& system,
         system.GetModules().collision.PreparePlanes(*context);
     if (system.GetModules().trigger.GetEnabled())
         system.GetModules().trigger.GatherColliders(*context);
+    // The template light is a scene object too.
+    if (system.GetModules().lights.GetEnabled())
+        system.GetModules().lights.RefreshTemplateLight(system);
     const SubModule& sub = system.GetModules().sub;
     if (!sub.GetEnabled() || sub.subEmitters.empty())
         return context;

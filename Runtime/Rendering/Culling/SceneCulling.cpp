@@ -560,7 +560,8 @@ void ScheduleLightCulling(const ScriptableCullingParameters& camera, const Culli
 {
     const LightManager* lights = GetLightManager();
     const int32_t lightCount = lights != nullptr ? lights->GetLightCount() : 0;
-    if (lightCount == 0)
+    const AddedLightCullingHook added = GetAddedLightCullingHook();
+    if (lightCount == 0 && added == nullptr)
     {
         // No light can be visible; consumers of light culling still see an emptied list.
         SharedLightDataArray::Release(results.m_VisibleLights.m_Lights);
@@ -583,7 +584,15 @@ void ScheduleLightCulling(const ScriptableCullingParameters& camera, const Culli
         block.m_WorldToClip[0] = camera.m_LeftEyeWorldToClip;
         block.m_WorldToClip[1] = camera.m_RightEyeWorldToClip;
     }
-    CullLights(block, parameters, lights->GetLights(), results);
+    // Placed lights need a template, which may be a light no scene lists: they join a view without
+    // scene lights too.
+    const dynamic_array<SharedLightData*> none(kMemTempJobAlloc);
+    CullLights(block, parameters, lightCount != 0 ? lights->GetLights() : none, results);
+    if (added != nullptr)
+    {
+        SyncFence(results.m_LightCullingFence);
+        added(block, parameters, results);
+    }
 }
 
 namespace
