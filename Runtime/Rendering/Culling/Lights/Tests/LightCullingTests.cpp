@@ -18,6 +18,8 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/Lights/LightCulling.h"
+#include "Runtime/Rendering/Culling/SceneCulling.h"
+#include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 
 namespace
@@ -619,5 +621,51 @@ TEST_F(LightCullingTest, AnAppendedLightJoinsTheEndOfItsGroupWithAReferenceOfIts
         EXPECT_EQ(light->GetReferenceCount(), 1);
         light->Release();
     }
+}
+SharedLightData* g_AddedTestLight = nullptr;
+void AddTestLight(const LightCullingCamera& camera, const CullingParameters& parameters, CullResults& results)
+{
+    CulledLight culled;
+    if (CullLightForCamera(camera, parameters, *g_AddedTestLight, culled))
+        AppendVisibleLight(camera, *g_AddedTestLight, culled, results);
+}
+
+TEST(AddedLightCulling, AViewWithoutSceneLightsStillTakesTheAddedLightsOnceItsCullingIsDone)
+{
+    g_AddedTestLight = SharedLightData::Create(kMemDefault);
+    g_AddedTestLight->m_Type = kLightPoint;
+    g_AddedTestLight->m_Range = 1.0f;
+    g_AddedTestLight->localToWorld.SetTranslate(Vector3f(0.0f, 0.0f, -10.0f));
+    ScriptableCullingParameters camera{};
+    camera.m_WorldToCamera.SetIdentity();
+    camera.m_ViewDirection = Vector3f(0.0f, 0.0f, -1.0f);
+    camera.m_NearClip = kTestNear;
+    camera.m_FarClip = kTestFar;
+    camera.m_Culling.m_CullingMask = 0xFFFFFFFFu;
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, kTestAspect, kTestNear, kTestFar);
+    camera.m_CullingMatrix = projection;
+    Plane planes[6];
+    ExtractProjectionPlanes(projection, planes);
+    for (const bool installed : {false, true})
+    {
+        SCOPED_TRACE(installed);
+        SetAddedLightCullingHook(installed ? &AddTestLight : nullptr);
+        CullResults results;
+        InitCullingParameters(results.m_Parameters, LODParameters{}, 0xFFFFFFFFu, planes, 6);
+        ScheduleLightCulling(camera, results.m_Parameters, results);
+        results.SyncAllJobs();
+        ASSERT_EQ(results.m_VisibleLights.m_Lights.size(), installed ? 1u : 0u);
+        if (installed)
+        {
+            EXPECT_EQ(results.m_VisibleLights.m_Lights[0].m_LightData, g_AddedTestLight);
+            EXPECT_EQ(results.m_VisibleLights.m_KindCounts[2], 1u);
+            EXPECT_EQ(g_AddedTestLight->GetReferenceCount(), 2);
+        }
+        SharedLightDataArray::Release(results.m_VisibleLights.m_Lights);
+    }
+    SetAddedLightCullingHook(nullptr);
+    EXPECT_EQ(g_AddedTestLight->GetReferenceCount(), 1);
+    g_AddedTestLight->Release();
 }
 } // namespace
