@@ -1,7 +1,7 @@
 // The hand-over of particle lights to a view against its peer in the same program; the ratio the
 // reporter prints after the table is the hand-over's processor time over the peer's:
 // - 10,000 placed point lights spread round a camera, culled for the view until 20 are visible
-//   (derived values, sphere and rectangle, the entry with its counted reference) against a plain
+//   (sphere and rectangle, the entry with its counted reference) against a plain
 //   partial sort of the same 10,000 camera distances to the nearest 20 ("walked": the lights the
 //   hand-over looked at);
 // - the same with only the last 20 lights in view, so that all 10,000 are walked;
@@ -196,8 +196,13 @@ BENCHMARK(BM_ParticleLightPartialSortPeerAllWalked)->Unit(benchmark::kMicrosecon
 void BM_ParticleLightStepAllocations(benchmark::State& state)
 {
     LightScene scene(false);
-    scene.HandOver();
-    scene.DropView();
+    // The first step back grows the free list to every instance once.
+    for (int step = 0; step < 2; ++step)
+    {
+        scene.Place();
+        scene.HandOver();
+        scene.DropView();
+    }
     uint64_t total = 0;
     for (auto _ : state)
     {

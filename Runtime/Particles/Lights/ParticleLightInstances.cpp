@@ -206,6 +206,9 @@ void ParticleLightInstances::Place(const LightsModule& settings, const ParticleS
             light.areaRange = range;
         else
             light.m_Range = range;
+        // Derived here, while the system holds the only reference: views share the instance from
+        // their culling on and only read it.
+        light.PrecalcDerivedValues();
     }
 }
 
@@ -221,9 +224,6 @@ int32_t ParticleLightInstances::Cull(int32_t maxLights, int32_t lightType, const
         const float range = light.m_Type == kLightArea ? light.areaRange : light.m_Range;
         if (range < kParticleLightNegligible || light.m_Intensity < kParticleLightNegligible)
             continue;
-        // A view that took the instance already derived its values this step; none changed since.
-        if (light.GetReferenceCount() == 1)
-            light.PrecalcDerivedValues();
         CulledLight culled;
         if (!CullLightForCamera(camera, parameters, light, culled))
             continue;

@@ -253,6 +253,7 @@ TEST_F(ParticleSystemAnimationBindingTest, EveryNameIsKeyedByItsCrcSortedAsSigne
         SizeBySpeedModule::kAnimatedPropertyCount + RotationModule::kAnimatedPropertyCount +
         RotationBySpeedModule::kAnimatedPropertyCount + NoiseModule::kAnimatedPropertyCount + CollisionModule::kAnimatedPropertyCount +
         TriggerModule::kAnimatedPropertyCount;
+    total += LightsModule::kAnimatedPropertyCount;
     for (const ModuleNameList& list : others)
         total += list.names.size();
     EXPECT_EQ(entries.size(), total);
