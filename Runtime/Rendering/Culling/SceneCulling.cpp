@@ -560,7 +560,8 @@ void ScheduleLightCulling(const ScriptableCullingParameters& camera, const Culli
 {
     const LightManager* lights = GetLightManager();
     const int32_t lightCount = lights != nullptr ? lights->GetLightCount() : 0;
-    const AddedLightCullingHook added = GetAddedLightCullingHook();
+    // Lights of their own come with a consumer listed for light culling (the particle lights).
+    const AddedLightCullingHook added = GetCallbackRegistry().lightCulling.GetCount() > 0 ? GetAddedLightCullingHook() : nullptr;
     if (lightCount == 0 && added == nullptr)
     {
         // No light can be visible; consumers of light culling still see an emptied list.

@@ -103,7 +103,8 @@ void AppendVisibleLight(const LightCullingCamera& camera, SharedLightData& light
     CullResults& results);
 
 /// What joins a view's lights after CullLights: installed by the layer that places lights of its
-/// own. Called on the main thread once the view's light culling is complete.
+/// own, asked while the callback registry lists a light-culling consumer. Called on the main
+/// thread once the view's light culling is complete.
 using AddedLightCullingHook = void (*)(const LightCullingCamera& camera, const CullingParameters& parameters,
     CullResults& results);
 /// Installs the hook; null puts back the default, which adds nothing.

@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -623,6 +624,7 @@ TEST_F(LightCullingTest, AnAppendedLightJoinsTheEndOfItsGroupWithAReferenceOfIts
     }
 }
 SharedLightData* g_AddedTestLight = nullptr;
+void ConsumeTestLights() {}
 void AddTestLight(const LightCullingCamera& camera, const CullingParameters& parameters, CullResults& results)
 {
     CulledLight culled;
@@ -647,6 +649,8 @@ TEST(AddedLightCulling, AViewWithoutSceneLightsStillTakesTheAddedLightsOnceItsCu
     camera.m_CullingMatrix = projection;
     Plane planes[6];
     ExtractProjectionPlanes(projection, planes);
+    // The hook counts once a consumer of light culling is listed.
+    GetCallbackRegistry().lightCulling.Register(&ConsumeTestLights);
     for (const bool installed : {false, true})
     {
         SCOPED_TRACE(installed);
@@ -663,6 +667,15 @@ TEST(AddedLightCulling, AViewWithoutSceneLightsStillTakesTheAddedLightsOnceItsCu
             EXPECT_EQ(g_AddedTestLight->GetReferenceCount(), 2);
         }
         SharedLightDataArray::Release(results.m_VisibleLights.m_Lights);
+    }
+    // Without a consumer the hook is not asked.
+    GetCallbackRegistry().lightCulling.Unregister(&ConsumeTestLights);
+    {
+        CullResults results;
+        InitCullingParameters(results.m_Parameters, LODParameters{}, 0xFFFFFFFFu, planes, 6);
+        ScheduleLightCulling(camera, results.m_Parameters, results);
+        results.SyncAllJobs();
+        EXPECT_EQ(results.m_VisibleLights.m_Lights.size(), 0u);
     }
     SetAddedLightCullingHook(nullptr);
     EXPECT_EQ(g_AddedTestLight->GetReferenceCount(), 1);
