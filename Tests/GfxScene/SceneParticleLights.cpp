@@ -1,4 +1,4 @@
-// Scene "particle-lights" (GL core): the render-paths ground and cube in "Sample/Lit" lit by the
+// Scene "particle-lights" (GL core and Vulkan): the render-paths ground and cube in "Sample/Lit" lit by the
 // lights a particle system places on four of its particles, and by nothing else but the flat
 // ambient probe. The template is a point light on an inactive GameObject (so that the light
 // manager does not list it); the system's update places one copy on every particle, taking the
@@ -11,7 +11,7 @@
 // of the sample game's form whose point lights the harness works out from the particles by the
 // lights module's rules (position, colour / 255, range = size x template range, intensity =
 // alpha / 255 x template intensity), drawn by raw GL with the sample game's lit reference stages
-// ("Sample/Lit"'s formula). "reference_unlit.png" is the table without the particle lights: the
+// ("Sample/Lit"'s formula), or by the harness's own Vulkan path. "reference_unlit.png" is the table without the particle lights: the
 // frame must differ from it where the lights fall. "edges.png" is the table's edge mask.
 // Log line: "particle-lights: N lights placed".
 #include <cmath>
@@ -259,11 +259,6 @@ bool MakeParticleLightsEmitter(GfxSceneContext& context)
 bool RunParticleLights(GfxSceneContext& context)
 {
     ParticleLightsScene& scene = s_ParticleLights;
-    if (context.deviceName != "glcore")
-    {
-        context.Log("%s: runs on glcore only\n", kParticleLightsTag);
-        return false;
-    }
     if (StartGfxSceneCubeScene(context, kParticleLightsTag, scene.data, scene.objectModel) == nullptr)
         return false;
     // As the player's start-up does for the class: the manager and with it the lights' hook.
@@ -312,16 +307,28 @@ bool ReadParticleLightsResult(GfxSceneContext& context, ComparedImage& image)
     return !s_ParticleLights.frame.empty();
 }
 
-bool DrawParticleLightsReference(GfxSceneContext& context, ComparedImage& image)
+/// The reference by `draw` (raw GL or the harness's Vulkan path): the table without the lights as
+/// "reference_unlit.png", then the table with them into `image`.
+template <typename Draw>
+bool DrawParticleLightsReferences(GfxSceneContext& context, ComparedImage& image, Draw&& draw)
 {
     const ParticleLightsScene& scene = s_ParticleLights;
     ComparedImage unlit;
-    if (!DrawSampleGameGL(context, kParticleLightsTag,
-            SampleGameLitReferenceDraw(scene.unlitTable, scene.clip, scene.vertices, scene.unlitLighting), unlit) ||
+    if (!draw(context, kParticleLightsTag, SampleGameLitReferenceDraw(scene.unlitTable, scene.clip, scene.vertices, scene.unlitLighting),
+            unlit) ||
         !WriteSceneImage(context.outFolder + "/reference_unlit.png", unlit))
         return false;
-    return DrawSampleGameGL(context, kParticleLightsTag, SampleGameLitReferenceDraw(scene.table, scene.clip, scene.vertices, scene.lighting),
-        image);
+    return draw(context, kParticleLightsTag, SampleGameLitReferenceDraw(scene.table, scene.clip, scene.vertices, scene.lighting), image);
+}
+
+bool DrawParticleLightsReference(GfxSceneContext& context, ComparedImage& image)
+{
+    return DrawParticleLightsReferences(context, image, DrawSampleGameGL);
+}
+
+bool DrawParticleLightsVulkanReference(GfxSceneContext& context, ComparedImage& image)
+{
+    return DrawParticleLightsReferences(context, image, DrawSampleGameVulkan);
 }
 
 void FinishParticleLights(GfxSceneContext& context)
@@ -353,5 +360,6 @@ extern const GfxScene kSceneParticleLights;
 const GfxScene kSceneParticleLights = {kParticleLightsTag,
     "the render-paths ground and cube lit by the point lights a particle system places on four particles (their colours, sizes and "
     "alphas), taken by the camera's light culling and drawn by the forward path; the reference is the scene's table with the "
-    "lights the harness works out from the particles, drawn by raw GL",
-    &RunParticleLights, &ReadParticleLightsResult, &DrawParticleLightsReference, &FinishParticleLights, nullptr, false, false, nullptr};
+    "lights the harness works out from the particles, drawn by raw GL or the harness's Vulkan path",
+    &RunParticleLights, &ReadParticleLightsResult, &DrawParticleLightsReference, &FinishParticleLights, &DrawParticleLightsVulkanReference,
+    false, false, &ReadParticleLightsResult};
