@@ -6,8 +6,9 @@
 // go; the others return to the free list and are placed again, so a steady number of lights
 // allocates nothing per step.
 //
-// Threads: RefreshTemplate and Cull on the main thread; Place in the system's update, which may
-// be its job; Release while no job of the system runs. Only the reference counts are shared.
+// Threads: RefreshTemplate and Place in the system's update, which may be its job; Cull on the
+// main thread once that update is finished; Release while no job of the system runs. Only the
+// reference counts are shared with the views.
 #include <cstddef>
 #include <cstdint>
 
@@ -31,9 +32,9 @@ public:
     ParticleLightInstances(const ParticleLightInstances&) = delete;
     ParticleLightInstances& operator=(const ParticleLightInstances&) = delete;
 
-    /// Drops the template and takes `light`'s current record (null: none this step). A template of
+    /// Drops the template and takes a reference to `light` (null: none this step). A template of
     /// another light than the instances were made from discards every instance. `cubeRootSizes`:
-    /// 3D sizes combine by cube root rather than square root. Main thread.
+    /// 3D sizes combine by cube root rather than square root.
     void RefreshTemplate(SharedLightData* light, int32_t lightInstanceID, bool cubeRootSizes);
     /// Moves every placed instance that no view holds to the end of the free list.
     void Recycle();

@@ -9,6 +9,9 @@
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Lighting/LightManager.h"
 #include "Runtime/Rendering/Lighting/Lights/Light.h"
 
@@ -143,7 +146,7 @@ void LightsModule::SetAnimatedProperty(ParticleSystem& system, uint32_t index, f
     }
 }
 
-void LightsModule::RefreshTemplateLight(const ParticleSystem& system)
+void LightsModule::ResolveTemplateLight(const ParticleSystem& system, ParticleSystemUpdateContext& context) const
 {
     bool cubeRoot = false;
     if (const GameObject* gameObject = system.GetGameObjectPtr())
@@ -152,19 +155,24 @@ void LightsModule::RefreshTemplateLight(const ParticleSystem& system)
             static_cast<const ParticleSystemRenderer*>(FindComponentOfType(*gameObject, *ParticleSystemRenderer::GetClassTypeRecord()));
         cubeRoot = renderer != nullptr && renderer->GetRenderMode() == kLightsCubeRootRenderMode;
     }
+    context.lightTemplateResolved = true;
+    context.lightCubeRootSizes = cubeRoot;
     auto* template_ = light != 0 ? static_cast<Light*>(ResolveReferenceOfClass(light, Light::GetClassTypeRecord())) : nullptr;
     if (template_ == nullptr)
-    {
-        instances.RefreshTemplate(nullptr, 0, cubeRoot);
         return;
-    }
     if (LightManager* manager = GetLightManager())
         manager->UpdateLight(*template_);
-    instances.RefreshTemplate(&template_->GetLightData(), template_->GetInstanceID(), cubeRoot);
+    SharedLightData& data = template_->GetLightData();
+    data.AddReference();
+    context.lightTemplate = &data;
+    context.lightTemplateID = template_->GetInstanceID();
 }
 
 void LightsModule::Update(const ParticleSystem& system)
 {
+    // An update without a context (none was scheduled) keeps the template it had.
+    if (const ParticleSystemUpdateContext* context = system.GetState().updateContext; context != nullptr && context->lightTemplateResolved)
+        instances.RefreshTemplate(context->lightTemplate, context->lightTemplateID, context->lightCubeRootSizes);
     instances.Place(*this, system.GetModules(), system.GetReadOnlyState(), system.GetState(), system.GetParticles());
 }
 

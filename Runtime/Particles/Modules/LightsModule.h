@@ -1,7 +1,8 @@
 #pragma once
 // Lights carried by particles. New particles are picked to carry one (SelectNewParticles); every
-// step the instances of the template light follow them (RefreshTemplateLight before the step on
-// the main thread, Update after it), and each view's light culling takes them (CullLights).
+// update the instances of the template light follow them (ResolveTemplateLight when the update
+// is scheduled, on the main thread, Update after the step), and each view's light culling takes
+// them (CullLights).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -14,6 +15,7 @@
 class ParticleSystem;
 class ParticleSystemParticles;
 struct AnimatedPropertyEntry;
+struct ParticleSystemUpdateContext;
 struct ModulePropertyBinding;
 
 class LightsModule : public ParticleSystemModule
@@ -57,12 +59,14 @@ public:
         selectionAccumulator = 0.0f;
     }
 
-    /// Takes the current record of the template light (refreshed by the light manager first), or
-    /// none when "light" names no Light; another Light than before discards the instances. Main
-    /// thread, before the system's step.
-    void RefreshTemplateLight(const ParticleSystem& system);
-    /// Places the instances on the system's light-carrying particles. After the step, in the
-    /// system's update (its job or the main thread).
+    /// Resolves "light" into `context`: a counted reference to the Light's current record
+    /// (refreshed by the light manager first), or none when "light" names no Light, and the
+    /// renderer's size rule. Main thread, when the update is scheduled; the module is not touched,
+    /// since the system's previous job may still run.
+    void ResolveTemplateLight(const ParticleSystem& system, ParticleSystemUpdateContext& context) const;
+    /// The template resolved into the update's context becomes the instances' (another Light than
+    /// before discards them), then the instances are placed on the light-carrying particles. After
+    /// the step, in the system's update (its job or the main thread).
     void Update(const ParticleSystem& system);
     /// Hands the instances of `lightType` that the view sees to its list, at most "maxLights" (0:
     /// all). Returns the number added. Main thread, after the view's light culling.

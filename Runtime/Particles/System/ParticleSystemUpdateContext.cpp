@@ -1,5 +1,7 @@
 #include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
 
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
+
 #include <new>
 
 #include "Runtime/Memory/Allocation.h"
@@ -68,7 +70,7 @@ ParticleSystemUpdateContext* CreateParticleUpdateContext(ParticleSystem& system,
         system.GetModules().trigger.GatherColliders(*context);
     // The template light is a scene object too.
     if (system.GetModules().lights.GetEnabled())
-        system.GetModules().lights.RefreshTemplateLight(system);
+        system.GetModules().lights.ResolveTemplateLight(system, *context);
     const SubModule& sub = system.GetModules().sub;
     if (!sub.GetEnabled() || sub.subEmitters.empty())
         return context;
@@ -119,6 +121,8 @@ void DestroyParticleUpdateContext(ParticleSystemUpdateContext* context)
     if (context->targets != nullptr)
         FreeMemory(context->targets, kMemTempJobAlloc);
     ExternalForcesModule::ReleaseWindZones(*context);
+    if (context->lightTemplate != nullptr)
+        context->lightTemplate->Release();
     FreeCollisionPlanes(context->collisionPlanes, context->collisionPlaneCount);
     context->~ParticleSystemUpdateContext();
     FreeMemory(context, kMemTempJobAlloc);

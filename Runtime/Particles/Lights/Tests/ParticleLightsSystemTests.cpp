@@ -173,6 +173,26 @@ TEST_F(ParticleLightsSystemTest, DestroyingTheSystemGivesBackTheTemplateAndEvery
     // The fixture's end releases the view and finds "Particles" back at its start.
 }
 
+TEST_F(ParticleLightsSystemTest, TheUpdatesJobPlacesTheLightsOfTheTemplateResolvedWhenItWasScheduled)
+{
+    Light& first = AddPointLight();
+    Light& second = AddPointLight();
+    second.SetRange(5.0f);
+    ParticleSystem& system = AddLitSystem(first, 3, 0);
+    system.ScheduleUpdate(0.02f, 0.02f, nullptr);
+    // The template is taken when the job is scheduled: a change after that waits for the next.
+    system.GetModules().lights.light = second.GetInstanceID();
+    system.SyncJobs(false);
+    const ParticleLightInstances& instances = system.GetModules().lights.instances;
+    ASSERT_EQ(instances.GetPlacedCount(), 3u);
+    EXPECT_FLOAT_EQ(instances.GetPlaced(0).m_Range, 2.0f);
+    system.ScheduleUpdate(0.02f, 0.02f, nullptr);
+    system.SyncJobs(false);
+    EXPECT_FLOAT_EQ(instances.GetPlaced(0).m_Range, 5.0f);
+    CullParticleLightsForView(m_Camera, m_Parameters, m_Results);
+    EXPECT_EQ(m_Results.m_VisibleLights.m_Lights.size(), 3u);
+}
+
 TEST_F(ParticleLightsSystemTest, AnotherTemplateOrNoneTakesEffectOnTheNextUpdate)
 {
     Light& first = AddPointLight();
