@@ -46,6 +46,7 @@
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 
 namespace
 {
@@ -288,6 +289,21 @@ void ExerciseNewParticles(ParticleSystem& system)
         QUELT_FUZZ_CHECK(rings.GetCount(i) == 0 || rings.GetHead(i) == (rings.GetStart(i) + rings.GetCount(i) - 1) % length,
             "a trail's head is not its newest point");
     }
+
+    // The lights the read settings give the new particles (the read ratio and curves), placed from
+    // a template of their own and let go again.
+    if (!particles.UsesLightFlags())
+        particles.EnableLightFlags();
+    modules.lights.SelectNewParticles(particles, 0, kEmittedParticles);
+    SharedLightData* templateLight = SharedLightData::Create(kMemDefault);
+    modules.lights.instances.RefreshTemplate(templateLight, 1, particles.UsesSize3D());
+    modules.lights.instances.Place(modules.lights, modules, settings, system.GetState(), particles);
+    size_t flagged = 0;
+    for (size_t i = 0; i < kEmittedParticles; ++i)
+        flagged += particles.lightFlags.Test(i) ? 1 : 0;
+    QUELT_FUZZ_CHECK(modules.lights.instances.GetPlacedCount() == flagged, "a light-carrying particle got no light");
+    modules.lights.instances.Release();
+    templateLight->Release();
 }
 
 void Exercise(ParticleSystem& system)

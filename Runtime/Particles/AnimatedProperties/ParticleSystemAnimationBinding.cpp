@@ -17,6 +17,7 @@
 #include "Runtime/Particles/Modules/ForceModule.h"
 #include "Runtime/Particles/Modules/InheritVelocityModule.h"
 #include "Runtime/Particles/Modules/InitialModule.h"
+#include "Runtime/Particles/Modules/LightsModule.h"
 #include "Runtime/Particles/Modules/NoiseModule.h"
 #include "Runtime/Particles/Modules/RotationBySpeedModule.h"
 #include "Runtime/Particles/Modules/RotationModule.h"
@@ -99,6 +100,8 @@ ParticleSystemAnimationBinding::ParticleSystemAnimationBinding()
         &CollisionModule::GetAnimatedProperty, &CollisionModule::SetAnimatedProperty};
     m_Modules[kAnimatedTrigger] = ModulePropertyBinding{&TriggerModule::CollectAnimatedProperties,
         &TriggerModule::GetAnimatedProperty, &TriggerModule::SetAnimatedProperty};
+    m_Modules[kAnimatedLights] = ModulePropertyBinding{&LightsModule::CollectAnimatedProperties,
+        &LightsModule::GetAnimatedProperty, &LightsModule::SetAnimatedProperty};
     m_Modules[kAnimatedTrail] = ModulePropertyBinding{&TrailModule::CollectAnimatedProperties,
         &TrailModule::GetAnimatedProperty, &TrailModule::SetAnimatedProperty};
     m_Modules[kAnimatedUV] = ModulePropertyBinding{&UVModule::CollectAnimatedProperties,

@@ -37,6 +37,7 @@
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Particles/System/ParticleSubEmitterGroup.h"
+#include "Runtime/Particles/Lights/ParticleLightCulling.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -493,6 +494,7 @@ void StartParticleSystemManager()
         visible.Register(&OnParticleRenderersVisible);
     RegisterParticleTransformSystems();
     RegisterParticleRendererCallbacks();
+    InstallParticleLightCulling();
     if (g_Service == nullptr)
     {
         void* block = AllocateMemory(sizeof(ParticleSystemModuleService), alignof(ParticleSystemModuleService), kMemParticles);
@@ -509,6 +511,7 @@ void StopParticleSystemManager()
     GetCallbackRegistry().levelLoaded.Unregister(&OnLevelLoaded);
     GetCallbackRegistry().visibleRendererCulling[kRendererTypeParticleSystem].Unregister(&OnParticleRenderersVisible);
     GetCallbackRegistry().lightCulling.Unregister(&OnParticleLightsCulling);
+    UninstallParticleLightCulling();
     UnregisterParticleRendererCallbacks();
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
         dispatch->UnregisterSystem(g_TransformChangeSystem);

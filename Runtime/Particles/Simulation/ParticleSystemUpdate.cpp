@@ -657,4 +657,7 @@ void UpdateParticleSystem(ParticleSystem& system, bool fixedSteps, int32_t rayca
     if (modules.trail.GetEnabled())
         p.totalTrailVertexCount = p.UsesTrailRings() ? p.trailPositions.GetVertexCount(p.GetParticleCount()) : 0;
     UpdateParticleBounds(p, state, settings, modules, nullptr, modules.initial.GetGravity());
+    // The lights follow the particles where the step left them.
+    if (modules.lights.GetEnabled())
+        modules.lights.Update(system);
 }

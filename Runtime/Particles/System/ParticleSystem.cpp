@@ -154,6 +154,8 @@ ParticleSystem::~ParticleSystem()
     // The modules may outlive the system with its particles; the mesh must not keep pointing here.
     m_Modules->shape.meshSource.Release();
     m_Modules->shape.meshSource.Unlink();
+    // The views' lists may hold instances on: each goes when its last holder lets go.
+    m_Modules->lights.ReleaseLights();
     const MemLabelIdentifier label = GetMemoryLabel();
     DeleteOwned(m_State, label);
     DeleteOwned(m_ReadOnlyState, label);
@@ -631,6 +633,8 @@ void ParticleSystem::ClearParticles()
     m_State->stopTime = 0.0;
     // Surfaces cached for the old particles may be gone or moved by the time new ones arrive.
     m_Modules->collision.ClearCollisionCache();
+    // The lights of the cleared particles light nothing more; views holding some keep them.
+    m_Modules->lights.instances.Recycle();
     m_State->collisionQueryStart = 0;
 }
 

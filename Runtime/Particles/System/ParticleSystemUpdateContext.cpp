@@ -10,6 +10,7 @@
 #include "Runtime/Particles/Modules/SubEmitterScratch.h"
 #include "Runtime/Particles/Simulation/ParticleUpdateStep.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 
 ParticleSystemUpdateContext* CreateParticleUpdateContext(ParticleSystem& system, float deltaTime, int32_t raycastBudget,
     ParticleSystem* const* chain, size_t chainLength)
@@ -30,6 +31,9 @@ ParticleSystemUpdateContext* CreateParticleUpdateContext(ParticleSystem& system,
         system.GetModules().collision.PreparePlanes(*context);
     if (system.GetModules().trigger.GetEnabled())
         system.GetModules().trigger.GatherColliders(*context);
+    // The template light is a scene object too.
+    if (system.GetModules().lights.GetEnabled())
+        system.GetModules().lights.ResolveTemplateLight(system, *context);
     const SubModule& sub = system.GetModules().sub;
     if (!sub.GetEnabled() || sub.subEmitters.empty())
         return context;
@@ -84,6 +88,8 @@ void DestroyParticleUpdateContext(ParticleSystemUpdateContext* context)
     if (context->targets != nullptr)
         FreeMemory(context->targets, kMemTempJobAlloc);
     ExternalForcesModule::ReleaseWindZones(*context);
+    if (context->lightTemplate != nullptr)
+        context->lightTemplate->Release();
     FreeCollisionPlanes(context->collisionPlanes, context->collisionPlaneCount);
     context->~ParticleSystemUpdateContext();
     FreeMemory(context, kMemTempJobAlloc);

@@ -7,6 +7,7 @@
 class Component;
 class ParticleSystem;
 struct CollisionPlane;
+struct SharedLightData;
 struct WindZoneSample;
 
 /// A system its parent emits into, with what it takes over from the parent particle.
@@ -44,6 +45,13 @@ struct ParticleSystemUpdateContext
     Component* triggerColliders[6] = {};
     int32_t triggerCollider3DCount = 0;
     int32_t triggerCollider2DCount = 0;
+    /// The lights module's template as resolved on the main thread: a counted reference to the
+    /// Light's current record (null for none), its instance ID and whether 3D sizes combine by
+    /// cube root (the renderer's mesh mode). The job hands them to the module's instances.
+    SharedLightData* lightTemplate = nullptr;
+    int32_t lightTemplateID = 0;
+    bool lightCubeRootSizes = false;
+    bool lightTemplateResolved = false;
     /// Made for a sub-emitter by its parent's immediate update (Simulate, prewarm), which leaves
     /// it no update of its own: what the parent emits into it is stepped on with the parent's
     /// time still to come. A sub-emitter whose own job follows its parent's steps its new

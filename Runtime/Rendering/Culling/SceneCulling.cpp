@@ -560,7 +560,9 @@ void ScheduleLightCulling(const ScriptableCullingParameters& camera, const Culli
 {
     const LightManager* lights = GetLightManager();
     const int32_t lightCount = lights != nullptr ? lights->GetLightCount() : 0;
-    if (lightCount == 0)
+    // Lights of their own come with a consumer listed for light culling (the particle lights).
+    const AddedLightCullingHook added = GetCallbackRegistry().lightCulling.GetCount() > 0 ? GetAddedLightCullingHook() : nullptr;
+    if (lightCount == 0 && added == nullptr)
     {
         // No light can be visible; consumers of light culling still see an emptied list.
         SharedLightDataArray::Release(results.m_VisibleLights.m_Lights);
@@ -583,7 +585,15 @@ void ScheduleLightCulling(const ScriptableCullingParameters& camera, const Culli
         block.m_WorldToClip[0] = camera.m_LeftEyeWorldToClip;
         block.m_WorldToClip[1] = camera.m_RightEyeWorldToClip;
     }
-    CullLights(block, parameters, lights->GetLights(), results);
+    // Placed lights need a template, which may be a light no scene lists: they join a view without
+    // scene lights too.
+    const dynamic_array<SharedLightData*> none(kMemTempJobAlloc);
+    CullLights(block, parameters, lightCount != 0 ? lights->GetLights() : none, results);
+    if (added != nullptr)
+    {
+        SyncFence(results.m_LightCullingFence);
+        added(block, parameters, results);
+    }
 }
 
 namespace

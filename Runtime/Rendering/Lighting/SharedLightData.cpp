@@ -76,7 +76,12 @@ SharedLightData* SharedLightData::Create(MemLabelIdentifier label)
 
 SharedLightData* SharedLightData::CreateCopy(const SharedLightData& source)
 {
-    SharedLightData* data = AllocateSharedLightData(source.m_MemLabel);
+    return CreateCopy(source, source.m_MemLabel);
+}
+
+SharedLightData* SharedLightData::CreateCopy(const SharedLightData& source, MemLabelIdentifier label)
+{
+    SharedLightData* data = AllocateSharedLightData(label);
     if (data == nullptr)
         return nullptr;
     CopySettingsAndDerivedValues(*data, source);

@@ -93,6 +93,8 @@ struct alignas(16) SharedLightData
     /// `source`'s lists are left holding copies of them. The one copy path of a record; null when
     /// no memory can be had.
     static SharedLightData* CreateCopy(const SharedLightData& source);
+    /// The same copy under `label`, for a copy another subsystem owns and frees.
+    static SharedLightData* CreateCopy(const SharedLightData& source, MemLabelIdentifier label);
 
     void AddReference() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     /// Drops one reference; the last releases the falloff table, destroys the command-buffer lists

@@ -255,6 +255,7 @@ TEST_F(ParticleSystemAnimationBindingTest, EveryNameIsKeyedByItsCrcSortedAsSigne
         SizeBySpeedModule::kAnimatedPropertyCount + RotationModule::kAnimatedPropertyCount +
         RotationBySpeedModule::kAnimatedPropertyCount + NoiseModule::kAnimatedPropertyCount + CollisionModule::kAnimatedPropertyCount +
         TriggerModule::kAnimatedPropertyCount + TrailModule::kAnimatedPropertyCount;
+    total += LightsModule::kAnimatedPropertyCount;
     for (const ModuleNameList& list : others)
         total += list.names.size();
     EXPECT_EQ(entries.size(), total);

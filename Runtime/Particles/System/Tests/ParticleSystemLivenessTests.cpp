@@ -110,7 +110,7 @@ TEST(ParticleSystemLiveness, APlayReseedsEveryModulesDrawsFromTheSystemSeed)
     auto second = std::make_unique<ParticleSystemModules>();
     second->shape.runningValues[2] = 4.0f;
     second->noise.runningValue = 3.0f;
-    second->lights.lightCounter = 9;
+    second->lights.selectionAccumulator = 0.75f;
     second->lights.random.Get();
     PrepareModulesForPlay(*first, 77u);
     PrepareModulesForPlay(*second, 77u);
@@ -128,7 +128,7 @@ TEST(ParticleSystemLiveness, APlayReseedsEveryModulesDrawsFromTheSystemSeed)
     EXPECT_EQ(first->lights.random.Get(), second->lights.random.Get());
     EXPECT_EQ(second->shape.runningValues[2], 0.0f);
     EXPECT_EQ(second->noise.runningValue, 0.0f);
-    EXPECT_EQ(second->lights.lightCounter, 0);
+    EXPECT_EQ(second->lights.selectionAccumulator, 0.0f);
     ParticleRandom reference(77u);
     ParticleRandom replay(77u);
     EXPECT_EQ(reference.Get(), replay.Get());

@@ -252,19 +252,19 @@ TEST_F(ParticleSystemTest, ARestartReseedsTheModulesOfTheSystemsItsSubEmitterLis
     parent.GetModules().sub.subEmitters.push_back(ParticleSubEmitterEntry{m_Time->GetInstanceID(), 0, 0});
     parent.GetModules().sub.subEmitters.push_back(ParticleSubEmitterEntry{child.GetInstanceID(), 2, 0});
     child.GetModules().sub.subEmitters.push_back(ParticleSubEmitterEntry{grandchild.GetInstanceID(), 0, 0});
-    child.GetModules().lights.lightCounter = 9;
+    child.GetModules().lights.selectionAccumulator = 0.75f;
     child.GetModules().shape.runningValues[2] = 0.5f;
-    grandchild.GetModules().lights.lightCounter = 7;
+    grandchild.GetModules().lights.selectionAccumulator = 0.5f;
     SeedRandom4(child.GetModules().initial.random, 1);
 
     parent.Play();
-    EXPECT_EQ(child.GetModules().lights.lightCounter, 0);
+    EXPECT_EQ(child.GetModules().lights.selectionAccumulator, 0.0f);
     EXPECT_EQ(child.GetModules().shape.runningValues[2], 0.0f);
     Rand4 expected;
     SeedRandom4(expected, 4242);
     EXPECT_EQ(std::memcmp(&child.GetModules().initial.random, &expected, sizeof(expected)), 0)
         << "seeded with the sub-emitter's own seed";
-    EXPECT_EQ(grandchild.GetModules().lights.lightCounter, 7) << "one level only";
+    EXPECT_EQ(grandchild.GetModules().lights.selectionAccumulator, 0.5f) << "one level only";
     EXPECT_FALSE(child.IsPlaying()) << "only the hooks run: the sub-emitter is not played";
 }
 

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Geometry/Frustum.h"
 #include "Runtime/Math/Geometry/LightScreenBounds.h"
@@ -208,12 +209,10 @@ void CullLocalLightsJob(void* userData, uint32_t jobIndex)
     job.m_MovedCounts[jobIndex] = movedCount;
 }
 
-/// A spot or point light's entry.
-void SetupActiveLight(const LocalLightCullingJob& job, int32_t lightIndex, bool onScreen, float fade, VisibleLight& out)
+/// A spot or point light's entry from its culling sphere and (on screen) its rectangles.
+inline void FillLocalLightRecord(const LightCullingCamera& camera, SharedLightData& light, const Vector4f& sphere,
+    const float (*rects)[4], bool onScreen, float fade, VisibleLight& out)
 {
-    SharedLightData& light = *job.m_Lights[lightIndex];
-    const LightCullingCamera& camera = job.m_Camera;
-    const Vector4f& sphere = job.m_Spheres[lightIndex];
     const Vector3f centre(sphere.x, sphere.y, sphere.z);
     const float radius = sphere.w;
 
@@ -225,7 +224,7 @@ void SetupActiveLight(const LocalLightCullingJob& job, int32_t lightIndex, bool 
     out.m_LightData = &light;
     CopyLightFields(light, out);
     if (onScreen)
-        std::memcpy(out.m_ScreenRects, job.m_Rects[lightIndex], sizeof(out.m_ScreenRects));
+        std::memcpy(out.m_ScreenRects, rects, sizeof(out.m_ScreenRects));
     out.m_Stereo = onScreen ? camera.m_Stereo : 0;
     out.m_Fade = fade;
     out.m_BoundingSphere[0] = sphere.x;
@@ -272,6 +271,13 @@ void SetupActiveLight(const LocalLightCullingJob& job, int32_t lightIndex, bool 
     out.m_OffScreen = out.m_OnScreen != 0 ? 0 : 1;
     out.m_ShadowFlags[0] = closest < camera.m_ShadowDistance && camera.m_ShadowsPossible != 0 && out.m_OnScreen != 0 ? 1 : 0;
     out.m_ShadowFlags[1] = out.m_OnScreen;
+}
+
+/// A spot or point light's entry.
+inline void SetupActiveLight(const LocalLightCullingJob& job, int32_t lightIndex, bool onScreen, float fade, VisibleLight& out)
+{
+    FillLocalLightRecord(job.m_Camera, *job.m_Lights[lightIndex], job.m_Spheres[lightIndex], job.m_Rects[lightIndex],
+        onScreen, fade, out);
 }
 
 /// Appends one entry to the visible light list (sized for every candidate before the jobs ran).
@@ -686,4 +692,116 @@ void CullLights(const LightCullingCamera& camera, const CullingParameters& param
     ScheduleJobForEach(job->m_CullFence, &CullLocalLightsJob, job, ranges);
     ScheduleJobForEachDepends(results.m_LightCullingFence, &FillLocalLightsJob, job, ranges, job->m_CullFence,
         &BuildLocalActiveLights);
+}
+
+bool IsLightActiveForCamera(const SharedLightData& light, uint32_t cameraCullingMask)
+{
+    // The bake kind counts an area light as baked, so one never reaches a view here.
+    return IsLightUsefulForLayer(light, cameraCullingMask);
+}
+
+bool CullLightForCamera(const LightCullingCamera& camera, const CullingParameters& parameters,
+    const SharedLightData& light, CulledLight& out)
+{
+    out = CulledLight();
+    if (light.m_Type == kLightDirectional)
+    {
+        out.m_OnScreen = 1;
+        for (float* rect : out.m_ScreenRects)
+        {
+            rect[2] = 1.0f;
+            rect[3] = 1.0f;
+        }
+        return true;
+    }
+    if (light.m_Type != kLightSpot && light.m_Type != kLightPoint)
+        return false;
+    const Vector3f position = GetLightPosition(light);
+    if (!IsFiniteVector(position))
+        return false;
+    const float radius = light.m_Type == kLightSpot ? light.m_Range * light.spotInverseCosine : light.m_Range;
+    out.m_Sphere = Vector4f(position.x, position.y, position.z, radius);
+    const float g = OutsidePlanes(position, parameters.m_CullingPlanes, GetClampedCullingPlaneCount(parameters));
+    if (g < radius)
+    {
+        // A visible light whose rectangle came out empty is kept as one just outside, unfaded.
+        out.m_OnScreen = CalculateLightScreenRect(camera, light, out.m_ScreenRects) != 0 ? 1 : 0;
+        return true;
+    }
+    if (g < 2.0f * radius)
+    {
+        std::memset(out.m_ScreenRects, 0, sizeof(out.m_ScreenRects));
+        out.m_Fade = 1.0f - (g - radius) / radius;
+        return true;
+    }
+    return false;
+}
+
+void AppendVisibleLight(const LightCullingCamera& camera, SharedLightData& light, const CulledLight& culled,
+    CullResults& results)
+{
+    VisibleLightList& list = results.m_VisibleLights;
+    int32_t kind = kVisibleLightKindCount - 1;
+    if (light.m_Type == kLightDirectional)
+        kind = 0;
+    else if (light.m_Type == kLightSpot)
+        kind = culled.m_OnScreen != 0 ? 1 : 3;
+    else
+        kind = culled.m_OnScreen != 0 ? 2 : 4;
+    const size_t count = list.m_Lights.size();
+    uint64_t end = 0;
+    for (int32_t k = 0; k <= kind; ++k)
+        end += list.m_KindCounts[k];
+    const size_t at = static_cast<size_t>(std::min<uint64_t>(end, count));
+    if (!list.m_Lights.push_back(VisibleLight()))
+        return;
+    // The index map runs beside the list wherever light culling filled it.
+    const bool mapped = results.m_VisibleLightIndexMap.size() == count;
+    if (mapped)
+        results.m_VisibleLightIndexMap.push_back(-1);
+    // The groups after this one move up by one entry, and the shadow records follow their lights.
+    for (size_t i = count; i > at; --i)
+    {
+        list.m_Lights[i] = list.m_Lights[i - 1];
+        if (mapped)
+            results.m_VisibleLightIndexMap[i] = results.m_VisibleLightIndexMap[i - 1];
+    }
+    if (at != count)
+    {
+        for (ShadowCullingData& shadow : results.m_ShadowCullingData)
+            shadow.m_LightIndex += shadow.m_LightIndex >= static_cast<int32_t>(at) ? 1 : 0;
+    }
+    if (mapped)
+        results.m_VisibleLightIndexMap[at] = -1;
+    VisibleLight& out = list.m_Lights[at];
+    if (kind == 0)
+    {
+        FillDirectionalRecord(light, out);
+        list.m_TrailingFlags[1] |= (out.m_LightmappingMask & kLightmappingMaskBit3) != 0 ? 1 : 0;
+    }
+    else
+    {
+        FillLocalLightRecord(camera, light, culled.m_Sphere, culled.m_ScreenRects, culled.m_OnScreen != 0, culled.m_Fade, out);
+        if (culled.m_OnScreen != 0)
+            list.m_TrailingFlags[2] |= (out.m_LightmappingMask & kLightmappingMaskBit3) != 0 ? 1 : 0;
+    }
+    // Placed lights cast no shadows of their own in a view.
+    out.m_ShadowFlags[0] = 0;
+    out.m_ShadowCullingIndex = -1;
+    list.m_KindCounts[kind] += 1;
+}
+
+namespace
+{
+constinit SeamSlot<AddedLightCullingHook> g_AddedLightCullingHook;
+}
+
+void SetAddedLightCullingHook(AddedLightCullingHook hook)
+{
+    g_AddedLightCullingHook.Set(hook);
+}
+
+AddedLightCullingHook GetAddedLightCullingHook()
+{
+    return g_AddedLightCullingHook.Get();
 }

@@ -9,6 +9,7 @@
 
 #include "Runtime/Math/Geometry/Plane.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
 
 struct CullResults;
 struct CullingParameters;
@@ -68,3 +69,45 @@ uint32_t CalculateLightScreenRect(const LightCullingCamera& camera, const Shared
 /// reports "Unsupported light type" and takes no part. Main thread.
 void CullLights(const LightCullingCamera& camera, const CullingParameters& parameters,
     const dynamic_array<SharedLightData*>& lights, CullResults& results);
+
+// Lights that no manager lists (the instances a particle system places on its particles) join a
+// view after CullLights has finished: each is checked and culled alone and its entry appended to
+// the end of its kind's group, so the list keeps the group order its readers rely on.
+
+/// Whether `light` may light a view whose culling mask is `cameraCullingMask`: not baked only (an
+/// area light always is), sharing a bit of the mask, an intensity of at least 0.001 and valid.
+bool IsLightActiveForCamera(const SharedLightData& light, uint32_t cameraCullingMask);
+
+/// Where one light culled alone stands in a view: what AppendVisibleLight writes into its entry.
+struct CulledLight
+{
+    /// Centre and radius the light was culled with (a directional light's are zero).
+    Vector4f m_Sphere{0.0f, 0.0f, 0.0f, 0.0f};
+    float m_ScreenRects[2][4] = {{0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
+    /// 1 inside the view with a screen rectangle; 0 just outside (faded) or with an empty one.
+    uint8_t m_OnScreen = 0;
+    float m_Fade = 1.0f;
+};
+
+/// Culls one directional, spot or point light against the view's planes as CullLights does
+/// (occlusion aside): true when it is visible or just outside, with its sphere, rectangles and
+/// fade in `out`. False for another type, a light outside the view or one with no finite place.
+bool CullLightForCamera(const LightCullingCamera& camera, const CullingParameters& parameters,
+    const SharedLightData& light, CulledLight& out);
+
+/// Appends the entry of a light CullLightForCamera found visible to the view's list once the
+/// view's light culling is complete (after `results.m_LightCullingFence`): at the end of its
+/// kind's group, holding one reference to `light` (dropped by the list's Release), with no shadow
+/// and no manager index. Main thread.
+void AppendVisibleLight(const LightCullingCamera& camera, SharedLightData& light, const CulledLight& culled,
+    CullResults& results);
+
+/// What joins a view's lights after CullLights: installed by the layer that places lights of its
+/// own, asked while the callback registry lists a light-culling consumer. Called on the main
+/// thread once the view's light culling is complete.
+using AddedLightCullingHook = void (*)(const LightCullingCamera& camera, const CullingParameters& parameters,
+    CullResults& results);
+/// Installs the hook; null puts back the default, which adds nothing.
+void SetAddedLightCullingHook(AddedLightCullingHook hook);
+/// The installed hook, or null.
+AddedLightCullingHook GetAddedLightCullingHook();

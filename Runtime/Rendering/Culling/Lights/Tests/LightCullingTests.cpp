@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -18,6 +19,8 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/Lights/LightCulling.h"
+#include "Runtime/Rendering/Culling/SceneCulling.h"
+#include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 
 namespace
@@ -495,5 +498,187 @@ TEST(LightDistanceOutsidePlanes, IsTheLargestDistanceBehindAnyPlane)
     EXPECT_EQ(DistanceOutsidePlanes(Vector3f(1.0f, 1.0f, 0.0f), planes, 2), 0.0f);
     EXPECT_EQ(DistanceOutsidePlanes(Vector3f(-1.0f, -3.0f, 0.0f), planes, 2), 3.0f);
     EXPECT_EQ(DistanceOutsidePlanes(Vector3f(-2.0f, 5.0f, 0.0f), planes, 2), 2.0f);
+}
+TEST(LightActiveForCamera, IsFalseForBakedMaskedDimOrInvalidLights)
+{
+    struct Row
+    {
+        const char* name;
+        int32_t type;
+        int32_t bakeMask;
+        uint32_t lightMask;
+        float intensity;
+        float spotAngle;
+        bool active;
+    } rows[] = {
+        {"real-time point", kLightPoint, 0, 0xFFFFFFFFu, 1.0f, 30.0f, true},
+        {"mixed point", kLightPoint, 4, 0xFFFFFFFFu, 1.0f, 30.0f, true},
+        {"baked point", kLightPoint, 2, 0xFFFFFFFFu, 1.0f, 30.0f, false},
+        {"area", kLightArea, 0, 0xFFFFFFFFu, 1.0f, 30.0f, false},
+        {"no shared layer", kLightPoint, 0, 0xF0u, 1.0f, 30.0f, false},
+        {"intensity 0.001", kLightPoint, 0, 0x0Fu, 0.001f, 30.0f, true},
+        {"intensity below 0.001", kLightPoint, 0, 0x0Fu, 0.0009f, 30.0f, false},
+        {"spot without angle", kLightSpot, 0, 0x0Fu, 1.0f, 0.0f, false},
+        {"spot", kLightSpot, 0, 0x0Fu, 1.0f, 30.0f, true},
+    };
+    for (const Row& row : rows)
+    {
+        SharedLightData* light = SharedLightData::Create(kMemDefault);
+        light->m_Type = row.type;
+        light->m_BakingOutput.lightmappingMask = row.bakeMask;
+        light->m_CullingMask = row.lightMask;
+        light->m_Intensity = row.intensity;
+        light->m_SpotAngle = row.spotAngle;
+        EXPECT_EQ(IsLightActiveForCamera(*light, 0x0Fu), row.active) << row.name;
+        light->Release();
+    }
+}
+
+TEST_F(LightCullingTest, OneLightCulledAloneGetsTheEntryTheViewsCullingGaveIt)
+{
+    AddSeededScene();
+    AddPoint(Vector3f(0.0f, 0.0f, 0.0f), 2.0f).localToWorld.SetTranslate(
+        Vector3f(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f));
+    Add(kLightArea, Vector3f(3.0f, 2.0f, 0.0f), 5.0f);
+    Cull();
+    CullResults alone;
+    size_t visible = 0;
+    for (size_t i = 0; i < m_Lights.size(); ++i)
+    {
+        SharedLightData& light = *m_Lights[i];
+        CulledLight culled;
+        const bool seen = CullLightForCamera(m_Camera, m_Parameters, light, culled);
+        const VisibleLight* expected = Find(i);
+        ASSERT_EQ(seen, expected != nullptr) << "light " << i;
+        if (!seen)
+            continue;
+        ++visible;
+        AppendVisibleLight(m_Camera, light, culled, alone);
+        const dynamic_array<VisibleLight>& list = alone.m_VisibleLights.m_Lights;
+        const VisibleLight* got = nullptr;
+        for (const VisibleLight& entry : list)
+            got = entry.m_LightData == &light ? &entry : got;
+        ASSERT_NE(got, nullptr);
+        // Shadows are the view's light culling's alone.
+        VisibleLight a = *expected;
+        VisibleLight b = *got;
+        a.m_ShadowFlags[0] = b.m_ShadowFlags[0] = 0;
+        a.m_ShadowCullingIndex = b.m_ShadowCullingIndex = -1;
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof(VisibleLight)), 0) << "light " << i;
+    }
+    EXPECT_GT(visible, 20u);
+    EXPECT_EQ(alone.m_VisibleLights.m_Lights.size(), visible);
+    for (int32_t kind = 0; kind < kVisibleLightKindCount; ++kind)
+        EXPECT_EQ(alone.m_VisibleLights.m_KindCounts[kind], m_Results.m_VisibleLights.m_KindCounts[kind]) << kind;
+    SharedLightDataArray::Release(alone.m_VisibleLights.m_Lights);
+}
+
+TEST_F(LightCullingTest, AnAppendedLightJoinsTheEndOfItsGroupWithAReferenceOfItsOwn)
+{
+    AddDirectional(1.0f);                                            // 0
+    AddPoint(Vector3f(0.0f, 0.0f, -10.0f), 1.0f).m_Shadows.m_Type = 1; // 1 on screen, shadowed
+    m_Parameters.m_CullingPlanes[0] = Plane(Vector3f(1.0f, 0.0f, 0.0f), 0.0f);
+    m_Parameters.m_CullingPlaneCount = 1;
+    AddPoint(Vector3f(-3.0f, 0.0f, -10.0f), 2.0f);                   // 2 just outside
+    Cull();
+    ASSERT_EQ(Visible().size(), 3u);
+    ASSERT_EQ(m_Results.m_ShadowCullingData.size(), 1u);
+    ASSERT_EQ(m_Results.m_ShadowCullingData[0].m_LightIndex, 1);
+
+    SharedLightData* placed[2] = {SharedLightData::Create(kMemDefault), SharedLightData::Create(kMemDefault)};
+    placed[0]->m_Type = kLightPoint;
+    placed[0]->m_Range = 1.0f;
+    placed[0]->m_Shadows.m_Type = 1;
+    placed[0]->localToWorld.SetTranslate(Vector3f(1.0f, 0.0f, -10.0f));
+    placed[1]->m_Type = kLightDirectional;
+    for (SharedLightData* light : placed)
+    {
+        CulledLight culled;
+        ASSERT_TRUE(CullLightForCamera(m_Camera, m_Parameters, *light, culled));
+        AppendVisibleLight(m_Camera, *light, culled, m_Results);
+        EXPECT_EQ(light->GetReferenceCount(), 2);
+    }
+    // directional, appended directional, point, appended point, the one just outside.
+    ASSERT_EQ(Visible().size(), 5u);
+    const SharedLightData* order[] = {m_Lights[0], placed[1], m_Lights[1], placed[0], m_Lights[2]};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(Visible()[i].m_LightData, order[i]) << i;
+    const uint64_t* counts = m_Results.m_VisibleLights.m_KindCounts;
+    EXPECT_EQ(counts[0], 2u);
+    EXPECT_EQ(counts[2], 2u);
+    EXPECT_EQ(counts[4], 1u);
+    EXPECT_EQ(Visible()[3].m_ShadowFlags[0], 0) << "an appended light casts no shadow";
+    EXPECT_EQ(Visible()[3].m_ShadowCullingIndex, -1);
+    // The shadow record and the index map follow the entries they belong to.
+    EXPECT_EQ(m_Results.m_ShadowCullingData[0].m_LightIndex, 2);
+    EXPECT_EQ(Visible()[2].m_ShadowCullingIndex, 0);
+    const int32_t map[] = {0, -1, 1, -1, 2};
+    ASSERT_EQ(m_Results.m_VisibleLightIndexMap.size(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(m_Results.m_VisibleLightIndexMap[i], map[i]) << i;
+    SharedLightDataArray::Release(m_Results.m_VisibleLights.m_Lights);
+    for (SharedLightData* light : placed)
+    {
+        EXPECT_EQ(light->GetReferenceCount(), 1);
+        light->Release();
+    }
+}
+SharedLightData* g_AddedTestLight = nullptr;
+void ConsumeTestLights() {}
+void AddTestLight(const LightCullingCamera& camera, const CullingParameters& parameters, CullResults& results)
+{
+    CulledLight culled;
+    if (CullLightForCamera(camera, parameters, *g_AddedTestLight, culled))
+        AppendVisibleLight(camera, *g_AddedTestLight, culled, results);
+}
+
+TEST(AddedLightCulling, AViewWithoutSceneLightsStillTakesTheAddedLightsOnceItsCullingIsDone)
+{
+    g_AddedTestLight = SharedLightData::Create(kMemDefault);
+    g_AddedTestLight->m_Type = kLightPoint;
+    g_AddedTestLight->m_Range = 1.0f;
+    g_AddedTestLight->localToWorld.SetTranslate(Vector3f(0.0f, 0.0f, -10.0f));
+    ScriptableCullingParameters camera{};
+    camera.m_WorldToCamera.SetIdentity();
+    camera.m_ViewDirection = Vector3f(0.0f, 0.0f, -1.0f);
+    camera.m_NearClip = kTestNear;
+    camera.m_FarClip = kTestFar;
+    camera.m_Culling.m_CullingMask = 0xFFFFFFFFu;
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, kTestAspect, kTestNear, kTestFar);
+    camera.m_CullingMatrix = projection;
+    Plane planes[6];
+    ExtractProjectionPlanes(projection, planes);
+    // The hook counts once a consumer of light culling is listed.
+    GetCallbackRegistry().lightCulling.Register(&ConsumeTestLights);
+    for (const bool installed : {false, true})
+    {
+        SCOPED_TRACE(installed);
+        SetAddedLightCullingHook(installed ? &AddTestLight : nullptr);
+        CullResults results;
+        InitCullingParameters(results.m_Parameters, LODParameters{}, 0xFFFFFFFFu, planes, 6);
+        ScheduleLightCulling(camera, results.m_Parameters, results);
+        results.SyncAllJobs();
+        ASSERT_EQ(results.m_VisibleLights.m_Lights.size(), installed ? 1u : 0u);
+        if (installed)
+        {
+            EXPECT_EQ(results.m_VisibleLights.m_Lights[0].m_LightData, g_AddedTestLight);
+            EXPECT_EQ(results.m_VisibleLights.m_KindCounts[2], 1u);
+            EXPECT_EQ(g_AddedTestLight->GetReferenceCount(), 2);
+        }
+        SharedLightDataArray::Release(results.m_VisibleLights.m_Lights);
+    }
+    // Without a consumer the hook is not asked.
+    GetCallbackRegistry().lightCulling.Unregister(&ConsumeTestLights);
+    {
+        CullResults results;
+        InitCullingParameters(results.m_Parameters, LODParameters{}, 0xFFFFFFFFu, planes, 6);
+        ScheduleLightCulling(camera, results.m_Parameters, results);
+        results.SyncAllJobs();
+        EXPECT_EQ(results.m_VisibleLights.m_Lights.size(), 0u);
+    }
+    SetAddedLightCullingHook(nullptr);
+    EXPECT_EQ(g_AddedTestLight->GetReferenceCount(), 1);
+    g_AddedTestLight->Release();
 }
 } // namespace
