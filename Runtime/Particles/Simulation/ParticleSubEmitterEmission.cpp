@@ -254,6 +254,9 @@ void EmitSubEmitterParticles(ParticleSystem& target, const SubEmitterEmitParams&
     const bool shapeSetsAxis = SqrMagnitude(params.axisOfRotation) < 0.00001f;
     if (modules.shape.GetEnabled())
         modules.shape.PlaceNewParticles(particles, state.emitterScale, ShapeEmissionTiming(), emitter, first, shapeSetsAxis, int32_t(granted));
+    // A child carries a light by its own module's ratio, as its own emissions do.
+    if (modules.lights.GetEnabled())
+        modules.lights.SelectNewParticles(particles, first, granted);
     initial.emitOverrides = InitialModuleEmitOverrides();
     ApplyParticleStartVelocity(particles, modules, first, parentVelocity, t, true, true);
     // The children of a parent's rate are spread over the parent's step as its own rate particles

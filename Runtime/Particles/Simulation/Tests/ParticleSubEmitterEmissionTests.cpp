@@ -858,3 +858,19 @@ TEST_F(ParticleSubEmitterEmissionTest, NewChildrenEmitTheirOwnBirthChildrenOverT
     EXPECT_GE(made, 9u);
     EXPECT_LE(made, 11u);
 }
+
+TEST_F(ParticleSubEmitterEmissionTest, ChildrenCarryLightsByTheChildsOwnRatio)
+{
+    LightsModule& lights = m_Child->GetModules().lights;
+    lights.SetEnabled(true);
+    lights.ratio = 1.0f;
+    m_Child->GetParticles().EnableLightFlags();
+    ParticleSystemParticles& parent = m_Parent->GetParticles();
+    size_t count = parent.GetParticleCount();
+    TriggerDeathSubEmitters(m_Context, parent, 3, count);
+    TriggerDeathSubEmitters(m_Context, parent, 0, count);
+    const ParticleSystemParticles& child = m_Child->GetParticles();
+    ASSERT_EQ(child.GetParticleCount(), 2u);
+    EXPECT_TRUE(child.lightFlags.Test(0));
+    EXPECT_TRUE(child.lightFlags.Test(1));
+}
