@@ -502,8 +502,7 @@ public:
     Vector3f& TargetPositionRef() { return m_TargetPosition; }
     Quaternionf& TargetRotationRef() { return m_TargetRotation; }
 
-    // The output target the animation outputs of every graph talk to. The frame steps belong to
-    // the update; until it lands they do nothing.
+    // The output target the animation outputs of every graph talk to.
     void AddBoundOutput(AnimationPlayableOutput& output) override;
     void RemoveBoundOutput(AnimationPlayableOutput& output) override;
     void PrepareOutputForEvaluation(AnimationPlayableOutput& output) override;
