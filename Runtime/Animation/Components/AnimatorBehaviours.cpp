@@ -37,12 +37,12 @@ void Animator::CleanupClass()
 namespace
 {
 // The state-info kinds of a controller playable: 0 current, 1 next, 2 exit, 3 interrupted.
-constexpr int32_t kStateInfoCurrent = 0;
-constexpr int32_t kStateInfoNext = 1;
-constexpr int32_t kStateInfoExit = 2;
-constexpr int32_t kStateInfoInterrupted = 3;
+constexpr int32_t kBehaviourStateCurrent = 0;
+constexpr int32_t kBehaviourStateNext = 1;
+constexpr int32_t kBehaviourStateExit = 2;
+constexpr int32_t kBehaviourStateInterrupted = 3;
 
-bool SendToState(AnimatorControllerPlayable& playable, int32_t layer, int32_t kind, uint32_t messages)
+bool SendBehaviourStateMessage(AnimatorControllerPlayable& playable, int32_t layer, int32_t kind, uint32_t messages)
 {
     AnimatorStateInfoRecord info{};
     if (!playable.GetAnimatorStateInfo(layer, kind, info))
@@ -87,11 +87,11 @@ bool Animator::DispatchBehaviours(uint32_t mask)
                 const bool swapped = output->transitionCompleted;
                 const int32_t index = int32_t(layer);
                 if (current != 0)
-                    ran |= SendToState(*playable, index, swapped ? kStateInfoExit : kStateInfoCurrent, current);
+                    ran |= SendBehaviourStateMessage(*playable, index, swapped ? kBehaviourStateExit : kBehaviourStateCurrent, current);
                 if (interrupted != 0 && playable->IsValid() && IsInitialized())
-                    ran |= SendToState(*playable, index, kStateInfoInterrupted, interrupted);
+                    ran |= SendBehaviourStateMessage(*playable, index, kBehaviourStateInterrupted, interrupted);
                 if (next != 0 && playable->IsValid() && IsInitialized())
-                    ran |= SendToState(*playable, index, swapped ? kStateInfoCurrent : kStateInfoNext, next);
+                    ran |= SendBehaviourStateMessage(*playable, index, swapped ? kBehaviourStateCurrent : kBehaviourStateNext, next);
             }
         }
     }

@@ -15,56 +15,52 @@
 #include "Runtime/Animation/Humanoid/HumanoidTables.h"
 #include "Runtime/Animation/StateMachine/ControllerMemory.h"
 
-// Named: the unity batches put several files of the module into one translation unit.
-namespace AnimatorPoseAccess
+namespace
 {
-constexpr int32_t kGoalCount = 4;
-constexpr int32_t kFirstGoalTarget = 2;
-constexpr int32_t kLastTarget = 5;
+constexpr int32_t kIKGoalCount = 4;
+constexpr int32_t kFirstGoalTargetIndex = 2;
+constexpr int32_t kLastTargetIndex = 5;
 
-Vector3f ToVector(const BlobFloat3& v)
+Vector3f PoseVector(const BlobFloat3& v)
 {
     return Vector3f(v.x, v.y, v.z);
 }
 
-BlobFloat3 ToBlob(const Vector3f& v)
+BlobFloat3 PoseBlob(const Vector3f& v)
 {
     return BlobFloat3{v.x, v.y, v.z, 0.0f};
 }
 
-Quaternionf ToQuaternion(const BlobFloat4& q)
+Quaternionf PoseQuaternion(const BlobFloat4& q)
 {
     return Quaternionf(q.x, q.y, q.z, q.w);
 }
 
-BlobFloat4 ToBlob(const Quaternionf& q)
+BlobFloat4 PoseBlob(const Quaternionf& q)
 {
     return BlobFloat4{q.x, q.y, q.z, q.w};
 }
 
 // Normalized, or the identity when too short to have a direction.
-Quaternionf UnitOrIdentity(const Quaternionf& q)
+Quaternionf PoseUnitOrIdentity(const Quaternionf& q)
 {
     const float length = SqrMagnitude(q);
     return length > 1e-30f ? q / std::sqrt(length) : Quaternionf::kIdentity;
 }
 
-bool IsGoal(int32_t goal)
+bool IsIKGoalIndex(int32_t goal)
 {
-    return goal >= 0 && goal < kGoalCount;
+    return goal >= 0 && goal < kIKGoalCount;
 }
 
 // The goal's fixed offset between the stored and the script-facing rotation.
-Quaternionf GoalOffset(int32_t goal)
+Quaternionf IKGoalOffset(int32_t goal)
 {
-    return ToQuaternion(HumanGoalAxisQ(goal));
+    return PoseQuaternion(HumanGoalAxisQ(goal));
 }
-} // namespace AnimatorPoseAccess
-
-using namespace AnimatorPoseAccess;
 
 // The record's human pose, when the main record is built on a humanoid avatar.
-static HumanPose* BuiltHumanPose(const AnimatorEvaluation& evaluation)
+HumanPose* BuiltHumanPose(const AnimatorEvaluation& evaluation)
 {
     if (!evaluation.m_Built || evaluation.m_AvatarConstant == nullptr || evaluation.m_PoseMemory == nullptr ||
         !AvatarIsHumanoid(*evaluation.m_AvatarConstant))
@@ -72,137 +68,144 @@ static HumanPose* BuiltHumanPose(const AnimatorEvaluation& evaluation)
     return evaluation.m_PoseMemory->humanPose.Get();
 }
 
-static HumanGoal* BuiltGoal(const AnimatorEvaluation& evaluation, int32_t goal)
+HumanGoal* BuiltHumanGoal(const AnimatorEvaluation& evaluation, int32_t goal)
 {
-    HumanPose* pose = IsGoal(goal) ? BuiltHumanPose(evaluation) : nullptr;
+    HumanPose* pose = IsIKGoalIndex(goal) ? BuiltHumanPose(evaluation) : nullptr;
     return pose != nullptr ? &pose->m_GoalArray[size_t(goal)] : nullptr;
 }
+
+void SetControllerMemoryPlayback(AnimatorControllerPlayable* playable, bool playback)
+{
+    if (playable != nullptr && playable->GetControllerMemory() != nullptr)
+        playable->GetControllerMemory()->m_InPlayback = playback;
+}
+} // namespace
 
 Vector3f Animator::GetRootPosition() const
 {
     const AvatarMemory* scratch = m_Evaluation.m_Built ? m_Evaluation.m_Scratch : nullptr;
-    return scratch != nullptr ? ToVector(scratch->m_AvatarX.t) : Vector3f();
+    return scratch != nullptr ? PoseVector(scratch->m_AvatarX.t) : Vector3f();
 }
 
 void Animator::SetRootPosition(const Vector3f& position)
 {
     if (m_Evaluation.m_Built && m_Evaluation.m_Scratch != nullptr)
-        m_Evaluation.m_Scratch->m_AvatarX.t = ToBlob(position);
+        m_Evaluation.m_Scratch->m_AvatarX.t = PoseBlob(position);
 }
 
 Quaternionf Animator::GetRootRotation() const
 {
     const AvatarMemory* scratch = m_Evaluation.m_Built ? m_Evaluation.m_Scratch : nullptr;
-    return scratch != nullptr ? UnitOrIdentity(ToQuaternion(scratch->m_AvatarX.q)) : Quaternionf::kIdentity;
+    return scratch != nullptr ? PoseUnitOrIdentity(PoseQuaternion(scratch->m_AvatarX.q)) : Quaternionf::kIdentity;
 }
 
 void Animator::SetRootRotation(const Quaternionf& rotation)
 {
     if (m_Evaluation.m_Built && m_Evaluation.m_Scratch != nullptr)
-        m_Evaluation.m_Scratch->m_AvatarX.q = ToBlob(rotation);
+        m_Evaluation.m_Scratch->m_AvatarX.q = PoseBlob(rotation);
 }
 
 Vector3f Animator::GetBodyPosition() const
 {
     const HumanPose* pose = BuiltHumanPose(m_Evaluation);
-    return pose != nullptr ? ToVector(pose->m_RootX.t) : Vector3f();
+    return pose != nullptr ? PoseVector(pose->m_RootX.t) : Vector3f();
 }
 
 void Animator::SetBodyPosition(const Vector3f& position)
 {
     if (HumanPose* pose = BuiltHumanPose(m_Evaluation))
-        pose->m_RootX.t = ToBlob(position);
+        pose->m_RootX.t = PoseBlob(position);
 }
 
 Quaternionf Animator::GetBodyRotation() const
 {
     // A generic or unbuilt Animator has no body: the all-zero rotation tells scripts so.
     const HumanPose* pose = BuiltHumanPose(m_Evaluation);
-    return pose != nullptr ? UnitOrIdentity(ToQuaternion(pose->m_RootX.q)) : Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
+    return pose != nullptr ? PoseUnitOrIdentity(PoseQuaternion(pose->m_RootX.q)) : Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 void Animator::SetBodyRotation(const Quaternionf& rotation)
 {
     if (HumanPose* pose = BuiltHumanPose(m_Evaluation))
-        pose->m_RootX.q = ToBlob(rotation);
+        pose->m_RootX.q = PoseBlob(rotation);
 }
 
 Vector3f Animator::GetGoalPosition(int32_t goal) const
 {
-    const HumanGoal* entry = BuiltGoal(m_Evaluation, goal);
-    return entry != nullptr ? ToVector(entry->m_X.t) : Vector3f();
+    const HumanGoal* entry = BuiltHumanGoal(m_Evaluation, goal);
+    return entry != nullptr ? PoseVector(entry->m_X.t) : Vector3f();
 }
 
 void Animator::SetGoalPosition(int32_t goal, const Vector3f& position)
 {
-    if (HumanGoal* entry = BuiltGoal(m_Evaluation, goal))
-        entry->m_X.t = ToBlob(position);
+    if (HumanGoal* entry = BuiltHumanGoal(m_Evaluation, goal))
+        entry->m_X.t = PoseBlob(position);
 }
 
 Quaternionf Animator::GetGoalRotation(int32_t goal) const
 {
-    const HumanGoal* entry = BuiltGoal(m_Evaluation, goal);
-    return entry != nullptr ? UnitOrIdentity(ToQuaternion(entry->m_X.q) * GoalOffset(goal)) : Quaternionf::kIdentity;
+    const HumanGoal* entry = BuiltHumanGoal(m_Evaluation, goal);
+    return entry != nullptr ? PoseUnitOrIdentity(PoseQuaternion(entry->m_X.q) * IKGoalOffset(goal)) : Quaternionf::kIdentity;
 }
 
 void Animator::SetGoalRotation(int32_t goal, const Quaternionf& rotation)
 {
-    if (HumanGoal* entry = BuiltGoal(m_Evaluation, goal))
-        entry->m_X.q = ToBlob(UnitOrIdentity(rotation * Conjugate(GoalOffset(goal))));
+    if (HumanGoal* entry = BuiltHumanGoal(m_Evaluation, goal))
+        entry->m_X.q = PoseBlob(PoseUnitOrIdentity(rotation * Conjugate(IKGoalOffset(goal))));
 }
 
 float Animator::GetGoalWeightPosition(int32_t goal) const
 {
-    const HumanGoal* entry = BuiltGoal(m_Evaluation, goal);
+    const HumanGoal* entry = BuiltHumanGoal(m_Evaluation, goal);
     return entry != nullptr ? entry->m_WeightT : 0.0f;
 }
 
 void Animator::SetGoalWeightPosition(int32_t goal, float weight)
 {
-    if (HumanGoal* entry = BuiltGoal(m_Evaluation, goal))
+    if (HumanGoal* entry = BuiltHumanGoal(m_Evaluation, goal))
         entry->m_WeightT = weight;
 }
 
 float Animator::GetGoalWeightRotation(int32_t goal) const
 {
-    const HumanGoal* entry = BuiltGoal(m_Evaluation, goal);
+    const HumanGoal* entry = BuiltHumanGoal(m_Evaluation, goal);
     return entry != nullptr ? entry->m_WeightR : 0.0f;
 }
 
 void Animator::SetGoalWeightRotation(int32_t goal, float weight)
 {
-    if (HumanGoal* entry = BuiltGoal(m_Evaluation, goal))
+    if (HumanGoal* entry = BuiltHumanGoal(m_Evaluation, goal))
         entry->m_WeightR = weight;
 }
 
 Vector3f Animator::GetHintPosition(int32_t hint) const
 {
-    const HumanGoal* entry = BuiltGoal(m_Evaluation, hint);
-    return entry != nullptr ? ToVector(entry->m_HintT) : Vector3f();
+    const HumanGoal* entry = BuiltHumanGoal(m_Evaluation, hint);
+    return entry != nullptr ? PoseVector(entry->m_HintT) : Vector3f();
 }
 
 void Animator::SetHintPosition(int32_t hint, const Vector3f& position)
 {
-    if (HumanGoal* entry = BuiltGoal(m_Evaluation, hint))
-        entry->m_HintT = ToBlob(position);
+    if (HumanGoal* entry = BuiltHumanGoal(m_Evaluation, hint))
+        entry->m_HintT = PoseBlob(position);
 }
 
 float Animator::GetHintWeightPosition(int32_t hint) const
 {
-    const HumanGoal* entry = BuiltGoal(m_Evaluation, hint);
+    const HumanGoal* entry = BuiltHumanGoal(m_Evaluation, hint);
     return entry != nullptr ? entry->m_HintWeightT : 0.0f;
 }
 
 void Animator::SetHintWeightPosition(int32_t hint, float weight)
 {
-    if (HumanGoal* entry = BuiltGoal(m_Evaluation, hint))
+    if (HumanGoal* entry = BuiltHumanGoal(m_Evaluation, hint))
         entry->m_HintWeightT = weight;
 }
 
 void Animator::SetLookAtPosition(const Vector3f& position)
 {
     if (HumanPose* pose = BuiltHumanPose(m_Evaluation))
-        pose->m_LookAtPosition = ToBlob(position);
+        pose->m_LookAtPosition = PoseBlob(position);
 }
 
 void Animator::SetLookAtWeightComponent(int32_t component, float weight)
@@ -224,14 +227,14 @@ void Animator::SetLookAtWeightComponent(int32_t component, float weight)
 Quaternionf Animator::GetTargetRotation() const
 {
     const AvatarInput* input = m_Evaluation.m_Built ? m_Evaluation.m_FrameInput : nullptr;
-    if (input != nullptr && input->targetIndex >= kFirstGoalTarget && input->targetIndex <= kLastTarget)
-        return m_TargetRotation * GoalOffset(input->targetIndex - kFirstGoalTarget);
+    if (input != nullptr && input->targetIndex >= kFirstGoalTargetIndex && input->targetIndex <= kLastTargetIndex)
+        return m_TargetRotation * IKGoalOffset(input->targetIndex - kFirstGoalTargetIndex);
     return m_TargetRotation;
 }
 
 void Animator::SetTarget(int32_t bodyPart, float normalizedTime)
 {
-    if (bodyPart < 0 || bodyPart > kLastTarget || !IsInitialized() || m_Evaluation.m_FrameInput == nullptr)
+    if (bodyPart < 0 || bodyPart > kLastTargetIndex || !IsInitialized() || m_Evaluation.m_FrameInput == nullptr)
         return;
     m_Evaluation.m_FrameInput->targetIndex = bodyPart;
     m_Evaluation.m_FrameInput->targetNormalizedTime = normalizedTime;
@@ -240,7 +243,7 @@ void Animator::SetTarget(int32_t bodyPart, float normalizedTime)
 void Animator::MatchTarget(const Vector3f& position, const Quaternionf& rotation, int32_t bodyPart, const Vector3f& positionWeight,
     float rotationWeight, float startTime, float targetTime)
 {
-    if (bodyPart < 0 || bodyPart > kLastTarget || IsMatchingTarget() || !IsInitialized())
+    if (bodyPart < 0 || bodyPart > kLastTargetIndex || IsMatchingTarget() || !IsInitialized())
         return;
     if (m_InternalControllerPlayable != nullptr && m_InternalControllerPlayable->IsInTransition(0))
         return;
@@ -320,14 +323,14 @@ void Animator::StepTargetMatch(const Xform& part, Xform& motion, float layerTime
         share = std::clamp(step / remaining, 0.0f, 1.0f);
 
     // Each axis moves its weighted share of the way still to go; the rotation its weighted share.
-    const Vector3f at = ToVector(part.t);
+    const Vector3f at = PoseVector(part.t);
     const Vector3f toGo(m_MatchPosition.x - at.x, m_MatchPosition.y - at.y, m_MatchPosition.z - at.z);
     motion.t.x += toGo.x * share * m_MatchPositionWeight.x;
     motion.t.y += toGo.y * share * m_MatchPositionWeight.y;
     motion.t.z += toGo.z * share * m_MatchPositionWeight.z;
-    const Quaternionf turn = UnitOrIdentity(m_MatchRotation * Conjugate(UnitOrIdentity(ToQuaternion(part.q))));
+    const Quaternionf turn = PoseUnitOrIdentity(m_MatchRotation * Conjugate(PoseUnitOrIdentity(PoseQuaternion(part.q))));
     const Quaternionf partial = Slerp(Quaternionf::kIdentity, turn, share * m_MatchRotationWeight);
-    motion.q = ToBlob(UnitOrIdentity(partial * ToQuaternion(motion.q)));
+    motion.q = PoseBlob(PoseUnitOrIdentity(partial * PoseQuaternion(motion.q)));
 
     if (share >= 1.0f)
     {
@@ -355,25 +358,19 @@ void Animator::StopRecording()
     m_RecorderMode = kRecorderOffline;
 }
 
-static void SetControllerPlayback(AnimatorControllerPlayable* playable, bool playback)
-{
-    if (playable != nullptr && playable->GetControllerMemory() != nullptr)
-        playable->GetControllerMemory()->m_InPlayback = playback;
-}
-
 void Animator::StartPlayback()
 {
     if (m_RecorderMode == kRecorderRecord)
         return;
     m_RecorderMode = kRecorderPlayback;
-    SetControllerPlayback(m_InternalControllerPlayable, true);
+    SetControllerMemoryPlayback(m_InternalControllerPlayable, true);
 }
 
 void Animator::StopPlayback()
 {
     m_RecorderMode = kRecorderOffline;
     m_Speed = m_Speed > 0.0f ? m_Speed : 0.0f;
-    SetControllerPlayback(m_InternalControllerPlayable, false);
+    SetControllerMemoryPlayback(m_InternalControllerPlayable, false);
 }
 
 void Animator::SetPlaybackTime(float time)

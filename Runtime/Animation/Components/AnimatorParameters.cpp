@@ -13,15 +13,15 @@ namespace
 {
 // The statuses when nothing can answer: no output drives the Animator at all, or (for writes) its
 // outputs reach no controller playable.
-constexpr int32_t kNothingBound = kAnimatorNoBoundPlayables;
-constexpr int32_t kNoControllerPlayable = 0;
+constexpr int32_t kParameterNothingBound = kAnimatorNoBoundPlayables;
+constexpr int32_t kParameterNoControllerPlayable = 0;
 
 template<class Write>
-int32_t WriteAll(const Animator& animator, Write&& write)
+int32_t WriteToEveryControllerPlayable(const Animator& animator, Write&& write)
 {
     if (animator.GetBoundOutputs().empty())
-        return kNothingBound;
-    uint32_t status = kNoControllerPlayable;
+        return kParameterNothingBound;
+    uint32_t status = kParameterNoControllerPlayable;
     for (AnimatorControllerPlayable* playable : animator.GetControllerPlayables())
     {
         ControllerPlayableParameters parameters = playable->Parameters();
@@ -31,7 +31,7 @@ int32_t WriteAll(const Animator& animator, Write&& write)
 }
 
 // The first controller playable, when there are bound outputs at all.
-AnimatorControllerPlayable* FirstControllerPlayable(const Animator& animator)
+AnimatorControllerPlayable* FirstBoundControllerPlayable(const Animator& animator)
 {
     if (animator.GetBoundOutputs().empty() || animator.GetControllerPlayables().empty())
         return nullptr;
@@ -41,7 +41,7 @@ AnimatorControllerPlayable* FirstControllerPlayable(const Animator& animator)
 
 int32_t Animator::SetFloat(int32_t id, float value)
 {
-    return WriteAll(*this, [&](ControllerPlayableParameters& parameters) { return parameters.SetFloat(uint32_t(id), value); });
+    return WriteToEveryControllerPlayable(*this, [&](ControllerPlayableParameters& parameters) { return parameters.SetFloat(uint32_t(id), value); });
 }
 
 int32_t Animator::SetFloatDamp(int32_t id, float value, float dampTime, float deltaTime, float* set)
@@ -49,7 +49,7 @@ int32_t Animator::SetFloatDamp(int32_t id, float value, float dampTime, float de
     if (set != nullptr)
         *set = 0.0f;
     if (m_BoundOutputs.empty())
-        return kNothingBound;
+        return kParameterNothingBound;
     float target = value;
     if (dampTime > 0.0f)
     {
@@ -68,50 +68,50 @@ int32_t Animator::SetFloatDamp(int32_t id, float value, float dampTime, float de
 int32_t Animator::GetFloat(int32_t id, float& value) const
 {
     value = 0.0f;
-    AnimatorControllerPlayable* playable = FirstControllerPlayable(*this);
-    return playable != nullptr ? static_cast<int32_t>(playable->Parameters().GetFloat(uint32_t(id), value)) : kNothingBound;
+    AnimatorControllerPlayable* playable = FirstBoundControllerPlayable(*this);
+    return playable != nullptr ? static_cast<int32_t>(playable->Parameters().GetFloat(uint32_t(id), value)) : kParameterNothingBound;
 }
 
 int32_t Animator::SetBool(int32_t id, bool value)
 {
-    return WriteAll(*this, [&](ControllerPlayableParameters& parameters) { return parameters.SetBool(uint32_t(id), value); });
+    return WriteToEveryControllerPlayable(*this, [&](ControllerPlayableParameters& parameters) { return parameters.SetBool(uint32_t(id), value); });
 }
 
 int32_t Animator::GetBool(int32_t id, bool& value) const
 {
     value = false;
-    AnimatorControllerPlayable* playable = FirstControllerPlayable(*this);
-    return playable != nullptr ? static_cast<int32_t>(playable->Parameters().GetBool(uint32_t(id), value)) : kNothingBound;
+    AnimatorControllerPlayable* playable = FirstBoundControllerPlayable(*this);
+    return playable != nullptr ? static_cast<int32_t>(playable->Parameters().GetBool(uint32_t(id), value)) : kParameterNothingBound;
 }
 
 int32_t Animator::SetInteger(int32_t id, int32_t value)
 {
-    return WriteAll(*this, [&](ControllerPlayableParameters& parameters) { return parameters.SetInteger(uint32_t(id), value); });
+    return WriteToEveryControllerPlayable(*this, [&](ControllerPlayableParameters& parameters) { return parameters.SetInteger(uint32_t(id), value); });
 }
 
 int32_t Animator::GetInteger(int32_t id, int32_t& value) const
 {
     value = 0;
-    AnimatorControllerPlayable* playable = FirstControllerPlayable(*this);
-    return playable != nullptr ? static_cast<int32_t>(playable->Parameters().GetInteger(uint32_t(id), value)) : kNothingBound;
+    AnimatorControllerPlayable* playable = FirstBoundControllerPlayable(*this);
+    return playable != nullptr ? static_cast<int32_t>(playable->Parameters().GetInteger(uint32_t(id), value)) : kParameterNothingBound;
 }
 
 int32_t Animator::SetTrigger(int32_t id)
 {
-    return WriteAll(*this, [&](ControllerPlayableParameters& parameters) { return parameters.SetTrigger(uint32_t(id)); });
+    return WriteToEveryControllerPlayable(*this, [&](ControllerPlayableParameters& parameters) { return parameters.SetTrigger(uint32_t(id)); });
 }
 
 int32_t Animator::ResetTrigger(int32_t id)
 {
-    return WriteAll(*this, [&](ControllerPlayableParameters& parameters) { return parameters.ResetTrigger(uint32_t(id)); });
+    return WriteToEveryControllerPlayable(*this, [&](ControllerPlayableParameters& parameters) { return parameters.ResetTrigger(uint32_t(id)); });
 }
 
 int32_t Animator::IsParameterControlledByCurve(int32_t id, bool& controlled) const
 {
     controlled = false;
-    AnimatorControllerPlayable* playable = FirstControllerPlayable(*this);
+    AnimatorControllerPlayable* playable = FirstBoundControllerPlayable(*this);
     if (playable == nullptr)
-        return kNothingBound;
+        return kParameterNothingBound;
     const uint32_t status = playable->Parameters().IsParameterControlledByCurve(uint32_t(id));
     controlled = status == kAnimatorParameterControlledByCurve;
     return static_cast<int32_t>(status);
@@ -120,7 +120,7 @@ int32_t Animator::IsParameterControlledByCurve(int32_t id, bool& controlled) con
 void Animator::GetParameters(dynamic_array<AnimatorControllerParameter>& parameters) const
 {
     parameters.clear();
-    if (AnimatorControllerPlayable* playable = FirstControllerPlayable(*this))
+    if (AnimatorControllerPlayable* playable = FirstBoundControllerPlayable(*this))
     {
         dynamic_array<AnimatorControllerParameter> own = playable->Parameters().GetParameters();
         parameters.swap(own);
@@ -129,26 +129,26 @@ void Animator::GetParameters(dynamic_array<AnimatorControllerParameter>& paramet
 
 int32_t Animator::GetLayerCount() const
 {
-    AnimatorControllerPlayable* playable = FirstControllerPlayable(*this);
+    AnimatorControllerPlayable* playable = FirstBoundControllerPlayable(*this);
     return playable != nullptr ? playable->GetLayerCount() : 0;
 }
 
 core::string Animator::GetLayerName(int32_t layer) const
 {
-    AnimatorControllerPlayable* playable = FirstControllerPlayable(*this);
+    AnimatorControllerPlayable* playable = FirstBoundControllerPlayable(*this);
     const char* name = playable != nullptr ? playable->GetLayerName(layer) : nullptr;
     return name != nullptr ? core::string(name) : core::string();
 }
 
 int32_t Animator::GetLayerIndex(const core::string& name) const
 {
-    AnimatorControllerPlayable* playable = FirstControllerPlayable(*this);
+    AnimatorControllerPlayable* playable = FirstBoundControllerPlayable(*this);
     return playable != nullptr ? playable->GetLayerIndex(name.c_str()) : -1;
 }
 
 float Animator::GetLayerWeight(int32_t layer) const
 {
-    AnimatorControllerPlayable* playable = FirstControllerPlayable(*this);
+    AnimatorControllerPlayable* playable = FirstBoundControllerPlayable(*this);
     return playable != nullptr ? playable->GetLayerWeight(layer) : -1.0f;
 }
 
@@ -162,7 +162,7 @@ void Animator::SetLayerWeight(int32_t layer, float weight)
 
 bool Animator::GetAnimatorStateInfo(int32_t layer, int32_t kind, AnimatorStateInfoRecord& info) const
 {
-    AnimatorControllerPlayable* playable = FirstControllerPlayable(*this);
+    AnimatorControllerPlayable* playable = FirstBoundControllerPlayable(*this);
     return playable != nullptr && playable->GetAnimatorStateInfo(layer, kind, info);
 }
 
@@ -175,33 +175,33 @@ AnimatorStateInfoRecord Animator::GetAnimatorStateInfo(int32_t layer, int32_t ki
 
 bool Animator::IsInTransition(int32_t layer) const
 {
-    AnimatorControllerPlayable* playable = FirstControllerPlayable(*this);
+    AnimatorControllerPlayable* playable = FirstBoundControllerPlayable(*this);
     return playable != nullptr && playable->IsInTransition(layer);
 }
 
 bool Animator::HasState(int32_t layer, int32_t stateHash) const
 {
-    AnimatorControllerPlayable* playable = FirstControllerPlayable(*this);
+    AnimatorControllerPlayable* playable = FirstBoundControllerPlayable(*this);
     return playable != nullptr && playable->HasState(layer, uint32_t(stateHash));
 }
 
 AnimatorTransitionInfoRecord Animator::GetAnimatorTransitionInfo(int32_t layer) const
 {
     AnimatorTransitionInfoRecord info{};
-    if (AnimatorControllerPlayable* playable = FirstControllerPlayable(*this))
+    if (AnimatorControllerPlayable* playable = FirstBoundControllerPlayable(*this))
         playable->GetAnimatorTransitionInfo(layer, info);
     return info;
 }
 
 int32_t Animator::GetAnimatorClipCount(int32_t layer, bool current) const
 {
-    AnimatorControllerPlayable* playable = FirstControllerPlayable(*this);
+    AnimatorControllerPlayable* playable = FirstBoundControllerPlayable(*this);
     return playable != nullptr ? playable->GetAnimatorClipInfoCount(layer, current) : 0;
 }
 
 bool Animator::GetAnimatorClipInfo(int32_t layer, bool current, dynamic_array<AnimatorClipInfo>& clips) const
 {
-    AnimatorControllerPlayable* playable = FirstControllerPlayable(*this);
+    AnimatorControllerPlayable* playable = FirstBoundControllerPlayable(*this);
     return playable != nullptr && playable->GetAnimatorClipInfo(layer, current, clips);
 }
 

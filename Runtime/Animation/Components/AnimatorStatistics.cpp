@@ -8,7 +8,7 @@
 namespace
 {
 // The Animator's clip list, or, before it collected one, what its bound sources play now.
-const dynamic_array<AnimationClip*>& ClipsOf(const Animator& animator, dynamic_array<AnimationClip*>& gathered)
+const dynamic_array<AnimationClip*>& AnimatorClipsForStatistics(const Animator& animator, dynamic_array<AnimationClip*>& gathered)
 {
     if (!animator.GetClips().empty())
         return animator.GetClips();
@@ -22,7 +22,7 @@ const dynamic_array<AnimationClip*>& ClipsOf(const Animator& animator, dynamic_a
 size_t Animator::GetClipCount() const
 {
     dynamic_array<AnimationClip*> gathered(kMemTempAlloc);
-    return ClipsOf(*this, gathered).size();
+    return AnimatorClipsForStatistics(*this, gathered).size();
 }
 
 void Animator::GetClipStatistics(AnimationClipStats& statistics) const
@@ -31,7 +31,7 @@ void Animator::GetClipStatistics(AnimationClipStats& statistics) const
     if (!IsInitialized())
         return;
     dynamic_array<AnimationClip*> gathered(kMemTempAlloc);
-    for (const AnimationClip* clip : ClipsOf(*this, gathered))
+    for (const AnimationClip* clip : AnimatorClipsForStatistics(*this, gathered))
     {
         if (clip == nullptr)
             continue;

@@ -2,7 +2,7 @@
 // messages it dispatches from each side's activity (both accepted parameter lists, a misshapen
 // method never called, a synchronised layer with its own index), the behaviour lookups by class
 // and by state, state requests and names through its own controller playable, and target matching
-// with its next-loop window and its interruption.
+// with its next-loop window and its interruption; the controller playable found for a controller.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -27,6 +27,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Playables/Graph/FrameData.h"
+#include "Runtime/Playables/Graph/PlayableGraph.h"
 #include "Runtime/Playables/Graph/PlayableTraversal.h"
 #include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
 
@@ -61,8 +62,13 @@ protected:
     }
     void TearDown() override
     {
+        // The controller playable and its behaviour copies go while the managed runtime still runs.
         if (m_Animator != nullptr)
+        {
             m_Animator->SetRuntimeAnimatorController(nullptr);
+            if (PlayableGraph* graph = ResolvePlayableGraphHandle(m_Animator->GetGraphHandle()))
+                graph->FlushPendingDestroys();
+        }
         for (Object* object : m_Objects)
             DestroyObjectInstance(object);
         DestroyObjectInstance(m_Controller);
@@ -80,10 +86,7 @@ protected:
     }
     void AddRange(uint32_t stateId, int32_t layer, const std::vector<uint32_t>& indices)
     {
-        StateMachineBehaviourVectorDescription& description = m_Controller->m_BehaviourDescription;
-        description.ranges.push_back({stateId, layer, uint32_t(description.indices.size()), uint32_t(indices.size())});
-        for (uint32_t index : indices)
-            description.indices.push_back(index);
+        m_Controller->AddBehaviourRange(stateId, layer, indices);
     }
 
     AnimatorControllerPlayable& Play()
@@ -176,6 +179,11 @@ TEST_F(AnimatorBehavioursTest, BehavioursAreFoundByClassAndByStateOfTheControlle
 TEST_F(AnimatorBehavioursTest, StateRequestsAndNamesGoThroughTheAnimatorsOwnControllerPlayable)
 {
     AnimatorControllerPlayable& playable = Play();
+    EXPECT_EQ(m_Animator->FindControllerPlayable(m_Controller), &playable);
+    auto* other = static_cast<TestAnimatorController*>(CreateObjectOfType(TestAnimatorController::GetClassTypeRecord()));
+    m_Objects.push_back(other);
+    EXPECT_EQ(m_Animator->FindControllerPlayable(other), nullptr) << "a controller nothing plays";
+    EXPECT_EQ(m_Animator->FindControllerPlayable(nullptr), nullptr);
     EXPECT_EQ(m_Animator->ResolveHash(101), "Idle");
     EXPECT_EQ(m_Animator->ResolveHash(12345), "") << "a hash no name gave";
     EXPECT_EQ(m_Animator->GetLayerIndex("No such layer"), -1);

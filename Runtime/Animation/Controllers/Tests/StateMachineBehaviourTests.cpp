@@ -117,13 +117,9 @@ protected:
         m_Controller->m_Behaviours.push_back(behaviour->GetInstanceID());
         return uint32_t(m_Controller->m_Behaviours.size() - 1);
     }
-    // The ranges must be given in (state, layer) order.
     void AddRange(uint32_t stateId, int32_t layer, const std::vector<uint32_t>& indices)
     {
-        StateMachineBehaviourVectorDescription& description = m_Controller->m_BehaviourDescription;
-        description.ranges.push_back({stateId, layer, uint32_t(description.indices.size()), uint32_t(indices.size())});
-        for (uint32_t index : indices)
-            description.indices.push_back(index);
+        m_Controller->AddBehaviourRange(stateId, layer, indices);
     }
 
     AnimatorControllerPlayable& Bind()

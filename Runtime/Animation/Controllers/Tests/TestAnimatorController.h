@@ -34,6 +34,15 @@ public:
     bool GetMultiThreadedStateMachine() const override { return true; }
     dynamic_array<int32_t> CollectReferencedClips() const override { return m_ClipIDs; }
 
+    /// Attaches the listed behaviours (indices into m_Behaviours) to a state on a layer; the ranges
+    /// must be added in (state, layer) order.
+    void AddBehaviourRange(uint32_t stateId, int32_t layer, const std::vector<uint32_t>& indices)
+    {
+        m_BehaviourDescription.ranges.push_back({stateId, layer, uint32_t(m_BehaviourDescription.indices.size()), uint32_t(indices.size())});
+        for (uint32_t index : indices)
+            m_BehaviourDescription.indices.push_back(index);
+    }
+
     const ControllerConstant* m_Constant = nullptr;
     const AnimationSetBindings* m_Bindings = nullptr;
     dynamic_array<int32_t> m_ClipIDs;

@@ -214,7 +214,7 @@ TEST_F(OverrideControllerScriptTest, AnAnimatorRefusesAnOverrideWithNothingBenea
     EXPECT_EQ(assign(nullptr), "none");
 }
 
-TEST_F(OverrideControllerScriptTest, AnAnimatorsStatisticsCountItsControllersClips)
+TEST_F(OverrideControllerScriptTest, AnAnimatorsStatisticsCountTheClipsItsPlayablesPlay)
 {
     RegisterComponentBindings();
     RegisterGameObjectBindings();
@@ -227,7 +227,8 @@ TEST_F(OverrideControllerScriptTest, AnAnimatorsStatisticsCountItsControllersCli
                                  "Curves Count: 0 Constant: 0 (0.0%) Dense: 0 (0.0%) Stream: 0 (0.0%)\n";
     void* looseArguments[] = {animator, nullptr};
     EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "Stats", looseArguments)), "Clip Count: 0\n" + noCurves);
+    // The clips are those the bound playables play: a controller without its compiled data (the
+    // playable reports it invalid) plays none of the two it lists.
     void* arguments[] = {animator, Wrapper(m_Loco)};
-    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "Stats", arguments)), "Clip Count: 2\n" + noCurves)
-        << "the controller's clips; no curves counted before the Animator is bound";
+    EXPECT_EQ(Text(CallTestScript("AnimatorCalls", "Stats", arguments)), "Clip Count: 0\n" + noCurves);
 }

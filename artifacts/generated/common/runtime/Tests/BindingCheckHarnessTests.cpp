@@ -687,6 +687,8 @@ TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsTh
             return;
         ASSERT_EQ(run.waitStatus, 0) << run.output << run.log;
         ExpectEveryGroupPassed(run);
+        // Every module's lists took its entries.
+        EXPECT_EQ(run.log.find("Callback registration failed."), std::string::npos) << run.log;
         // The runner's quit was refused once by a handler, and the quit asked for again ended the run.
         const size_t done = run.log.find("Binding checks done: ");
         const size_t refused = run.log.find("QuitRefuser: refused the first quit");

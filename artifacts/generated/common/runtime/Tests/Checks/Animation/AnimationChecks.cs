@@ -2,7 +2,7 @@
 // run-time clip's curves and events with their refusals, a component added with AddComponent
 // whose clips become states, played and stopped, the state accessors' bounds, and the exceptions
 // of a state whose component let it go and of a destroyed component; an Animator without a
-// controller, its recorder calls and its name hash; an avatar mask made with `new`, its parts and
+// controller (its bare hierarchy built), its recorder modes and its name hashes; an avatar mask made with `new`, its parts and
 // its paths; an override controller made with `new` while no module installs its operations; the
 // animation playables made with their Create methods, and a controller playable without a
 // controller answering neutrally.
@@ -140,10 +140,12 @@ public class AnimationChecks : CheckGroup
     static void CheckAnimator()
     {
         var unbound = new GameObject("Unbound Animator").AddComponent<Animator>();
-        unbound.rootPosition = new Vector3(1, 2, 3);
-        Check.Equal(Vector3.zero, unbound.rootPosition, "an unbound Animator ignores a root write");
+        Check.Equal(-1.0f, unbound.playbackTime, "offline there is no playback time");
         Check.Equal(1.0f, unbound.rootRotation.w, "its root turns by the identity");
-        Check.Equal(0.0f, unbound.bodyRotation.w, "its body reads the all-zero rotation");
+        // The bare hierarchy is built: the root keeps what a script writes, the body stays empty.
+        unbound.rootPosition = new Vector3(1, 2, 3);
+        Check.Equal(new Vector3(1, 2, 3), unbound.rootPosition, "the built root keeps a write");
+        Check.Equal(new Quaternion(0, 0, 0, 0), unbound.bodyRotation, "no human: the all-zero body rotation");
         Check.Equal(0, unbound.GetCurrentAnimatorClipInfo(0).Length, "no clips play");
         Check.Equal(false, unbound.GetAnimatorTransitionInfo(0).anyState, "no transition");
         unbound.SetIKPositionWeight(AvatarIKGoal.LeftHand, 1);
@@ -157,16 +159,22 @@ public class AnimationChecks : CheckGroup
         unbound.Play("Run");
         Check.Equal(0, unbound.GetCurrentAnimatorStateInfo(0).fullPathHash, "playing without a controller changes nothing");
         unbound.StartRecording(20);
-        Check.Equal(AnimatorRecorderMode.Offline, unbound.recorderMode, "an unbound Animator records nothing");
-        Check.Equal(-1.0f, unbound.recorderStopTime, "its recorder holds no frame");
+        Check.Equal(AnimatorRecorderMode.Record, unbound.recorderMode, "the built record is recorded");
+        Check.Equal(-1.0f, unbound.recorderStopTime, "no frame before an update");
+        unbound.StartPlayback();
+        Check.Equal(AnimatorRecorderMode.Record, unbound.recorderMode, "no playback while recording");
+        unbound.StopRecording();
         unbound.StartPlayback();
         Check.Equal(AnimatorRecorderMode.Playback, unbound.recorderMode, "playback starts");
+        Check.Equal(0.0f, unbound.playbackTime, "at its start");
         unbound.StopPlayback();
         Check.Equal(-1.0f, unbound.playbackTime, "and stops");
         Object.DestroyImmediate(unbound.gameObject);
         unbound.recorderStartTime = 1;
         Check.Throws<NullReferenceException>(() => { Vector3 v = unbound.deltaPosition; }, "", "a destroyed Animator");
         Check.Equal(891568578, Animator.StringToHash("abc"), "the name hash of abc");
+        Check.Equal(-823668238, Animator.StringToHash("Speed"), "the name hash of Speed");
+        Check.Equal(-823668238, AnimatorControllerPlayable.StringToHash("Speed"), "the playable's hash of Speed");
         Check.Equal(0, Animator.StringToHash(""), "the name hash of nothing");
         var holder = new GameObject("Animator Check");
         Animator animator = holder.AddComponent<Animator>();

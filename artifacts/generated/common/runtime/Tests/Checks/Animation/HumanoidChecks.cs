@@ -145,7 +145,29 @@ public class HumanoidChecks : CheckGroup
         }, null, "a muscle array of 94");
         handler.Dispose();
         handler.Dispose();
+        CheckAnimatorPose(root, human, generic);
         Object.DestroyImmediate(human);
         Object.DestroyImmediate(generic);
+    }
+
+    // An Animator on the rig: goals 0 to 3 of the human keep their weights, a goal index of 4 is
+    // no goal; a generic avatar has no body.
+    static void CheckAnimatorPose(GameObject root, Avatar human, Avatar generic)
+    {
+        Animator animator = root.AddComponent<Animator>();
+        animator.avatar = human;
+        Check.Equal(true, animator.isHuman, "the humanoid avatar");
+        animator.SetIKPositionWeight(AvatarIKGoal.RightHand, 0.5f);
+        Check.Equal(0.5f, animator.GetIKPositionWeight(AvatarIKGoal.RightHand), "goal 3 keeps its weight");
+        animator.SetIKPosition(AvatarIKGoal.LeftFoot, new Vector3(1, 2, 3));
+        Check.Equal(new Vector3(1, 2, 3), animator.GetIKPosition(AvatarIKGoal.LeftFoot), "goal 0 keeps its position");
+        animator.SetIKPositionWeight((AvatarIKGoal)4, 1.0f);
+        Check.Equal(0.0f, animator.GetIKPositionWeight((AvatarIKGoal)4), "goal index 4 is ignored");
+        animator.SetIKPosition((AvatarIKGoal)4, new Vector3(4, 5, 6));
+        Check.Equal(Vector3.zero, animator.GetIKPosition((AvatarIKGoal)4), "and reads the zero position");
+        animator.avatar = generic;
+        Check.Equal(false, animator.isHuman, "the generic avatar");
+        Check.Equal(new Quaternion(0, 0, 0, 0), animator.bodyRotation, "a generic avatar's body rotation is all zero");
+        Object.DestroyImmediate(animator);
     }
 }
