@@ -563,6 +563,9 @@ public:
     /// playable. Whether it is initialized.
     bool Prepare();
 
+    /// Lets the skin job read Animators' global skeleton poses (class initialisation and clean-up).
+    static void InstallSkeletonPoseAccess();
+    static void RemoveSkeletonPoseAccess();
     /// The root-motion pass of the prepare step for the Animator's entry (main thread).
     void RunRootMotionPassForJob(const AnimatorJob& job);
     /// "OnAnimatorIK" with the layer, then the behaviours' OnStateIK; the IK pass flag set meanwhile.
