@@ -1,5 +1,6 @@
-// Script components that take an Animator's root motion over: one that does nothing with it and
-// one that asks for the built-in motion. Each logs its call into BehaviourLog.
+// Script components that take an Animator's root motion over (one that does nothing with it and
+// one that asks for the built-in motion) and one that hears its IK passes. Each logs its calls into
+// BehaviourLog.
 using QueltEngine;
 
 namespace QueltTests
@@ -16,5 +17,14 @@ namespace QueltTests
             BehaviourLog.Add("OnAnimatorMove");
             GetComponent<Animator>().ApplyBuiltinRootMotion();
         }
+    }
+}
+
+namespace QueltTests
+{
+    // Logs each IK pass it is called for, with its layer.
+    public class AnimatorIKProbe : MonoBehaviour
+    {
+        void OnAnimatorIK(int layer) { BehaviourLog.Add("OnAnimatorIK " + layer); }
     }
 }
