@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/Tests/AnimatorUpdateTestScene.h"
 #include "Runtime/Animation/Controllers/AnimatorController.h"

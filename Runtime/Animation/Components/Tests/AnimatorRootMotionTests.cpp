@@ -13,6 +13,7 @@
 #include "Runtime/Animation/Components/AnimatorJobs.h"
 #include "Runtime/Animation/Components/Tests/AnimatorUpdateTestScene.h"
 #include "Runtime/Animation/Controllers/AnimatorController.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"

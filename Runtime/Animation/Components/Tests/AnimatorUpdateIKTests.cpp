@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Avatar/Tests/BuiltHumanoidTest.h"
 #include "Runtime/Animation/Avatar/Tests/ProceduralHumanoidDescription.h"
 #include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/Avatar.h"
 #include "Runtime/Animation/Controllers/AnimatorController.h"
