@@ -73,9 +73,13 @@ TEST_F(AnimatorRootMotionScriptTest, AnEmptyOnAnimatorMoveStopsTheRootMotionAndA
             animator->UpdateManually(0.1f);
         const float z = walker.GetTransform()->GetPosition().z;
         if (c.moves)
+        {
             EXPECT_NEAR(z, RootMotionHermiteZ(0.3) - RootMotionHermiteZ(0.0), 1e-4);
+        }
         else
+        {
             EXPECT_EQ(z, 0.0f);
+        }
         EXPECT_EQ(TakeBehaviourLog(), c.log);
     }
 }
