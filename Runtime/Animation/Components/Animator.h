@@ -502,8 +502,7 @@ public:
     Vector3f& TargetPositionRef() { return m_TargetPosition; }
     Quaternionf& TargetRotationRef() { return m_TargetRotation; }
 
-    // The output target the animation outputs of every graph talk to. The frame steps belong to
-    // the update; until it lands they do nothing.
+    // The output target the animation outputs of every graph talk to.
     void AddBoundOutput(AnimationPlayableOutput& output) override;
     void RemoveBoundOutput(AnimationPlayableOutput& output) override;
     void PrepareOutputForEvaluation(AnimationPlayableOutput& output) override;
@@ -564,6 +563,9 @@ public:
     /// playable. Whether it is initialized.
     bool Prepare();
 
+    /// Lets the skin job read Animators' global skeleton poses (class initialisation and clean-up).
+    static void InstallSkeletonPoseAccess();
+    static void RemoveSkeletonPoseAccess();
     /// The root-motion pass of the prepare step for the Animator's entry (main thread).
     void RunRootMotionPassForJob(const AnimatorJob& job);
     /// "OnAnimatorIK" with the layer, then the behaviours' OnStateIK; the IK pass flag set meanwhile.

@@ -27,11 +27,13 @@ void Animator::InitializeClass()
     BuildCrc32Table();
     RegisterStateMachineBehaviourMethodSlots();
     RegisterRebuildCallback();
+    InstallSkeletonPoseAccess();
 }
 
 void Animator::CleanupClass()
 {
     UnregisterRebuildCallback();
+    RemoveSkeletonPoseAccess();
 }
 
 namespace

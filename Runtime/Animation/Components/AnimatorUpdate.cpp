@@ -82,15 +82,6 @@ struct EntryWork
     AnimatorOutputJob passJob;
     float deltaTime = 0.0f;
 };
-} // namespace
-
-template<>
-struct IsByteRelocatable<EntryWork> : std::false_type
-{
-};
-
-namespace
-{
 // Entries in a stable array: the waves hold pointers into it.
 struct EntryTable
 {

@@ -120,8 +120,7 @@ void AnimatorUpdateTest::TearDown()
         DestroyObjectInstance(m_Controller);
     }
     m_Built.reset();
-    if (m_Clip != nullptr)
-        DestroyObjectInstance(m_Clip);
+    m_RootMotion.reset();
     m_Playables.reset();
     GetMessageHandlerTable().Clear();
     CleanupAnimationModule();
@@ -134,27 +133,50 @@ void AnimatorUpdateTest::TearDown()
     GetPlayerLoopState() = m_SavedState;
 }
 
-void AnimatorUpdateTest::UseRootMotionClip(const std::vector<float>& keys, bool loop)
+RootMotionClipController::RootMotionClipController(const std::vector<float>& keys, bool loop)
 {
     StoredRootMotionClip stored;
     std::string error;
     stored.muscle = BuildHarnessClip({HarnessCurve{"MotionT.z", keys}}, loop, stored.blobs, error);
-    ASSERT_NE(stored.muscle, nullptr) << error;
+    EXPECT_NE(stored.muscle, nullptr) << error;
+    if (stored.muscle == nullptr || keys.size() < 4)
+        return;
     m_Clip = static_cast<AnimationClip*>(CreateObjectOfType(AnimationClip::GetClassTypeRecord()));
     m_Clip->SetName("Walk");
     StoredObject object = StoreObject(stored);
     ReadTypeChecked(object.tree, object.bytes, *m_Clip, 0, nullptr, "AnimationClip");
-    ASSERT_NE(m_Clip->GetMuscleClip(), nullptr);
+    EXPECT_NE(m_Clip->GetMuscleClip(), nullptr);
 
-    m_Controller->SetControllerConstant(nullptr, 0);
-    DestroyObjectInstance(m_Controller);
-    m_Built = std::make_unique<BuiltController>(OneClipState(keys[keys.size() - 4] - keys[0]), m_ControllerBlobs);
+    m_Built = std::make_unique<BuiltController>(OneClipState(keys[keys.size() - 4] - keys[0]), m_Blobs);
     m_Controller = static_cast<AnimatorController*>(CreateObjectOfType(AnimatorController::GetClassTypeRecord()));
     m_Controller->SetName("RootMotion");
     m_Controller->SetControllerConstant(&m_Built->Constant(), 0);
     m_Controller->EditAnimationClips().push_back(m_Clip->GetInstanceID());
     m_Controller->ApplyLoadedState(0);
-    ASSERT_NE(m_Controller->GetControllerConstant(false), nullptr);
+    EXPECT_NE(m_Controller->GetControllerConstant(false), nullptr);
+}
+
+RootMotionClipController::~RootMotionClipController()
+{
+    if (m_Controller != nullptr)
+    {
+        // The blob is ours: the asset only borrows it.
+        m_Controller->SetControllerConstant(nullptr, 0);
+        DestroyObjectInstance(m_Controller);
+    }
+    m_Built.reset();
+    if (m_Clip != nullptr)
+        DestroyObjectInstance(m_Clip);
+}
+
+void AnimatorUpdateTest::UseRootMotionClip(const std::vector<float>& keys, bool loop)
+{
+    m_RootMotion = std::make_unique<RootMotionClipController>(keys, loop);
+    ASSERT_NE(m_RootMotion->Controller(), nullptr);
+    m_Controller->SetControllerConstant(nullptr, 0);
+    DestroyObjectInstance(m_Controller);
+    m_Controller = nullptr;
+    m_Built.reset();
 }
 
 GameObject& AnimatorUpdateTest::AddGameObject(const char* name, GameObject* parent)
@@ -172,8 +194,15 @@ Animator& AnimatorUpdateTest::AddAnimator(const char* name, GameObject* parent)
     GameObject& gameObject = AddGameObject(name, parent);
     Animator* animator = static_cast<Animator*>(gameObject.AddComponentByName("Animator", nullptr));
     EXPECT_NE(animator, nullptr);
-    animator->SetRuntimeAnimatorController(m_Controller);
+    animator->SetRuntimeAnimatorController(Controller());
     return *animator;
+}
+
+RuntimeAnimatorController* AnimatorUpdateTest::Controller() const
+{
+    if (m_RootMotion != nullptr)
+        return m_RootMotion->Controller();
+    return m_Controller;
 }
 
 dynamic_array<PlayableOutput*> AnimatorUpdateTest::OutputsOf(const Animator& animator)

@@ -14,11 +14,42 @@
 #include "Runtime/Player/Loop/PlayerLoopState.h"
 #include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
 
+class AnimationClip;
 class AnimatorController;
+class RuntimeAnimatorController;
 class GameManager;
 class GameObject;
 class PhysicsManager;
 class TimeManager;
+
+/// The root curve the root-motion tests play: key 0 (0, 0) leaves with slope 1, key 1 (1, 2)
+/// arrives with slope 3 (unequal tangents), evaluated with the cubic Hermite formula.
+inline const std::vector<float> kRootMotionKeys = {0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 2.0f, 3.0f, 0.5f};
+inline double RootMotionHermiteZ(double t)
+{
+    const double h10 = t * t * t - 2 * t * t + t, h01 = -2 * t * t * t + 3 * t * t, h11 = t * t * t - t * t;
+    return h10 * 1.0 + h01 * 2.0 + h11 * 3.0;
+}
+
+/// A controller asset of one looping state playing a clip whose only curve is the root motion's
+/// forward translation ("MotionT.z") with `keys` (time, value, in slope, out slope, per key). The
+/// clip and the controller go with it.
+class RootMotionClipController
+{
+public:
+    RootMotionClipController(const std::vector<float>& keys, bool loop);
+    ~RootMotionClipController();
+    RootMotionClipController(const RootMotionClipController&) = delete;
+    RootMotionClipController& operator=(const RootMotionClipController&) = delete;
+
+    AnimatorController* Controller() const { return m_Controller; }
+
+private:
+    ChainedBlobAllocator m_Blobs{kMemTempAlloc};
+    std::unique_ptr<BuiltController> m_Built;
+    AnimatorController* m_Controller = nullptr;
+    AnimationClip* m_Clip = nullptr;
+};
 
 class AnimatorUpdateTest : public testing::Test
 {
@@ -29,9 +60,10 @@ protected:
     /// A GameObject (under `parent` when given) with an Animator playing the test's controller.
     Animator& AddAnimator(const char* name, GameObject* parent = nullptr);
     GameObject& AddGameObject(const char* name, GameObject* parent = nullptr);
-    /// Replaces the test's controller with one state playing a clip whose only curve is the root
-    /// motion's forward translation ("MotionT.z") with `keys` (time, value, in slope, out slope).
+    /// Replaces the test's controller with a RootMotionClipController's.
     void UseRootMotionClip(const std::vector<float>& keys, bool loop);
+    /// The controller new Animators play.
+    RuntimeAnimatorController* Controller() const;
     /// The outputs whose target is `animator` (its own first).
     static dynamic_array<PlayableOutput*> OutputsOf(const Animator& animator);
     void CallEntry(int32_t entry);
@@ -45,6 +77,6 @@ protected:
     ChainedBlobAllocator m_ControllerBlobs{kMemTempAlloc};
     std::unique_ptr<BuiltController> m_Built;
     AnimatorController* m_Controller = nullptr;
-    class AnimationClip* m_Clip = nullptr;
+    std::unique_ptr<RootMotionClipController> m_RootMotion;
     std::vector<GameObject*> m_Roots;
 };

@@ -170,7 +170,9 @@ TEST_F(AnimatorUpdateTest, EntriesOfOneHierarchyShareAWriteBatch)
         const uint32_t size = batches.starts[b + 1] - batches.starts[b];
         const AnimatorJob& lead = jobs[batches.order[batches.starts[b]]];
         if (lead.animator == &apart)
+        {
             EXPECT_EQ(size, 1u);
+        }
         else
         {
             ASSERT_EQ(size, 2u) << "the rider and the horse below it";

@@ -1,0 +1,86 @@
+// Scripts that take the root motion over, on the real managed runtime: a script's OnAnimatorMove
+// that does nothing stops the Animator's root motion although it applies root motion, and one
+// that calls ApplyBuiltinRootMotion from it gets the default motion back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Animation/Components/Tests/AnimatorUpdateTestScene.h"
+#include "Runtime/Animation/Controllers/AnimatorController.h"
+#include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
+#include "Runtime/Mono/ScriptMessageCalls.h"
+#include "Runtime/Mono/Tests/BehaviourTestScene.h"
+#include "Runtime/Mono/Tests/TestManagedRuntime.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
+
+namespace
+{
+class AnimatorRootMotionScriptTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Scene.Start());
+        // The script class's initialisation, which the test runner does not run for every class.
+        InstallScriptMessageHandlers();
+        RegisterObjectBindings();
+        RegisterComponentBindings();
+        RegisterGameObjectBindings();
+        RegisterBehaviourBindings();
+        RegisterAnimationModuleBindings();
+        m_Clip = std::make_unique<RootMotionClipController>(kRootMotionKeys, false);
+        ASSERT_NE(m_Clip->Controller(), nullptr);
+        TakeBehaviourLog();
+    }
+    void TearDown() override { m_Clip.reset(); }
+
+    // Outlives the scene: the graphs of its Animators go through the manager's commands.
+    PlayablesTestScope m_Playables;
+    BehaviourTestScene m_Scene;
+    std::unique_ptr<RootMotionClipController> m_Clip;
+};
+
+TEST_F(AnimatorRootMotionScriptTest, AnEmptyOnAnimatorMoveStopsTheRootMotionAndApplyBuiltinRootMotionRestoresIt)
+{
+    struct Case
+    {
+        const char* script;
+        bool moves;
+        const char* log;
+    };
+    const Case cases[] = {
+        {nullptr, true, ""},
+        {"EmptyAnimatorMove", false, "OnAnimatorMove OnAnimatorMove OnAnimatorMove"},
+        {"BuiltinAnimatorMove", true, "OnAnimatorMove OnAnimatorMove OnAnimatorMove"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.script != nullptr ? c.script : "no script");
+        GameObject& walker = m_Scene.MakeGameObject("Walker");
+        Animator* animator = static_cast<Animator*>(walker.AddComponentByName("Animator", nullptr));
+        ASSERT_NE(animator, nullptr);
+        animator->SetApplyRootMotion(true);
+        animator->SetRuntimeAnimatorController(m_Clip->Controller());
+        if (c.script != nullptr)
+            m_Scene.AddScript(walker, c.script);
+        TakeBehaviourLog();
+        for (int frame = 0; frame < 3; ++frame)
+            animator->UpdateManually(0.1f);
+        const float z = walker.GetTransform()->GetPosition().z;
+        if (c.moves)
+        {
+            EXPECT_NEAR(z, RootMotionHermiteZ(0.3) - RootMotionHermiteZ(0.0), 1e-4);
+        }
+        else
+        {
+            EXPECT_EQ(z, 0.0f);
+        }
+        EXPECT_EQ(TakeBehaviourLog(), c.log);
+    }
+}
+} // namespace

@@ -1,0 +1,128 @@
+// The IK passes of the evaluate step on the real managed runtime: a human Animator gets
+// "OnAnimatorIK" once per layer whose IK pass is on, in layer order, and a generic Animator
+// playing the same controller never does.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/Avatar/AvatarBuilder.h"
+#include "Runtime/Animation/Avatar/Tests/BuiltHumanoidTest.h"
+#include "Runtime/Animation/Avatar/Tests/ProceduralHumanoidDescription.h"
+#include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Animation/Components/Avatar.h"
+#include "Runtime/Animation/Controllers/AnimatorController.h"
+#include "Runtime/Animation/Humanoid/Tests/ProceduralHumanoid.h"
+#include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
+#include "Runtime/Animation/StateMachine/ControllerConstant.h"
+#include "Runtime/Animation/StateMachine/Tests/ControllerBuilder.h"
+#include "Runtime/Mono/ScriptMessageCalls.h"
+#include "Runtime/Mono/Tests/BehaviourTestScene.h"
+#include "Runtime/Mono/Tests/TestManagedRuntime.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
+
+namespace
+{
+// One state that plays nothing, on three layers of one state machine.
+ControllerBuild ThreeLayers()
+{
+    ControllerBuild build;
+    StateMachineBuild machine;
+    StateBuild idle;
+    idle.name = "Idle";
+    idle.state.nameId = 101;
+    idle.state.fullPathId = 201;
+    idle.motions = {MotionDescription{}};
+    machine.states = {idle};
+    build.stateMachines = {machine};
+    build.layers = {{0, 0, 1.0f, false}, {0, 0, 1.0f, false}, {0, 0, 1.0f, false}};
+    return build;
+}
+
+class AnimatorUpdateIKTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Scene.Start());
+        InstallScriptMessageHandlers();
+        RegisterObjectBindings();
+        RegisterComponentBindings();
+        RegisterGameObjectBindings();
+        RegisterBehaviourBindings();
+        RegisterAnimationModuleBindings();
+        m_Built = std::make_unique<BuiltController>(ThreeLayers(), m_Blobs);
+        m_Controller = static_cast<AnimatorController*>(CreateObjectOfType(AnimatorController::GetClassTypeRecord()));
+        m_Controller->SetName("ThreeLayers");
+        m_Controller->SetControllerConstant(&m_Built->Constant(), 0);
+        m_Controller->ApplyLoadedState(0);
+        ASSERT_NE(m_Controller->GetControllerConstant(false), nullptr);
+        TakeBehaviourLog();
+    }
+    void TearDown() override
+    {
+        if (m_Controller != nullptr)
+        {
+            m_Controller->SetControllerConstant(nullptr, 0);
+            DestroyObjectInstance(m_Controller);
+        }
+        if (m_Avatar != nullptr)
+            DestroyObjectInstance(m_Avatar);
+    }
+
+    // The procedural humanoid as GameObjects below one root, with its avatar.
+    GameObject& MakeHumanoid()
+    {
+        const HumanoidRigNodes rig = ProceduralRigNodes(RigOptions());
+        std::vector<GameObject*> made;
+        for (size_t i = 0; i < rig.names.size(); ++i)
+        {
+            GameObject* parent = rig.parents[i] >= 0 ? made[size_t(rig.parents[i])] : nullptr;
+            GameObject& node = m_Scene.MakeGameObject(rig.names[i].c_str(), parent);
+            const BlobFloat3& p = rig.locals[i].t;
+            node.GetTransform()->SetLocalPosition(Vector3f(p.x, p.y, p.z));
+            made.push_back(&node);
+        }
+        m_Avatar = static_cast<Avatar*>(CreateObjectOfType(Avatar::GetClassTypeRecord()));
+        EXPECT_EQ(std::string(AvatarBuilder::BuildAvatar(*m_Avatar, *made[0], DescribeRig(rig), kHumanOptions).c_str()), "");
+        EXPECT_TRUE(m_Avatar->IsHuman());
+        return *made[0];
+    }
+
+    std::string RunFrame(GameObject& gameObject, Avatar* avatar)
+    {
+        Animator* animator = static_cast<Animator*>(gameObject.AddComponentByName("Animator", nullptr));
+        EXPECT_NE(animator, nullptr);
+        if (animator == nullptr)
+            return "";
+        if (avatar != nullptr)
+            animator->SetAvatar(avatar);
+        animator->SetRuntimeAnimatorController(m_Controller);
+        m_Scene.AddScript(gameObject, "AnimatorIKProbe");
+        TakeBehaviourLog();
+        animator->UpdateManually(0.1f);
+        return TakeBehaviourLog();
+    }
+
+    PlayablesTestScope m_Playables;
+    BehaviourTestScene m_Scene;
+    ChainedBlobAllocator m_Blobs{kMemTempAlloc};
+    std::unique_ptr<BuiltController> m_Built;
+    AnimatorController* m_Controller = nullptr;
+    Avatar* m_Avatar = nullptr;
+};
+
+TEST_F(AnimatorUpdateIKTest, AHumanAnimatorHearsEachIKLayerInOrderAndAGenericOneNone)
+{
+    // The middle layer's IK pass off: the passes of layers 0 and 2, in that order.
+    m_Built->Constant().m_LayerArray.Get()[1].Get()->m_IKPass = 0;
+    EXPECT_EQ(RunFrame(MakeHumanoid(), m_Avatar), "OnAnimatorIK 0 OnAnimatorIK 2");
+    EXPECT_EQ(RunFrame(m_Scene.MakeGameObject("Generic"), nullptr), "") << "no IK pass without a human avatar";
+}
+} // namespace
