@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "Runtime/Animation/Avatar/AvatarRecords.h"
 #include "Runtime/Animation/Binding/AnimatorBindingSet.h"
 #include "Runtime/Animation/Blobs/Xform.h"
 #include "Runtime/Animation/Components/Animator.h"
