@@ -229,16 +229,16 @@ float Animator::GetRightFeetBottomHeight() const
 
 namespace
 {
-// The human skeleton node of a human bone, −1 for a bone the human does not map. Stored avatars
-// were validated at load, but a bone ID comes from a script.
-int32_t HumanSkeletonNode(const AvatarConstant* constant, int32_t bone)
+// The human skeleton node of a human bone (body and finger numbering), −1 for a bone the human
+// does not map. Stored avatars were validated at load, but a bone ID comes from a script.
+int32_t HumanSkeletonNode(const Avatar* avatar, const AvatarConstant* constant, int32_t bone)
 {
     const Human* human = constant != nullptr ? constant->m_Human.Get() : nullptr;
-    if (human == nullptr || bone < 0 || bone >= int32_t(kHumanBoneCount))
+    const Skeleton* skeleton = human != nullptr ? human->m_Skeleton.Get() : nullptr;
+    if (avatar == nullptr || skeleton == nullptr || avatar->GetAvatarConstant() != constant)
         return -1;
-    const Skeleton* skeleton = human->m_Skeleton.Get();
-    const int32_t node = human->m_HumanBoneIndex[size_t(bone)];
-    return skeleton != nullptr && node >= 0 && uint32_t(node) < skeleton->m_Count ? node : -1;
+    const int32_t node = avatar->GetHumanBoneSkeletonIndex(bone);
+    return node >= 0 && uint32_t(node) < skeleton->m_Count ? node : -1;
 }
 
 // The avatar skeleton node the human node stands for, −1 when none.
@@ -257,7 +257,7 @@ Transform* Animator::GetBoneTransform(int32_t bone) const
     if (!m_Evaluation.m_Built || !IsHuman() || m_Evaluation.m_AvatarConstant == nullptr)
         return nullptr;
     const AvatarConstant& constant = *m_Evaluation.m_AvatarConstant;
-    const int32_t node = AvatarSkeletonNode(constant, HumanSkeletonNode(&constant, bone));
+    const int32_t node = AvatarSkeletonNode(constant, HumanSkeletonNode(GetAvatar(), &constant, bone));
     const BoundTransformSet* bound = m_Evaluation.m_BoundTransforms;
     if (node < 0 || bound == nullptr)
         return nullptr;
@@ -291,7 +291,7 @@ void Animator::SetBoneLocalRotation(int32_t bone, const Quaternionf& rotation)
 {
     if (!m_Evaluation.m_Built || !IsHuman() || m_Evaluation.m_PoseOutput == nullptr)
         return;
-    const int32_t node = HumanSkeletonNode(m_Evaluation.m_AvatarConstant, bone);
+    const int32_t node = HumanSkeletonNode(GetAvatar(), m_Evaluation.m_AvatarConstant, bone);
     SkeletonPose* pose = m_Evaluation.m_PoseOutput->localPose.Get();
     if (node < 0 || pose == nullptr || uint32_t(node) >= pose->m_X.size())
         return;

@@ -21,6 +21,9 @@
 #include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Controllers/StateMachineBehaviourPlayer.h"
 #include "Runtime/Animation/Hierarchy/BoundTransformSet.h"
+#include "Runtime/Animation/Math/XformMath.h"
+#include "Runtime/Animation/Skeleton/SkeletonPoseOperations.h"
+#include "Runtime/Animation/Blobs/Skeleton.h"
 #include "Runtime/Animation/Scripting/AnimationEventFiring.h"
 #include "Runtime/Animation/StateMachine/ControllerConstant.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -274,6 +277,47 @@ struct WriteBatches
     uint32_t BatchCount() const { return batches.BatchCount(); }
 };
 
+// An optimized hierarchy keeps only the exposed transforms, the root's direct children standing for
+// skeleton nodes: each gets its node's global pose relative to the Animator's root.
+void WriteExposedTransforms(AnimatorJob& job, AnimatorEvaluation& evaluation, Transform& root)
+{
+    const AvatarConstant* avatar = evaluation.m_AvatarConstant;
+    const BoundTransformSet* bound = evaluation.m_BoundTransforms;
+    const AvatarOutput* pose = evaluation.m_PoseMemory;
+    AvatarWorkspace* workspace = evaluation.m_PoseOutput;
+    AvatarMemory* scratch = evaluation.m_Scratch;
+    if (avatar == nullptr || avatar->m_AvatarSkeleton.IsNull() || bound == nullptr || pose == nullptr ||
+        pose->skeletonPose.IsNull() || workspace == nullptr || workspace->localPose.IsNull() || workspace->globalPose.IsNull() ||
+        scratch == nullptr)
+        return;
+    const Skeleton& skeleton = *avatar->m_AvatarSkeleton;
+    SkeletonPose& local = *workspace->localPose;
+    SkeletonPose& global = *workspace->globalPose;
+    const SkeletonPose& evaluated = *pose->skeletonPose;
+    const uint32_t nodes = std::min(std::min(local.m_X.size(), global.m_X.size()), evaluated.m_X.size());
+    if (nodes == 0)
+        return;
+    for (uint32_t i = 0; i < nodes; ++i)
+        local.m_X[i] = evaluated.m_X[i];
+    // A human pose already stands under the avatar root; a generic one is placed at the scratch root.
+    if (!job.animator->IsHuman())
+        local.m_X[0] = scratch->m_AvatarX;
+    SkeletonPoseComputeGlobal(skeleton, local, global);
+    const Xform& rootX = local.m_X[0];
+    for (uint32_t e = 0; e < bound->m_ExposedCount; ++e)
+    {
+        const ExposedTransform& exposed = bound->m_Exposed[e];
+        if (exposed.m_Transform == nullptr || exposed.m_SkeletonIndex < 0 || uint32_t(exposed.m_SkeletonIndex) >= nodes)
+            continue;
+        const Xform relative = XformInverseMultiply(rootX, global.m_X[size_t(exposed.m_SkeletonIndex)]);
+        exposed.m_Transform->WriteLocalPosition(Vector3f(relative.t.x, relative.t.y, relative.t.z), job.changeSystemMask);
+        exposed.m_Transform->WriteLocalRotation(
+            QuaternionNormalizeSafe(Quaternionf(relative.q.x, relative.q.y, relative.q.z, relative.q.w)), job.changeSystemMask);
+    }
+    (void)root;
+    scratch->m_SkeletonPoseOutputReady = 1;
+}
+
 void WriteEntry(EntryWork& work)
 {
     AnimatorJob& job = *work.job;
@@ -283,8 +327,14 @@ void WriteEntry(EntryWork& work)
     if (!animator.IsInitialized() || workspace == nullptr || workspace->animatorPending == 0)
         return;
     workspace->animatorPending = 0;
+    GameObject* owner = animator.GetGameObjectPtr();
+    Transform* ownTransform = owner != nullptr ? owner->GetTransform() : nullptr;
     if (!animator.GetHasTransformHierarchy())
+    {
+        if (ownTransform != nullptr)
+            WriteExposedTransforms(job, evaluation, *ownTransform);
         return;
+    }
     const uint64_t systems = job.changeSystemMask;
     const AvatarOutput* pose = evaluation.m_PoseMemory;
     if (animator.IsHuman() && evaluation.m_BoundTransforms != nullptr && pose != nullptr && !pose->skeletonPose.IsNull())

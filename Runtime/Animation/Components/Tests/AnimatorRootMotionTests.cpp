@@ -5,15 +5,25 @@
 // mode carry the physics-animation change kind and those of the normal mode never do.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "Runtime/Animation/Avatar/AvatarMemory.h"
+#include "Runtime/Animation/Avatar/AvatarRecords.h"
 #include "Runtime/Animation/Components/AnimatorJobs.h"
 #include "Runtime/Animation/Components/Tests/AnimatorUpdateTestScene.h"
+#include "Runtime/Animation/Controllers/AnimatorController.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Character/CharacterController.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Playables/Graph/PlayableGraph.h"
+#include "Runtime/Playables/Manager/PlayableGraphManager.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -50,10 +60,12 @@ protected:
 
     Animator& RootMotionAnimator(const char* name, const Vector3f& position, int32_t updateMode = 0)
     {
-        Animator& animator = AddAnimator(name);
-        animator.GetGameObjectPtr()->GetTransform()->SetPosition(position);
+        GameObject& gameObject = AddGameObject(name);
+        gameObject.GetTransform()->SetPosition(position);
+        Animator& animator = *static_cast<Animator*>(gameObject.AddComponentByName("Animator", nullptr));
         animator.SetApplyRootMotion(true);
         animator.SetUpdateMode(updateMode);
+        animator.SetRuntimeAnimatorController(m_Controller);
         EXPECT_TRUE(animator.Prepare());
         EXPECT_NE(animator.GetEvaluation().m_Scratch, nullptr);
         return animator;
@@ -180,6 +192,166 @@ TEST_F(AnimatorRootMotionTest, ACharacterControllerWalksIntoAWallAsItsTwinMovedB
     EXPECT_NEAR(walked.y, moved.y, 1e-4f);
     EXPECT_LT(walked.z, 1.4f) << "stopped in front of the wall";
     EXPECT_GT(walked.z, 0.5f) << "it did walk";
+}
+
+// Key 0 (0, 0) leaves with slope 1; key 1 (1, 2) arrives with slope 3: unequal tangents.
+double HermiteZ(double t)
+{
+    const double h10 = t * t * t - 2 * t * t + t, h01 = -2 * t * t * t + 3 * t * t, h11 = t * t * t - t * t;
+    return h10 * 1.0 + h01 * 2.0 + h11 * 3.0;
+}
+
+TEST_F(AnimatorRootMotionTest, TheFrameUpdateMovesAnUnreceivedTransformByTheClipsRootCurve)
+{
+    UseRootMotionClip({0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 2.0f, 3.0f, 0.5f}, false);
+    Animator& animator = RootMotionAnimator("Walker", Vector3f(0, 0, 0));
+    Transform& transform = *animator.GetGameObjectPtr()->GetTransform();
+    double time = 0.0;
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        animator.UpdateManually(0.1f);
+        time += 0.1;
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        EXPECT_NEAR(transform.GetPosition().z, HermiteZ(time) - HermiteZ(0.0), 1e-4);
+        EXPECT_NEAR(transform.GetPosition().x, 0.0f, 1e-6f);
+    }
+}
+
+// The graph manager's frame phases reach the Animators through their outputs' two processing
+// functions: the root-motion phase moves the Transform by the frame's root motion.
+TEST_F(AnimatorRootMotionTest, TheGraphManagersFramePhasesRunTheAnimatorsUpdate)
+{
+    UseRootMotionClip({0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 2.0f, 3.0f, 0.5f}, false);
+    Animator& animator = RootMotionAnimator("Walker", Vector3f(0, 0, 0));
+    Transform& transform = *animator.GetGameObjectPtr()->GetTransform();
+    PlayablesTestEnvironment::s_DeltaTime = 0.1f;
+    PlayableGraphManager& manager = GetPlayableGraphManager();
+    double time = 0.0;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        manager.PrepareFrameUpdate();
+        manager.AdvanceTimes();
+        manager.EvaluatePhase(3);
+        manager.EvaluatePhase(4);
+        time += 0.1;
+        EXPECT_NEAR(transform.GetPosition().z, HermiteZ(time) - HermiteZ(0.0), 1e-4) << "frame " << frame;
+    }
+    PlayablesTestEnvironment::s_DeltaTime = 0.0f;
+}
+
+// Physics-step Animators on bodies: each fixed step of 0.02 s runs the Animator's update and then
+// the physics' fixed update.
+TEST_F(AnimatorRootMotionTest, InThePhysicsStepBodiesFollowTheClipsRootCurveStepByStep)
+{
+    UseRootMotionClip({0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 2.0f, 3.0f, 0.5f}, false);
+    m_Time->SetFixedDeltaTime(0.02f);
+
+    Animator& moving = RootMotionAnimator("Moving", Vector3f(0, 2, 0), 1);
+    GameObject& movingObject = *moving.GetGameObjectPtr();
+    movingObject.AddComponentByName("BoxCollider", nullptr);
+    movingObject.AddComponentByName("Rigidbody", nullptr);
+    Rigidbody* movingBody = Find<Rigidbody>(movingObject);
+    ASSERT_NE(movingBody, nullptr);
+    movingBody->SetUseGravity(false);
+
+    Animator& kinematic = RootMotionAnimator("Kinematic", Vector3f(5, 2, 0), 1);
+    GameObject& kinematicObject = *kinematic.GetGameObjectPtr();
+    kinematicObject.AddComponentByName("BoxCollider", nullptr);
+    kinematicObject.AddComponentByName("Rigidbody", nullptr);
+    Rigidbody* kinematicBody = Find<Rigidbody>(kinematicObject);
+    ASSERT_NE(kinematicBody, nullptr);
+    kinematicBody->SetIsKinematic(true);
+
+    int32_t step = 0;
+    double frameTime = 0.0;
+    while (step < 50)
+    {
+        frameTime += 0.02;
+        m_Time->SetFrameTime(frameTime);
+        while (step < 50 && m_Time->StepFixedTime())
+        {
+            const double t0 = 0.02 * step, t1 = 0.02 * (step + 1);
+            moving.UpdateManually(0.02f);
+            kinematic.UpdateManually(0.02f);
+            CallEntry(46);
+            ++step;
+            SCOPED_TRACE(testing::Message() << "step " << step);
+            const double delta = HermiteZ(t1) - HermiteZ(t0);
+            EXPECT_NEAR(movingBody->GetActor()->GetLinearVelocity().z, delta / 0.02, 1e-4);
+            const KitTransform pose = kinematicBody->GetActor()->GetGlobalPose();
+            EXPECT_NEAR(pose.p.z, HermiteZ(t1) - HermiteZ(0.0), 1e-4);
+            EXPECT_NEAR(pose.p.x, 5.0f, 1e-5f);
+        }
+    }
+    const KitTransform pose = movingBody->GetActor()->GetGlobalPose();
+    EXPECT_NEAR(pose.p.z, HermiteZ(1.0) - HermiteZ(0.0), 1e-4) << "the sum of the steps' moves";
+    EXPECT_NEAR(pose.p.y, 2.0f, 1e-5f);
+
+    // A ray straight down onto the kinematic body's summed position meets it.
+    const float origin[3] = {5.0f, 10.0f, float(HermiteZ(1.0) - HermiteZ(0.0))};
+    const float down[3] = {0.0f, -1.0f, 0.0f};
+    PhysicsRayHit hit{};
+    ASSERT_TRUE(GetPhysicsQueryInterface().Raycast(origin, down, 0xFFFFFFFFu, 0, &hit, 100.0f));
+    EXPECT_EQ(hit.gameObjectInstanceID, kinematicObject.GetInstanceID());
+}
+
+// Eight Animators, two pairs of them sharing a hierarchy, stepped together as one batch: the job
+// waves on 1, 3 and 7 workers leave every Transform bit for bit where the inline run does.
+TEST_F(AnimatorRootMotionTest, TheWavesOnWorkersGiveTheInlineRunsPosesBitForBit)
+{
+    UseRootMotionClip({0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 2.0f, 3.0f, 0.5f}, true);
+    auto run = [&](int32_t workers) {
+        if (workers > 0)
+            CreateJobQueue("Animator Test Jobs", "Animator Test Worker", workers);
+        std::vector<Animator*> animators;
+        for (int i = 0; i < 8; ++i)
+        {
+            Animator& animator = RootMotionAnimator("Walker", Vector3f(float(i), 0, 0));
+            animator.SetSpeed(0.5f + 0.25f * float(i));
+            animators.push_back(&animator);
+        }
+        // Riders: a second Animator below the first and the fifth.
+        for (int i : {0, 4})
+        {
+            GameObject& rider = AddGameObject("Rider", animators[size_t(i)]->GetGameObjectPtr());
+            Animator& animator = *static_cast<Animator*>(rider.AddComponentByName("Animator", nullptr));
+            animator.SetApplyRootMotion(true);
+            animator.SetRuntimeAnimatorController(m_Controller);
+            EXPECT_TRUE(animator.Prepare());
+            animators.push_back(&animator);
+        }
+        dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
+        for (Animator* animator : animators)
+            outputs.push_back(ResolvePlayableOutputHandle(animator->GetOutputHandle()));
+        std::vector<float> poses;
+        for (int frame = 0; frame < 12; ++frame)
+        {
+            for (Animator* animator : animators)
+                if (PlayableGraph* graph = ResolvePlayableGraphHandle(animator->GetGraphHandle()))
+                    graph->PrepareFrame(3, 0, 0, 1.0 / 30.0, false);
+            Animator::UpdateAnimators(outputs, true, true, false);
+            for (Animator* animator : animators)
+            {
+                const Vector3f p = animator->GetGameObjectPtr()->GetTransform()->GetPosition();
+                poses.insert(poses.end(), {p.x, p.y, p.z});
+            }
+        }
+        for (auto it = m_Roots.rbegin(); it != m_Roots.rend(); ++it)
+            DestroyGameObject(**it);
+        m_Roots.clear();
+        if (workers > 0)
+            DestroyJobQueue();
+        return poses;
+    };
+    const std::vector<float> inline_ = run(0);
+    ASSERT_FALSE(inline_.empty());
+    EXPECT_NE(inline_[size_t(inline_.size() - 1)], 0.0f) << "the last rider moved";
+    for (int32_t workers : {1, 3, 7})
+    {
+        const std::vector<float> threaded = run(workers);
+        ASSERT_EQ(threaded.size(), inline_.size());
+        EXPECT_EQ(std::memcmp(threaded.data(), inline_.data(), inline_.size() * sizeof(float)), 0) << workers << " workers";
+    }
 }
 
 TEST_F(AnimatorRootMotionTest, OnlyThePhysicsStepModesWritesCarryThePhysicsAnimationKind)

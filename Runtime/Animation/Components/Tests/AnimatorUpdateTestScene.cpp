@@ -1,7 +1,13 @@
 #include "Runtime/Animation/Components/Tests/AnimatorUpdateTestScene.h"
 
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableOutput.h"
+#include "Runtime/Animation/Avatar/Tests/AnimatorHarness.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
+#include "Runtime/Animation/Blobs/BlobTransfer.h"
+#include "Runtime/Animation/Blobs/ClipMuscleConstant.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Clips/AnimationClipBindingConstantTransfer.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 #include "Runtime/Animation/Controllers/AnimatorController.h"
 #include "Runtime/Animation/Legacy/Tests/LegacyAnimationTestSupport.h"
 #include "Runtime/Animation/Scripting/AnimationModule.h"
@@ -22,6 +28,42 @@
 
 namespace
 {
+// The two muscle-clip fields of a stored clip, read into a clip as a load would.
+struct StoredRootMotionClip
+{
+    ChainedBlobAllocator blobs{kMemAnimation};
+    ClipMuscleConstant* muscle = nullptr;
+    uint32_t size = 1832;
+    AnimationClipBindingConstant bindings;
+
+    static const char* GetTypeString() { return "AnimationClip"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(6);
+        transfer.Transfer(size, "m_MuscleClipSize");
+        transfer.SetBlobAllocator(&blobs);
+        transfer.Transfer(*muscle, "m_MuscleClip");
+        transfer.SetBlobAllocator(nullptr);
+        transfer.Transfer(bindings, "m_ClipBindingConstant");
+    }
+};
+
+ControllerBuild OneClipState(float duration)
+{
+    ControllerBuild build;
+    StateMachineBuild machine;
+    StateBuild walk;
+    walk.name = "Walk";
+    walk.state.nameId = 102;
+    walk.state.fullPathId = 202;
+    walk.state.loop = true;
+    walk.motions = {ClipMotion(0, duration)};
+    machine.states = {walk};
+    build.stateMachines = {machine};
+    return build;
+}
+
 ControllerBuild OneEmptyState()
 {
     ControllerBuild build;
@@ -78,6 +120,8 @@ void AnimatorUpdateTest::TearDown()
         DestroyObjectInstance(m_Controller);
     }
     m_Built.reset();
+    if (m_Clip != nullptr)
+        DestroyObjectInstance(m_Clip);
     m_Playables.reset();
     GetMessageHandlerTable().Clear();
     CleanupAnimationModule();
@@ -88,6 +132,29 @@ void AnimatorUpdateTest::TearDown()
     RestoreLegacyTestTimeManager(m_Time, m_SavedTime);
     GetPlayerLoopSlots() = m_SavedSlots;
     GetPlayerLoopState() = m_SavedState;
+}
+
+void AnimatorUpdateTest::UseRootMotionClip(const std::vector<float>& keys, bool loop)
+{
+    StoredRootMotionClip stored;
+    std::string error;
+    stored.muscle = BuildHarnessClip({HarnessCurve{"MotionT.z", keys}}, loop, stored.blobs, error);
+    ASSERT_NE(stored.muscle, nullptr) << error;
+    m_Clip = static_cast<AnimationClip*>(CreateObjectOfType(AnimationClip::GetClassTypeRecord()));
+    m_Clip->SetName("Walk");
+    StoredObject object = StoreObject(stored);
+    ReadTypeChecked(object.tree, object.bytes, *m_Clip, 0, nullptr, "AnimationClip");
+    ASSERT_NE(m_Clip->GetMuscleClip(), nullptr);
+
+    m_Controller->SetControllerConstant(nullptr, 0);
+    DestroyObjectInstance(m_Controller);
+    m_Built = std::make_unique<BuiltController>(OneClipState(keys[keys.size() - 4] - keys[0]), m_ControllerBlobs);
+    m_Controller = static_cast<AnimatorController*>(CreateObjectOfType(AnimatorController::GetClassTypeRecord()));
+    m_Controller->SetName("RootMotion");
+    m_Controller->SetControllerConstant(&m_Built->Constant(), 0);
+    m_Controller->EditAnimationClips().push_back(m_Clip->GetInstanceID());
+    m_Controller->ApplyLoadedState(0);
+    ASSERT_NE(m_Controller->GetControllerConstant(false), nullptr);
 }
 
 GameObject& AnimatorUpdateTest::AddGameObject(const char* name, GameObject* parent)

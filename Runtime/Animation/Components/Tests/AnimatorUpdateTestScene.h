@@ -29,6 +29,9 @@ protected:
     /// A GameObject (under `parent` when given) with an Animator playing the test's controller.
     Animator& AddAnimator(const char* name, GameObject* parent = nullptr);
     GameObject& AddGameObject(const char* name, GameObject* parent = nullptr);
+    /// Replaces the test's controller with one state playing a clip whose only curve is the root
+    /// motion's forward translation ("MotionT.z") with `keys` (time, value, in slope, out slope).
+    void UseRootMotionClip(const std::vector<float>& keys, bool loop);
     /// The outputs whose target is `animator` (its own first).
     static dynamic_array<PlayableOutput*> OutputsOf(const Animator& animator);
     void CallEntry(int32_t entry);
@@ -42,5 +45,6 @@ protected:
     ChainedBlobAllocator m_ControllerBlobs{kMemTempAlloc};
     std::unique_ptr<BuiltController> m_Built;
     AnimatorController* m_Controller = nullptr;
+    class AnimationClip* m_Clip = nullptr;
     std::vector<GameObject*> m_Roots;
 };
