@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Clips/ClipClassIDs.h"
 #include "Runtime/Animation/Clips/Tests/AnimationClipTestSupport.h"
 #include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Animation/Components/Tests/PlayingAnimatorTest.h"
 #include "Runtime/Animation/Controllers/Tests/MainControllerFixture.h"
 #include "Runtime/Animation/Controllers/Tests/TestAnimatorController.h"
 #include "Runtime/Animation/StateMachine/Tests/StateMachineTestKit.h"
@@ -26,41 +27,14 @@
 
 namespace
 {
-class AnimatorSamplingTest : public testing::Test
+class AnimatorSamplingTest : public PlayingAnimatorTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_Scene.Start());
-        RegisterObjectBindings();
-        RegisterComponentBindings();
-        RegisterGameObjectBindings();
-        m_WasPlaying = IsWorldPlaying();
-        SetWorldPlaying(true);
-        m_Clips = std::make_unique<TestClips>(m_Blobs, std::vector<float>{1.0f, 0.8f, 1.25f});
-        m_Bindings.curveMaps = m_Clips->set;
-        m_Built = std::make_unique<BuiltController>(MainController(), m_Blobs);
-        m_Controller = static_cast<TestAnimatorController*>(CreateObjectOfType(TestAnimatorController::GetClassTypeRecord()));
-        m_Controller->m_Constant = &m_Built->Constant();
-        m_Controller->m_Bindings = &m_Bindings;
-        m_Holder = &m_Scene.MakeGameObject("Character");
+        PlayingAnimatorTest::SetUp();
         m_Hips = &m_Scene.MakeGameObject("Hips");
         m_Hips->GetTransform()->SetParent(m_Holder->GetTransform(), 0);
-        m_Animator = static_cast<Animator*>(m_Holder->AddComponentByName("Animator", nullptr));
-        ASSERT_NE(m_Animator, nullptr);
-    }
-    void TearDown() override
-    {
-        if (m_Animator != nullptr)
-        {
-            m_Animator->SetRuntimeAnimatorController(nullptr);
-            if (PlayableGraph* graph = ResolvePlayableGraphHandle(m_Animator->GetGraphHandle()))
-                graph->FlushPendingDestroys();
-        }
-        for (Object* object : m_Objects)
-            DestroyObjectInstance(object);
-        DestroyObjectInstance(m_Controller);
-        SetWorldPlaying(m_WasPlaying);
     }
 
     // A clip that is not legacy with three constant curves: the position of "Hips".
@@ -88,19 +62,7 @@ protected:
         return *clip;
     }
 
-    // Outlives the scene: the graphs of its Animators go through the manager's commands.
-    PlayablesTestScope m_Playables;
-    BehaviourTestScene m_Scene;
-    LabelBlobAllocator m_Blobs{kMemAnimation};
-    std::unique_ptr<TestClips> m_Clips;
-    AnimationSetBindings m_Bindings;
-    std::unique_ptr<BuiltController> m_Built;
-    TestAnimatorController* m_Controller = nullptr;
-    GameObject* m_Holder = nullptr;
     GameObject* m_Hips = nullptr;
-    Animator* m_Animator = nullptr;
-    std::vector<Object*> m_Objects;
-    bool m_WasPlaying = true;
 };
 } // namespace
 
