@@ -317,6 +317,11 @@ public:
     size_t GetClipCount() const;
     /// The element-wise sum of those clips' curve statistics; all zero while not initialized.
     void GetClipStatistics(AnimationClipStats& statistics) const;
+    /// Writes `clip` at `time` into the hierarchy through the second evaluation record: its float,
+    /// object-reference and Transform curves. False, and nothing written, for a legacy clip,
+    /// without a controller, without a buildable avatar part, for a human avatar or a clip
+    /// without compiled curves.
+    bool SampleClip(AnimationClip& clip, float time);
     /// The Animator's own graph; {null, 0} before it has one.
     PlayableGraphHandle GetCurrentGraph() const { return m_Graph.IsValid() ? m_Graph : PlayableGraphHandle{nullptr, 0}; }
     /// The instance IDs of the state machine behaviours of `klass` or derived from it, over the
@@ -575,6 +580,8 @@ public:
     void RunFinalPass(float deltaTime, float graphDelta);
 
 private:
+    /// Frees the sampling record's bindings, animation set and avatar part.
+    void ClearSamplingEvaluation();
     static void OnRendererEvent(void* userData, Object* renderer, int32_t eventCode);
     void CollectCullingRenderers(Transform& transform);
     bool AnyCullingRendererVisible() const;

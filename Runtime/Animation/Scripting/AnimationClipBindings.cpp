@@ -9,6 +9,7 @@
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "Runtime/Animation/Blobs/ClipMuscleConstant.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Legacy/SampleAnimation.h"
 #include "Runtime/Animation/Scripting/AnimationEventExchange.h"
 #include "Runtime/Animation/Scripting/AnimationModuleClasses.h"
@@ -46,6 +47,12 @@ void AnimationClip_SampleAnimation(ScriptingObjectPtr self, ScriptingObjectPtr g
 {
     AnimationClip& clip = ClipOrRaise(self);
     GameObject& gameObject = NativeOrRaise<GameObject>(go);
+    // A clip that is not legacy belongs to an Animator: its curves go through the Animator's
+    // bindings when the GameObject has one.
+    if (!clip.IsLegacy())
+        if (Object* animator = FindComponentOfType(gameObject, *Animator::GetClassTypeRecord()))
+            if (static_cast<Animator*>(animator)->SampleClip(clip, time))
+                return;
     SampleAnimation(gameObject, clip, clip.GetWrapMode(), time);
 }
 

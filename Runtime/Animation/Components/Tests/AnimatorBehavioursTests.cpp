@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "Runtime/Animation/Avatar/AvatarRecords.h"
 #include "Runtime/Animation/Binding/AnimatorBindingSet.h"
 #include "Runtime/Animation/Blobs/Xform.h"
 #include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Animation/Components/Tests/PlayingAnimatorTest.h"
 #include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Controllers/StateMachineBehaviourPlayer.h"
 #include "Runtime/Animation/Controllers/Tests/MainControllerFixture.h"
@@ -35,44 +37,13 @@ namespace
 {
 constexpr uint32_t kIdlePath = 201;
 
-class AnimatorBehavioursTest : public testing::Test
+class AnimatorBehavioursTest : public PlayingAnimatorTest
 {
 protected:
     void SetUp() override
     {
-        RegisterStateMachineBehaviourMethodSlots();
-        ASSERT_TRUE(m_Scene.Start());
-        RegisterObjectBindings();
-        RegisterComponentBindings();
-        RegisterGameObjectBindings();
-        RegisterBehaviourBindings();
-        RegisterAnimationModuleBindings();
-        m_WasPlaying = IsWorldPlaying();
-        SetWorldPlaying(true);
-        m_Clips = std::make_unique<TestClips>(m_Blobs, std::vector<float>{1.0f, 0.8f, 1.25f});
-        m_Bindings.curveMaps = m_Clips->set;
-        m_Built = std::make_unique<BuiltController>(MainController(), m_Blobs);
-        m_Controller = static_cast<TestAnimatorController*>(CreateObjectOfType(TestAnimatorController::GetClassTypeRecord()));
-        m_Controller->m_Constant = &m_Built->Constant();
-        m_Controller->m_Bindings = &m_Bindings;
+        PlayingAnimatorTest::SetUp();
         m_Controller->m_Names[101] = "Idle";
-        m_Holder = &m_Scene.MakeGameObject("Character");
-        m_Animator = static_cast<Animator*>(m_Holder->AddComponentByName("Animator", nullptr));
-        ASSERT_NE(m_Animator, nullptr);
-    }
-    void TearDown() override
-    {
-        // The controller playable and its behaviour copies go while the managed runtime still runs.
-        if (m_Animator != nullptr)
-        {
-            m_Animator->SetRuntimeAnimatorController(nullptr);
-            if (PlayableGraph* graph = ResolvePlayableGraphHandle(m_Animator->GetGraphHandle()))
-                graph->FlushPendingDestroys();
-        }
-        for (Object* object : m_Objects)
-            DestroyObjectInstance(object);
-        DestroyObjectInstance(m_Controller);
-        SetWorldPlaying(m_WasPlaying);
     }
 
     uint32_t AddBehaviour(const char* className)
@@ -108,18 +79,6 @@ protected:
         playable.AdvanceFirstEvaluation();
     }
 
-    // Outlives the scene: the graphs of its Animators go through the manager's commands.
-    PlayablesTestScope m_Playables;
-    BehaviourTestScene m_Scene;
-    LabelBlobAllocator m_Blobs{kMemAnimation};
-    std::unique_ptr<TestClips> m_Clips;
-    AnimationSetBindings m_Bindings;
-    std::unique_ptr<BuiltController> m_Built;
-    TestAnimatorController* m_Controller = nullptr;
-    GameObject* m_Holder = nullptr;
-    Animator* m_Animator = nullptr;
-    std::vector<Object*> m_Objects;
-    bool m_WasPlaying = true;
 };
 } // namespace
 
