@@ -45,6 +45,7 @@
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Playables/Manager/PlayableGraphManager.h"
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/2D/Sprites/Sprite.h"
 #include "Runtime/2D/Sprites/SpriteAtlas.h"
@@ -2175,6 +2176,9 @@ void DestroyObjectsTogether(const std::vector<Object*>& objects)
     for (auto object = objects.rbegin(); object != objects.rend(); ++object)
         if (*object != nullptr)
             DestroyObjectInstance(*object);
+    // Animators made and destroyed here leave their graphs' requests for the next frame, which a
+    // writer (or a test) without a player loop never runs.
+    GetPlayableGraphManager().ProcessGraphCommands();
 }
 
 bool WriteSampleGame(const std::string& dataFolder, const SampleGameOptions& options, std::string* error)
