@@ -9,6 +9,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/Bindings/AudioClipBindings.h"
+#include "Modules/Audio/Public/Bindings/AudioMixerBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
 #include "Modules/Audio/Public/Filters/AudioChorusFilter.h"
 #include "Modules/Audio/Public/Filters/AudioDistortionFilter.h"
@@ -228,6 +229,8 @@ void RegisterAudioModuleCallbacks(ModuleCallbacks& callbacks)
         callbacks.registerScriptBindings.Register(&RegisterAudioSettingsBindings);
     if (!callbacks.registerScriptBindings.Contains(&RegisterAudioClipBindings))
         callbacks.registerScriptBindings.Register(&RegisterAudioClipBindings);
+    if (!callbacks.registerScriptBindings.Contains(&RegisterAudioMixerBindings))
+        callbacks.registerScriptBindings.Register(&RegisterAudioMixerBindings);
     callbacks.initialize.Register(&InitializeAudioModuleInterface);
     callbacks.cleanup.Register(&CleanupAudioModuleInterface);
 }

@@ -394,8 +394,18 @@ AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMO
     // Units and the host's clearing may work in more input channels than the mix has: each buffer
     // holds a block of the wider of the two.
     memory->sideChainFloats = system.SideChainBufferFloats();
+    // The stored count is file data: only as many buffers as there are effects to take them are
+    // made, so a huge count cannot ask for gigabytes.
+    uint32_t readers = 0;
+    for (uint32_t e = 0; e < effects; ++e)
+    {
+        const int32_t type = constant.effects[e].type;
+        if (type == kAudioMixerEffectReceive || type == kAudioMixerEffectDuckVolume || PluginWantsSideChain(constant, e))
+            ++readers;
+    }
+    memory->sideChainBufferCount = readers < constant.numSideChainBuffers ? readers : constant.numSideChainBuffers;
     memory->sideChainBuffers =
-        AllocateArray<float>(allocator, memory->sideChainFloats * constant.numSideChainBuffers, failed);
+        AllocateArray<float>(allocator, memory->sideChainFloats * memory->sideChainBufferCount, failed);
     if (failed)
     {
         DestroyAudioMixerMemory(memory, system, allocator);
@@ -445,7 +455,7 @@ AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMO
             PluginWantsSideChain(constant, e);
         // A target past the declared buffers gets none (validation refuses such a constant for
         // receives and ducks; a plug-in beyond the count simply reads nothing).
-        if (wants && nextBuffer < constant.numSideChainBuffers)
+        if (wants && nextBuffer < memory->sideChainBufferCount)
             memory->effects[e].sideChainBuffer = memory->sideChainBuffers + memory->sideChainFloats * nextBuffer++;
     }
 
@@ -563,7 +573,7 @@ void DestroyAudioMixerMemory(AudioMixerMemory* memory, FMOD::System& system, Blo
     FreeArray(allocator, memory->exposedValues, constant.exposedParameterCount);
     FreeArray(allocator, memory->blendTargetValues, parameters);
     FreeArray(allocator, memory->silencedGroups, groups);
-    FreeArray(allocator, memory->sideChainBuffers, memory->sideChainFloats * constant.numSideChainBuffers);
+    FreeArray(allocator, memory->sideChainBuffers, memory->sideChainFloats * memory->sideChainBufferCount);
     memory->~AudioMixerMemory();
     allocator.Deallocate(memory);
 }

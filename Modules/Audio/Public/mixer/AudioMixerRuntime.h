@@ -53,7 +53,9 @@ struct AudioMixerMemory
 
     // The instance's own bookkeeping.
     MixerEffectEntry* builtinUnits[kAudioMixerBuiltinUnitCount] = {};
+    /// Floats per side-chain buffer, and the buffers made (no more than there are readers).
     uint64_t sideChainFloats = 0;
+    uint32_t sideChainBufferCount = 0;
     /// Kit calls made to apply parameters (gains, pitches, mixes, unit parameters, bypasses) since
     /// creation; what the changed-only rule saves is read from it.
     uint64_t parameterKitCalls = 0;

@@ -17,6 +17,7 @@
 #include "Modules/Audio/Public/mixer/AudioMixerRuntime.h"
 #include "Modules/Audio/Public/mixer/AudioMixerSnapshot.h"
 #include "Modules/Audio/Public/mixer/TestMixerConstant.h"
+#include "Modules/Audio/Public/mixer/Tests/TestMixerScope.h"
 #include "Modules/Audio/Public/Tests/AudioSourceTestScope.h"
 #include "Modules/Audio/Public/sound/Tests/SoundTestScope.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -25,40 +26,6 @@
 namespace
 {
 using namespace TestMixer;
-
-// The test mixer as a loaded asset: the mixer with its groups and snapshots, built from the
-// test constant (after `edit`, which may spoil it) and listed with the audio manager.
-struct TestMixerScope
-{
-    AudioMixer* mixer = nullptr;
-    std::unique_ptr<TestMixerAssets> assets;
-
-    explicit TestMixerScope(bool (*build)(AudioMixerConstant&, BlobAllocator&) = &BuildTestMixerConstant)
-    {
-        mixer = static_cast<AudioMixer*>(CreateObjectOfType(AudioMixer::GetClassTypeRecord()));
-        mixer->Reset();
-        mixer->SetName("TestMixer");
-        assets = std::make_unique<TestMixerAssets>(mixer->GetInstanceID());
-        mixer->SetMasterGroup(assets->groups[kMaster]->GetInstanceID());
-        for (AudioMixerSnapshot* snapshot : assets->snapshots)
-            mixer->AddSnapshot(snapshot->GetInstanceID());
-        mixer->CheckConsistency();
-        mixer->AdoptConstant(build);
-        mixer->ApplyLoadedState(0);
-    }
-    ~TestMixerScope()
-    {
-        DestroyObjectInstance(mixer);
-        assets.reset();
-    }
-    AudioMixerMemory& Runtime()
-    {
-        EXPECT_TRUE(mixer->EnsureRuntime());
-        return *mixer->GetRuntime();
-    }
-    float Value(uint32_t parameter) { return Runtime().currentValues[parameter]; }
-    AudioMixerSnapshot* Quiet() const { return assets->snapshots[1]; }
-};
 
 class AudioMixerTest : public SoundManagerTest
 {
