@@ -21,6 +21,12 @@
 #include "Modules/Audio/Public/Tests/AudioSourceTestScope.h"
 #include "Modules/Audio/Public/sound/Tests/SoundTestScope.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
+#include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
+#include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeNode.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 
 namespace
@@ -609,4 +615,56 @@ TEST_F(AudioMixerRenderTest, TheMixerSuspendsAfterASecondOfSilenceAndWakesForThe
     scope.mixer->Update(0.02f);
     EXPECT_FALSE(scope.mixer->IsSuspended());
     m_Source->SetOutputAudioMixerGroup(0);
+}
+
+TEST_F(AudioMixerTest, TheMixerIsStoredWithItsConstantAndReadBackOnBothPaths)
+{
+    TestMixerScope scope;
+    scope.mixer->SetSuspend(false, -40.0f);
+    scope.mixer->SetUpdateMode(1);
+    StoredObject stored;
+    BuildStoredTree(stored.tree, *scope.mixer, "AudioMixer");
+    stored.bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*scope.mixer);
+    std::vector<std::string> fields;
+    for (TypeTreeIterator child = stored.tree.Root().FirstChild(); !child.IsNull(); child = child.Next())
+        fields.push_back(std::string(child.Name()) + ":" + child.Type());
+    EXPECT_EQ(fields, (std::vector<std::string>{"m_Name:string", "m_OutputGroup:PPtr<AudioMixerGroup>",
+                          "m_MasterGroup:PPtr<AudioMixerGroup>", "m_Snapshots:vector",
+                          "m_StartSnapshot:PPtr<AudioMixerSnapshot>", "m_SuspendThreshold:float", "m_EnableSuspend:bool",
+                          "m_UpdateMode:int", "m_MixerConstant:AudioMixerConstant"}));
+    for (bool typeChecked : {false, true})
+    {
+        auto* read = static_cast<AudioMixer*>(CreateObjectOfType(AudioMixer::GetClassTypeRecord()));
+        if (typeChecked)
+            EXPECT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, *read, 0, nullptr, "AudioMixer").outOfRange);
+        else
+            EXPECT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(stored.bytes, *read).outOfRange);
+        EXPECT_TRUE(read->HasValidConstant()) << typeChecked;
+        EXPECT_EQ(read->GetUpdateMode(), 1);
+        EXPECT_EQ(read->GetMasterGroup(), scope.mixer->GetMasterGroup());
+        EXPECT_EQ(read->FindSnapshot("Quiet"), scope.Quiet());
+        EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*read), stored.bytes) << typeChecked;
+        // Read again into the same object: the old arrays are given back first ("Audio" is
+        // checked when the scope ends).
+        ReadStoredBytes<BinaryStreamReadTransfer>(stored.bytes, *read);
+        ASSERT_TRUE(read->SetFloat("MusicVol", -6.0f));
+        DestroyObjectInstance(read);
+    }
+    // A mixer without a constant says so when written, and keeps the empty record it wrote.
+    auto* empty = static_cast<AudioMixer*>(CreateObjectOfType(AudioMixer::GetClassTypeRecord()));
+    empty->SetName("Bare");
+    LogCapture capture;
+    WriteStoredBytes<BinaryStreamWriteTransfer>(*empty);
+    EXPECT_EQ(capture.Messages(),
+        std::vector<std::string>{"Unable to generate valid runtime data for serialization of AudioMixer: Bare."});
+    EXPECT_NE(empty->GetConstant(), nullptr);
+    DestroyObjectInstance(empty);
+    // A stored constant that fails its checks is kept out of use.
+    TestMixerScope spoiled(&BuildParentPastGroups);
+    const std::vector<uint8_t> bad = WriteStoredBytes<BinaryStreamWriteTransfer>(*spoiled.mixer);
+    auto* read = static_cast<AudioMixer*>(CreateObjectOfType(AudioMixer::GetClassTypeRecord()));
+    ReadStoredBytes<BinaryStreamReadTransfer>(bad, *read);
+    EXPECT_FALSE(read->HasValidConstant());
+    EXPECT_FALSE(read->EnsureRuntime());
+    DestroyObjectInstance(read);
 }
