@@ -668,3 +668,44 @@ TEST_F(AudioMixerTest, TheMixerIsStoredWithItsConstantAndReadBackOnBothPaths)
     EXPECT_FALSE(read->EnsureRuntime());
     DestroyObjectInstance(read);
 }
+
+namespace
+{
+// Music's attenuation becomes a kit type the kit cannot make (999) and SFX's a plug-in no
+// library registered.
+bool BuildWithUnmadeUnits(AudioMixerConstant& constant, BlobAllocator& allocator)
+{
+    if (!BuildTestMixerConstant(constant, allocator))
+        return false;
+    static const char kPlugins[] = "Missing Gain";
+    void* names = allocator.Allocate(sizeof(kPlugins), 4);
+    memcpy(names, kPlugins, sizeof(kPlugins));
+    constant.pluginEffectNameBuffer.Set(static_cast<char*>(names));
+    constant.pluginEffectNameBufferSize = sizeof(kPlugins);
+    constant.effects[kMusicAttenuation].type = 999;
+    constant.effects[kSFXAttenuation].type = kAudioMixerEffectFirstPlugin;
+    return true;
+}
+} // namespace
+
+TEST_F(AudioMixerTest, EffectsWithoutAUnitAreReportedAndLeftOut)
+{
+    LogCapture capture;
+    TestMixerScope scope(&BuildWithUnmadeUnits);
+    AudioMixerMemory& memory = scope.Runtime();
+    EXPECT_EQ(memory.effects[kMusicAttenuation].unit, nullptr);
+    EXPECT_EQ(memory.effects[kSFXAttenuation].unit, nullptr);
+    EXPECT_NE(memory.effects[kMusicDuck].unit, nullptr);
+    EXPECT_EQ(capture.Messages(),
+        (std::vector<std::string>{"Could not initialise internal audio effect",
+            "AudioMixer: Instantiation of DSP effect of type 999 failed. The target platform does not seem to support "
+            "it.\n",
+            "Audio effect Missing Gain could not be found. Check that the project contains the correct native audio "
+            "plugin libraries and that the importer settings are set up correctly."}));
+    // Groups whose attenuation got no unit keep their gain in a "VUFader" of their own.
+    EXPECT_NE(memory.vuDSPs[kMusic], nullptr);
+    EXPECT_NE(memory.vuDSPs[kSFX], nullptr);
+    scope.mixer->TransitionToSnapshot(scope.Quiet(), 0.0f);
+    scope.mixer->Update(0.0f);
+    EXPECT_EQ(memory.vuStates[kMusic].targetGain.load(), Gain(-6.0f));
+}
