@@ -709,3 +709,20 @@ TEST_F(AudioMixerTest, EffectsWithoutAUnitAreReportedAndLeftOut)
     scope.mixer->Update(0.0f);
     EXPECT_EQ(memory.vuStates[kMusic].targetGain.load(), Gain(-6.0f));
 }
+
+TEST_F(AudioMixerTest, EachListedMixerFollowsScaledOrUnscaledTimeByItsUpdateMode)
+{
+    TestMixerScope normal;
+    TestMixerScope unscaled;
+    unscaled.mixer->SetUpdateMode(1);
+    normal.mixer->TransitionToSnapshot(normal.Quiet(), 1.0f);
+    unscaled.mixer->TransitionToSnapshot(unscaled.Quiet(), 1.0f);
+    AudioMixer::UpdateAll(0.5f, 0.25f);
+    EXPECT_EQ(normal.Runtime().transitionProgress, 0.5f);
+    EXPECT_EQ(unscaled.Runtime().transitionProgress, 0.25f);
+    // Only the two live mixers are listed: those of earlier tests left the list when destroyed.
+    int listed = 0;
+    for (AudioMixer* mixer = AudioMixer::FirstMixer(); mixer != nullptr; mixer = mixer->NextMixer())
+        ++listed;
+    EXPECT_EQ(listed, 2);
+}
