@@ -4,8 +4,8 @@
 //   lies inside its arrays, and the lookups and the group walk run on it;
 // - a group's search by GUID and a snapshot's GUID on waking run;
 // - the "Audio" label is back where it was once the objects are gone.
-// The mixer's run time on the constant (a transition and ten updates on the kit's offline output)
-// joins when the mixer asset does.
+// - a constant that passes its checks gets its run time built on the kit's offline output, runs a
+//   snapshot transition, a weighted one and ten updates, and is taken down again.
 //
 // Input: byte 0 picks the part (bits 0-1: 0 constant, 1 group, 2 snapshot) and the read (bit 3:
 // type-checked); the rest is the part's bytes. QUELT_FUZZ_WRITE_SEEDS=FOLDER writes the seeds
@@ -16,7 +16,9 @@
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Modules/Audio/Public/mixer/AudioMixerBlobAllocator.h"
 #include "Modules/Audio/Public/mixer/AudioMixerConstant.h"
+#include "Modules/Audio/Kit/System.h"
 #include "Modules/Audio/Public/mixer/AudioMixerGroup.h"
+#include "Modules/Audio/Public/mixer/AudioMixerRuntime.h"
 #include "Modules/Audio/Public/mixer/AudioMixerSnapshot.h"
 #include "Modules/Audio/Public/mixer/TestMixerConstant.h"
 #include "Runtime/Memory/Allocation.h"
@@ -50,7 +52,12 @@ struct MixerFuzzState
         constantLayout = BuildFuzzStoredLayout<StoredConstant&>(empty, "AudioMixer");
         groupLayout = BuildFuzzClassLayout<AudioMixerGroup>("AudioMixerGroup");
         snapshotLayout = BuildFuzzClassLayout<AudioMixerSnapshot>("AudioMixerSnapshot");
+        // One kit for the whole run, mixing offline as fast as it is asked to.
+        setenv("QUELT_AUDIO_KIT_OUTPUT", "nosound-fast", 1);
+        if (FMOD::System_Create(&system) != FMOD_OK || system->init(8, FMOD_INIT_NORMAL, nullptr) != FMOD_OK)
+            system = nullptr;
     }
+    FMOD::System* system = nullptr;
     TypeTree* constantLayout = nullptr;
     TypeTree* groupLayout = nullptr;
     TypeTree* snapshotLayout = nullptr;
@@ -108,8 +115,31 @@ void ReadConstant(MixerFuzzState& state, bool typeChecked, const uint8_t* data, 
     StoredConstant stored;
     const bool accepted = typeChecked ? ReadTypeCheckedFuzzRoot(*state.constantLayout, stored, "AudioMixer", data, size, 0)
                                       : ReadFuzzRoot(stored, "AudioMixer", data, size);
-    if (accepted && ValidateAudioMixerConstant(stored.constant))
-        CheckConstant(stored.constant);
+    if (!accepted || !ValidateAudioMixerConstant(stored.constant))
+        return;
+    CheckConstant(stored.constant);
+    const AudioMixerConstant& c = stored.constant;
+    if (state.system == nullptr || c.groupCount == 0 || c.snapshotCount == 0)
+        return;
+    AudioMixerMemory* memory = CreateAudioMixerMemory(c, *state.system, stored.blobs, int32_t(c.snapshotCount) - 1, true);
+    QUELT_FUZZ_CHECK(memory != nullptr, "a checked constant got no run time");
+    TransitionToSnapshot(*memory, 0, 0.05f);
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        if (frame == 5)
+        {
+            const int32_t snapshots[2] = {0, int32_t(c.snapshotCount) - 1};
+            const float weights[2] = {0.5f, -1.0f};
+            TransitionToSnapshots(c, *memory, snapshots, weights, 2, 0.02f);
+        }
+        if (c.exposedParameterCount != 0)
+            SetExposedParameter(*memory, 0, -3.0f);
+        UpdateAudioMixerMemory(c, *memory, *state.system, 0.016f, 1e-8f);
+        state.system->update();
+    }
+    for (uint32_t g = 0; g < c.groupCount; ++g)
+        GetGroupChannelGroup(c, *memory, c.groupGUIDs[g]);
+    DestroyAudioMixerMemory(memory, *state.system, stored.blobs);
 }
 
 template<class T>

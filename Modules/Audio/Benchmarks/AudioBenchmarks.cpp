@@ -229,6 +229,8 @@ protected:
             PrintRatio(std::string("BM_Mixer") + unit + "Block", TimeByPrefix(std::string("BM_Mixer") + unit + "Block"),
                 std::string("BM_Bare") + unit + "Block", TimeByPrefix(std::string("BM_Bare") + unit + "Block"));
         PrintRatio("BM_FastExp2", TimeByPrefix("BM_FastExp2"), "BM_Exp2f", TimeByPrefix("BM_Exp2f"));
+        PrintRatio("BM_MixerTransitionChangedOnly", TimeByPrefix("BM_MixerTransitionChangedOnly"),
+            "BM_MixerTransitionEveryValue", TimeByPrefix("BM_MixerTransitionEveryValue"));
     }
 };
 } // namespace

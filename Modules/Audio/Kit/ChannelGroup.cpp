@@ -284,6 +284,17 @@ FMOD_RESULT ChannelGroup::getNumChannels(int* count)
     return FMOD_OK;
 }
 
+FMOD_RESULT ChannelGroup::getChannel(int index, Channel** channel)
+{
+    if (channel == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *channel = nullptr;
+    if (index < 0 || static_cast<size_t>(index) >= m_ChannelList.size())
+        return FMOD_ERR_INVALID_PARAM;
+    *channel = m_ChannelList[static_cast<size_t>(index)];
+    return FMOD_OK;
+}
+
 FMOD_RESULT ChannelGroup::getSystemObject(System** system)
 {
     if (system == nullptr)

@@ -39,6 +39,8 @@ public:
     FMOD_RESULT getAudibilityFactor(float* factor);
     FMOD_RESULT getName(char* name, int nameLength);
     FMOD_RESULT getNumChannels(int* count);
+    /// The channel at `index` of those playing into the group, in the order they joined.
+    FMOD_RESULT getChannel(int index, Channel** channel);
     /// The newest `count` samples (at most 16384) of output channel `channelOffset` out of the
     /// group's fader (before the units added on top), oldest first. The group keeps its output from
     /// the first call of this or getSpectrum on: until then, and before the mixer has run, zeros.

@@ -18,6 +18,7 @@
 #include "Modules/Audio/Public/AudioKitFileCallbacks.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/Bindings/AudioModuleScriptingClasses.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Modules/Audio/Public/mixer/MixerEffectDefinition.h"
 #include "Modules/Audio/Public/mixer/MixerEffectRegistry.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
@@ -30,6 +31,7 @@
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Player/Startup/PlayerLifecycle.h"
 #include "Runtime/Serialization/FieldTypes/StringTransfer.h"
@@ -450,6 +452,8 @@ void AudioManager::CloseFMOD()
     // kit closes.
     for (size_t index = 0; index < m_Listeners.size(); ++index)
         m_Listeners[index]->Cleanup();
+    // Mixers build their instance again on next use.
+    AudioMixer::ReleaseAllRuntimes();
     // Every source with groups or filter units holds kit objects, playing or not.
     dynamic_array<Object*> sources(kMemTempAlloc);
     FindObjectsOfType(AudioSource::GetClassTypeRecord(), sources);
@@ -679,6 +683,8 @@ void AudioManager::Update()
         source->StartScheduled(now);
     }
     UpdateSources();
+    if (const TimeManager* time = GetTimeManager(); time != nullptr && !m_DisableAudio)
+        AudioMixer::UpdateAll(time->GetDeltaTime(), time->GetUnscaledDeltaTime());
     QUELT_AUDIO_KIT_CHECKED(m_FMODSystem->update());
     if (m_ResetPending)
     {

@@ -9,6 +9,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/Bindings/AudioClipBindings.h"
+#include "Modules/Audio/Public/Bindings/AudioMixerBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
 #include "Modules/Audio/Public/Filters/AudioChorusFilter.h"
 #include "Modules/Audio/Public/Filters/AudioDistortionFilter.h"
@@ -19,6 +20,7 @@
 #include "Modules/Audio/Public/Filters/AudioReverbFilter.h"
 #include "Modules/Audio/Public/ScriptAudioFilter.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Modules/Audio/Public/mixer/AudioMixerGroup.h"
 #include "Modules/Audio/Public/mixer/AudioMixerSnapshot.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
@@ -72,7 +74,7 @@ const AudioModuleClassRow kAudioModuleClasses[] = {
     {169, &AudioLowPassFilter::CreateInstance, int32_t(sizeof(AudioLowPassFilter)), {}},
     {170, &AudioDistortionFilter::CreateInstance, int32_t(sizeof(AudioDistortionFilter)), {}},
     {181, &CreateNoObjectInstance, int32_t(sizeof(AudioFilter)), {}},
-    {240, nullptr, 0, {}}, // AudioMixer
+    {240, &AudioMixer::CreateInstance, int32_t(sizeof(AudioMixer)), {}},
     {273, &AudioMixerGroup::CreateInstance, int32_t(sizeof(AudioMixerGroup)), {}},
     {272, &AudioMixerSnapshot::CreateInstance, int32_t(sizeof(AudioMixerSnapshot)), {}},
     {237, nullptr, 0, {}}, // BaseVideoTexture
@@ -227,6 +229,8 @@ void RegisterAudioModuleCallbacks(ModuleCallbacks& callbacks)
         callbacks.registerScriptBindings.Register(&RegisterAudioSettingsBindings);
     if (!callbacks.registerScriptBindings.Contains(&RegisterAudioClipBindings))
         callbacks.registerScriptBindings.Register(&RegisterAudioClipBindings);
+    if (!callbacks.registerScriptBindings.Contains(&RegisterAudioMixerBindings))
+        callbacks.registerScriptBindings.Register(&RegisterAudioMixerBindings);
     callbacks.initialize.Register(&InitializeAudioModuleInterface);
     callbacks.cleanup.Register(&CleanupAudioModuleInterface);
 }

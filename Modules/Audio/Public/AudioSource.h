@@ -249,6 +249,9 @@ public:
     void SetupGroups();
     /// The groups under the output the switches choose, then the filter chain.
     void ApplyRouting();
+    /// The mixer group the source plays into (0: the manager's groups); routing follows at once.
+    void SetOutputAudioMixerGroup(int32_t group);
+    int32_t GetOutputAudioMixerGroup() const { return m_OutputAudioMixerGroup.m_InstanceID; }
     /// The GameObject's filter units into the wet group, in component order, the spatializer
     /// before them (in the dry group) or after them, and everything switched on.
     void ApplyFilterChain();
@@ -307,6 +310,9 @@ private:
     bool HasNothingPlaying() const;
     /// The manager's group for the bypass and listener-volume switches.
     FMOD::ChannelGroup* TargetGroup() const;
+    /// The channel group of the mixer group the source plays into; null without one, and then the
+    /// manager's groups take the source.
+    FMOD::ChannelGroup* MixerGroupTarget() const;
     /// The source's settings on one channel; whether it is virtual (true without an instance or
     /// when the kit cannot say).
     bool ApplyToChannel(SoundChannel& channel, float volumeScale);

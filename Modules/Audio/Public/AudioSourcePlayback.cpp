@@ -64,6 +64,8 @@ FMOD::ChannelGroup* AudioSource::TargetGroup() const
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr)
         return nullptr;
+    if (FMOD::ChannelGroup* group = MixerGroupTarget(); group != nullptr)
+        return group;
     // Bypassing the listener's effects and ignoring its volume choose one of the four groups.
     if (m_BypassListenerEffects)
         return m_IgnoreListenerVolume ? manager->GetChannelGroup_NoFX_IgnoreVolume() : manager->GetChannelGroup_NoFX_UseVolume();

@@ -11,11 +11,13 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/Filters/AudioFilter.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Modules/Audio/Public/mixer/MixerEffectDefinition.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
@@ -361,4 +363,24 @@ bool AudioSource::GetSpectrumData(float* samples, int count, int channel, int wi
     for (int index = 0; index < count; ++index)
         samples[index] = 0.0f;
     return m_DryGroup == nullptr;
+}
+
+FMOD::ChannelGroup* AudioSource::MixerGroupTarget() const
+{
+    auto* group = static_cast<AudioMixerGroup*>(
+        ResolveReferenceOfClass(m_OutputAudioMixerGroup.m_InstanceID, AudioMixerGroup::GetClassTypeRecord()));
+    if (group == nullptr)
+        return nullptr;
+    auto* mixer = static_cast<AudioMixer*>(ResolveReferenceOfClass(group->GetAudioMixer(), AudioMixer::GetClassTypeRecord()));
+    return mixer != nullptr ? mixer->GetGroupChannelGroup(group->GetGroupID()) : nullptr;
+}
+
+void AudioSource::SetOutputAudioMixerGroup(int32_t group)
+{
+    m_OutputAudioMixerGroup.m_InstanceID = group;
+    ApplyRouting();
+    // A mixer idle long enough to suspend wakes for the source that joins it.
+    if (auto* target = static_cast<AudioMixerGroup*>(ResolveReferenceOfClass(group, AudioMixerGroup::GetClassTypeRecord())))
+        if (auto* mixer = static_cast<AudioMixer*>(ResolveReferenceOfClass(target->GetAudioMixer(), AudioMixer::GetClassTypeRecord())))
+            mixer->ResumeProcessing();
 }

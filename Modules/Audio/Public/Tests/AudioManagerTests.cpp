@@ -19,6 +19,7 @@
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/Bindings/AudioClipBindings.h"
+#include "Modules/Audio/Public/Bindings/AudioMixerBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
 #include "Runtime/Player/Startup/PlayerLifecycleServices.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
@@ -632,12 +633,13 @@ TEST(AudioModuleTest, RegistrationPutsTheInterfaceIntoTheLifecycleListsAndAFullL
     RegisterAudioModuleCallbacks(callbacks);
     EXPECT_TRUE(callbacks.initialize.Contains(&InitializeAudioModuleInterface));
     EXPECT_TRUE(callbacks.cleanup.Contains(&CleanupAudioModuleInterface));
-    // The settings' and the clip's internal calls join the script bindings once, however often the
-    // module registers.
+    // The settings', the clip's and the mixer's internal calls join the script bindings once,
+    // however often the module registers.
     RegisterAudioModuleCallbacks(callbacks);
-    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 2);
+    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 3);
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioSettingsBindings));
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioClipBindings));
+    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioMixerBindings));
 
     ModuleCallbacks full;
     static const char fillers[CallbackArray<>::kMaxCallback] = {};
@@ -679,7 +681,7 @@ TEST(AudioModuleTest, TheClassesThatExistAreRegisteredInTheModulesOrder)
         bool landed;
     };
     const Row order[] = {{11, true}, {81, true}, {82, true}, {83, true}, {180, true}, {271, true}, {164, true},
-        {165, true}, {166, true}, {167, false}, {168, true}, {169, true}, {170, true}, {181, true}, {240, false},
+        {165, true}, {166, true}, {167, false}, {168, true}, {169, true}, {170, true}, {181, true}, {240, true},
         {273, true}, {272, true}, {237, false}, {152, false}, {158, false}};
     std::vector<PersistentTypeID> expected;
     for (const Row& row : order)
