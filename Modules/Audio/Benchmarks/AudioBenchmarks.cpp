@@ -225,6 +225,10 @@ protected:
             TimeByPrefix("BM_BareRuntimeFilterCall"));
         PrintRatio("BM_SoundManagerUpdateWithOpeningSounds", TimeByPrefix("BM_SoundManagerUpdateWithOpeningSounds"),
             "BM_BareOpenStatePolls", TimeByPrefix("BM_BareOpenStatePolls"));
+        for (const char* unit : {"Fader", "SendReceive", "Duck"})
+            PrintRatio(std::string("BM_Mixer") + unit + "Block", TimeByPrefix(std::string("BM_Mixer") + unit + "Block"),
+                std::string("BM_Bare") + unit + "Block", TimeByPrefix(std::string("BM_Bare") + unit + "Block"));
+        PrintRatio("BM_FastExp2", TimeByPrefix("BM_FastExp2"), "BM_Exp2f", TimeByPrefix("BM_Exp2f"));
     }
 };
 } // namespace

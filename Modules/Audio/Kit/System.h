@@ -109,6 +109,13 @@ public:
     bool IsInitialized() const { return m_Initialized; }
     unsigned int BlockLength() const { return m_BlockLength; }
     int MixChannels() const { return m_MixChannels; }
+    /// Floats one side-chain buffer holds: a block of the wider of the mix and the widest input a
+    /// unit may be handed, so a unit working in input channels never runs past it.
+    size_t SideChainBufferFloats() const
+    {
+        const int channels = m_MixChannels > m_MaxInputChannels ? m_MixChannels : m_MaxInputChannels;
+        return static_cast<size_t>(m_BlockLength) * static_cast<size_t>(channels);
+    }
     /// Listener 0's position, velocity, forward and up. Under the lock.
     const FMOD_VECTOR* ListenerAttributes() const { return m_Listener; }
     FMOD_3D_ROLLOFFCALLBACK RolloffCallback() const { return m_RolloffCallback; }

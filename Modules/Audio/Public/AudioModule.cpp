@@ -19,6 +19,8 @@
 #include "Modules/Audio/Public/Filters/AudioReverbFilter.h"
 #include "Modules/Audio/Public/ScriptAudioFilter.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Modules/Audio/Public/mixer/AudioMixerGroup.h"
+#include "Modules/Audio/Public/mixer/AudioMixerSnapshot.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
@@ -71,8 +73,8 @@ const AudioModuleClassRow kAudioModuleClasses[] = {
     {170, &AudioDistortionFilter::CreateInstance, int32_t(sizeof(AudioDistortionFilter)), {}},
     {181, &CreateNoObjectInstance, int32_t(sizeof(AudioFilter)), {}},
     {240, nullptr, 0, {}}, // AudioMixer
-    {273, nullptr, 0, {}}, // AudioMixerGroup
-    {272, nullptr, 0, {}}, // AudioMixerSnapshot
+    {273, &AudioMixerGroup::CreateInstance, int32_t(sizeof(AudioMixerGroup)), {}},
+    {272, &AudioMixerSnapshot::CreateInstance, int32_t(sizeof(AudioMixerSnapshot)), {}},
     {237, nullptr, 0, {}}, // BaseVideoTexture
     {152, nullptr, 0, {}}, // MovieTexture
     {158, nullptr, 0, {}}, // WebCamTexture

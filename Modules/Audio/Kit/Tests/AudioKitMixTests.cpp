@@ -589,3 +589,158 @@ TEST_F(AudioKitTest, ReleasingASoundStopsEveryChannelThatPlaysIt)
     for (size_t index = 4 * 1024 * kStereo; index < samples.size(); ++index)
         ASSERT_EQ(samples[index], 0.0f) << index;
 }
+
+namespace
+{
+float SineAt(uint64_t frame, double frequency)
+{
+    return static_cast<float>(AudioKitTestSineSample(frame, frequency, 48000)) / 32768.0f * kAudioKitCentreGain;
+}
+}
+
+// A mixer unit on a group's top takes further inputs, each summed at its connection's mix, which a
+// change between blocks moves at the next block; the input walk reports them in the order made.
+TEST_F(AudioKitTest, AMixerUnitOnAGroupsTopSumsItsInputsAtTheirConnectionMixes)
+{
+    const std::string file = ScratchPath("mixerunit.wav");
+    StartWavSystem(file);
+    FMOD::ChannelGroup* master = nullptr;
+    m_System->getMasterChannelGroup(&master);
+    FMOD::ChannelGroup* top = nullptr;
+    ASSERT_EQ(m_System->createChannelGroup("top", &top), FMOD_OK);
+    ASSERT_EQ(master->addGroup(top), FMOD_OK);
+    FMOD::DSP* mixer = nullptr;
+    ASSERT_EQ(m_System->createDSPByType(FMOD_DSP_TYPE_MIXER, &mixer), FMOD_OK);
+    ASSERT_EQ(top->addDSP(mixer, nullptr), FMOD_OK);
+
+    const double frequencies[2] = {440.0, 660.0};
+    const float mixes[2] = {0.25f, 0.5f};
+    AudioKitTestSine sines[2];
+    FMOD::ChannelGroup* inputs[2] = {};
+    FMOD::DSPConnection* connections[2] = {};
+    for (int index = 0; index < 2; ++index)
+    {
+        ASSERT_EQ(m_System->createChannelGroup(index == 0 ? "a" : "b", &inputs[index]), FMOD_OK);
+        FMOD::DSP* head = nullptr;
+        inputs[index]->getDSPHead(&head);
+        ASSERT_EQ(mixer->addInput(head, &connections[index]), FMOD_OK);
+        ASSERT_NE(connections[index], nullptr);
+        ASSERT_EQ(connections[index]->setMix(mixes[index]), FMOD_OK);
+        sines[index].frequency = frequencies[index];
+        FMOD_CREATESOUNDEXINFO info = sines[index].Info(48000);
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(m_System->createStream("sine", FMOD_OPENUSER, &info, &sound), FMOD_OK);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+        ASSERT_EQ(channel->setChannelGroup(inputs[index]), FMOD_OK);
+        channel->setPaused(false);
+    }
+
+    // The walk: the group's own fader first (the unit was stacked on it), then the two inputs.
+    int count = 0;
+    ASSERT_EQ(mixer->getNumInputs(&count), FMOD_OK);
+    ASSERT_EQ(count, 3);
+    FMOD::DSP* fader = nullptr;
+    FMOD::DSPConnection* faderConnection = nullptr;
+    ASSERT_EQ(mixer->getInput(0, &fader, &faderConnection), FMOD_OK);
+    EXPECT_EQ(fader, &top->Fader());
+    for (int index = 0; index < 2; ++index)
+    {
+        FMOD::DSP* input = nullptr;
+        FMOD::DSPConnection* connection = nullptr;
+        ASSERT_EQ(mixer->getInput(index + 1, &input, &connection), FMOD_OK);
+        FMOD::DSP* head = nullptr;
+        inputs[index]->getDSPHead(&head);
+        EXPECT_EQ(input, head);
+        EXPECT_EQ(connection, connections[index]);
+        float mix = 0.0f;
+        connection->getMix(&mix);
+        EXPECT_EQ(mix, mixes[index]);
+        FMOD::DSP* output = nullptr;
+        connection->getOutputUnit(&output);
+        EXPECT_EQ(output, mixer);
+    }
+
+    m_System->update();
+    ASSERT_EQ(connections[0]->setMix(0.0f), FMOD_OK);
+    m_System->update();
+    m_System->close();
+    const std::vector<float> samples = ReadAudioKitTestFloats(file, 44);
+    ASSERT_EQ(samples.size(), 2u * 1024 * kStereo);
+    for (size_t frame = 0; frame < 2048; ++frame)
+    {
+        const float first = frame < 1024 ? SineAt(frame, 440.0) * 0.25f : 0.0f;
+        const float expected = first + SineAt(frame, 660.0) * 0.5f;
+        ASSERT_NEAR(samples[frame * 2], expected, 1e-6f) << frame;
+    }
+}
+
+// What the mixer's suspension relies on: a group whose head is inactive gives silence and pulls
+// nothing below it, so its stream waits where it was and goes on from there when woken.
+TEST_F(AudioKitTest, AnInactiveHeadSilencesItsGroupAndHoldsItsStreams)
+{
+    const std::string file = ScratchPath("inactive.wav");
+    StartWavSystem(file);
+    FMOD::ChannelGroup* master = nullptr;
+    m_System->getMasterChannelGroup(&master);
+    FMOD::ChannelGroup* group = nullptr;
+    ASSERT_EQ(m_System->createChannelGroup("idle", &group), FMOD_OK);
+    ASSERT_EQ(master->addGroup(group), FMOD_OK);
+    AudioKitTestSine sine;
+    FMOD_CREATESOUNDEXINFO info = sine.Info(48000);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createStream("sine", FMOD_OPENUSER, &info, &sound), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+    ASSERT_EQ(channel->setChannelGroup(group), FMOD_OK);
+    channel->setPaused(false);
+    FMOD::DSP* head = nullptr;
+    ASSERT_EQ(group->getDSPHead(&head), FMOD_OK);
+
+    m_System->update();
+    ASSERT_EQ(head->setActive(false), FMOD_OK);
+    bool active = true;
+    head->getActive(&active);
+    EXPECT_FALSE(active);
+    m_System->update();
+    ASSERT_EQ(head->setActive(true), FMOD_OK);
+    m_System->update();
+    m_System->close();
+    const std::vector<float> samples = ReadAudioKitTestFloats(file, 44);
+    ASSERT_EQ(samples.size(), 3u * 1024 * kStereo);
+    for (size_t frame = 0; frame < 3 * 1024; ++frame)
+    {
+        float expected = 0.0f;
+        if (frame < 1024)
+            expected = ExpectedSine(frame);
+        else if (frame >= 2048)
+            expected = ExpectedSine(frame - 1024);
+        ASSERT_EQ(samples[frame * 2], expected) << frame;
+    }
+}
+
+TEST_F(AudioKitTest, ASideChainBufferHoldsABlockOfTheWiderOfTheMixAndTheWidestInput)
+{
+    struct Case
+    {
+        int maxInputChannels;
+        unsigned int blockLength;
+        size_t floats;
+    };
+    // The test system mixes in stereo.
+    const Case cases[] = {{8, 1024, 8 * 1024}, {1, 1024, 2 * 1024}, {6, 256, 6 * 256}};
+    for (const Case& row : cases)
+    {
+        ASSERT_EQ(FMOD::System_Create(&m_System), FMOD_OK);
+        ASSERT_EQ(m_System->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT), FMOD_OK);
+        ASSERT_EQ(m_System->setDSPBufferSize(row.blockLength, 4), FMOD_OK);
+        ASSERT_EQ(m_System->setSoftwareFormat(48000, FMOD_SOUND_FORMAT_PCMFLOAT, 0, row.maxInputChannels,
+                      FMOD_DSP_RESAMPLER_LINEAR),
+            FMOD_OK);
+        ASSERT_EQ(m_System->init(32, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+        ASSERT_EQ(m_System->MixChannels(), 2);
+        EXPECT_EQ(m_System->SideChainBufferFloats(), row.floats) << row.maxInputChannels;
+        m_System->release();
+        m_System = nullptr;
+    }
+}

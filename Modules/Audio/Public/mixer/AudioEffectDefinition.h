@@ -122,7 +122,10 @@ struct AudioEffectState
     // The engine's own.
     MixerEffectDefinition* definition;
     FMOD::DSP* unit;
-    uint8_t reserved[128 - 96];
+    /// Floats `sideChainBuffer` holds; 0 when the creator gave no size (then a block of the
+    /// unit's input channels is taken to fit).
+    uint64_t sideChainFloats;
+    uint8_t reserved[128 - 104];
 };
 
 /// The state's flag bits: 0 and 1 mirror the engine clock's; 4 while the unit's group is silenced;

@@ -258,7 +258,7 @@ void MixerEffectEntry::Release()
 }
 
 FMOD::DSP* MixerEffectEntry::CreateInstance(FMOD::System& system, void* unitData, float* sideChainBuffer, void* extra,
-    float** spatializerData) const
+    float** spatializerData, size_t sideChainFloats) const
 {
     FMOD::DSP* unit = nullptr;
     if (kitType != FMOD_DSP_TYPE_UNKNOWN)
@@ -271,6 +271,7 @@ FMOD::DSP* MixerEffectEntry::CreateInstance(FMOD::System& system, void* unitData
         return nullptr;
     state->structureSize = kAudioEffectSharedStateSize;
     state->sideChainBuffer = sideChainBuffer;
+    state->sideChainFloats = sideChainBuffer != nullptr ? sideChainFloats : 0;
     state->unitData = unitData;
     state->extra = extra;
     state->hostVersion = kAudioEffectHostVersion;

@@ -67,9 +67,10 @@ struct MixerEffectEntry
     bool SetPluginDefinition(const AudioEffectDefinition& effect);
     void Release();
     /// Makes one kit unit of the effect with its instance state; null when the kit refuses it.
-    /// `spatializerData` (may be null) receives the state's spatializer block.
+    /// `spatializerData` (may be null) receives the state's spatializer block; `sideChainFloats`
+    /// is the size of `sideChainBuffer` (0: unknown).
     FMOD::DSP* CreateInstance(FMOD::System& system, void* unitData, float* sideChainBuffer, void* extra,
-        float** spatializerData) const;
+        float** spatializerData, size_t sideChainFloats = 0) const;
 };
 
 /// Allocates and frees entries under the label "Audio".

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/mixer/AudioEffectSideChain.h"
 #include "Modules/Audio/Public/mixer/MixerEffectDefinition.h"
 #include "Runtime/Memory/Allocation.h"
 
@@ -93,7 +94,7 @@ FMOD_RESULT MixerEffectUnitRead(FMOD_DSP_STATE* kitState, float* inBuffer, float
     CopyEngineClock(*state);
     const bool sideChain = state->sideChainBuffer != nullptr && (state->flags & kAudioEffectStateSideChainTarget) != 0;
     const bool consecutive = state->currentClock - state->previousClock == length;
-    const size_t sideChainBytes = static_cast<size_t>(length) * static_cast<size_t>(inChannels) * sizeof(float);
+    const size_t sideChainBytes = AudioEffectSideChainSamples(*state, length, inChannels) * sizeof(float);
     // After a missed or repeated block the buffer holds stale samples: it starts this one empty.
     if (sideChain && !consecutive)
         memset(state->sideChainBuffer, 0, sideChainBytes);

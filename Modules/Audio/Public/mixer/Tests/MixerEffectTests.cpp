@@ -455,6 +455,40 @@ TEST(MixerEffectParameterTest, KitLabelsGiveTheirUnitsScalesAndExponents)
     }
 }
 
+// A block of more input channels than the buffer was sized for is cleared only as far as the
+// buffer goes (the sanitizer reports the write past it otherwise).
+TEST_F(MixerEffectTest, TheHostClearsNoMoreOfASideChainThanItsCreatorGave)
+{
+    AudioEffectDefinition reader{};
+    reader.structureSize = kAudioEffectDefinitionSize;
+    reader.parameterDefinitionSize = kAudioEffectParameterDefinitionSize;
+    reader.flags = kAudioEffectFlagSideChainTarget;
+    snprintf(reader.name, sizeof(reader.name), "%s", "SideChainReader");
+    MixerEffectEntry entry;
+    ASSERT_TRUE(entry.SetPluginDefinition(reader));
+    std::vector<float> sideChain(64 * 2, 5.0f);
+    FMOD::DSP* unit = entry.CreateInstance(*system, nullptr, sideChain.data(), nullptr, nullptr, sideChain.size());
+    ASSERT_NE(unit, nullptr);
+    void* userData = nullptr;
+    unit->getUserData(&userData);
+    AudioEffectState& state = *static_cast<AudioEffectState*>(userData);
+    EXPECT_EQ(state.sideChainFloats, sideChain.size());
+
+    FMOD_DSP_STATE kitState{unit, nullptr};
+    std::vector<float> in(64 * 8, 1.0f);
+    std::vector<float> out(64 * 8, 0.0f);
+    AudioDSPClockRecord& clock = GetAudioDSPClockRecord();
+    const uint64_t saved = clock.clock.load();
+    state.previousClock = 0;
+    clock.clock.store(4096);
+    EXPECT_EQ(MixerEffectUnitRead(&kitState, in.data(), out.data(), 64, 8, 8), FMOD_OK);
+    for (float value : sideChain)
+        ASSERT_EQ(value, 0.0f);
+    clock.clock.store(saved);
+    unit->release();
+    entry.Release();
+}
+
 TEST_F(MixerEffectTest, TheSideChainBufferIsClearedAfterConsecutiveBlocksAndBeforeAfterAGap)
 {
     AudioEffectDefinition reader{};

@@ -1,0 +1,204 @@
+// A mixer's stored parts from untrusted bytes: its constant (the blob of groups, effects,
+// snapshots and names), its group assets and its snapshot assets. Checked on every input:
+// - a constant is refused by the reader or by its checks, or every count, index and name it holds
+//   lies inside its arrays, and the lookups and the group walk run on it;
+// - a group's search by GUID and a snapshot's GUID on waking run;
+// - the "Audio" label is back where it was once the objects are gone.
+// The mixer's run time on the constant (a transition and ten updates on the kit's offline output)
+// joins when the mixer asset does.
+//
+// Input: byte 0 picks the part (bits 0-1: 0 constant, 1 group, 2 snapshot) and the read (bit 3:
+// type-checked); the rest is the part's bytes. QUELT_FUZZ_WRITE_SEEDS=FOLDER writes the seeds
+// (the project's test mixer and edge variants) and exits.
+#include <cstdint>
+#include <cstdlib>
+
+#include "Fuzz/FuzzObjectTarget.h"
+#include "Modules/Audio/Public/mixer/AudioMixerBlobAllocator.h"
+#include "Modules/Audio/Public/mixer/AudioMixerConstant.h"
+#include "Modules/Audio/Public/mixer/AudioMixerGroup.h"
+#include "Modules/Audio/Public/mixer/AudioMixerSnapshot.h"
+#include "Modules/Audio/Public/mixer/TestMixerConstant.h"
+#include "Runtime/Memory/Allocation.h"
+
+namespace
+{
+// The constant as the mixer asset stores it, with the allocator its arrays come from.
+struct StoredConstant
+{
+    AudioMixerBlobAllocator blobs;
+    AudioMixerConstant constant;
+
+    StoredConstant() = default;
+    StoredConstant(const StoredConstant&) = delete;
+    ~StoredConstant() { ReleaseAudioMixerConstantArrays(constant, blobs); }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetBlobAllocator(&blobs);
+        transfer.Transfer(constant, "m_MixerConstant");
+        transfer.Align();
+        transfer.SetBlobAllocator(nullptr);
+    }
+};
+
+struct MixerFuzzState
+{
+    MixerFuzzState()
+    {
+        StoredConstant empty;
+        constantLayout = BuildFuzzStoredLayout<StoredConstant&>(empty, "AudioMixer");
+        groupLayout = BuildFuzzClassLayout<AudioMixerGroup>("AudioMixerGroup");
+        snapshotLayout = BuildFuzzClassLayout<AudioMixerSnapshot>("AudioMixerSnapshot");
+    }
+    TypeTree* constantLayout = nullptr;
+    TypeTree* groupLayout = nullptr;
+    TypeTree* snapshotLayout = nullptr;
+};
+
+bool Inside(uint32_t index, uint32_t count)
+{
+    return index < count;
+}
+
+// What the checks promise of a constant they pass, checked apart from them.
+void CheckConstant(const AudioMixerConstant& c)
+{
+    const uint32_t parameters = c.ParameterCount();
+    for (uint32_t g = 0; g < c.groupCount; ++g)
+    {
+        const AudioMixerGroupConstant& group = c.groups[g];
+        QUELT_FUZZ_CHECK(g == 0 ? group.parentConstantIndex == -1
+                                : group.parentConstantIndex >= 0 && uint32_t(group.parentConstantIndex) < g,
+            "a group's parent out of order");
+        QUELT_FUZZ_CHECK(Inside(group.volumeIndex, parameters) && Inside(group.pitchIndex, parameters),
+            "a group parameter outside the values");
+        QUELT_FUZZ_CHECK(GetAudioMixerGroupPath(c, int32_t(g)).size() >= 1, "a group without a path");
+    }
+    for (uint32_t e = 0; e < c.effectCount; ++e)
+    {
+        const AudioMixerEffectConstant& effect = c.effects[e];
+        QUELT_FUZZ_CHECK(Inside(effect.groupConstantIndex, c.groupCount), "an effect outside the groups");
+        QUELT_FUZZ_CHECK(effect.sendTargetEffectIndex == kAudioMixerNoIndex || Inside(effect.sendTargetEffectIndex, c.effectCount),
+            "a send target outside the effects");
+        QUELT_FUZZ_CHECK(effect.wetMixLevelIndex == kAudioMixerNoIndex || Inside(effect.wetMixLevelIndex, parameters),
+            "a wet level outside the values");
+        for (uint32_t k = 0; k < effect.parameterIndexCount; ++k)
+            QUELT_FUZZ_CHECK(Inside(effect.parameterIndices[k], parameters), "a unit parameter outside the values");
+    }
+    for (uint32_t s = 0; s < c.snapshotCount; ++s)
+    {
+        QUELT_FUZZ_CHECK(c.snapshots[s].valueCount == parameters, "a snapshot of another length");
+        for (uint32_t k = 0; k < c.snapshots[s].transitionCount; ++k)
+            QUELT_FUZZ_CHECK(Inside(c.snapshots[s].transitionIndices[k], parameters), "a transition outside the values");
+    }
+    for (uint32_t x = 0; x < c.exposedParameterCount; ++x)
+        QUELT_FUZZ_CHECK(Inside(c.exposedParameterIndices[x], parameters), "an exposed parameter outside the values");
+    dynamic_array<GUID> found(kMemTempAlloc);
+    FindAudioMixerGroupsMatching(c, "", found);
+    QUELT_FUZZ_CHECK(found.size() == c.groupCount, "the group walk missed a group");
+    FindAudioMixerSnapshot(c, "Snapshot");
+    FindAudioMixerExposedParameter(c, "MusicVol");
+    if (c.groupCount != 0)
+        FindAudioMixerGroup(c, c.groupGUIDs[c.groupCount - 1]);
+}
+
+void ReadConstant(MixerFuzzState& state, bool typeChecked, const uint8_t* data, size_t size)
+{
+    StoredConstant stored;
+    const bool accepted = typeChecked ? ReadTypeCheckedFuzzRoot(*state.constantLayout, stored, "AudioMixer", data, size, 0)
+                                      : ReadFuzzRoot(stored, "AudioMixer", data, size);
+    if (accepted && ValidateAudioMixerConstant(stored.constant))
+        CheckConstant(stored.constant);
+}
+
+template<class T>
+T* ReadObject(const TypeTree& layout, bool typeChecked, const char* name, const uint8_t* data, size_t size)
+{
+    auto* object = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
+    QUELT_FUZZ_CHECK(object != nullptr, "an object to read into could not be made");
+    const bool accepted = typeChecked ? ReadTypeCheckedFuzzRoot(layout, *object, name, data, size, 0)
+                                      : ReadFuzzRoot(*object, name, data, size);
+    if (!accepted)
+    {
+        DestroyObjectInstance(object);
+        return nullptr;
+    }
+    return object;
+}
+
+void WriteConstantSeed(const char* folder, const char* name, StoredConstant& stored)
+{
+    WriteFuzzSeedFile(folder, (std::string(name) + "-binary").c_str(), 0, WriteFuzzRoot(stored, "AudioMixer"));
+    WriteFuzzSeedFile(folder, (std::string(name) + "-type-checked").c_str(), 8, WriteFuzzRoot(stored, "AudioMixer"));
+}
+
+void WriteSeeds(const char* folder)
+{
+    {
+        StoredConstant mixer;
+        BuildTestMixerConstant(mixer.constant, mixer.blobs);
+        WriteConstantSeed(folder, "test-mixer", mixer);
+        // Edge variants: a parent past the groups, a send past the effects, a name past the names.
+        mixer.constant.groups[TestMixer::kSFX].parentConstantIndex = 7;
+        WriteConstantSeed(folder, "parent-past-groups", mixer);
+        mixer.constant.groups[TestMixer::kSFX].parentConstantIndex = TestMixer::kMaster;
+        mixer.constant.effects[TestMixer::kSFXSendToReceive].sendTargetEffectIndex = 40;
+        WriteConstantSeed(folder, "send-past-effects", mixer);
+        mixer.constant.effects[TestMixer::kSFXSendToReceive].sendTargetEffectIndex = TestMixer::kMusicReceive;
+        mixer.constant.effects[TestMixer::kMusicAttenuation].type = 1003;
+        WriteConstantSeed(folder, "plugin-past-names", mixer);
+        mixer.constant.effects[TestMixer::kMusicAttenuation].type = kAudioMixerEffectAttenuation;
+    }
+    {
+        StoredConstant empty;
+        WriteConstantSeed(folder, "empty", empty);
+    }
+    TestMixerAssets assets;
+    AudioMixerGroup* master = assets.groups[TestMixer::kMaster];
+    WriteFuzzSeedFile(folder, "group-master-binary", 1, WriteFuzzRoot(*master, "AudioMixerGroup"));
+    WriteFuzzSeedFile(folder, "group-master-type-checked", 9, WriteFuzzRoot(*master, "AudioMixerGroup"));
+    WriteFuzzSeedFile(folder, "group-leaf-binary", 1, WriteFuzzRoot(*assets.groups[TestMixer::kSFX], "AudioMixerGroup"));
+    WriteFuzzSeedFile(folder, "snapshot-binary", 2, WriteFuzzRoot(*assets.snapshots[0], "AudioMixerSnapshot"));
+    WriteFuzzSeedFile(folder, "snapshot-quiet-type-checked", 10, WriteFuzzRoot(*assets.snapshots[1], "AudioMixerSnapshot"));
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    MixerFuzzState& state = FuzzObjectState<MixerFuzzState>();
+    if (const char* folder = std::getenv("QUELT_FUZZ_WRITE_SEEDS"))
+    {
+        WriteSeeds(folder);
+        std::exit(0);
+    }
+    if (size == 0)
+        return 0;
+    const int64_t audioBytes = GetMemoryLabelLiveBytes(kMemAudio);
+    const int part = data[0] & 3;
+    const bool typeChecked = (data[0] & 8) != 0;
+    const uint8_t* bytes = data + 1;
+    const size_t count = size - 1;
+    if (part == 0 || part == 3)
+        ReadConstant(state, typeChecked, bytes, count);
+    else if (part == 1)
+    {
+        if (AudioMixerGroup* group = ReadObject<AudioMixerGroup>(*state.groupLayout, typeChecked, "AudioMixerGroup", bytes, count))
+        {
+            dynamic_array<int32_t> found(kMemTempAlloc);
+            const GUID own = group->GetGroupID();
+            group->CollectGroupsByGUID(&own, 1, found);
+            QUELT_FUZZ_CHECK(!found.empty() && found[0] == group->GetInstanceID(), "a group did not find itself");
+            DestroyObjectInstance(group);
+        }
+    }
+    else if (AudioMixerSnapshot* snapshot =
+                 ReadObject<AudioMixerSnapshot>(*state.snapshotLayout, typeChecked, "AudioMixerSnapshot", bytes, count))
+    {
+        snapshot->ApplyLoadedState(4);
+        QUELT_FUZZ_CHECK(snapshot->GetSnapshotID().IsValid(), "a snapshot made at run time without a GUID");
+        DestroyObjectInstance(snapshot);
+    }
+    QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemAudio) == audioBytes, "the \"Audio\" label did not return");
+    return 0;
+}
