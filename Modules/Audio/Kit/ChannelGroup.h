@@ -38,6 +38,9 @@ public:
     FMOD_RESULT setAudibilityFactor(float factor);
     FMOD_RESULT getAudibilityFactor(float* factor);
     FMOD_RESULT getName(char* name, int nameLength);
+    /// One pointer-sized value of the caller's; the kit never reads it. Main thread.
+    FMOD_RESULT setUserData(void* userData);
+    FMOD_RESULT getUserData(void** userData);
     FMOD_RESULT getNumChannels(int* count);
     /// The newest `count` samples (at most 16384) of output channel `channelOffset` out of the
     /// group's fader (before the units added on top), oldest first. The group keeps its output from
@@ -79,6 +82,7 @@ private:
     bool m_Mute = false;
     bool m_Paused = false;
     float m_AudibilityFactor = 1.0f;
+    void* m_UserData = nullptr;
     AudioKitWaveHistory* m_History = nullptr;
 };
 }

@@ -184,6 +184,10 @@ public:
     /// The manager's update for a source that Play scheduled: the start clock from `now`.
     void StartScheduled(uint64_t now);
     const SoundChannel& GetChannel() const { return m_Channel; }
+    /// Lends a channel played for the source by someone else (an audio playable): the next update
+    /// applies the source's settings to it as to its own, then lets it go.
+    void AddChannelForUpdate(const SoundChannel& channel) { m_LentChannels.push_back(channel); }
+    size_t GetLentChannelCount() const { return m_LentChannels.size(); }
     size_t GetOneShotCount() const { return m_OneShots.size(); }
     /// The manager's update: one-shots whose channels ended go.
     void DropEndedOneShots();
@@ -359,6 +363,7 @@ private:
         float volumeScale;
     };
     dynamic_array<OneShot*> m_OneShots{kMemAudio};
+    dynamic_array<SoundChannel> m_LentChannels{kMemAudio};
     bool m_Paused = true;
     bool m_IgnoreListenerPause = false;
     bool m_IgnoreListenerVolume = false;

@@ -573,9 +573,12 @@ TEST_F(AudioManagerOfflineTest, TheModuleInterfaceAnswersFromTheManager)
     EXPECT_TRUE(GetAudioModuleInterface().SetActiveOutputDriver(nullptr));
     const uint8_t input[16] = {1, 2, 3, 4};
     GetAudioModuleInterface().SelectInputDevice(input);
-    // The mixer's clock belongs to the mixers, which are not part of the module yet.
+    // The playable graphs of the audio update mode follow the mixer's own clock.
     manager->Update();
-    EXPECT_EQ(GetAudioModuleInterface().GetMixerClock(), 0u);
+    EXPECT_EQ(GetAudioModuleInterface().GetMixerClock(), manager->GetDSPClock());
+    EXPECT_EQ(GetAudioModuleInterface().GetMixerOutputRate(), uint32_t(manager->GetOutputSampleRate()));
+    EXPECT_EQ(GetAudioModuleInterface().GetMixerBufferLength(), uint32_t(manager->GetRunningDSPBufferSize()));
+    EXPECT_GT(GetAudioModuleInterface().GetMixerOutputRate(), 0u);
     manager->SetDisableAudio(true);
     EXPECT_TRUE(GetAudioModuleInterface().IsAudioDisabled());
     CleanupAudioModuleInterface();
