@@ -229,6 +229,10 @@ protected:
             PrintRatio(std::string("BM_Mixer") + unit + "Block", TimeByPrefix(std::string("BM_Mixer") + unit + "Block"),
                 std::string("BM_Bare") + unit + "Block", TimeByPrefix(std::string("BM_Bare") + unit + "Block"));
         PrintRatio("BM_FastExp2", TimeByPrefix("BM_FastExp2"), "BM_Exp2f", TimeByPrefix("BM_Exp2f"));
+        PrintRatio("BM_AudioPlayableFrameWalk", TimeByPrefix("BM_AudioPlayableFrameWalk"), "BM_FlatWeightWalk",
+            TimeByPrefix("BM_FlatWeightWalk"));
+        PrintRatio("BM_AudioPlayableFrameWalk", TimeByPrefix("BM_AudioPlayableFrameWalk"), "BM_ArrayHookWalk",
+            TimeByPrefix("BM_ArrayHookWalk"));
     }
 };
 } // namespace

@@ -9,6 +9,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/Bindings/AudioClipBindings.h"
+#include "Modules/Audio/Public/Bindings/AudioPlayableBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
 #include "Modules/Audio/Public/Director/AudioPlayableOutput.h"
 #include "Modules/Audio/Public/Filters/AudioChorusFilter.h"
@@ -255,6 +256,8 @@ void RegisterAudioModuleCallbacks(ModuleCallbacks& callbacks)
         callbacks.registerScriptBindings.Register(&RegisterAudioSettingsBindings);
     if (!callbacks.registerScriptBindings.Contains(&RegisterAudioClipBindings))
         callbacks.registerScriptBindings.Register(&RegisterAudioClipBindings);
+    if (!callbacks.registerScriptBindings.Contains(&RegisterAudioPlayableBindings))
+        callbacks.registerScriptBindings.Register(&RegisterAudioPlayableBindings);
     callbacks.initialize.Register(&InitializeAudioModuleInterface);
     callbacks.cleanup.Register(&CleanupAudioModuleInterface);
 }
