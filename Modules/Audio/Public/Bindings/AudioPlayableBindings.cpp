@@ -6,6 +6,7 @@
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/Bindings/AudioModuleScriptingClasses.h"
 #include "Modules/Audio/Public/Director/AudioClipPlayable.h"
 #include "Modules/Audio/Public/Director/AudioMixerPlayable.h"
 #include "Modules/Audio/Public/Director/AudioPlayableOutput.h"
@@ -139,7 +140,9 @@ bool AudioClipPlayable_InternalCreateAudioClipPlayable(const PlayableGraphHandle
 
 bool AudioClipPlayable_ValidateType(const PlayableHandle* self)
 {
-    return ClipPlayableOf(self) != nullptr;
+    const Playable* playable = CheckPlayableHandleArgument(*self);
+    const ScriptingClassPtr klass = GetAudioModuleScriptingClasses().audioClipPlayable;
+    return klass != nullptr && playable->GetScriptClass() == klass;
 }
 
 bool AudioPlayableGraphExtensions_InternalCreateAudioOutput(const PlayableGraphHandle* graph, ScriptingStringPtr name,

@@ -4,6 +4,8 @@
 
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Modules/Audio/Public/Bindings/AudioModuleScriptingClasses.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Playables/Graph/FrameData.h"
@@ -21,6 +23,19 @@ void ClipKit(FMOD_RESULT result, int line, const char* text)
 uint32_t Quelt_HiWord(uint64_t clock) { return uint32_t(clock >> 32); }
 uint32_t Quelt_LoWord(uint64_t clock) { return uint32_t(clock); }
 } // namespace
+
+// Without a bound runtime there is no class table to ask (native tests, a player without scripts).
+ScriptingClassPtr AudioClipPlayable::GetScriptClass() const
+{
+    return IsManagedRuntimeBound() ? GetAudioModuleScriptingClasses().audioClipPlayable : nullptr;
+}
+
+bool AudioClipPlayable::IsOfType(ScriptingClassPtr klass) const
+{
+    if (klass != nullptr && klass == GetScriptClass())
+        return true;
+    return AudioPlayable::IsOfType(klass);
+}
 
 void AudioClipPlayable::PrepareFrame(const PlayableTraversalContext& context)
 {

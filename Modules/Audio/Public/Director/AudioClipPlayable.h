@@ -14,6 +14,8 @@ public:
     AudioClipPlayable() = default;
     ~AudioClipPlayable() override = default;
 
+    ScriptingClassPtr GetScriptClass() const override;
+    bool IsOfType(ScriptingClassPtr klass) const override;
     void PrepareFrame(const PlayableTraversalContext& context) override;
     void SetTime(double time) override;
     void OnPauseChanged(bool paused) override;

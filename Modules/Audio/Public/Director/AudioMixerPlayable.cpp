@@ -5,6 +5,8 @@
 #include "Modules/Audio/Kit/DSPConnection.h"
 #include "Modules/Audio/Kit/System.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Modules/Audio/Public/Bindings/AudioModuleScriptingClasses.h"
 #include "Modules/Audio/Public/AudioManager.h"
 
 namespace
@@ -16,6 +18,19 @@ void MixerKit(FMOD_RESULT result, int line, const char* text)
     CheckAudioKitCall(result, kMixerKitUnit, line, text);
 }
 } // namespace
+
+// Without a bound runtime there is no class table to ask (native tests, a player without scripts).
+ScriptingClassPtr AudioMixerPlayable::GetScriptClass() const
+{
+    return IsManagedRuntimeBound() ? GetAudioModuleScriptingClasses().audioMixerPlayable : nullptr;
+}
+
+bool AudioMixerPlayable::IsOfType(ScriptingClassPtr klass) const
+{
+    if (klass != nullptr && klass == GetScriptClass())
+        return true;
+    return AudioPlayable::IsOfType(klass);
+}
 
 void AudioMixerPlayable::ReleaseScriptInstance()
 {

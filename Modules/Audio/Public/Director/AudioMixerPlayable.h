@@ -15,6 +15,8 @@ class AudioMixerPlayable final : public AudioPlayable
 public:
     AudioMixerPlayable() = default;
 
+    ScriptingClassPtr GetScriptClass() const override;
+    bool IsOfType(ScriptingClassPtr klass) const override;
     void ReleaseScriptInstance() override;
     void OnRefreshFMOD(FMOD::System* system) override;
     void OnConnectFMOD(FMOD::System* system) override;

@@ -112,7 +112,7 @@ bool AudioPlayable::IsOfType(ScriptingClassPtr klass) const
 {
     if (klass != nullptr && HasCoreScriptingClasses() && klass == GetCoreScriptingClasses().Class(kCoreRowPlayable))
         return true;
-    return Playable::IsOfType(klass);
+    return klass != nullptr && klass == GetScriptClass();
 }
 
 void AudioPlayable::ReleaseScriptInstance()

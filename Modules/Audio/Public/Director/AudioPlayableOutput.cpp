@@ -4,9 +4,11 @@
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/Bindings/AudioModuleScriptingClasses.h"
 #include "Modules/Audio/Public/Director/AudioPlayable.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Playables/Graph/FrameData.h"
 #include "Runtime/Playables/Manager/PlayableGraphManager.h"
@@ -25,14 +27,16 @@ void AudioPlayableConnectHook(AudioPlayableWalkData& data)
 }
 } // namespace
 
+// Without a bound runtime there is no class table to ask.
 ScriptingClassPtr AudioPlayableOutput::GetScriptClass() const
 {
-    // The managed class lives in the audio module's assembly, which has no class table yet.
-    return PlayableOutput::GetScriptClass();
+    return IsManagedRuntimeBound() ? GetAudioModuleScriptingClasses().audioPlayableOutput : nullptr;
 }
 
 bool AudioPlayableOutput::IsOfType(ScriptingClassPtr klass) const
 {
+    if (klass != nullptr && klass == GetScriptClass())
+        return true;
     return PlayableOutput::IsOfType(klass);
 }
 

@@ -29,6 +29,7 @@ public class AudioPlayableChecks : CheckGroup
         playable.SetClip(null);
         Check.Equal(null, playable.GetClip(), "the clip cleared");
         Check.Equal(true, AudioClipPlayable.IsClipPlayable(playable.GetHandle()), "the clip playable's type");
+        Check.Equal(typeof(AudioClipPlayable), playable.GetHandle().GetPlayableType(), "the clip playable's class");
 
         AudioMixerPlayable mixer = AudioMixerPlayable.Create(graph, 2, true);
         Check.Equal(2, mixer.GetHandle().GetInputCount(), "the mixer's inputs");
@@ -36,6 +37,7 @@ public class AudioPlayableChecks : CheckGroup
         mixer.SetAutoNormalizeVolumes(false);
         Check.Equal(false, mixer.GetAutoNormalizeVolumes(), "the normalise flag set");
         Check.Equal(false, AudioClipPlayable.IsClipPlayable(mixer.GetHandle()), "a mixer is no clip playable");
+        Check.Equal(typeof(AudioMixerPlayable), mixer.GetHandle().GetPlayableType(), "the mixer playable's class");
 
         // A handle of another kind changes nothing and answers the neutral values.
         AudioMixerPlayable notAMixer = (AudioMixerPlayable)Playable.Create(graph);
@@ -49,6 +51,7 @@ public class AudioPlayableChecks : CheckGroup
         AudioSource source = holder.AddComponent<AudioSource>();
         AudioPlayableOutput output = AudioPlayableOutput.Create(graph, "Audio", source);
         Check.Equal(source, output.GetTarget(), "the output's target");
+        Check.Equal(typeof(AudioPlayableOutput), output.GetHandle().GetPlayableOutputType(), "the output's class");
         output.SetTarget(null);
         Check.Equal(null, output.GetTarget(), "the target cleared");
         Check.Equal(1, graph.GetOutputCount(), "the graph's outputs");
