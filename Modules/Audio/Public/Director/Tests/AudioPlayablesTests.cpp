@@ -582,6 +582,26 @@ TEST_F(AudioPlayablesTest, PausingTheClipStopsItsChannelAndPlayingAgainStartsAFr
     EXPECT_TRUE(clip.GetIsPlaying());
 }
 
+TEST_F(AudioPlayablesTest, APlayerPauseStopsTheChannelAndDestroyingThePlayableFreesItsGroup)
+{
+    AudioClipPlayable& clip = NewClipPlayable(m_Clip);
+    NewOutput(clip);
+    Play();
+    Frame();
+    ASSERT_TRUE(clip.GetIsPlaying());
+    m_Playables->Manager().BroadcastPause(true);
+    EXPECT_EQ(clip.GetChannel().GetInstance(), nullptr);
+    m_Playables->Manager().BroadcastPause(false);
+    Frame();
+    ASSERT_TRUE(clip.GetIsPlaying());
+    const int groups = GroupCount(NoFX());
+    const SoundChannel channel = clip.GetChannel();
+    m_Graph->DestroyPlayable(clip.Handle());
+    m_Graph->FlushPendingDestroys();
+    EXPECT_EQ(channel.GetInstance(), nullptr);
+    EXPECT_EQ(GroupCount(NoFX()), groups - 1);
+}
+
 struct DelayRow
 {
     const char* name;
