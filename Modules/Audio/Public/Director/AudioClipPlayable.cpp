@@ -77,6 +77,14 @@ void AudioClipPlayable::OnPlayStateChanged(int32_t state)
     }
 }
 
+void AudioClipPlayable::ReleaseKitObjects()
+{
+    // The channel goes with its sound; the next frame that plays starts a fresh one.
+    StopChannel();
+    m_Started = false;
+    AudioPlayable::ReleaseKitObjects();
+}
+
 void AudioClipPlayable::ReleaseScriptInstance()
 {
     StopChannel();

@@ -28,6 +28,7 @@ public:
     void OnUpdateFMOD(FMOD::System* system, AudioSource* target, bool playing, uint64_t dspClock,
         uint32_t sampleRate) override;
     void OnApplyWeight(float weight) override;
+    void ReleaseKitObjects() override;
 
     /// Stops the channel (the handle stays) and takes the clip's instance ID, 0 for null.
     void SetClip(AudioClip* clip);

@@ -44,6 +44,18 @@ void AudioMixerPlayable::ReleaseScriptInstance()
     AudioPlayable::ReleaseScriptInstance();
 }
 
+void AudioMixerPlayable::ReleaseKitObjects()
+{
+    if (m_DSP != nullptr)
+    {
+        MixerKit(m_DSP->remove(), 26, "m_DSP->remove()");
+        MixerKit(m_DSP->release(), 27, "m_DSP->release()");
+    }
+    m_DSP = nullptr;
+    m_DSPConnection = nullptr;
+    AudioPlayable::ReleaseKitObjects();
+}
+
 void AudioMixerPlayable::OnRefreshFMOD(FMOD::System* system)
 {
     if (m_DSP == nullptr)

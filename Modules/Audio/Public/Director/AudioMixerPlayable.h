@@ -22,6 +22,7 @@ public:
     void OnConnectFMOD(FMOD::System* system) override;
     void OnInvalidateFMOD(FMOD::System* system) override;
     void OnApplyWeight(float weight) override;
+    void ReleaseKitObjects() override;
 
     bool GetAutoNormalize() const { return m_AutoNormalize; }
     void SetAutoNormalize(bool normalize) { m_AutoNormalize = normalize; }

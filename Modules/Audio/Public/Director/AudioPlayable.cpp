@@ -9,6 +9,7 @@
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/Director/AudioPlayableOutput.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 
@@ -102,6 +103,46 @@ void WalkAudioPlayableTree(const AudioPlayableVisitor& visitor, AudioPlayableWal
     --path.m_Depth;
 }
 } // namespace
+
+namespace
+{
+AudioPlayable* s_LiveAudioPlayables = nullptr;
+} // namespace
+
+AudioPlayable::AudioPlayable() : Playable(kPlayableKindAudio)
+{
+    m_NextLive = s_LiveAudioPlayables;
+    if (m_NextLive != nullptr)
+        m_NextLive->m_PreviousLive = this;
+    s_LiveAudioPlayables = this;
+}
+
+AudioPlayable::~AudioPlayable()
+{
+    if (m_PreviousLive != nullptr)
+        m_PreviousLive->m_NextLive = m_NextLive;
+    else
+        s_LiveAudioPlayables = m_NextLive;
+    if (m_NextLive != nullptr)
+        m_NextLive->m_PreviousLive = m_PreviousLive;
+}
+
+void AudioPlayable::ReleaseKitObjects()
+{
+    if (m_ChannelGroup != nullptr && m_OwnsChannelGroup)
+        PlayableKit(m_ChannelGroup->release(), 52, "m_ChannelGroup->release()");
+    m_ChannelGroup = nullptr;
+    m_OwnsChannelGroup = false;
+    m_ApplyAudibilityFactor = false;
+}
+
+void ReleaseAudioPlayableKitObjects()
+{
+    // Any order: a released group leaves its sub-groups without a parent, it does not free them.
+    for (AudioPlayable* playable = s_LiveAudioPlayables; playable != nullptr; playable = playable->m_NextLive)
+        playable->ReleaseKitObjects();
+    MarkAudioPlayableOutputsChanged();
+}
 
 ScriptingClassPtr AudioPlayable::GetScriptClass() const
 {

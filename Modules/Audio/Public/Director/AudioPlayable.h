@@ -68,7 +68,8 @@ struct AudioPlayableVisitor
 class AudioPlayable : public Playable
 {
 public:
-    AudioPlayable() : Playable(kPlayableKindAudio) {}
+    AudioPlayable();
+    ~AudioPlayable() override;
 
     ScriptingClassPtr GetScriptClass() const override;
     bool IsOfType(ScriptingClassPtr klass) const override;
@@ -91,6 +92,9 @@ public:
 
     /// Flags the playable's group: everything using it re-attaches its kit objects.
     void RequestChannelGroupRefresh();
+    /// Lets go of every kit object before the kit closes (it frees them all); the next rebuild of
+    /// the output makes new ones.
+    virtual void ReleaseKitObjects();
 
     FMOD::ChannelGroup* GetChannelGroup() const { return m_ChannelGroup; }
     bool OwnsChannelGroup() const { return m_OwnsChannelGroup; }
@@ -104,7 +108,17 @@ protected:
     FMOD::ChannelGroup* m_ChannelGroup = nullptr;
     bool m_OwnsChannelGroup = false;
     bool m_ApplyAudibilityFactor = false;
+
+private:
+    friend void ReleaseAudioPlayableKitObjects();
+    // Every live audio playable, so that a closing kit reaches them all.
+    AudioPlayable* m_PreviousLive = nullptr;
+    AudioPlayable* m_NextLive = nullptr;
 };
+
+/// Called by the audio manager before it closes the kit: every audio playable and audio output
+/// lets go of its kit objects, and every output rebuilds at its next application.
+void ReleaseAudioPlayableKitObjects();
 
 /// The walk: `visitor`'s hooks for every audio playable reached from `data.curr`, once per path.
 void TraverseAudioPlayables(const AudioPlayableVisitor& visitor, const AudioPlayableWalkData& data);

@@ -25,7 +25,32 @@ void AudioPlayableConnectHook(AudioPlayableWalkData& data)
 {
     static_cast<AudioPlayable*>(data.curr)->OnConnectFMOD(data.fmodSystem);
 }
+AudioPlayableOutput* s_LiveAudioOutputs = nullptr;
 } // namespace
+
+AudioPlayableOutput::AudioPlayableOutput(uint32_t nameHash, PlayableGraph& graph) : PlayableOutput(nameHash, graph)
+{
+    m_NextLive = s_LiveAudioOutputs;
+    if (m_NextLive != nullptr)
+        m_NextLive->m_PreviousLive = this;
+    s_LiveAudioOutputs = this;
+}
+
+AudioPlayableOutput::~AudioPlayableOutput()
+{
+    if (m_PreviousLive != nullptr)
+        m_PreviousLive->m_NextLive = m_NextLive;
+    else
+        s_LiveAudioOutputs = m_NextLive;
+    if (m_NextLive != nullptr)
+        m_NextLive->m_PreviousLive = m_PreviousLive;
+}
+
+void MarkAudioPlayableOutputsChanged()
+{
+    for (AudioPlayableOutput* output = s_LiveAudioOutputs; output != nullptr; output = output->m_NextLive)
+        output->m_TargetChanged = true;
+}
 
 // Without a bound runtime there is no class table to ask.
 ScriptingClassPtr AudioPlayableOutput::GetScriptClass() const

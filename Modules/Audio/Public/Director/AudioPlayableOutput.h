@@ -15,7 +15,8 @@ constexpr int32_t kAudioPlayableOutputPhase = 5;
 class AudioPlayableOutput final : public PlayableOutput
 {
 public:
-    AudioPlayableOutput(uint32_t nameHash, PlayableGraph& graph) : PlayableOutput(nameHash, graph) {}
+    AudioPlayableOutput(uint32_t nameHash, PlayableGraph& graph);
+    ~AudioPlayableOutput() override;
 
     ScriptingClassPtr GetScriptClass() const override;
     bool IsOfType(ScriptingClassPtr klass) const override;
@@ -40,10 +41,18 @@ public:
     static void OnApplyFMOD(const dynamic_array<PlayableOutput*>& outputs);
 
 private:
+    friend void MarkAudioPlayableOutputsChanged();
     void Apply(FMOD::System* system);
+
+    // Every live audio output, so that a closing kit reaches them all.
+    AudioPlayableOutput* m_PreviousLive = nullptr;
+    AudioPlayableOutput* m_NextLive = nullptr;
 
     int32_t m_Target = 0;
     bool m_TargetChanged = false;
     uint64_t m_DSPClock = 0;
     uint32_t m_OutputSampleRate = 0;
 };
+
+/// Every audio output rebuilds its channel-group tree at its next application.
+void MarkAudioPlayableOutputsChanged();

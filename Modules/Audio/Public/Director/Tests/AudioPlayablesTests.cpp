@@ -602,6 +602,34 @@ TEST_F(AudioPlayablesTest, APlayerPauseStopsTheChannelAndDestroyingThePlayableFr
     EXPECT_EQ(GroupCount(NoFX()), groups - 1);
 }
 
+TEST_F(AudioPlayablesTest, AKitThatClosesAndReopensUnderALiveGraphGetsItsGroupsAndUnitsRebuilt)
+{
+    // The kit frees every group and unit when it closes; the playables must not keep them.
+    AudioMixerPlayable& mixer = NewBranch<AudioMixerPlayable>(2);
+    AudioClipPlayable& first = NewClipPlayable(m_Clip, true);
+    AudioClipPlayable& second = NewClipPlayable(m_Clip, true);
+    Connect(first, mixer, 0, 0.5f);
+    Connect(second, mixer, 1, 0.5f);
+    NewOutput(mixer);
+    Play();
+    Frame();
+    ASSERT_NE(mixer.GetDSP(), nullptr);
+    manager->ReloadFMOD();
+    EXPECT_EQ(mixer.GetDSP(), nullptr);
+    EXPECT_EQ(mixer.GetChannelGroup(), nullptr);
+    EXPECT_EQ(first.GetChannelGroup(), nullptr);
+    ASSERT_TRUE(m_Clip->LoadAudioData());
+    ASSERT_TRUE(RunFramesUntil(*manager->GetSoundManager(),
+        [&] { return m_Clip->GetSound().GetLoadState() == SoundHandleShared::kLoadStateLoaded; }));
+    Frame();
+    ASSERT_TRUE(mixer.OwnsChannelGroup());
+    EXPECT_EQ(ParentOf(mixer.GetChannelGroup()), NoFX());
+    EXPECT_NE(mixer.GetDSP(), nullptr);
+    EXPECT_EQ(ParentOf(first.GetChannelGroup()), mixer.GetChannelGroup());
+    EXPECT_TRUE(first.GetIsPlaying());
+    EXPECT_TRUE(second.GetIsPlaying());
+}
+
 struct DelayRow
 {
     const char* name;
