@@ -313,7 +313,8 @@ private:
     FMOD::ChannelGroup* TargetGroup() const;
     /// The source's settings on one channel; whether it is virtual (true without an instance or
     /// when the kit cannot say).
-    bool ApplyToChannel(SoundChannel& channel, float volumeScale);
+    /// A lent channel keeps its own group and its own volume, which the source's volume scales.
+    bool ApplyToChannel(SoundChannel& channel, float volumeScale, bool lent = false);
     /// The start (or end) of the main channel at `clock`.
     void SetChannelDelay(FMOD_DELAYTYPE type, uint64_t clock);
     void InvokeScriptsOnPlay();

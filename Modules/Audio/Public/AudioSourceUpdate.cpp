@@ -299,7 +299,7 @@ void AudioSource::UpdateChannels(const Vector3f* worldPosition)
     for (AudioSampleProvider* provider : m_SampleProviders)
         allVirtual = ApplyToChannel(provider->channel, 1.0f) && allVirtual;
     for (SoundChannel& lent : m_LentChannels)
-        allVirtual = ApplyToChannel(lent, 1.0f) && allVirtual;
+        allVirtual = ApplyToChannel(lent, 1.0f, true) && allVirtual;
     m_LentChannels.clear();
     const AudioManager* manager = GetAudioManagerPtr();
     allVirtual = allVirtual && manager != nullptr && manager->GetVirtualizeEffects();

@@ -415,10 +415,20 @@ TEST_F(AudioPlayablesTest, AClipWithoutATargetPlaysUnderNoFXAndATargetSetLaterTa
     EXPECT_EQ(GroupCount(NoFX()), before);
     EXPECT_EQ(clip.GetChannel().GetInstance(), instance);
     EXPECT_TRUE(clip.GetIsPlaying());
-    // The channel is lent to the source's next update.
+    // The channel is lent to the source's next update, which places it but leaves it in the
+    // playable's group, at the playable's weight scaled by the source's volume.
     EXPECT_EQ(m_Source->GetLentChannelCount(), 1u);
+    m_Source->SetVolume(0.5f);
     Blocks(1);
     EXPECT_EQ(m_Source->GetLentChannelCount(), 0u);
+    FMOD::ChannelGroup* playing = nullptr;
+    ASSERT_NE(instance->GetFMODChannel(), nullptr);
+    instance->GetFMODChannel()->getChannelGroup(&playing);
+    EXPECT_EQ(playing, clip.GetChannelGroup());
+    float volume = 0.0f;
+    instance->GetFMODChannel()->getVolume(&volume);
+    EXPECT_FLOAT_EQ(volume, 0.5f);
+    EXPECT_EQ(instance->m_Volume, 1.0f);
     // The same target again still asks for a rebuild.
     output.SetTarget(m_Source->GetInstanceID());
     EXPECT_TRUE(output.IsTargetChanged());
