@@ -231,6 +231,10 @@ protected:
         PrintRatio("BM_FastExp2", TimeByPrefix("BM_FastExp2"), "BM_Exp2f", TimeByPrefix("BM_Exp2f"));
         PrintRatio("BM_MixerTransitionChangedOnly", TimeByPrefix("BM_MixerTransitionChangedOnly"),
             "BM_MixerTransitionEveryValue", TimeByPrefix("BM_MixerTransitionEveryValue"));
+        PrintRatio("BM_AudioPlayableFrameWalk", TimeByPrefix("BM_AudioPlayableFrameWalk"), "BM_FlatWeightWalk",
+            TimeByPrefix("BM_FlatWeightWalk"));
+        PrintRatio("BM_AudioPlayableFrameWalk", TimeByPrefix("BM_AudioPlayableFrameWalk"), "BM_ArrayHookWalk",
+            TimeByPrefix("BM_ArrayHookWalk"));
     }
 };
 } // namespace

@@ -256,6 +256,20 @@ FMOD_RESULT ChannelGroup::getAudibilityFactor(float* factor)
     return FMOD_OK;
 }
 
+FMOD_RESULT ChannelGroup::setUserData(void* userData)
+{
+    m_UserData = userData;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getUserData(void** userData)
+{
+    if (userData == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *userData = m_UserData;
+    return FMOD_OK;
+}
+
 FMOD_RESULT ChannelGroup::setPaused(bool paused)
 {
     return SetGainState(m_Paused, paused);

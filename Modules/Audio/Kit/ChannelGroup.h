@@ -38,6 +38,9 @@ public:
     FMOD_RESULT setAudibilityFactor(float factor);
     FMOD_RESULT getAudibilityFactor(float* factor);
     FMOD_RESULT getName(char* name, int nameLength);
+    /// One pointer-sized value of the caller's; the kit never reads it. Main thread.
+    FMOD_RESULT setUserData(void* userData);
+    FMOD_RESULT getUserData(void** userData);
     FMOD_RESULT getNumChannels(int* count);
     /// The channel at `index` of those playing into the group, in the order they joined.
     FMOD_RESULT getChannel(int index, Channel** channel);
@@ -81,6 +84,7 @@ private:
     bool m_Mute = false;
     bool m_Paused = false;
     float m_AudibilityFactor = 1.0f;
+    void* m_UserData = nullptr;
     AudioKitWaveHistory* m_History = nullptr;
 };
 }

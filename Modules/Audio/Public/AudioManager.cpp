@@ -14,6 +14,7 @@
 #include "Modules/Audio/Public/AudioClipStreamCallbacks.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/Director/AudioPlayable.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioKitFileCallbacks.h"
 #include "Modules/Audio/Public/AudioModule.h"
@@ -459,6 +460,8 @@ void AudioManager::CloseFMOD()
     FindObjectsOfType(AudioSource::GetClassTypeRecord(), sources);
     for (Object* source : sources)
         static_cast<AudioSource*>(source)->ReleaseKitObjects();
+    // So do the playable graphs' groups and mixer units, which the kit would free under them.
+    ReleaseAudioPlayableKitObjects();
     if (m_SoundManager != nullptr)
     {
         m_SoundManager->~SoundManager();

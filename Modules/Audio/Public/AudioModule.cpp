@@ -10,7 +10,9 @@
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/Bindings/AudioClipBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioMixerBindings.h"
+#include "Modules/Audio/Public/Bindings/AudioPlayableBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
+#include "Modules/Audio/Public/Director/AudioPlayableOutput.h"
 #include "Modules/Audio/Public/Filters/AudioChorusFilter.h"
 #include "Modules/Audio/Public/Filters/AudioDistortionFilter.h"
 #include "Modules/Audio/Public/Filters/AudioEchoFilter.h"
@@ -161,6 +163,33 @@ public:
             memcpy(&guid, identifier, sizeof(guid));
         manager->SetActiveInputDriver(identifier != nullptr ? &guid : nullptr);
     }
+    uint64_t GetMixerClock() const override
+    {
+        const AudioManager* manager = GetAudioManagerPtr();
+        return manager != nullptr && manager->GetFMODSystem() != nullptr ? manager->GetDSPClock() : 0;
+    }
+    uint32_t GetMixerOutputRate() const override
+    {
+        const AudioManager* manager = GetAudioManagerPtr();
+        if (manager == nullptr || manager->GetFMODSystem() == nullptr)
+            return 0;
+        const int rate = manager->GetOutputSampleRate();
+        return rate > 0 ? uint32_t(rate) : 0;
+    }
+    uint32_t GetMixerBufferLength() const override
+    {
+        const AudioManager* manager = GetAudioManagerPtr();
+        if (manager == nullptr || manager->GetFMODSystem() == nullptr)
+            return 0;
+        const int length = manager->GetRunningDSPBufferSize();
+        return length > 0 ? uint32_t(length) : 0;
+    }
+    // Outputs of other kinds have no target source.
+    void SetAudioOutputTarget(PlayableOutput& output, int32_t audioSourceInstanceID) override
+    {
+        if (output.GetKind() == kPlayableKindAudio)
+            static_cast<AudioPlayableOutput&>(output).SetTarget(audioSourceInstanceID);
+    }
 };
 
 AudioModule* s_AudioModule = nullptr;
@@ -231,6 +260,8 @@ void RegisterAudioModuleCallbacks(ModuleCallbacks& callbacks)
         callbacks.registerScriptBindings.Register(&RegisterAudioClipBindings);
     if (!callbacks.registerScriptBindings.Contains(&RegisterAudioMixerBindings))
         callbacks.registerScriptBindings.Register(&RegisterAudioMixerBindings);
+    if (!callbacks.registerScriptBindings.Contains(&RegisterAudioPlayableBindings))
+        callbacks.registerScriptBindings.Register(&RegisterAudioPlayableBindings);
     callbacks.initialize.Register(&InitializeAudioModuleInterface);
     callbacks.cleanup.Register(&CleanupAudioModuleInterface);
 }

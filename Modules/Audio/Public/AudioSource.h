@@ -184,6 +184,10 @@ public:
     /// The manager's update for a source that Play scheduled: the start clock from `now`.
     void StartScheduled(uint64_t now);
     const SoundChannel& GetChannel() const { return m_Channel; }
+    /// Lends a channel played for the source by someone else (an audio playable): the next update
+    /// applies the source's settings to it as to its own, then lets it go.
+    void AddChannelForUpdate(const SoundChannel& channel) { m_LentChannels.push_back(channel); }
+    size_t GetLentChannelCount() const { return m_LentChannels.size(); }
     size_t GetOneShotCount() const { return m_OneShots.size(); }
     /// The manager's update: one-shots whose channels ended go.
     void DropEndedOneShots();
@@ -315,7 +319,8 @@ private:
     FMOD::ChannelGroup* MixerGroupTarget() const;
     /// The source's settings on one channel; whether it is virtual (true without an instance or
     /// when the kit cannot say).
-    bool ApplyToChannel(SoundChannel& channel, float volumeScale);
+    /// A lent channel keeps its own group and its own volume, which the source's volume scales.
+    bool ApplyToChannel(SoundChannel& channel, float volumeScale, bool lent = false);
     /// The start (or end) of the main channel at `clock`.
     void SetChannelDelay(FMOD_DELAYTYPE type, uint64_t clock);
     void InvokeScriptsOnPlay();
@@ -365,6 +370,7 @@ private:
         float volumeScale;
     };
     dynamic_array<OneShot*> m_OneShots{kMemAudio};
+    dynamic_array<SoundChannel> m_LentChannels{kMemAudio};
     bool m_Paused = true;
     bool m_IgnoreListenerPause = false;
     bool m_IgnoreListenerVolume = false;

@@ -72,7 +72,7 @@ FMOD::ChannelGroup* AudioSource::TargetGroup() const
     return m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume() : manager->GetChannelGroup_FX_UseVolume();
 }
 
-bool AudioSource::ApplyToChannel(SoundChannel& channel, float volumeScale)
+bool AudioSource::ApplyToChannel(SoundChannel& channel, float volumeScale, bool lent)
 {
     using Field = FMOD::ChannelUpdate::Field;
     SoundChannelInstance* instance = channel.GetInstance();
@@ -81,7 +81,7 @@ bool AudioSource::ApplyToChannel(SoundChannel& channel, float volumeScale)
     SoundChannelUpdate update;
     FMOD::ChannelUpdate& values = update.values;
     // Every channel plays into the dry group; a source without groups yet goes to its output.
-    if ((update.group = m_DryGroup != nullptr ? m_DryGroup : TargetGroup()) != nullptr)
+    if (!lent && (update.group = m_DryGroup != nullptr ? m_DryGroup : TargetGroup()) != nullptr)
         values.fields |= SoundChannelUpdate::kGroup;
     // The record of the last update, all of it in one kit call. A spatializer plug-in (or a
     // channel's ambisonic decoder) takes the distance, the panning and the reverb send over: the
@@ -141,6 +141,13 @@ bool AudioSource::ApplyToChannel(SoundChannel& channel, float volumeScale)
     instance->RefreshConeOrientation(static_cast<int32_t>(m_SpatializerChangeCount));
     update.volume = decoder != nullptr && m_AmbisonicData != nullptr ? m_Cache.volume * instance->m_EffectGain : m_Cache.volume;
     update.volumeScale = volumeScale;
+    if (lent)
+    {
+        // The lender's weight stays the volume; the source's volume scales it.
+        instance->m_Flags |= kChannelFlagUseVolumeScale;
+        update.volumeScale = update.volume * volumeScale;
+        update.volume = instance->m_Volume;
+    }
     values.mute = m_Cache.mute;
     values.priority = m_Cache.priority;
     SoundChannelUpdateResults results;

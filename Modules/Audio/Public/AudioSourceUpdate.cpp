@@ -298,6 +298,9 @@ void AudioSource::UpdateChannels(const Vector3f* worldPosition)
         allVirtual = ApplyToChannel(oneShot->channel, oneShot->volumeScale) && allVirtual;
     for (AudioSampleProvider* provider : m_SampleProviders)
         allVirtual = ApplyToChannel(provider->channel, 1.0f) && allVirtual;
+    for (SoundChannel& lent : m_LentChannels)
+        allVirtual = ApplyToChannel(lent, 1.0f, true) && allVirtual;
+    m_LentChannels.clear();
     const AudioManager* manager = GetAudioManagerPtr();
     allVirtual = allVirtual && manager != nullptr && manager->GetVirtualizeEffects();
     if (allVirtual != m_AllChannelsVirtual)

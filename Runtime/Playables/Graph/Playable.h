@@ -118,6 +118,8 @@ public:
     int32_t GetLastNotifiedPlayState() const { return m_LastNotifiedPlayState; }
     uint64_t GetLastPreparedFrame() const { return m_LastPreparedFrame; }
     uint8_t GetTimeFlags() const { return m_TimeFlags; }
+    /// True from SetTime until the next AdvanceLocalTime.
+    bool IsTimeSetExplicitly() const { return (m_Flags & kFlagTimeSetExplicitly) != 0; }
 
     int32_t GetTraits() const { return m_Traits; }
     bool CanChangeInputs() const { return (m_Traits & kPlayableTraitInputsFixed) == 0; }

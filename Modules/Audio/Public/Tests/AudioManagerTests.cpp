@@ -20,6 +20,7 @@
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Audio/Public/Bindings/AudioClipBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioMixerBindings.h"
+#include "Modules/Audio/Public/Bindings/AudioPlayableBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
 #include "Runtime/Player/Startup/PlayerLifecycleServices.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
@@ -574,9 +575,12 @@ TEST_F(AudioManagerOfflineTest, TheModuleInterfaceAnswersFromTheManager)
     EXPECT_TRUE(GetAudioModuleInterface().SetActiveOutputDriver(nullptr));
     const uint8_t input[16] = {1, 2, 3, 4};
     GetAudioModuleInterface().SelectInputDevice(input);
-    // The mixer's clock belongs to the mixers, which are not part of the module yet.
+    // The playable graphs of the audio update mode follow the mixer's own clock.
     manager->Update();
-    EXPECT_EQ(GetAudioModuleInterface().GetMixerClock(), 0u);
+    EXPECT_EQ(GetAudioModuleInterface().GetMixerClock(), manager->GetDSPClock());
+    EXPECT_EQ(GetAudioModuleInterface().GetMixerOutputRate(), uint32_t(manager->GetOutputSampleRate()));
+    EXPECT_EQ(GetAudioModuleInterface().GetMixerBufferLength(), uint32_t(manager->GetRunningDSPBufferSize()));
+    EXPECT_GT(GetAudioModuleInterface().GetMixerOutputRate(), 0u);
     manager->SetDisableAudio(true);
     EXPECT_TRUE(GetAudioModuleInterface().IsAudioDisabled());
     CleanupAudioModuleInterface();
@@ -633,13 +637,14 @@ TEST(AudioModuleTest, RegistrationPutsTheInterfaceIntoTheLifecycleListsAndAFullL
     RegisterAudioModuleCallbacks(callbacks);
     EXPECT_TRUE(callbacks.initialize.Contains(&InitializeAudioModuleInterface));
     EXPECT_TRUE(callbacks.cleanup.Contains(&CleanupAudioModuleInterface));
-    // The settings', the clip's and the mixer's internal calls join the script bindings once,
-    // however often the module registers.
+    // The settings', the clip's, the mixer's and the audio playables' internal calls join the script
+    // bindings once, however often the module registers.
     RegisterAudioModuleCallbacks(callbacks);
-    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 3);
+    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 4);
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioSettingsBindings));
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioClipBindings));
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioMixerBindings));
+    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioPlayableBindings));
 
     ModuleCallbacks full;
     static const char fillers[CallbackArray<>::kMaxCallback] = {};

@@ -14,6 +14,7 @@
 #include "Modules/Audio/Public/sound/SoundHandle.h"
 #include "Modules/Audio/Public/sound/SoundList.h"
 #include "Modules/Audio/Public/sound/SoundUserData.h"
+#include "Runtime/Memory/Containers/IsByteRelocatable.h"
 
 class SoundChannelInstance;
 
@@ -66,6 +67,12 @@ private:
     friend class SoundChannelInstance;
     explicit SoundChannel(WeakTargetRecord* record);
     WeakTargetRecord* m_Record = nullptr;
+};
+
+/// A handle is one counted pointer to its record, never into itself.
+template<>
+struct IsByteRelocatable<SoundChannel> : std::true_type
+{
 };
 
 class SoundChannelInstance

@@ -138,6 +138,7 @@ const std::vector<std::string> kNetworkCheckGroups = {"Network"};
 const std::vector<std::string> kNetworkTransportCheckGroups = {"NetworkTransport"};
 // The video module's script API, bound through its own entry.
 const std::vector<std::string> kVideoCheckGroups = {"Video"};
+const std::vector<std::string> kAudioPlayablesCheckGroups = {"AudioPlayables"};
 // The procedural materials, on a material loaded from its written archive and computed on the
 // processing thread.
 const std::vector<std::string> kProceduralCheckGroups = {"ProceduralMaterial"};
@@ -465,7 +466,7 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
              &kXRCheckGroups, &kPhysicsCheckGroups, &kNavigationCheckGroups, &kPlayablesCheckGroups, &kWebRequestCheckGroups,
              &kJsonCheckGroups, &kAnimationCheckGroups, &kUICheckGroups, &kLegacyParticlesCheckGroups,
              &kNetworkCheckGroups, &kParticlesCheckGroups, &kVideoCheckGroups, &kCloudCheckGroups,
-             &kProceduralCheckGroups, &kNetworkTransportCheckGroups})
+             &kProceduralCheckGroups, &kNetworkTransportCheckGroups, &kAudioPlayablesCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.

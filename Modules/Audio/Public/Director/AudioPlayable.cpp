@@ -1,0 +1,303 @@
+#include "Modules/Audio/Public/Director/AudioPlayable.h"
+
+#include <cstdio>
+
+#include "Modules/Audio/Kit/ChannelGroup.h"
+#include "Modules/Audio/Kit/DSP.h"
+#include "Modules/Audio/Kit/DSPConnection.h"
+#include "Modules/Audio/Kit/System.h"
+#include "Modules/Audio/Public/AudioKitCall.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/Director/AudioPlayableOutput.h"
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+
+namespace
+{
+constexpr const char* kPlayableKitUnit = "Modules/Audio/Public/Director/AudioPlayable";
+
+void PlayableKit(FMOD_RESULT result, int line, const char* text)
+{
+    CheckAudioKitCall(result, kPlayableKitUnit, line, text);
+}
+
+// The first output port of `input` connected to `consumer`, counted from the last; -1 for none.
+int32_t LastOutputPortToConsumer(const Playable& input, const Playable* consumer)
+{
+    for (int32_t port = input.GetOutputCount() - 1; port >= 0; --port)
+        if (input.GetOutput(port) == consumer)
+            return port;
+    return -1;
+}
+
+// False (reported once per walk) when `playable` is already on the path or the path is full.
+bool EnterAudioWalkPath(AudioPlayableWalkPath& path, const Playable* playable)
+{
+    for (int32_t i = 0; i < path.m_Depth; ++i)
+    {
+        if (path.m_Playables[i] == playable)
+        {
+            if (!path.m_LoopReported)
+                ReportError("Audio playables: a playable feeds into itself; the loop is not walked.");
+            path.m_LoopReported = true;
+            return false;
+        }
+    }
+    if (path.m_Depth >= kMaxAudioPlayableWalkDepth)
+    {
+        if (!path.m_DepthReported)
+        {
+            char message[160];
+            std::snprintf(message, sizeof(message),
+                "Audio playables: the graph is deeper than %d playables; the playables below are not walked.",
+                kMaxAudioPlayableWalkDepth);
+            ReportError(message);
+        }
+        path.m_DepthReported = true;
+        return false;
+    }
+    path.m_Playables[path.m_Depth++] = playable;
+    return true;
+}
+
+void WalkAudioPlayableTree(const AudioPlayableVisitor& visitor, AudioPlayableWalkData& data)
+{
+    Playable* curr = data.curr;
+    if (curr == nullptr)
+        return;
+    AudioPlayableWalkPath& path = *data.path;
+    if (!EnterAudioWalkPath(path, curr))
+        return;
+    const bool isAudio = curr->GetKind() == kPlayableKindAudio;
+    if (visitor.before != nullptr && isAudio)
+        visitor.before(data);
+    const int32_t inputCount = curr->GetInputCount();
+    const bool multi = inputCount > 1;
+    int32_t first = 0;
+    int32_t end = inputCount;
+    if (data.outputPort >= 0)
+    {
+        first = data.outputPort;
+        end = data.outputPort < inputCount ? data.outputPort + 1 : data.outputPort;
+    }
+    const PortArrays& ports = curr->GetPorts();
+    for (int32_t port = first; port < end; ++port)
+    {
+        const PlayablePort& input = ports.m_Inputs[size_t(port)];
+        Playable* source = input.m_Playable;
+        if (source == nullptr)
+            continue;
+        AudioPlayableWalkData child = data;
+        child.curr = source;
+        child.outputPort = source->GetOutputCount() <= 1 ? -1 : LastOutputPortToConsumer(*source, curr);
+        child.parentAudioPlayable = isAudio ? static_cast<AudioPlayable*>(curr) : data.parentAudioPlayable;
+        child.weight = isAudio ? input.m_Weight : data.weight * input.m_Weight;
+        child.chainWeight = multi ? child.weight : data.chainWeight * input.m_Weight;
+        child.needsOwnGroup = isAudio ? multi : (data.needsOwnGroup || multi);
+        child.isPlaying = data.isPlaying && source->GetPlayState() == 1;
+        WalkAudioPlayableTree(visitor, child);
+    }
+    if (visitor.after != nullptr && isAudio)
+        visitor.after(data);
+    --path.m_Depth;
+}
+} // namespace
+
+namespace
+{
+AudioPlayable* s_LiveAudioPlayables = nullptr;
+} // namespace
+
+AudioPlayable::AudioPlayable() : Playable(kPlayableKindAudio)
+{
+    m_NextLive = s_LiveAudioPlayables;
+    if (m_NextLive != nullptr)
+        m_NextLive->m_PreviousLive = this;
+    s_LiveAudioPlayables = this;
+}
+
+AudioPlayable::~AudioPlayable()
+{
+    if (m_PreviousLive != nullptr)
+        m_PreviousLive->m_NextLive = m_NextLive;
+    else
+        s_LiveAudioPlayables = m_NextLive;
+    if (m_NextLive != nullptr)
+        m_NextLive->m_PreviousLive = m_PreviousLive;
+}
+
+void AudioPlayable::ReleaseKitObjects()
+{
+    if (m_ChannelGroup != nullptr && m_OwnsChannelGroup)
+        PlayableKit(m_ChannelGroup->release(), 52, "m_ChannelGroup->release()");
+    m_ChannelGroup = nullptr;
+    m_OwnsChannelGroup = false;
+    m_ApplyAudibilityFactor = false;
+}
+
+void ReleaseAudioPlayableKitObjects()
+{
+    // Any order: a released group leaves its sub-groups without a parent, it does not free them.
+    for (AudioPlayable* playable = s_LiveAudioPlayables; playable != nullptr; playable = playable->m_NextLive)
+        playable->ReleaseKitObjects();
+    MarkAudioPlayableOutputsChanged();
+}
+
+ScriptingClassPtr AudioPlayable::GetScriptClass() const
+{
+    return HasCoreScriptingClasses() ? GetCoreScriptingClasses().Class(kCoreRowPlayable) : nullptr;
+}
+
+bool AudioPlayable::IsOfType(ScriptingClassPtr klass) const
+{
+    if (klass != nullptr && HasCoreScriptingClasses() && klass == GetCoreScriptingClasses().Class(kCoreRowPlayable))
+        return true;
+    return klass != nullptr && klass == GetScriptClass();
+}
+
+void AudioPlayable::ReleaseScriptInstance()
+{
+    if (m_ChannelGroup != nullptr && m_OwnsChannelGroup && GetAudioManagerPtr() != nullptr)
+        PlayableKit(m_ChannelGroup->release(), 52, "m_ChannelGroup->release()");
+    m_ChannelGroup = nullptr;
+    m_OwnsChannelGroup = false;
+    m_ApplyAudibilityFactor = false;
+    Playable::ReleaseScriptInstance();
+}
+
+void AudioPlayable::RequestChannelGroupRefresh()
+{
+    FMOD_RESULT result = m_ChannelGroup == nullptr ? FMOD_ERR_INVALID_HANDLE
+                                                   : m_ChannelGroup->setUserData(kChannelGroupRefreshRequired);
+    PlayableKit(result, 317, "m_ChannelGroup->setUserData(CHANNELGROUP_REFRESH_REQUIRED)");
+}
+
+void TraverseAudioPlayables(const AudioPlayableVisitor& visitor, const AudioPlayableWalkData& data)
+{
+    AudioPlayableWalkData top = data;
+    if (top.path != nullptr)
+    {
+        WalkAudioPlayableTree(visitor, top);
+        return;
+    }
+    AudioPlayableWalkPath path;
+    top.path = &path;
+    WalkAudioPlayableTree(visitor, top);
+}
+
+void SetChannelGroupHeadMix(FMOD::ChannelGroup* group, float mix)
+{
+    FMOD::DSP* headDSP = nullptr;
+    PlayableKit(group == nullptr ? FMOD_ERR_INVALID_HANDLE : group->getDSPHead(&headDSP), 20, "group->getDSPHead(&headDSP)");
+    int outputCount = -1;
+    PlayableKit(headDSP == nullptr ? FMOD_ERR_INVALID_HANDLE : headDSP->getNumOutputs(&outputCount), 24,
+        "headDSP->getNumOutputs(&outputCount)");
+    FMOD::DSPConnection* outputConnection = nullptr;
+    PlayableKit(headDSP == nullptr ? FMOD_ERR_INVALID_HANDLE : headDSP->getOutput(0, nullptr, &outputConnection), 28,
+        "headDSP->getOutput(0, NULL, &outputConnection)");
+    PlayableKit(outputConnection == nullptr ? FMOD_ERR_INVALID_HANDLE : outputConnection->setMix(mix), 31,
+        "outputConnection->setMix(mix)");
+}
+
+void AssignChannelGroup(AudioPlayableWalkData& data)
+{
+    AudioPlayable& curr = *static_cast<AudioPlayable*>(data.curr);
+    FMOD::ChannelGroup* targetChannelGroup = nullptr;
+    if (data.parentAudioPlayable != nullptr && data.parentAudioPlayable->m_ChannelGroup != nullptr)
+        targetChannelGroup = data.parentAudioPlayable->m_ChannelGroup;
+    else
+    {
+        if (data.targetSource != nullptr)
+        {
+            data.targetSource->SetupGroups();
+            targetChannelGroup = data.targetSource->GetDryGroup();
+        }
+        if (targetChannelGroup == nullptr)
+        {
+            AudioManager* manager = GetAudioManagerPtr();
+            targetChannelGroup = manager != nullptr ? manager->GetChannelGroup_NoFX_UseVolume() : nullptr;
+        }
+    }
+    if (data.parentAudioPlayable != nullptr)
+        data.parentAudioPlayable->m_ApplyAudibilityFactor = data.needsOwnGroup;
+
+    if (!curr.m_OwnsChannelGroup && data.needsOwnGroup)
+    {
+        if (curr.m_ChannelGroup != nullptr)
+            SetChannelGroupHeadMix(curr.m_ChannelGroup, 0.0f);
+        FMOD::ChannelGroup* newGroup = nullptr;
+        PlayableKit(data.fmodSystem == nullptr ? FMOD_ERR_INVALID_HANDLE
+                                       : data.fmodSystem->createChannelGroup("AudioPlayable Group", &newGroup),
+            135, "data.fmodSystem->createChannelGroup(\"AudioPlayable Group\", &newGroup)");
+        PlayableKit(targetChannelGroup == nullptr ? FMOD_ERR_INVALID_HANDLE : targetChannelGroup->addGroup(newGroup), 136,
+            "targetChannelGroup->addGroup(newGroup)");
+        curr.m_OwnsChannelGroup = true;
+        curr.m_ChannelGroup = newGroup;
+        if (newGroup != nullptr)
+            SetChannelGroupHeadMix(newGroup, 0.0f);
+        curr.RequestChannelGroupRefresh();
+    }
+    else if (!curr.m_OwnsChannelGroup)
+    {
+        if (curr.m_ChannelGroup == targetChannelGroup)
+            return;
+        if (curr.m_ChannelGroup != nullptr)
+            SetChannelGroupHeadMix(curr.m_ChannelGroup, 0.0f);
+        curr.m_ChannelGroup = targetChannelGroup;
+        if (targetChannelGroup != nullptr)
+            SetChannelGroupHeadMix(targetChannelGroup, 0.0f);
+        curr.RequestChannelGroupRefresh();
+    }
+    else if (!data.needsOwnGroup)
+    {
+        if (curr.m_ChannelGroup != nullptr)
+        {
+            SetChannelGroupHeadMix(curr.m_ChannelGroup, 0.0f);
+            if (data.discardGroups != nullptr)
+                data.discardGroups->push_back(curr.m_ChannelGroup);
+        }
+        curr.m_ChannelGroup = targetChannelGroup;
+        curr.m_OwnsChannelGroup = false;
+        if (targetChannelGroup != nullptr)
+            SetChannelGroupHeadMix(targetChannelGroup, 0.0f);
+        curr.RequestChannelGroupRefresh();
+    }
+    else
+    {
+        FMOD::ChannelGroup* existingParent = nullptr;
+        PlayableKit(curr.m_ChannelGroup == nullptr ? FMOD_ERR_INVALID_HANDLE
+                                           : curr.m_ChannelGroup->getParentGroup(&existingParent),
+            211, "curr->m_ChannelGroup->getParentGroup(&existingParent)");
+        if (existingParent == targetChannelGroup)
+            return;
+        PlayableKit(targetChannelGroup == nullptr ? FMOD_ERR_INVALID_HANDLE : targetChannelGroup->addGroup(curr.m_ChannelGroup),
+            214, "targetChannelGroup->addGroup(curr->m_ChannelGroup)");
+    }
+}
+
+void CheckChannelGroupRefresh(AudioPlayableWalkData& data)
+{
+    AudioPlayable& curr = *static_cast<AudioPlayable*>(data.curr);
+    FMOD::ChannelGroup* group = curr.m_ChannelGroup;
+    void* check = nullptr;
+    PlayableKit(group == nullptr ? FMOD_ERR_INVALID_HANDLE : group->getUserData(&check), 229, "group->getUserData(&check)");
+    if (check != kChannelGroupRefreshRequired)
+        return;
+    curr.OnRefreshFMOD(data.fmodSystem);
+    curr.OnInvalidateFMOD(data.fmodSystem);
+    if (curr.m_OwnsChannelGroup)
+        PlayableKit(group->setUserData(kChannelGroupRefreshCleared), 241, "group->setUserData(CHANNELGROUP_REFRESH_CLEARED)");
+}
+
+void ApplyWeights(AudioPlayableWalkData& data)
+{
+    AudioPlayable& curr = *static_cast<AudioPlayable*>(data.curr);
+    curr.OnApplyWeight(data.weight);
+    if (curr.m_ApplyAudibilityFactor)
+        PlayableKit(curr.m_ChannelGroup == nullptr ? FMOD_ERR_INVALID_HANDLE
+                                           : curr.m_ChannelGroup->setAudibilityFactor(data.chainWeight),
+            267, "curr->m_ChannelGroup->setAudibilityFactor(data.chainWeight)");
+    if (data.restoreOwnedMix && curr.m_OwnsChannelGroup)
+        SetChannelGroupHeadMix(curr.m_ChannelGroup, 1.0f);
+}
