@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "Modules/Audio/Public/Bindings/AudioBindingObjects.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Modules/Audio/Public/mixer/AudioMixerGroup.h"
 #include "Modules/Audio/Public/mixer/AudioMixerSnapshot.h"
@@ -18,15 +19,6 @@
 
 namespace
 {
-template<class T>
-T* NativeOf(ScriptingObjectPtr wrapper)
-{
-    Object* object = static_cast<Object*>(GetWrapperNativePointer(wrapper));
-    if (object == nullptr || !object->IsDerivedFrom(*T::GetClassTypeRecord()))
-        return nullptr;
-    return static_cast<T*>(object);
-}
-
 template<class T>
 T& ReceiverOf(ScriptingObjectPtr self)
 {

@@ -6,6 +6,7 @@
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/Bindings/AudioBindingObjects.h"
 #include "Modules/Audio/Public/Bindings/AudioModuleScriptingClasses.h"
 #include "Modules/Audio/Public/Director/AudioClipPlayable.h"
 #include "Modules/Audio/Public/Director/AudioMixerPlayable.h"
@@ -34,12 +35,6 @@ AudioPlayableOutput* AudioOutputOf(const PlayableOutputHandle* handle)
 {
     PlayableOutput& output = CheckPlayableOutputArgument(*handle);
     return output.GetKind() == kPlayableKindAudio ? static_cast<AudioPlayableOutput*>(&output) : nullptr;
-}
-
-template<typename T>
-T* NativeOf(ScriptingObjectPtr wrapper)
-{
-    return wrapper != nullptr ? static_cast<T*>(static_cast<Object*>(GetWrapperNativePointer(wrapper))) : nullptr;
 }
 
 ScriptingObjectPtr WrapperOfInstanceID(int32_t instanceID, const TypeRecord* type)
