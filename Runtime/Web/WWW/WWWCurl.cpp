@@ -206,7 +206,9 @@ int32_t WWWCurl::PerformTransfer()
     m_ETA.store(0.0);
     if (result == CURLE_OK)
         return 0;
-    SetError(curl_easy_strerror(result));
+    // A cancelled transfer keeps the cancel text rather than libcurl's word for the abort.
+    if (!IsAborted())
+        SetError(curl_easy_strerror(result));
     return easy != nullptr ? static_cast<int32_t>(result) : 1;
 }
 
