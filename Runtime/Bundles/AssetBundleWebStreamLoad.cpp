@@ -28,9 +28,8 @@ WebStreamLoad* CreateAssetBundleWebStreamLoad(const char* url, uint32_t crc, boo
     if (load == nullptr)
         return nullptr;
     load->m_ExpectedCrc = crc;
-    // The stream holds both references a new operation starts with: its own and the pipeline's
+    // The stream holds both references a new bundle load starts with: its own and the pipeline's
     // that the completion step drops.
-    load->AddReference();
     return load;
 }
 
