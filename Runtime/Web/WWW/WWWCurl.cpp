@@ -42,9 +42,10 @@ size_t WWWCurlHeader(char* line, size_t size, size_t count, void* self)
     return download.HeaderLine(line, size * count);
 }
 
-int WWWCurlProgress(void* self, double downloadTotal, double downloaded, double uploadTotal, double uploaded)
+int WWWCurlProgress(void* self, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal, curl_off_t uploaded)
 {
-    return static_cast<WWWCurl*>(self)->Progress(downloadTotal, downloaded, uploadTotal, uploaded);
+    return static_cast<WWWCurl*>(self)->Progress(static_cast<double>(downloadTotal), static_cast<double>(downloaded),
+        static_cast<double>(uploadTotal), static_cast<double>(uploaded));
 }
 
 size_t WWWCurlRead(char* buffer, size_t size, size_t count, void* self)
@@ -185,8 +186,8 @@ int32_t WWWCurl::PerformTransfer()
         if (m_HeaderList != nullptr)
             curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_HeaderList);
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(easy, CURLOPT_PROGRESSDATA, this);
-        curl_easy_setopt(easy, CURLOPT_PROGRESSFUNCTION, &WWWCurlProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &WWWCurlProgress);
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         // A server must not bounce a download forever nor send it to another scheme.
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kWWWCurlMaxRedirects);
