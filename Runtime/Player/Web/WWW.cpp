@@ -69,8 +69,8 @@ WWW::WWW(MemLabelIdentifier label, bool cached, const WWWCacheKey& cacheKey, uin
 
 WWW::~WWW()
 {
-    if (m_WebStream != nullptr)
-        m_WebStream->Release();
+    if (WebStream* stream = m_WebStream.load(std::memory_order_acquire))
+        stream->Release();
 }
 
 WWW* WWW::Create(const char* url, const uint8_t* postData, int32_t postLength, const WWWHeaders& headers, bool cached,
@@ -98,12 +98,13 @@ void WWW::Release()
 
 bool WWW::IsDone() const
 {
-    if (m_WebStream == nullptr)
+    WebStream* stream = m_WebStream.load(std::memory_order_acquire);
+    if (stream == nullptr)
         return IsDownloadThreadDone();
-    if (m_WebStream->IsFailed())
+    if (stream->IsFailed())
         return true;
-    if (m_WebStream->IsComplete())
-        return m_WebStream->IsDetached();
+    if (stream->IsComplete())
+        return stream->IsDetached();
     // The final feed comes before the download thread ends; a thread that ended without it
     // (failure, cancel) leaves the stream incomplete for good, and the download is done anyway.
     return IsDownloadThreadDone();
@@ -114,9 +115,10 @@ const char* WWW::GetError()
     MutexAutoLock lock(m_ErrorMutex);
     if (!m_Error.empty())
         return m_Error.c_str();
-    if (m_WebStream != nullptr && m_WebStream->IsFailed())
+    WebStream* stream = m_WebStream.load(std::memory_order_acquire);
+    if (stream != nullptr && stream->IsFailed())
     {
-        m_Error = m_WebStream->GetError();
+        m_Error = stream->GetError();
         m_Error += " URL: ";
         m_Error += GetUrl();
         return m_Error.c_str();
@@ -137,16 +139,16 @@ core::string WWW::GetResponseHeaders()
 
 bool WWW::IsCached() const
 {
-    if (m_WebStream != nullptr)
-        return m_WebStream->IsCached();
+    if (WebStream* stream = m_WebStream.load(std::memory_order_acquire))
+        return stream->IsCached();
     return m_Cached;
 }
 
 void WWW::SetThreadPriority(int32_t priority)
 {
     m_ThreadPriority = priority;
-    if (m_WebStream != nullptr)
-        m_WebStream->SetPriority(priority);
+    if (WebStream* stream = m_WebStream.load(std::memory_order_acquire))
+        stream->SetPriority(priority);
 }
 
 void WWW::FeedWebStream(bool finalCall)
@@ -171,19 +173,22 @@ void WWW::FeedWebStream(bool finalCall)
         m_StreamInspected = true;
         if (archive)
         {
-            m_WebStream = WebStream::Create(GetUrl(), m_CacheKey, m_Crc, m_Cached);
-            if (m_WebStream != nullptr)
-                m_WebStream->SetPriority(m_ThreadPriority);
+            if (WebStream* created = WebStream::Create(GetUrl(), m_CacheKey, m_Crc, m_Cached))
+            {
+                created->SetPriority(m_ThreadPriority);
+                m_WebStream.store(created, std::memory_order_release);
+            }
         }
     }
-    if (m_WebStream == nullptr)
+    WebStream* stream = m_WebStream.load(std::memory_order_relaxed);
+    if (stream == nullptr)
         return;
     LockPartialData();
     const size_t size = GetPartialSize();
     const int32_t available = size > size_t(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(size);
     if (available >= m_BytesFed)
     {
-        m_WebStream->Feed(GetPartialData() + m_BytesFed, available - m_BytesFed, finalCall);
+        stream->Feed(GetPartialData() + m_BytesFed, available - m_BytesFed, finalCall);
         m_BytesFed = available;
     }
     UnlockPartialData();

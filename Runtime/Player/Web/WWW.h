@@ -104,7 +104,7 @@ public:
     /// 0 for the network download, 2 for the cached one.
     virtual int32_t GetType() const = 0;
     /// The web stream without adding a reference, or null.
-    virtual WebStream* GetWebStream() const { return m_WebStream; }
+    virtual WebStream* GetWebStream() const { return m_WebStream.load(std::memory_order_acquire); }
     /// With a web stream, whether it stored the bundle in the cache; otherwise the cached flag.
     virtual bool IsCached() const;
     virtual int32_t GetThreadPriority() const { return m_ThreadPriority; }
@@ -129,7 +129,8 @@ protected:
     void FeedWebStream(bool finalCall);
 
 private:
-    WebStream* m_WebStream = nullptr;
+    // Published by the download thread when its first bytes turn out to be an archive.
+    std::atomic<WebStream*> m_WebStream{nullptr};
     bool m_StreamInspected = false;
     int32_t m_BytesFed = 0;
     void* m_UserData = nullptr;
