@@ -20,6 +20,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveConverterListener.h"
 #include "Runtime/Bundles/CacheLockFile.h"
 #include "Runtime/FileSystem/File.h"
+#include "Runtime/Player/Web/WebStreamLoad.h"
 
 class ArchiveConverter;
 class Cache;
@@ -28,7 +29,7 @@ class Cache;
 /// than is asked for.
 inline constexpr uint32_t kAssetBundleOutputBlockSize = 131072;
 
-class AssetBundleConvertingLoadOperation : public AssetBundleLoadOperation, public ArchiveConverterListener
+class AssetBundleConvertingLoadOperation : public AssetBundleLoadOperation, public ArchiveConverterListener, public WebStreamLoad
 {
 public:
     /// No converter, progress 0, not converting on its own thread.
@@ -57,12 +58,24 @@ public:
     bool OnHeaderRead(ArchiveConverter& converter, ArchiveReader& reader) override;
     bool OnDirectoryRead(ArchiveConverter& converter, ArchiveReader& reader) override;
 
+    // WebStreamLoad: a legacy download's web stream feeds the bytes (AssetBundleWebStreamLoad.cpp).
+    bool FeedStream(const uint8_t* bytes, uint64_t count) override;
+    bool FinishStream() override;
+    core::string GetStreamError() const override;
+    uint64_t GetStreamExpectedSize() const override;
+    bool IsStreamCached() const override;
+    void SetStreamPriority(int32_t priority) override;
+    int32_t CompleteStreamAndGetBundleInstanceID() override;
+    void ReleaseStream() override;
+
     /// The converter runs a worker thread of its own; FeedData only queues the bytes.
     bool m_ConvertOnOwnThread = false;
 
 protected:
     /// "__data" was written by the source itself, without a converter (it would have been a copy).
     bool m_WrittenWithoutConverter = false;
+    /// A web stream holds the pipeline's reference until the completion step dropped it.
+    bool m_StreamPipelineReferenceHeld = true;
 
 protected:
     /// A temporary write folder for a version of the cache for writing, when there is a relative

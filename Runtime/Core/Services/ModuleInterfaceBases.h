@@ -19,6 +19,7 @@ class dynamic_array; // lists the physics and terrain modules fill for the navig
 
 class ApplyLoadedStateQueue;
 class Object;
+class MovieDataStream;
 class ObjectLinkList; // an Animator's users, for the playable director
 class PlayableOutput; // the outputs of playable graphs that the animation and audio modules drive
 class Component;
@@ -755,6 +756,28 @@ public:
     {
         (void)output;
         (void)audioSourceInstanceID;
+    }
+
+    // Assets over a download that is still arriving (main thread).
+
+    /// A new AudioClip reading its bytes from the stream (it takes a reference of its own when it
+    /// keeps the stream), typed by `audioType` or, when 0, from the URL; null when refused.
+    virtual Object* CreateAudioClipFromStream(MovieDataStream& stream, const char* url, bool streamed, bool compressed,
+        int32_t audioType)
+    {
+        (void)stream;
+        (void)url;
+        (void)streamed;
+        (void)compressed;
+        (void)audioType;
+        return nullptr;
+    }
+    /// A new MovieTexture that takes over the caller's reference to the stream; null (the caller
+    /// keeps its reference) when refused.
+    virtual Object* CreateMovieTextureFromStream(MovieDataStream& stream)
+    {
+        (void)stream;
+        return nullptr;
     }
 };
 

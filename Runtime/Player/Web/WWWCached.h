@@ -14,33 +14,52 @@ class BundleLoadOperationBase;
 class WWWCached : public WWW
 {
 public:
-    /// No load operation, no network download, priority 0.
-    explicit WWWCached(MemLabelIdentifier label);
-    /// Releases the load operation's reference and destroys the network download.
-    ~WWWCached() override;
+    /// No load operation, no network download, priority 2.
+    explicit WWWCached(MemLabelIdentifier label, const WWWCacheKey& cacheKey = WWWCacheKey(), uint32_t crc = 0);
 
     /// Null: the content is only an asset bundle.
     const uint8_t* GetData() override { return nullptr; }
-    /// 0: the content is only an asset bundle.
-    size_t GetDataSize() override { return 0; }
+    const uint8_t* GetPartialData() const override { return nullptr; }
     /// The load operation's bundle size, 0 without one; never waits.
-    uint64_t GetSizeWhenDone() override;
-    /// The same as GetSizeWhenDone.
-    uint64_t GetSizeSoFar() override;
+    size_t GetSize() override;
+    /// The same as GetSize.
+    size_t GetPartialSize() const override;
+    double GetETA() const override;
+    void LockPartialData() override {}
+    void UnlockPartialData() override {}
+    /// Sets the cancel text and cancels the network download.
+    void Cancel() override;
+    /// The load operation's, else the network download's; done without either.
+    bool IsDone() const override;
+    float GetProgress() const override;
+    float GetUploadProgress() const override;
+    /// Its own error text, else the network download's.
+    const char* GetError() override;
+    const char* GetUrl() const override;
+    bool HasDownloadedOrMayBlock() override;
+    void BlockUntilDone() override;
+    int32_t GetType() const override { return 2; }
+    /// The network download's web stream: the bundle streams into its load there.
+    WebStream* GetWebStream() const override;
     /// Stores the priority, then passes it to the load operation and then to the network
     /// download, each when present.
-    void SetPriority(int32_t priority) override;
+    void SetThreadPriority(int32_t priority) override;
+    bool IsDownloadThreadDone() const override;
 
     /// Takes a reference to the operation that loads the bundle from the cache (null: none); a
     /// previous one is released.
     void SetLoadOperation(BundleLoadOperationBase* operation);
     /// The load operation, or null.
     BundleLoadOperationBase* GetLoadOperation() const { return m_LoadOperation; }
-    /// Takes ownership of the network download (made by CreateWWW) and starts it with this
-    /// download's priority; a previous one is destroyed.
+    /// Takes over the caller's reference to the network download and gives it this download's
+    /// priority; a previous one is released.
     void StartNetworkDownload(WWW* download);
     /// The network download, or null.
     WWW* GetNetworkDownload() const { return m_NetworkDownload; }
+
+protected:
+    /// Releases the load operation's reference and the network download.
+    ~WWWCached() override;
 
 private:
     BundleLoadOperationBase* m_LoadOperation = nullptr;

@@ -1,12 +1,14 @@
 // The web request module against its peers in the same run, as ratios: 100 concurrent 1 MiB GETs
 // from the local HTTP server through WebRequest against the same transfers driven directly on one
 // libcurl multi handle; the script handler's ring carrying 256 MiB from a producer thread to the
-// main thread against a memcpy of the same bytes; and the heap allocations of one buffered
-// transfer with a known length after warm-up.
+// main thread against a memcpy of the same bytes; a legacy download (WWWCurl) of 64 MiB against
+// one libcurl easy transfer of the same body into a preallocated buffer; and the heap allocations
+// of one buffered transfer with a known length after warm-up.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -23,6 +25,7 @@
 #include "Runtime/Web/Requests/WebRequest.h"
 #include "Runtime/Web/Requests/WebRequestManager.h"
 #include "Runtime/Web/Transport/CurlSetup.h"
+#include "Runtime/Web/WWW/WWWCurl.h"
 #include "Tests/WebServer/LocalHttpServer.h"
 
 namespace
@@ -198,6 +201,84 @@ void BM_MemcpyOfTheRingsBytes(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyOfTheRingsBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
+constexpr size_t kWebBenchmarkLegacyBytes = size_t(64) << 20;
+
+std::string WebBenchmarkLegacyURL()
+{
+    return g_WebBenchmarkServer->URL("/bytes?length=" + std::to_string(kWebBenchmarkLegacyBytes) + "&piece=1048576");
+}
+
+void BM_WWWCurlDownload(benchmark::State& state)
+{
+    const std::string url = WebBenchmarkLegacyURL();
+    // The server's first answer of this size is slow to make; neither side is timed on it.
+    WWW* warmUp = WWW::Create(url.c_str(), nullptr, -1, WWWHeaders(), false, WWWCacheKey(), 0);
+    warmUp->GetSize();
+    warmUp->Release();
+    for (auto _ : state)
+    {
+        WWW* download = WWW::Create(url.c_str(), nullptr, -1, WWWHeaders(), false, WWWCacheKey(), 0);
+        if (download->GetSize() != kWebBenchmarkLegacyBytes || download->GetError() != nullptr)
+            state.SkipWithError("the download came back short");
+        download->Release();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kWebBenchmarkLegacyBytes));
+}
+BENCHMARK(BM_WWWCurlDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
+
+struct RawCurlPreallocated
+{
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    size_t received = 0;
+};
+
+size_t RawCurlWritePreallocated(char* data, size_t size, size_t count, void* userData)
+{
+    RawCurlPreallocated& body = *static_cast<RawCurlPreallocated*>(userData);
+    const size_t length = size * count;
+    if (length > body.size - body.received)
+        return 0;
+    std::memcpy(body.bytes + body.received, data, length);
+    body.received += length;
+    return length;
+}
+
+// One easy transfer of the URL into a buffer allocated for it, as the download's own buffer is once
+// the length is known: both pay for first touching the same amount of fresh memory.
+bool RawCurlEasyIntoFreshBuffer(const std::string& url)
+{
+    RawCurlPreallocated body;
+    body.size = kWebBenchmarkLegacyBytes;
+    body.bytes = static_cast<uint8_t*>(std::malloc(body.size));
+    CURL* easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &RawCurlWritePreallocated);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+    const bool whole = curl_easy_perform(easy) == CURLE_OK && body.received == kWebBenchmarkLegacyBytes;
+    curl_easy_cleanup(easy);
+    std::free(body.bytes);
+    return whole;
+}
+
+void BM_RawCurlEasyPreallocated(benchmark::State& state)
+{
+    const std::string url = WebBenchmarkLegacyURL();
+    AcquireCurlGlobal();
+    // The server's first answer of this size is slow to make; neither side is timed on it.
+    RawCurlEasyIntoFreshBuffer(url);
+    for (auto _ : state)
+    {
+        if (!RawCurlEasyIntoFreshBuffer(url))
+            state.SkipWithError("the transfer came back short");
+    }
+    ReleaseCurlGlobal();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kWebBenchmarkLegacyBytes));
+}
+BENCHMARK(BM_RawCurlEasyPreallocated)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
+
 constexpr size_t kWebBenchmarkCountedBody = 262144;
 std::atomic<uint64_t> g_WebBenchmarkAllocations{0};
 std::atomic<uint64_t> g_WebBenchmarkRequestAllocations{0};
@@ -258,6 +339,8 @@ protected:
             TimeByPrefix("BM_RawCurlMultiConcurrentGets"));
         PrintRatio("BM_ScriptHandlerRing", TimeByPrefix("BM_ScriptHandlerRing"), "BM_MemcpyOfTheRingsBytes",
             TimeByPrefix("BM_MemcpyOfTheRingsBytes"));
+        PrintRatio("BM_WWWCurlDownload", TimeByPrefix("BM_WWWCurlDownload"), "BM_RawCurlEasyPreallocated",
+            TimeByPrefix("BM_RawCurlEasyPreallocated"));
     }
 };
 } // namespace

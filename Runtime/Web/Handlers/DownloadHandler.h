@@ -51,6 +51,10 @@ public:
     virtual bool IsBusy() const { return false; }
     /// Seconds to completion at the average rate since the start.
     virtual double GetRemainingTime() const;
+    /// Held by a reader of GetData while the body may still grow (a clip or movie playing a
+    /// download); a handler that moves its bytes takes the same lock for the move. Any thread.
+    virtual void LockData() {}
+    virtual void UnlockData() {}
 
     ScriptingGCHandleRecord& GetScriptingHandle() { return m_ScriptingHandle; }
     uint64_t GetBytesReceived() const { return m_BytesReceived.load(std::memory_order_relaxed); }

@@ -17,6 +17,7 @@ uint64_t DownloadHandlerBuffer::OnReceiveData(const void* data, uint64_t length)
 {
     if (length == 0)
         return 0;
+    MutexAutoLock lock(m_DataMutex);
     const uint64_t oldSize = m_Data.size();
     if (length > SIZE_MAX / 2 - oldSize)
         return 0;
@@ -37,6 +38,7 @@ uint64_t DownloadHandlerBuffer::OnReceiveData(const void* data, uint64_t length)
 void DownloadHandlerBuffer::OnReceiveContentLength(uint64_t length)
 {
     const uint64_t reserved = length < kMaxReservedLength ? length : kMaxReservedLength;
+    MutexAutoLock lock(m_DataMutex);
     if (reserved <= m_Data.capacity())
         return;
     // A refused reservation is no failure: the data still grows the buffer as it arrives.

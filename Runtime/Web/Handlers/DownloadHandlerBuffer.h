@@ -1,12 +1,14 @@
 #pragma once
 // A body kept in memory. Scripts read the data once the request is done; progress may be read
-// while it arrives.
+// while it arrives, and a reader that holds LockData may read the bytes while they arrive (every
+// growth of the buffer takes the same lock).
 #include <atomic>
 
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Web/Handlers/DownloadHandler.h"
 
-class DownloadHandlerBuffer final : public DownloadHandler
+class DownloadHandlerBuffer : public DownloadHandler
 {
 public:
     /// The most an announced content length reserves up front: the length comes from the server,
@@ -27,10 +29,15 @@ public:
     uint64_t GetDataLength() const override { return m_Data.size(); }
     /// Received ÷ capacity (the announced length when it came first and held).
     float GetProgress() const override { return ProgressOf(GetCapacity()); }
+    void LockData() override { m_DataMutex.Lock(); }
+    void UnlockData() override { m_DataMutex.Unlock(); }
 
-private:
+protected:
     DownloadHandlerBuffer();
     ~DownloadHandlerBuffer() override = default;
+
+private:
+    Mutex m_DataMutex;
 
     dynamic_array<uint8_t> m_Data;
     // The capacity as the main thread may read it while the transfer thread grows the array.

@@ -18,7 +18,7 @@ void WWWCachedRecordForward(const char* target, int32_t priority)
 {
     g_WWWCachedJournal.push_back(std::string(target) + " " + std::to_string(priority));
     if (g_WWWCachedForwarder != nullptr)
-        g_WWWCachedStoredAtForward.push_back(g_WWWCachedForwarder->GetPriority());
+        g_WWWCachedStoredAtForward.push_back(g_WWWCachedForwarder->GetThreadPriority());
 }
 
 class WWWCachedFakeBundleLoad : public BundleLoadOperationBase
@@ -45,22 +45,33 @@ private:
 class WWWCachedFakeDownload : public WWW
 {
 public:
-    explicit WWWCachedFakeDownload(MemLabelIdentifier label) : WWW(label) {}
+    explicit WWWCachedFakeDownload(MemLabelIdentifier label) : WWW(label, false, WWWCacheKey(), 0) {}
     const uint8_t* GetData() override { return nullptr; }
-    size_t GetDataSize() override { return 0; }
-    uint64_t GetSizeWhenDone() override
+    const uint8_t* GetPartialData() const override { return nullptr; }
+    size_t GetSize() override
     {
         g_WWWCachedJournal.push_back("wait");
         return 999;
     }
-    uint64_t GetSizeSoFar() override
+    size_t GetPartialSize() const override
     {
         g_WWWCachedJournal.push_back("so far");
         return 99;
     }
-    void SetPriority(int32_t priority) override
+    double GetETA() const override { return 0.0; }
+    void LockPartialData() override {}
+    void UnlockPartialData() override {}
+    void Cancel() override {}
+    float GetProgress() const override { return 0.0f; }
+    float GetUploadProgress() const override { return 0.0f; }
+    const char* GetUrl() const override { return "http://fake"; }
+    bool HasDownloadedOrMayBlock() override { return false; }
+    void BlockUntilDone() override {}
+    int32_t GetType() const override { return 0; }
+    bool IsDownloadThreadDone() const override { return false; }
+    void SetThreadPriority(int32_t priority) override
     {
-        WWW::SetPriority(priority);
+        WWW::SetThreadPriority(priority);
         WWWCachedRecordForward("download", priority);
     }
 };
@@ -77,7 +88,8 @@ protected:
     }
     void TearDown() override
     {
-        DestroyWWW(m_Cached);
+        if (m_Cached != nullptr)
+            m_Cached->Release();
         m_Load->Release();
     }
 
@@ -112,10 +124,10 @@ TEST_F(WWWCachedTest, APriorityReachesTheCacheLoadThenTheNetworkDownloadEachWhen
         g_WWWCachedStoredAtForward.clear();
         g_WWWCachedForwarder = cached;
 
-        cached->SetPriority(3);
+        cached->SetThreadPriority(3);
 
         g_WWWCachedForwarder = nullptr;
-        EXPECT_EQ(cached->GetPriority(), 3);
+        EXPECT_EQ(cached->GetThreadPriority(), 3);
         EXPECT_EQ(g_WWWCachedJournal, row.journal);
         // The priority is stored before either object hears of it.
         EXPECT_EQ(g_WWWCachedStoredAtForward, std::vector<int32_t>(row.journal.size(), 3));
@@ -125,22 +137,22 @@ TEST_F(WWWCachedTest, APriorityReachesTheCacheLoadThenTheNetworkDownloadEachWhen
         }
         if (row.withDownload)
         {
-            EXPECT_EQ(cached->GetNetworkDownload()->GetPriority(), 3);
+            EXPECT_EQ(cached->GetNetworkDownload()->GetThreadPriority(), 3);
         }
-        DestroyWWW(cached);
+        cached->Release();
     }
 }
 
 TEST_F(WWWCachedTest, ANetworkDownloadStartsWithThePrioritySetBeforeIt)
 {
-    m_Cached->SetPriority(-7);
+    m_Cached->SetThreadPriority(-7);
     auto* download = CreateWWW<WWWCachedFakeDownload>(kMemWebRequest);
-    EXPECT_EQ(download->GetPriority(), 0);
+    EXPECT_EQ(download->GetThreadPriority(), 2);
 
     m_Cached->StartNetworkDownload(download);
 
     EXPECT_EQ(m_Cached->GetNetworkDownload(), download);
-    EXPECT_EQ(download->GetPriority(), -7);
+    EXPECT_EQ(download->GetThreadPriority(), -7);
 }
 
 TEST_F(WWWCachedTest, BothSizesAreTheCacheLoadsBundleSizeAndNeverWait)
@@ -148,19 +160,20 @@ TEST_F(WWWCachedTest, BothSizesAreTheCacheLoadsBundleSizeAndNeverWait)
     m_Cached->StartNetworkDownload(CreateWWW<WWWCachedFakeDownload>(kMemWebRequest));
     g_WWWCachedJournal.clear();
     // No load operation: 0, and the network download is not asked.
-    EXPECT_EQ(m_Cached->GetSizeWhenDone(), 0u);
-    EXPECT_EQ(m_Cached->GetSizeSoFar(), 0u);
+    EXPECT_EQ(m_Cached->GetSize(), 0u);
+    EXPECT_EQ(m_Cached->GetPartialSize(), 0u);
 
     m_Cached->SetLoadOperation(m_Load);
     // Before the archive header is read the size is 0; nothing waits for it.
-    EXPECT_EQ(m_Cached->GetSizeWhenDone(), 0u);
-    m_Load->HeaderRead(0x123456789ull);
-    EXPECT_EQ(m_Cached->GetSizeWhenDone(), 0x123456789ull);
-    EXPECT_EQ(m_Cached->GetSizeSoFar(), 0x123456789ull);
+    EXPECT_EQ(m_Cached->GetSize(), 0u);
+    m_Load->HeaderRead(0x12345678ull);
+    EXPECT_EQ(m_Cached->GetSize(), 0x12345678ull);
+    EXPECT_EQ(m_Cached->GetPartialSize(), 0x12345678ull);
     EXPECT_TRUE(g_WWWCachedJournal.empty());
     // The content is only an asset bundle.
     EXPECT_EQ(m_Cached->GetData(), nullptr);
-    EXPECT_EQ(m_Cached->GetDataSize(), 0u);
+    EXPECT_EQ(m_Cached->GetPartialData(), nullptr);
+    EXPECT_EQ(m_Cached->GetType(), 2);
 }
 
 TEST_F(WWWCachedTest, TheCachedDownloadHoldsAReferenceToItsLoadOperation)
@@ -171,7 +184,7 @@ TEST_F(WWWCachedTest, TheCachedDownloadHoldsAReferenceToItsLoadOperation)
     m_Cached->SetLoadOperation(nullptr);
     EXPECT_EQ(m_Load->GetReferenceCount(), 1);
     m_Cached->SetLoadOperation(m_Load);
-    DestroyWWW(m_Cached);
+    m_Cached->Release();
     m_Cached = nullptr;
     EXPECT_EQ(m_Load->GetReferenceCount(), 1);
 }
