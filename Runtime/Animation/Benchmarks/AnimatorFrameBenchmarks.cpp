@@ -42,6 +42,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -212,6 +213,7 @@ struct FrameBenchRig
 struct FrameBenchScene
 {
     PlayableGraphManager* manager = nullptr;
+    PlayableGraphManager* previousManager = nullptr;
     GameManager* savedTime = nullptr;
     TimeManager* time = nullptr;
     ChainedBlobAllocator blobs{kMemAnimation};
@@ -228,7 +230,7 @@ struct FrameBenchScene
         void* block = AllocateMemory(sizeof(PlayableGraphManager), alignof(PlayableGraphManager), kMemDirector);
         manager = new (block) PlayableGraphManager();
         manager->SetEnvironment(FrameBenchEnvironment());
-        SetCurrentPlayableGraphManager(manager);
+        previousManager = SetCurrentPlayableGraphManager(manager);
         time = InstallLegacyTestTimeManager(savedTime);
         InitializeAnimationModule();
         SetWorldPlaying(true);
@@ -245,6 +247,30 @@ struct FrameBenchScene
             controller->EditAnimationClips().push_back(clip->GetInstanceID());
         controller->ApplyLoadedState(0);
     }
+
+    // Everything goes again, so that the program's later benchmarks find the object model and
+    // the object registry as they would alone.
+    ~FrameBenchScene()
+    {
+        for (auto& rig : rigs)
+            DestroyGameObject(*rig->root);
+        rigs.clear();
+        controller->SetControllerConstant(nullptr, 0);
+        DestroyObjectInstance(controller);
+        built.reset();
+        for (AnimationClip* clip : clips)
+            DestroyObjectInstance(clip);
+        manager->ProcessGraphCommands();
+        manager->~PlayableGraphManager();
+        FreeMemory(manager, kMemDirector);
+        SetCurrentPlayableGraphManager(previousManager);
+        CleanupAnimationModule();
+        GetTypeTreeCache().Clear();
+        RestoreLegacyTestTimeManager(time, savedTime);
+        TearDownObjectModelForTest();
+    }
+    FrameBenchScene(const FrameBenchScene&) = delete;
+    FrameBenchScene& operator=(const FrameBenchScene&) = delete;
 
     // Grows the crowd to `count` Animators: every Animator made plays in every later frame, so
     // the smaller crowd's benchmarks run first.
@@ -359,10 +385,13 @@ struct FrameBenchScene
     }
 };
 
+std::unique_ptr<FrameBenchScene> g_FrameBenchScene;
+
 FrameBenchScene& TheFrameBenchScene()
 {
-    static FrameBenchScene scene;
-    return scene;
+    if (g_FrameBenchScene == nullptr)
+        g_FrameBenchScene = std::make_unique<FrameBenchScene>();
+    return *g_FrameBenchScene;
 }
 
 double FrameBenchNanoseconds()
@@ -443,6 +472,8 @@ void BM_AnimatorStraightLoop(benchmark::State& state)
     for (auto _ : state)
         scene.StraightLoopFrame();
     benchmark::DoNotOptimize(scene.rigs[0]->sampled[0].data());
+    // The crowd's last benchmark.
+    g_FrameBenchScene.reset();
 }
 BENCHMARK(BM_AnimatorStraightLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
