@@ -143,11 +143,18 @@ void AnimatorWriteBatches::Build(const dynamic_array<AnimatorJob>& jobs, const u
 {
     order.clear();
     starts.clear();
+    order.reserve(jobs.size());
+    starts.reserve(jobs.size() + 1);
     for (uint32_t i = 0; i < jobs.size(); ++i)
         if (include == nullptr || include[i] != 0)
             order.push_back(i);
-    std::stable_sort(order.begin(), order.end(),
-        [&](uint32_t a, uint32_t b) { return jobs[a].transform.hierarchy < jobs[b].transform.hierarchy; });
+    // Entries keep their list order within a hierarchy. The index as the second key gives that
+    // without std::stable_sort, whose buffer would come from the heap every frame.
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const TransformHierarchy* ha = jobs[a].transform.hierarchy;
+        const TransformHierarchy* hb = jobs[b].transform.hierarchy;
+        return ha != hb ? ha < hb : a < b;
+    });
     for (uint32_t i = 0; i < order.size(); ++i)
         if (i == 0 || jobs[order[i]].transform.hierarchy != jobs[order[i - 1]].transform.hierarchy)
             starts.push_back(i);

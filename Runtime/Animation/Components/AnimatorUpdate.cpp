@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Components/AnimatorUpdate.h"
 
 #include <algorithm>
+#include <new>
 
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableOutput.h"
@@ -28,6 +29,7 @@
 #include "Runtime/Animation/StateMachine/ControllerConstant.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/ModuleMessages.h"
@@ -82,16 +84,24 @@ struct EntryWork
     AnimatorOutputJob passJob;
     float deltaTime = 0.0f;
 };
-// Entries in a stable array: the waves hold pointers into it.
+// Entries in a stable array: the waves hold pointers into it. It lives for one step, so it comes
+// from the frame's temporary memory rather than the heap.
 struct EntryTable
 {
     explicit EntryTable(dynamic_array<AnimatorJob>& jobs) : m_Count(jobs.size())
     {
-        m_Work = m_Count != 0 ? new EntryWork[m_Count] : nullptr;
+        m_Work = m_Count != 0 ? static_cast<EntryWork*>(AllocateMemory(sizeof(EntryWork) * m_Count, alignof(EntryWork), kMemTempAlloc))
+                              : nullptr;
         for (size_t i = 0; i < m_Count; ++i)
-            Fill(m_Work[i], jobs[i]);
+            Fill(*new (&m_Work[i]) EntryWork(), jobs[i]);
     }
-    ~EntryTable() { delete[] m_Work; }
+    ~EntryTable()
+    {
+        for (size_t i = 0; i < m_Count; ++i)
+            m_Work[i].~EntryWork();
+        if (m_Work != nullptr)
+            FreeMemory(m_Work, kMemTempAlloc);
+    }
     EntryTable(const EntryTable&) = delete;
     EntryTable& operator=(const EntryTable&) = delete;
 
