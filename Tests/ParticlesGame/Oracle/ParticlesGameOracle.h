@@ -1,0 +1,45 @@
+#pragma once
+// The particles game's expected values, worked out from the systems' table alone, one particle at
+// a time in plain arithmetic (no engine particle code): the emitted count at a system time, and for
+// a logged particle the velocity its shape and modules give, its colour, size and rotation, and
+// the place its shape and its travel since birth allow.
+#include <cstdint>
+#include <string>
+
+#include "Tests/ParticlesGame/ParticlesGameTable.h"
+
+/// One logged particle (the script's "CHECK SYSTEM FRAME INDEX ..." record).
+struct ParticlesGameParticle
+{
+    double position[3] = {};
+    double velocity[3] = {};
+    double size = 0.0;
+    double rotation = 0.0;
+    int color[4] = {};
+    double age = 0.0;
+    uint32_t seed = 0;
+};
+
+#include <vector>
+
+/// A system played for whole steps of one fixed length from its start, as the oracle works it out:
+/// the system time after the steps and every particle's age, in the order they were emitted (the
+/// game's systems lose none before the check frames).
+struct ParticlesGameOracleRun
+{
+    float time = 0.0f;
+    std::vector<float> ages;
+};
+
+/// The rate emission in single precision: each step draws its amount, rate x (t1 - t0), into the
+/// carried fraction and emits the whole particles taken out; rate particle k of a step starts
+/// with the extra age (k + carry) x spacing of the step, where spacing = 1 / amount, and every
+/// particle ages by the step in the steps after its own.
+ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, int steps, float step);
+
+/// The differences of one logged particle from what the oracle expects of it, as text (empty when
+/// it agrees): positions and velocities within 1e-4, sizes and rotations within 1e-5, colours
+/// exactly. The system simulates in its local space: positions are the emitter's. `age` is the
+/// oracle's age of the particle; `step` the fixed step, the limit acting in the steps after birth.
+std::string ParticlesGameCompareParticle(
+    const ParticlesGameSystem& system, const ParticlesGameParticle& particle, double age, double step);

@@ -1,0 +1,179 @@
+#include "Tests/ParticlesGame/ParticlesGameTable.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+std::vector<ParticlesGameSystem> GetParticlesGameSystems()
+{
+    std::vector<ParticlesGameSystem> systems;
+
+    // Emitted upwards out of a flat box, limited to 2 from a start speed of 5: colour by speed
+    // over 0..2.5 puts the limited particles at 0.8 of the gradient.
+    ParticlesGameSystem box;
+    box.name = "Box";
+    box.shape = ParticlesGameShape::kBox;
+    box.position[0] = -3.0f;
+    box.position[1] = 0.5f;
+    box.seed = 4242;
+    box.rate = 20.0f;
+    box.lifetime = 5.0f;
+    box.speed = 5.0f;
+    box.size = 0.3f;
+    box.boxScale[0] = 2.0f;
+    box.boxScale[1] = 1.0f;
+    box.boxScale[2] = 0.5f;
+    box.colorBySpeed = true;
+    box.speedRange[0] = 0.0f;
+    box.speedRange[1] = 2.5f;
+    box.limit = 2.0f;
+    box.dampen = 1.0f;
+    systems.push_back(box);
+
+    // Particles leaving a line upwards, each drawing a trail.
+    ParticlesGameSystem line;
+    line.name = "Line";
+    line.shape = ParticlesGameShape::kLine;
+    line.position[0] = 3.0f;
+    line.position[1] = 0.2f;
+    line.seed = 777;
+    line.rate = 10.0f;
+    line.lifetime = 5.0f;
+    line.speed = 1.5f;
+    line.size = 0.2f;
+    line.radius = 2.0f;
+    line.trails = true;
+    line.trailLifetime = 0.5f;
+    line.trailMinVertexDistance = 0.1f;
+    systems.push_back(line);
+
+    // A sphere of sparks flying out of its surface, some carrying lights, animated through a
+    // 4 x 2 sheet a row at a time.
+    ParticlesGameSystem sparks;
+    sparks.name = "Sparks";
+    sparks.shape = ParticlesGameShape::kSphere;
+    sparks.position[1] = 2.0f;
+    sparks.seed = 31337;
+    sparks.rate = 15.0f;
+    sparks.lifetime = 5.0f;
+    sparks.speed = 1.0f;
+    sparks.size = 0.25f;
+    sparks.radius = 1.0f;
+    sparks.lightRatio = 0.25f;
+    sparks.maxLights = 8;
+    sparks.sheetTilesX = 4;
+    sparks.sheetTilesY = 2;
+    systems.push_back(sparks);
+    return systems;
+}
+
+namespace
+{
+bool Fail(std::string* error, const std::string& reason)
+{
+    if (error != nullptr)
+        *error = reason;
+    return false;
+}
+} // namespace
+
+bool WriteParticlesGameTable(const std::string& path, std::string* error)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file)
+        return Fail(error, "cannot write " + path);
+    char line[512];
+    for (const ParticlesGameSystem& s : GetParticlesGameSystems())
+    {
+        file << "system " << s.name << "\n";
+        std::snprintf(line, sizeof(line),
+            "shape %d\nposition %.9g %.9g %.9g\nseed %u\nrate %.9g\nlifetime %.9g\nspeed %.9g\nsize %.9g\nradius %.9g\n"
+            "box %.9g %.9g %.9g\ncolorBySpeed %d %.9g %.9g\nlimit %.9g %.9g\ntrails %d %.9g %.9g\nlights %.9g %d\nsheet %d %d\nend\n",
+            int(s.shape), s.position[0], s.position[1], s.position[2], s.seed, s.rate, s.lifetime, s.speed, s.size, s.radius,
+            s.boxScale[0], s.boxScale[1], s.boxScale[2], s.colorBySpeed ? 1 : 0, s.speedRange[0], s.speedRange[1], s.limit, s.dampen,
+            s.trails ? 1 : 0, s.trailLifetime, s.trailMinVertexDistance, s.lightRatio, s.maxLights, s.sheetTilesX, s.sheetTilesY);
+        file << line;
+    }
+    file.close();
+    if (!file)
+        return Fail(error, "cannot write " + path);
+    return true;
+}
+
+bool ReadParticlesGameTable(const std::string& path, std::vector<ParticlesGameSystem>& systems, std::string* error)
+{
+    systems.clear();
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return Fail(error, "cannot read " + path);
+    ParticlesGameSystem* current = nullptr;
+    int number = 0;
+    for (std::string text; std::getline(file, text);)
+    {
+        ++number;
+        std::istringstream line(text);
+        std::string key;
+        if (!(line >> key))
+            continue;
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        if (key == "system")
+        {
+            systems.emplace_back();
+            current = &systems.back();
+            if (!(line >> current->name))
+                return Fail(error, where + "a system without a name");
+            continue;
+        }
+        if (current == nullptr)
+            return Fail(error, where + "'" + key + "' before any system");
+        ParticlesGameSystem& s = *current;
+        int flag = 0, shape = 0;
+        bool read = true;
+        if (key == "shape")
+        {
+            read = bool(line >> shape) && (shape == 0 || shape == 5 || shape == 12);
+            s.shape = ParticlesGameShape(shape);
+        }
+        else if (key == "position")
+            read = bool(line >> s.position[0] >> s.position[1] >> s.position[2]);
+        else if (key == "seed")
+            read = bool(line >> s.seed);
+        else if (key == "rate")
+            read = bool(line >> s.rate);
+        else if (key == "lifetime")
+            read = bool(line >> s.lifetime) && s.lifetime > 0.0f;
+        else if (key == "speed")
+            read = bool(line >> s.speed);
+        else if (key == "size")
+            read = bool(line >> s.size);
+        else if (key == "radius")
+            read = bool(line >> s.radius);
+        else if (key == "box")
+            read = bool(line >> s.boxScale[0] >> s.boxScale[1] >> s.boxScale[2]);
+        else if (key == "colorBySpeed")
+        {
+            read = bool(line >> flag >> s.speedRange[0] >> s.speedRange[1]) && s.speedRange[1] > s.speedRange[0];
+            s.colorBySpeed = flag != 0;
+        }
+        else if (key == "limit")
+            read = bool(line >> s.limit >> s.dampen);
+        else if (key == "trails")
+        {
+            read = bool(line >> flag >> s.trailLifetime >> s.trailMinVertexDistance);
+            s.trails = flag != 0;
+        }
+        else if (key == "lights")
+            read = bool(line >> s.lightRatio >> s.maxLights);
+        else if (key == "sheet")
+            read = bool(line >> s.sheetTilesX >> s.sheetTilesY);
+        else if (key == "end")
+            current = nullptr;
+        else
+            return Fail(error, where + "unknown key '" + key + "'");
+        if (!read)
+            return Fail(error, where + "bad value for '" + key + "'");
+    }
+    if (current != nullptr)
+        return Fail(error, path + ": the last system has no end");
+    return true;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The particles game's systems as plain data: what the writer stores, what the script logs and
+// what the oracle (Tests/ParticlesGame/Oracle) and the harness rebuild the particles from. The
+// exported table is this data as text, one "key value..." line each (see WriteParticlesGameTable).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// The script's frames: one fixed frame time, the frames it logs the particles at (1 for the
+/// first Update), the screenshot's frame, after which it quits.
+constexpr int kParticlesGameFramesPerSecond = 50;
+constexpr int kParticlesGameCheckFrames[] = {10, 40, 100};
+constexpr int kParticlesGameScreenshotFrame = 100;
+constexpr const char* kParticlesGameScreenshotName = "ParticlesFrame.png";
+
+/// What the script logs, one message each, fields separated by single spaces, floats in C#'s
+/// round-trip form:
+///   CHECK SYSTEM FRAME count N TIME                          the system's particle count and time
+///   CHECK SYSTEM FRAME INDEX PX PY PZ VX VY VZ SIZE ROT R G B A AGE SEED
+/// SIZE from GetCurrentSize, ROT the rotation in degrees, R G B A from GetCurrentColor, AGE the
+/// start lifetime less the remaining lifetime.
+constexpr const char* kParticlesGameLogPrefix = "CHECK ";
+
+/// The shapes the game's systems emit from (the shape module's types).
+enum class ParticlesGameShape : int32_t
+{
+    kSphere = 0,
+    kBox = 5,
+    kLine = 12,
+};
+
+struct ParticlesGameSystem
+{
+    std::string name;
+    ParticlesGameShape shape = ParticlesGameShape::kBox;
+    /// The emitter's world position (no rotation, unit scale; the system simulates locally).
+    float position[3] = {};
+    uint32_t seed = 0;
+    float rate = 0.0f;
+    float lifetime = 0.0f;
+    float speed = 0.0f;
+    float size = 1.0f;
+    /// The sphere's and the line's radius; the box's size is `boxScale`.
+    float radius = 1.0f;
+    float boxScale[3] = {1.0f, 1.0f, 1.0f};
+    /// Colour by speed (a gradient from black to white over `speedRange`), 0 = off.
+    bool colorBySpeed = false;
+    float speedRange[2] = {0.0f, 1.0f};
+    /// The velocity limit: the magnitude and the dampening (0 = off).
+    float limit = 0.0f;
+    float dampen = 0.0f;
+    bool trails = false;
+    float trailLifetime = 0.0f;
+    float trailMinVertexDistance = 0.0f;
+    /// Particle lights: the share of particles and the most handed to a camera (0 = off).
+    float lightRatio = 0.0f;
+    int32_t maxLights = 0;
+    /// A texture sheet of tilesX x tilesY in one row at a time (0 = off).
+    int32_t sheetTilesX = 0;
+    int32_t sheetTilesY = 0;
+};
+
+/// The systems of level0, in the order the script logs them.
+std::vector<ParticlesGameSystem> GetParticlesGameSystems();
+
+/// Writes the systems as text: "system NAME" then the system's lines, "end" after each; false
+/// with the reason in `error` (when given) when the file cannot be written.
+bool WriteParticlesGameTable(const std::string& path, std::string* error);
+/// Reads a table WriteParticlesGameTable wrote; false with the line in `error` on damaged data.
+bool ReadParticlesGameTable(const std::string& path, std::vector<ParticlesGameSystem>& systems, std::string* error);
