@@ -54,7 +54,8 @@ std::vector<ParticlesGameSystem> GetParticlesGameSystems()
     sparks.shape = ParticlesGameShape::kSphere;
     sparks.position[1] = 2.0f;
     sparks.seed = 31337;
-    sparks.rate = 15.0f;
+    // More than one a step: the shape's four lanes all place particles.
+    sparks.rate = 120.0f;
     sparks.lifetime = 5.0f;
     sparks.speed = 1.0f;
     sparks.size = 0.25f;

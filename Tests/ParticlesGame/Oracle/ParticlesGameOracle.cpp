@@ -9,11 +9,6 @@ namespace
 constexpr double kPositionTolerance = 1e-4;
 constexpr double kSizeTolerance = 1e-5;
 
-double Length(const double v[3])
-{
-    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
-
 struct Differences
 {
     std::string text;
@@ -49,94 +44,150 @@ int ColorBySpeedByte(const ParticlesGameSystem& system, double speed)
 }
 } // namespace
 
+namespace
+{
+struct Rand
+{
+    uint32_t x, y, z, w;
+
+    explicit Rand(uint32_t seed)
+    {
+        x = seed;
+        y = x * 1812433253u + 1u;
+        z = y * 1812433253u + 1u;
+        w = z * 1812433253u + 1u;
+    }
+    float GetFloat()
+    {
+        const uint32_t t = x ^ (x << 11);
+        x = y;
+        y = z;
+        z = w;
+        w = w ^ (w >> 19) ^ t ^ (t >> 8);
+        // The float nearest 1/8388607, so that the largest raw value gives exactly 1.
+        return float(w & 0x7FFFFFu) * 1.1920930e-7f;
+    }
+};
+
+struct ShapeStream
+{
+    Rand lanes[4];
+
+    explicit ShapeStream(uint32_t seed) : lanes{Rand(seed), Rand(seed + 367u), Rand(seed + 734u), Rand(seed + 1101u)} {}
+    void Draw(float out[4])
+    {
+        for (int lane = 0; lane < 4; ++lane)
+            out[lane] = lanes[lane].GetFloat();
+    }
+};
+
+// The shape's point and direction for one lane of the draws, in the shape's frame scaled by the
+// shape's scale (the box's size).
+void PlaceOnShape(const ParticlesGameSystem& system, const float u[3][4], int lane, ParticlesGameOracleParticle& particle)
+{
+    const double pi = 3.14159265358979323846;
+    switch (system.shape)
+    {
+    case ParticlesGameShape::kBox:
+        particle.start[0] = (0.5 - u[2][lane]) * system.boxScale[0];
+        particle.start[1] = (0.5 - u[1][lane]) * system.boxScale[1];
+        particle.start[2] = (0.5 - u[0][lane]) * system.boxScale[2];
+        particle.direction[2] = 1.0;
+        break;
+    case ParticlesGameShape::kLine:
+        particle.start[0] = 2.0 * (1.0 - u[0][lane]) * system.radius - system.radius;
+        particle.direction[1] = 1.0;
+        break;
+    case ParticlesGameShape::kSphere:
+    {
+        // No thickness: the cube of the radius is drawn between 1 and 1, so every point is on
+        // the surface; the third draw is taken all the same.
+        const double z = 1.0 - 2.0 * u[0][lane];
+        const double phi = (1.0 - u[1][lane]) * 2.0 * pi;
+        const double ring = std::sqrt(std::max(0.0, 1.0 - z * z));
+        const double point[3] = {std::cos(phi) * ring, std::sin(phi) * ring, z};
+        for (int k = 0; k < 3; ++k)
+        {
+            particle.start[k] = system.radius * point[k];
+            particle.direction[k] = point[k];
+        }
+        break;
+    }
+    }
+}
+
+int ShapeDraws(ParticlesGameShape shape)
+{
+    return shape == ParticlesGameShape::kLine ? 1 : 3;
+}
+} // namespace
+
 ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, int steps, float step)
 {
     ParticlesGameOracleRun run;
+    ShapeStream shape(system.seed);
     float carry = 0.0f;
     for (int i = 0; i < steps; ++i)
     {
         const float t0 = run.time;
         const float t1 = t0 + step;
         run.time = t1;
-        for (float& age : run.ages)
-            age += step;
+        for (ParticlesGameOracleParticle& particle : run.particles)
+            particle.age += step;
         const float amount = system.rate * (t1 - t0);
         carry += amount;
         const uint64_t emitted = uint64_t(carry);
         carry -= float(emitted);
         const float spacing = amount >= 0.0001f ? 1.0f / amount : 1.0f;
+        float u[3][4] = {};
         for (uint64_t k = 0; k < emitted; ++k)
-            run.ages.push_back(std::clamp((float(k) + carry) * spacing, 0.0f, 1.0f) * step);
+        {
+            if (k % 4 == 0)
+            {
+                for (int draw = 0; draw < ShapeDraws(system.shape); ++draw)
+                    shape.Draw(u[draw]);
+            }
+            ParticlesGameOracleParticle particle;
+            particle.age = std::clamp((float(k) + carry) * spacing, 0.0f, 1.0f) * step;
+            PlaceOnShape(system, u, int(k % 4), particle);
+            run.particles.push_back(particle);
+        }
     }
     return run;
 }
 
 std::string ParticlesGameCompareParticle(
-    const ParticlesGameSystem& system, const ParticlesGameParticle& particle, double age, double step)
+    const ParticlesGameSystem& system, const ParticlesGameParticle& particle, const ParticlesGameOracleParticle& expected)
 {
     Differences d;
     const double* p = particle.position;
     const double* v = particle.velocity;
-    const double c[3] = {0.0, 0.0, 0.0};
+    const double age = expected.age;
     d.Near("age", particle.age, age, kSizeTolerance);
     d.Near("size", particle.size, system.size, kSizeTolerance);
     d.Near("rotation", particle.rotation, 0.0, kSizeTolerance);
 
-    double speed = system.speed;
-    const bool limited = system.dampen >= 1.0f && system.limit < system.speed && age >= step - 1e-6;
-    if (limited)
-        speed = system.limit;
-    switch (system.shape)
+    // New particles live their extra age through the same update as the others, and with
+    // dampen 1 the limit removes the whole excess in any step longer than 0: only a particle born
+    // at the very end of its step (no extra age, not yet stepped) still flies at its start speed.
+    const bool limited = system.dampen >= 1.0f && system.limit < system.speed && age > 0.0;
+    const double speed = limited ? system.limit : system.speed;
+    static const char* const kVelocity[3] = {"vx", "vy", "vz"};
+    static const char* const kPosition[3] = {"px", "py", "pz"};
+    for (int k = 0; k < 3; ++k)
     {
-    case ParticlesGameShape::kBox:
-    {
-        // The unit box scaled by the shape, emitting along +z.
-        d.Near("vx", v[0], 0.0, kPositionTolerance);
-        d.Near("vy", v[1], 0.0, kPositionTolerance);
-        d.Near("vz", v[2], speed, kPositionTolerance);
-        d.Within("px", p[0] - c[0], -0.5 * system.boxScale[0], 0.5 * system.boxScale[0], kPositionTolerance);
-        d.Within("py", p[1] - c[1], -0.5 * system.boxScale[1], 0.5 * system.boxScale[1], kPositionTolerance);
-        // The travel along z lies between the limited and the start speed over the age.
-        const double lowTravel = std::min<double>(system.limit > 0.0f ? system.limit : system.speed, system.speed) * age;
-        const double highTravel = double(system.speed) * age;
-        d.Within("pz", p[2] - c[2], -0.5 * system.boxScale[2] + lowTravel, 0.5 * system.boxScale[2] + highTravel, kPositionTolerance);
-        break;
-    }
-    case ParticlesGameShape::kLine:
-    {
-        // A point of the line along x of half-length radius, emitting along +y.
-        d.Near("vx", v[0], 0.0, kPositionTolerance);
-        d.Near("vy", v[1], speed, kPositionTolerance);
-        d.Near("vz", v[2], 0.0, kPositionTolerance);
-        d.Within("px", p[0] - c[0], -system.radius, system.radius, kPositionTolerance);
-        d.Near("py", p[1] - c[1], speed * age, kPositionTolerance);
-        d.Near("pz", p[2] - c[2], 0.0, kPositionTolerance);
-        break;
-    }
-    case ParticlesGameShape::kSphere:
-    {
-        // Born on the surface (no thickness), flying straight out of the centre.
-        const double r[3] = {p[0] - c[0], p[1] - c[1], p[2] - c[2]};
-        const double distance = Length(r);
-        d.Near("distance from the centre", distance, system.radius + speed * age, kPositionTolerance);
-        d.Near("speed", Length(v), speed, kPositionTolerance);
-        if (distance > 0.0)
-        {
-            d.Near("vx", v[0], speed * r[0] / distance, kPositionTolerance);
-            d.Near("vy", v[1], speed * r[1] / distance, kPositionTolerance);
-            d.Near("vz", v[2], speed * r[2] / distance, kPositionTolerance);
-        }
-        break;
-    }
+        d.Near(kVelocity[k], v[k], speed * expected.direction[k], kPositionTolerance);
+        d.Near(kPosition[k], p[k], expected.start[k] + speed * age * expected.direction[k], kPositionTolerance);
     }
 
-    int expected[4] = {255, 255, 255, 255};
+    // White start colours, tinted by the speed's place on the black-to-white gradient.
+    int color[4] = {255, 255, 255, 255};
     if (system.colorBySpeed)
-        expected[0] = expected[1] = expected[2] = ColorBySpeedByte(system, Length(v));
+        color[0] = color[1] = color[2] = ColorBySpeedByte(system, speed);
     for (int k = 0; k < 4; ++k)
     {
-        if (particle.color[k] != expected[k])
-            d.Add("colour channel", particle.color[k], expected[k]);
+        if (particle.color[k] != color[k])
+            d.Add("colour channel", particle.color[k], color[k]);
     }
     return d.text;
 }

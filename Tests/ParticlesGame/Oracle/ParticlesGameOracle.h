@@ -25,21 +25,32 @@ struct ParticlesGameParticle
 /// A system played for whole steps of one fixed length from its start, as the oracle works it out:
 /// the system time after the steps and every particle's age, in the order they were emitted (the
 /// game's systems lose none before the check frames).
+struct ParticlesGameOracleParticle
+{
+    float age = 0.0f;
+    /// The point the shape gave it, in the emitter's space, and its direction of flight.
+    double start[3] = {};
+    double direction[3] = {};
+};
+
 struct ParticlesGameOracleRun
 {
     float time = 0.0f;
-    std::vector<float> ages;
+    std::vector<ParticlesGameOracleParticle> particles;
 };
 
 /// The rate emission in single precision: each step draws its amount, rate x (t1 - t0), into the
 /// carried fraction and emits the whole particles taken out; rate particle k of a step starts
 /// with the extra age (k + carry) x spacing of the step, where spacing = 1 / amount, and every
-/// particle ages by the step in the steps after its own.
+/// particle ages by the step in the steps after its own. The shape places each step's new
+/// particles from its own stream, four lanes of xorshift128 seeded with the system's seed plus 0,
+/// 367, 734 and 1101: groups of four particles, each group taking the shape's draws for all four
+/// lanes in turn and particle k of the step lane k mod 4.
 ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, int steps, float step);
 
 /// The differences of one logged particle from what the oracle expects of it, as text (empty when
 /// it agrees): positions and velocities within 1e-4, sizes and rotations within 1e-5, colours
-/// exactly. The system simulates in its local space: positions are the emitter's. `age` is the
-/// oracle's age of the particle; `step` the fixed step, the limit acting in the steps after birth.
+/// exactly. The system simulates in its local space: positions are the emitter's. `expected` is
+/// the oracle's particle.
 std::string ParticlesGameCompareParticle(
-    const ParticlesGameSystem& system, const ParticlesGameParticle& particle, double age, double step);
+    const ParticlesGameSystem& system, const ParticlesGameParticle& particle, const ParticlesGameOracleParticle& expected);

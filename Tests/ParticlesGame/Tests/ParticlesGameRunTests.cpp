@@ -146,11 +146,11 @@ TEST(ParticlesGameRunTest, EveryLoggedParticleIsTheOraclesAtEveryCheckFrame)
         const float step = 1.0f / float(kParticlesGameFramesPerSecond);
         const ParticlesGameOracleRun oracle = ParticlesGameSimulate(system, check.frame, step);
         EXPECT_EQ(float(check.time), oracle.time);
-        EXPECT_EQ(check.count, int(oracle.ages.size()));
+        EXPECT_EQ(check.count, int(oracle.particles.size()));
         ASSERT_EQ(check.particles.size(), size_t(check.count));
-        for (size_t k = 0; k < check.particles.size() && k < oracle.ages.size(); ++k)
+        for (size_t k = 0; k < check.particles.size() && k < oracle.particles.size(); ++k)
         {
-            const std::string differences = ParticlesGameCompareParticle(system, check.particles[k], oracle.ages[k], step);
+            const std::string differences = ParticlesGameCompareParticle(system, check.particles[k], oracle.particles[k]);
             EXPECT_TRUE(differences.empty()) << "particle " << k << ": " << differences;
         }
     }
