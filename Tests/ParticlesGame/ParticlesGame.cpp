@@ -9,6 +9,7 @@
 #include "Runtime/Math/Gradient/Gradient.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
 #include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
@@ -18,11 +19,13 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Lighting/Lights/Light.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/Materials/Material.h"
 #include "Tests/GameWriting/GameDataFolder.h"
 #include "Tests/GameWriting/GameFileObjects.h"
 #include "Tests/GameWriting/GameManagersFile.h"
 #include "Tests/GameWriting/GameScripts.h"
 #include "Tests/ParticlesGame/ParticlesGameTable.h"
+#include "Tests/ShaderFixtures/ParticleUnlitFixtureShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -30,6 +33,10 @@ namespace
 constexpr const char* kParticlesGameScenePath = "Assets/Scenes/ParticlesGame.quelt";
 /// The built-in tag "MainCamera".
 constexpr uint32_t kParticlesGameMainCameraTag = 5;
+/// The particle shader's place in the scene's file, after every object the scene makes, and the
+/// instance ID that stands for it while the material is written.
+constexpr int64_t kParticlesGameShaderPathID = 100000;
+constexpr int32_t kParticlesGameShaderStandIn = 0x3d000018;
 
 GameScriptSet ParticlesGameScripts()
 {
@@ -60,10 +67,14 @@ std::vector<uint8_t> WriteParticlesGameSharedAssets()
     return WriteSerializedFile(fixture);
 }
 
-void AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const Light* templateLight)
+void AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const Light* templateLight, const Material& material)
 {
     GameObject& node = objects.Node(table.name, Vector3f(table.position[0], table.position[1], table.position[2]));
     ParticleSystem& system = objects.Add<ParticleSystem>(node);
+    // Billboards in each particle's colour.
+    ParticleSystemRenderer& renderer = objects.Add<ParticleSystemRenderer>(node);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(material.GetInstanceID(), 0);
     ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
     settings.autoRandomSeed = false;
     settings.randomSeed = table.seed;
@@ -131,7 +142,7 @@ void AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const
     }
 }
 
-// The scene's external file: the scripts (1).
+// The scene's external file: the scripts (1). Empty when the particle shader cannot be encoded.
 std::vector<uint8_t> WriteParticlesGameLevel()
 {
     SerializedFileFixture fixture = GameFileFixture();
@@ -141,12 +152,24 @@ std::vector<uint8_t> WriteParticlesGameLevel()
 
     objects.AddScript(objects.Node("Particle Milestone", Vector3f()), 0);
 
-    GameObject& cameraObject = objects.Node("Camera", Vector3f(0.0f, 3.0f, -10.0f), Quaternionf(0.0871557f, 0.0f, 0.0f, 0.9961947f));
+    GameObject& cameraObject = objects.Node("Camera", Vector3f(kParticlesGameCameraPosition[0], kParticlesGameCameraPosition[1],
+        kParticlesGameCameraPosition[2]));
     cameraObject.SetTag(kParticlesGameMainCameraTag);
     Camera& camera = objects.Add<Camera>(cameraObject);
     camera.SetEnabled(true);
     camera.SetClearFlags(2);
-    camera.SetBackgroundColor(ColorRGBAf(0.1f, 0.2f, 0.4f, 1.0f));
+    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    camera.SetFieldOfView(kParticlesGameCameraFieldOfView);
+    camera.SetNear(kParticlesGameCameraNear);
+    camera.SetFar(kParticlesGameCameraFar);
+
+    std::string error;
+    if (!AddParticleUnlitFixtureShader(fixture, kParticlesGameShaderPathID, error))
+        return {};
+    fixture.MapReference(kParticlesGameShaderStandIn, 0, kParticlesGameShaderPathID);
+    Material& material = objects.Make<Material>();
+    material.SetName("Particles");
+    material.SetShaderID(kParticlesGameShaderStandIn);
 
     Light& sun = objects.Add<Light>(objects.Node("Sun", Vector3f(0.0f, 5.0f, 0.0f), Quaternionf(0.5f, 0.0f, 0.0f, 0.8660254f)));
     sun.SetType(kLightDirectional);
@@ -174,7 +197,7 @@ std::vector<uint8_t> WriteParticlesGameLevel()
     objects.Add<CircleCollider2D>(circle2D).SetRadius(0.5f);
 
     for (const ParticlesGameSystem& system : GetParticlesGameSystems())
-        AddSystem(objects, system, &spark);
+        AddSystem(objects, system, &spark, material);
 
     objects.AddToFile();
     return WriteSerializedFile(fixture);

@@ -13,7 +13,7 @@ std::vector<ParticlesGameSystem> GetParticlesGameSystems()
     ParticlesGameSystem box;
     box.name = "Box";
     box.shape = ParticlesGameShape::kBox;
-    box.position[0] = -3.0f;
+    box.position[0] = -4.5f;
     box.position[1] = 0.5f;
     box.seed = 4242;
     box.rate = 20.0f;
@@ -34,14 +34,14 @@ std::vector<ParticlesGameSystem> GetParticlesGameSystems()
     ParticlesGameSystem line;
     line.name = "Line";
     line.shape = ParticlesGameShape::kLine;
-    line.position[0] = 3.0f;
+    line.position[0] = 4.5f;
     line.position[1] = 0.2f;
     line.seed = 777;
     line.rate = 10.0f;
     line.lifetime = 5.0f;
     line.speed = 1.5f;
     line.size = 0.2f;
-    line.radius = 2.0f;
+    line.radius = 1.5f;
     line.trails = true;
     line.trailLifetime = 0.5f;
     line.trailMinVertexDistance = 0.1f;
@@ -52,12 +52,12 @@ std::vector<ParticlesGameSystem> GetParticlesGameSystems()
     ParticlesGameSystem sparks;
     sparks.name = "Sparks";
     sparks.shape = ParticlesGameShape::kSphere;
-    sparks.position[1] = 2.0f;
+    sparks.position[1] = 1.5f;
     sparks.seed = 31337;
     // More than one a step: the shape's four lanes all place particles.
     sparks.rate = 120.0f;
     sparks.lifetime = 5.0f;
-    sparks.speed = 1.0f;
+    sparks.speed = 0.5f;
     sparks.size = 0.25f;
     sparks.radius = 1.0f;
     sparks.lightRatio = 0.25f;
