@@ -73,8 +73,10 @@ void AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const
     ParticleSystem& system = objects.Add<ParticleSystem>(node);
     // Billboards in each particle's colour.
     ParticleSystemRenderer& renderer = objects.Add<ParticleSystemRenderer>(node);
-    renderer.SetMaterialCount(1);
+    // The second material draws the trails.
+    renderer.SetMaterialCount(2);
     renderer.SetMaterial(material.GetInstanceID(), 0);
+    renderer.SetMaterial(material.GetInstanceID(), 1);
     ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
     settings.autoRandomSeed = false;
     settings.randomSeed = table.seed;
@@ -121,6 +123,9 @@ void AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const
         trail.ratio = 1.0f;
         trail.lifetime.Reset(kMinMaxCurveScalar, table.trailLifetime);
         trail.minVertexDistance = table.trailMinVertexDistance;
+        // The points are recorded as always, but the strips have no width: the frame's reference
+        // draws the billboards alone.
+        trail.widthOverTrail.Reset(kMinMaxCurveScalar, 0.0f);
     }
     if (table.lightRatio > 0.0f && templateLight != nullptr)
     {

@@ -156,38 +156,49 @@ ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, 
     return run;
 }
 
-std::string ParticlesGameCompareParticle(
-    const ParticlesGameSystem& system, const ParticlesGameParticle& particle, const ParticlesGameOracleParticle& expected)
+ParticlesGameParticle ParticlesGameExpectedParticle(const ParticlesGameSystem& system, const ParticlesGameOracleParticle& expected)
 {
-    Differences d;
-    const double* p = particle.position;
-    const double* v = particle.velocity;
+    ParticlesGameParticle particle;
     const double age = expected.age;
-    d.Near("age", particle.age, age, kSizeTolerance);
-    d.Near("size", particle.size, system.size, kSizeTolerance);
-    d.Near("rotation", particle.rotation, 0.0, kSizeTolerance);
-
+    particle.age = age;
+    particle.size = system.size;
     // New particles live their extra age through the same update as the others, and with
     // dampen 1 the limit removes the whole excess in any step longer than 0: only a particle born
     // at the very end of its step (no extra age, not yet stepped) still flies at its start speed.
     const bool limited = system.dampen >= 1.0f && system.limit < system.speed && age > 0.0;
     const double speed = limited ? system.limit : system.speed;
+    for (int k = 0; k < 3; ++k)
+    {
+        particle.velocity[k] = speed * expected.direction[k];
+        particle.position[k] = expected.start[k] + speed * age * expected.direction[k];
+    }
+    // White start colours, tinted by the speed's place on the black-to-white gradient.
+    for (int& channel : particle.color)
+        channel = 255;
+    if (system.colorBySpeed)
+        particle.color[0] = particle.color[1] = particle.color[2] = ColorBySpeedByte(system, speed);
+    return particle;
+}
+
+std::string ParticlesGameCompareParticle(
+    const ParticlesGameSystem& system, const ParticlesGameParticle& particle, const ParticlesGameOracleParticle& oracle)
+{
+    const ParticlesGameParticle expected = ParticlesGameExpectedParticle(system, oracle);
+    Differences d;
+    d.Near("age", particle.age, expected.age, kSizeTolerance);
+    d.Near("size", particle.size, expected.size, kSizeTolerance);
+    d.Near("rotation", particle.rotation, expected.rotation, kSizeTolerance);
     static const char* const kVelocity[3] = {"vx", "vy", "vz"};
     static const char* const kPosition[3] = {"px", "py", "pz"};
     for (int k = 0; k < 3; ++k)
     {
-        d.Near(kVelocity[k], v[k], speed * expected.direction[k], kPositionTolerance);
-        d.Near(kPosition[k], p[k], expected.start[k] + speed * age * expected.direction[k], kPositionTolerance);
+        d.Near(kVelocity[k], particle.velocity[k], expected.velocity[k], kPositionTolerance);
+        d.Near(kPosition[k], particle.position[k], expected.position[k], kPositionTolerance);
     }
-
-    // White start colours, tinted by the speed's place on the black-to-white gradient.
-    int color[4] = {255, 255, 255, 255};
-    if (system.colorBySpeed)
-        color[0] = color[1] = color[2] = ColorBySpeedByte(system, speed);
     for (int k = 0; k < 4; ++k)
     {
-        if (particle.color[k] != color[k])
-            d.Add("colour channel", particle.color[k], color[k]);
+        if (particle.color[k] != expected.color[k])
+            d.Add("colour channel", particle.color[k], expected.color[k]);
     }
     return d.text;
 }

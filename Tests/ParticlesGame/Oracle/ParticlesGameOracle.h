@@ -48,9 +48,11 @@ struct ParticlesGameOracleRun
 /// lanes in turn and particle k of the step lane k mod 4.
 ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, int steps, float step);
 
+/// The oracle's particle as the script would log it (the seed left 0), in the emitter's space.
+ParticlesGameParticle ParticlesGameExpectedParticle(const ParticlesGameSystem& system, const ParticlesGameOracleParticle& expected);
+
 /// The differences of one logged particle from what the oracle expects of it, as text (empty when
 /// it agrees): positions and velocities within 1e-4, sizes and rotations within 1e-5, colours
-/// exactly. The system simulates in its local space: positions are the emitter's. `expected` is
-/// the oracle's particle.
+/// exactly. The system simulates in its local space: positions are the emitter's.
 std::string ParticlesGameCompareParticle(
-    const ParticlesGameSystem& system, const ParticlesGameParticle& particle, const ParticlesGameOracleParticle& expected);
+    const ParticlesGameSystem& system, const ParticlesGameParticle& particle, const ParticlesGameOracleParticle& oracle);
