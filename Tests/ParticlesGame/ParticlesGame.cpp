@@ -95,10 +95,30 @@ void AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const
     shape.SetEnabled(true);
     shape.type = int32_t(table.shape);
     shape.radius.value = table.radius;
+    shape.angle = table.coneAngle;
+    // Points on the sphere's surface and the cone's rim.
     shape.radiusThickness = 0.0f;
     if (table.shape == ParticlesGameShape::kBox)
         shape.scale = Vector3f(table.boxScale[0], table.boxScale[1], table.boxScale[2]);
 
+    if (table.overLifetime)
+    {
+        VelocityModule& velocity = modules.velocity;
+        velocity.SetEnabled(true);
+        velocity.x.Reset(kMinMaxCurveScalar, table.lifetimeVelocity[0]);
+        velocity.y.Reset(kMinMaxCurveScalar, table.lifetimeVelocity[1]);
+        velocity.z.Reset(kMinMaxCurveScalar, table.lifetimeVelocity[2]);
+        SizeModule& size = modules.size;
+        size.SetEnabled(true);
+        size.curve.Reset(kMinMaxCurveScalar, table.lifetimeSize);
+        RotationModule& rotation = modules.rotation;
+        rotation.SetEnabled(true);
+        rotation.curve.Reset(kMinMaxCurveScalar, table.lifetimeTurn);
+        ColorModule& color = modules.color;
+        color.SetEnabled(true);
+        color.gradient.Reset(kMinMaxGradientColor);
+        color.gradient.SetMaxColor(ColorRGBAf(table.lifetimeColor[0], table.lifetimeColor[1], table.lifetimeColor[2], 1.0f));
+    }
     if (table.colorBySpeed)
     {
         ColorBySpeedModule& colorBySpeed = modules.colorBySpeed;

@@ -65,6 +65,29 @@ std::vector<ParticlesGameSystem> GetParticlesGameSystems()
     sparks.sheetTilesX = 4;
     sparks.sheetTilesY = 2;
     systems.push_back(sparks);
+
+    // A fountain: a cone whose particles rise by a velocity over their lifetime, shrink, turn and
+    // take a colour over their lifetime.
+    ParticlesGameSystem fountain;
+    fountain.name = "Fountain";
+    fountain.shape = ParticlesGameShape::kCone;
+    fountain.position[1] = -2.5f;
+    fountain.position[2] = 2.0f;
+    fountain.seed = 2024;
+    fountain.rate = 80.0f;
+    fountain.lifetime = 5.0f;
+    fountain.speed = 0.5f;
+    fountain.size = 0.3f;
+    fountain.radius = 1.0f;
+    fountain.coneAngle = 30.0f;
+    fountain.overLifetime = true;
+    fountain.lifetimeVelocity[1] = 0.25f;
+    fountain.lifetimeSize = 0.5f;
+    fountain.lifetimeTurn = 0.5f;
+    fountain.lifetimeColor[0] = 0.2f;
+    fountain.lifetimeColor[1] = 0.4f;
+    fountain.lifetimeColor[2] = 0.6f;
+    systems.push_back(fountain);
     return systems;
 }
 
@@ -88,9 +111,12 @@ bool WriteParticlesGameTable(const std::string& path, std::string* error)
     {
         file << "system " << s.name << "\n";
         std::snprintf(line, sizeof(line),
-            "shape %d\nposition %.9g %.9g %.9g\nseed %u\nrate %.9g\nlifetime %.9g\nspeed %.9g\nsize %.9g\nradius %.9g\n"
+            "shape %d\nposition %.9g %.9g %.9g\nseed %u\nrate %.9g\nlifetime %.9g\nspeed %.9g\nsize %.9g\nradius %.9g\ncone %.9g\n"
+            "overLifetime %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n"
             "box %.9g %.9g %.9g\ncolorBySpeed %d %.9g %.9g\nlimit %.9g %.9g\ntrails %d %.9g %.9g\nlights %.9g %d\nsheet %d %d\nend\n",
             int(s.shape), s.position[0], s.position[1], s.position[2], s.seed, s.rate, s.lifetime, s.speed, s.size, s.radius,
+            s.coneAngle, s.overLifetime ? 1 : 0, s.lifetimeVelocity[0], s.lifetimeVelocity[1], s.lifetimeVelocity[2], s.lifetimeSize,
+            s.lifetimeTurn, s.lifetimeColor[0], s.lifetimeColor[1], s.lifetimeColor[2],
             s.boxScale[0], s.boxScale[1], s.boxScale[2], s.colorBySpeed ? 1 : 0, s.speedRange[0], s.speedRange[1], s.limit, s.dampen,
             s.trails ? 1 : 0, s.trailLifetime, s.trailMinVertexDistance, s.lightRatio, s.maxLights, s.sheetTilesX, s.sheetTilesY);
         file << line;
@@ -132,7 +158,7 @@ bool ReadParticlesGameTable(const std::string& path, std::vector<ParticlesGameSy
         bool read = true;
         if (key == "shape")
         {
-            read = bool(line >> shape) && (shape == 0 || shape == 5 || shape == 12);
+            read = bool(line >> shape) && (shape == 0 || shape == 4 || shape == 5 || shape == 12);
             s.shape = ParticlesGameShape(shape);
         }
         else if (key == "position")
@@ -149,6 +175,14 @@ bool ReadParticlesGameTable(const std::string& path, std::vector<ParticlesGameSy
             read = bool(line >> s.size);
         else if (key == "radius")
             read = bool(line >> s.radius);
+        else if (key == "cone")
+            read = bool(line >> s.coneAngle);
+        else if (key == "overLifetime")
+        {
+            read = bool(line >> flag >> s.lifetimeVelocity[0] >> s.lifetimeVelocity[1] >> s.lifetimeVelocity[2] >> s.lifetimeSize >>
+                s.lifetimeTurn >> s.lifetimeColor[0] >> s.lifetimeColor[1] >> s.lifetimeColor[2]);
+            s.overLifetime = flag != 0;
+        }
         else if (key == "box")
             read = bool(line >> s.boxScale[0] >> s.boxScale[1] >> s.boxScale[2]);
         else if (key == "colorBySpeed")

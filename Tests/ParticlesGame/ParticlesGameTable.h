@@ -32,6 +32,7 @@ constexpr const char* kParticlesGameLogPrefix = "CHECK ";
 enum class ParticlesGameShape : int32_t
 {
     kSphere = 0,
+    kCone = 4,
     kBox = 5,
     kLine = 12,
 };
@@ -47,9 +48,19 @@ struct ParticlesGameSystem
     float lifetime = 0.0f;
     float speed = 0.0f;
     float size = 1.0f;
-    /// The sphere's and the line's radius; the box's size is `boxScale`.
+    /// The sphere's, the cone's and the line's radius; the box's size is `boxScale`.
     float radius = 1.0f;
+    /// The cone's half-angle in degrees (its arc the whole circle, points anywhere on its disc).
+    float coneAngle = 25.0f;
     float boxScale[3] = {1.0f, 1.0f, 1.0f};
+    /// The lifetime modules (all off unless `overLifetime`): a constant velocity over lifetime in
+    /// the emitter's space, a constant size multiplier, a constant rate of turn about z (radians a
+    /// second) and a constant colour over lifetime (0..1 each).
+    bool overLifetime = false;
+    float lifetimeVelocity[3] = {};
+    float lifetimeSize = 1.0f;
+    float lifetimeTurn = 0.0f;
+    float lifetimeColor[3] = {1.0f, 1.0f, 1.0f};
     /// Colour by speed (a gradient from black to white over `speedRange`), 0 = off.
     bool colorBySpeed = false;
     float speedRange[2] = {0.0f, 1.0f};

@@ -94,6 +94,22 @@ void PlaceOnShape(const ParticlesGameSystem& system, const float u[3][4], int la
         particle.start[2] = (0.5 - u[0][lane]) * system.boxScale[2];
         particle.direction[2] = 1.0;
         break;
+    case ParticlesGameShape::kCone:
+    {
+        // The whole arc at random, then the disc's radius: with no thickness every point is on
+        // the rim.
+        const double theta = (1.0 - u[0][lane]) * 2.0 * pi;
+        const double rho = std::sqrt(u[1][lane] * 1.0 + (1.0 - u[1][lane]));
+        const double angle = system.coneAngle / 360.0 * 2.0 * pi;
+        const double c[2] = {rho * std::cos(theta), rho * std::sin(theta)};
+        particle.start[0] = system.radius * c[0];
+        particle.start[1] = system.radius * c[1];
+        const double d[3] = {c[0] * std::sin(angle), c[1] * std::sin(angle), std::cos(angle)};
+        const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (int k = 0; k < 3; ++k)
+            particle.direction[k] = d[k] / length;
+        break;
+    }
     case ParticlesGameShape::kLine:
         particle.start[0] = 2.0 * (1.0 - u[0][lane]) * system.radius - system.radius;
         particle.direction[1] = 1.0;
@@ -118,7 +134,15 @@ void PlaceOnShape(const ParticlesGameSystem& system, const float u[3][4], int la
 
 int ShapeDraws(ParticlesGameShape shape)
 {
-    return shape == ParticlesGameShape::kLine ? 1 : 3;
+    switch (shape)
+    {
+    case ParticlesGameShape::kLine:
+        return 1;
+    case ParticlesGameShape::kCone:
+        return 2;
+    default:
+        return 3;
+    }
 }
 } // namespace
 
@@ -161,22 +185,32 @@ ParticlesGameParticle ParticlesGameExpectedParticle(const ParticlesGameSystem& s
     ParticlesGameParticle particle;
     const double age = expected.age;
     particle.age = age;
-    particle.size = system.size;
+    particle.size = system.size * (system.overLifetime ? system.lifetimeSize : 1.0f);
     // New particles live their extra age through the same update as the others, and with
     // dampen 1 the limit removes the whole excess in any step longer than 0: only a particle born
     // at the very end of its step (no extra age, not yet stepped) still flies at its start speed.
     const bool limited = system.dampen >= 1.0f && system.limit < system.speed && age > 0.0;
     const double speed = limited ? system.limit : system.speed;
+    // The velocity over lifetime is the particle's animated velocity: it moves the particle but
+    // is not part of its own velocity.
     for (int k = 0; k < 3; ++k)
     {
+        const double animated = system.overLifetime ? system.lifetimeVelocity[k] : 0.0;
         particle.velocity[k] = speed * expected.direction[k];
-        particle.position[k] = expected.start[k] + speed * age * expected.direction[k];
+        particle.position[k] = expected.start[k] + (speed * expected.direction[k] + animated) * age;
     }
+    if (system.overLifetime)
+        particle.rotation = system.lifetimeTurn * age * 180.0 / 3.14159265358979323846;
     // White start colours, tinted by the speed's place on the black-to-white gradient.
     for (int& channel : particle.color)
         channel = 255;
     if (system.colorBySpeed)
         particle.color[0] = particle.color[1] = particle.color[2] = ColorBySpeedByte(system, speed);
+    if (system.overLifetime)
+    {
+        for (int c = 0; c < 3; ++c)
+            particle.color[c] = int(std::lround(system.lifetimeColor[c] * 255.0));
+    }
     return particle;
 }
 
@@ -187,7 +221,9 @@ std::string ParticlesGameCompareParticle(
     Differences d;
     d.Near("age", particle.age, expected.age, kSizeTolerance);
     d.Near("size", particle.size, expected.size, kSizeTolerance);
-    d.Near("rotation", particle.rotation, expected.rotation, kSizeTolerance);
+    // Rotations are logged in degrees and compared in radians.
+    constexpr double kRadians = 3.14159265358979323846 / 180.0;
+    d.Near("rotation", particle.rotation * kRadians, expected.rotation * kRadians, kSizeTolerance);
     static const char* const kVelocity[3] = {"vx", "vy", "vz"};
     static const char* const kPosition[3] = {"px", "py", "pz"};
     for (int k = 0; k < 3; ++k)

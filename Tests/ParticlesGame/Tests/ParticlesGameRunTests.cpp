@@ -122,7 +122,7 @@ std::vector<ParticlesGameSystem> ExportedTable()
 TEST(ParticlesGameRunTest, EveryLoggedParticleIsTheOraclesAtEveryCheckFrame)
 {
     const std::vector<ParticlesGameSystem> systems = ExportedTable();
-    ASSERT_EQ(systems.size(), 3u);
+    ASSERT_EQ(systems.size(), 4u);
     const HeadlessGamePlay& play = Headless();
     ASSERT_EQ(play.run.waitStatus, 0) << play.run.output << play.log;
     const MilestoneLog log = ReadMilestoneLog(play.log);
