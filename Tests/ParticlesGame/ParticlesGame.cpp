@@ -37,10 +37,13 @@ constexpr uint32_t kParticlesGameMainCameraTag = 5;
 /// instance ID that stands for it while the material is written.
 constexpr int64_t kParticlesGameShaderPathID = 100000;
 constexpr int32_t kParticlesGameShaderStandIn = 0x3d000018;
+/// The scripts by their index in the game's script set.
+constexpr size_t kMilestoneScript = 0;
+constexpr size_t kTriggerCounterScript = 1;
 
 GameScriptSet ParticlesGameScripts()
 {
-    return GameScriptSet{"Assembly-CSharp.dll", {"ParticleMilestone"}};
+    return GameScriptSet{"Assembly-CSharp.dll", {"ParticleMilestone", "TriggerCounter"}};
 }
 
 std::vector<uint8_t> WriteParticlesGameManagers()
@@ -156,6 +159,21 @@ void AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const
         lights.randomDistribution = false;
         lights.light = templateLight->GetInstanceID();
     }
+    if (table.triggerSize[0] > 0.0f)
+    {
+        GameObject& zone = objects.Node(table.name + " Zone", Vector3f(table.triggerCentre[0], table.triggerCentre[1], table.triggerCentre[2]));
+        BoxCollider& box = objects.Add<BoxCollider>(zone);
+        box.SetSize(Vector3f(table.triggerSize[0], table.triggerSize[1], table.triggerSize[2]));
+        box.SetIsTrigger(true);
+        TriggerModule& trigger = modules.trigger;
+        trigger.SetEnabled(true);
+        trigger.colliders[0] = box.GetInstanceID();
+        trigger.inside = 0;
+        trigger.outside = 0;
+        trigger.enter = 2;
+        trigger.exit = 2;
+        objects.AddScript(node, kTriggerCounterScript);
+    }
     if (table.sheetTilesX > 0)
     {
         UVModule& sheet = modules.uv;
@@ -175,7 +193,7 @@ std::vector<uint8_t> WriteParticlesGameLevel()
     MapGameScripts(fixture, 1, ParticlesGameScripts());
     GameFileObjects objects(fixture);
 
-    objects.AddScript(objects.Node("Particle Milestone", Vector3f()), 0);
+    objects.AddScript(objects.Node("Particle Milestone", Vector3f()), kMilestoneScript);
 
     GameObject& cameraObject = objects.Node("Camera", Vector3f(kParticlesGameCameraPosition[0], kParticlesGameCameraPosition[1],
         kParticlesGameCameraPosition[2]));

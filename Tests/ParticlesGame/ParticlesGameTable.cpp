@@ -88,6 +88,27 @@ std::vector<ParticlesGameSystem> GetParticlesGameSystems()
     fountain.lifetimeColor[1] = 0.4f;
     fountain.lifetimeColor[2] = 0.6f;
     systems.push_back(fountain);
+
+    // Particles rising from a line through a trigger zone that spans part of it, calling back as
+    // they enter and as they leave.
+    ParticlesGameSystem trigger;
+    trigger.name = "Trigger";
+    trigger.shape = ParticlesGameShape::kLine;
+    trigger.position[0] = 4.5f;
+    trigger.position[1] = -3.3f;
+    trigger.seed = 99;
+    trigger.rate = 25.0f;
+    trigger.lifetime = 5.0f;
+    trigger.speed = 1.5f;
+    trigger.size = 0.2f;
+    trigger.radius = 1.5f;
+    trigger.triggerCentre[0] = 4.5f;
+    // Off the grid of places the particles step through, so that no sphere just touches a face.
+    trigger.triggerCentre[1] = -2.2137f;
+    trigger.triggerSize[0] = 1.0f;
+    trigger.triggerSize[1] = 0.5f;
+    trigger.triggerSize[2] = 1.0f;
+    systems.push_back(trigger);
     return systems;
 }
 
@@ -106,19 +127,20 @@ bool WriteParticlesGameTable(const std::string& path, std::string* error)
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file)
         return Fail(error, "cannot write " + path);
-    char line[512];
+    char line[768];
     for (const ParticlesGameSystem& s : GetParticlesGameSystems())
     {
         file << "system " << s.name << "\n";
         std::snprintf(line, sizeof(line),
             "shape %d\nposition %.9g %.9g %.9g\nseed %u\nrate %.9g\nlifetime %.9g\nspeed %.9g\nsize %.9g\nradius %.9g\ncone %.9g\n"
             "overLifetime %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n"
-            "box %.9g %.9g %.9g\ncolorBySpeed %d %.9g %.9g\nlimit %.9g %.9g\ntrails %d %.9g %.9g\nlights %.9g %d\nsheet %d %d\nend\n",
+            "box %.9g %.9g %.9g\ncolorBySpeed %d %.9g %.9g\nlimit %.9g %.9g\ntrails %d %.9g %.9g\nlights %.9g %d\nsheet %d %d\ntrigger %.9g %.9g %.9g %.9g %.9g %.9g\nend\n",
             int(s.shape), s.position[0], s.position[1], s.position[2], s.seed, s.rate, s.lifetime, s.speed, s.size, s.radius,
             s.coneAngle, s.overLifetime ? 1 : 0, s.lifetimeVelocity[0], s.lifetimeVelocity[1], s.lifetimeVelocity[2], s.lifetimeSize,
             s.lifetimeTurn, s.lifetimeColor[0], s.lifetimeColor[1], s.lifetimeColor[2],
             s.boxScale[0], s.boxScale[1], s.boxScale[2], s.colorBySpeed ? 1 : 0, s.speedRange[0], s.speedRange[1], s.limit, s.dampen,
-            s.trails ? 1 : 0, s.trailLifetime, s.trailMinVertexDistance, s.lightRatio, s.maxLights, s.sheetTilesX, s.sheetTilesY);
+            s.trails ? 1 : 0, s.trailLifetime, s.trailMinVertexDistance, s.lightRatio, s.maxLights, s.sheetTilesX, s.sheetTilesY,
+            s.triggerCentre[0], s.triggerCentre[1], s.triggerCentre[2], s.triggerSize[0], s.triggerSize[1], s.triggerSize[2]);
         file << line;
     }
     file.close();
@@ -199,6 +221,9 @@ bool ReadParticlesGameTable(const std::string& path, std::vector<ParticlesGameSy
         }
         else if (key == "lights")
             read = bool(line >> s.lightRatio >> s.maxLights);
+        else if (key == "trigger")
+            read = bool(line >> s.triggerCentre[0] >> s.triggerCentre[1] >> s.triggerCentre[2] >> s.triggerSize[0] >> s.triggerSize[1] >>
+                s.triggerSize[2]);
         else if (key == "sheet")
             read = bool(line >> s.sheetTilesX >> s.sheetTilesY);
         else if (key == "end")

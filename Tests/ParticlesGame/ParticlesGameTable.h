@@ -24,6 +24,9 @@ constexpr float kParticlesGameCameraFar = 1000.0f;
 /// round-trip form:
 ///   CHECK SYSTEM FRAME count N TIME                          the system's particle count and time
 ///   CHECK SYSTEM FRAME INDEX PX PY PZ VX VY VZ SIZE ROT R G B A AGE SEED
+///   CHECK SYSTEM CALL trigger ENTERED LEFT                   a trigger system's message CALL (1 for
+///                                                            its first) with any particle entering
+///                                                            or leaving the zone in that update
 /// SIZE from GetCurrentSize, ROT the rotation in degrees, R G B A from GetCurrentColor, AGE the
 /// start lifetime less the remaining lifetime.
 constexpr const char* kParticlesGameLogPrefix = "CHECK ";
@@ -73,6 +76,11 @@ struct ParticlesGameSystem
     /// Particle lights: the share of particles and the most handed to a camera (0 = off).
     float lightRatio = 0.0f;
     int32_t maxLights = 0;
+    /// A trigger zone: an axis-aligned box collider in world space that the particles' swept
+    /// spheres (radius half their size) enter and leave, calling back on both (off when its size is
+    /// 0).
+    float triggerCentre[3] = {};
+    float triggerSize[3] = {};
     /// A texture sheet of tilesX x tilesY in one row at a time (0 = off).
     int32_t sheetTilesX = 0;
     int32_t sheetTilesY = 0;

@@ -180,6 +180,80 @@ ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, 
     return run;
 }
 
+namespace
+{
+double PointBoxDistanceSquared(const double point[3], const double low[3], const double high[3])
+{
+    double sum = 0.0;
+    for (int k = 0; k < 3; ++k)
+    {
+        const double outside = std::max({low[k] - point[k], 0.0, point[k] - high[k]});
+        sum += outside * outside;
+    }
+    return sum;
+}
+
+// The distance from a segment to a box is convex along the segment: a ternary search finds its
+// least value far below any particle's size.
+bool SweptSphereTouchesBox(const double from[3], const double to[3], double radius, const double low[3], const double high[3])
+{
+    const auto at = [&](double t) {
+        const double point[3] = {from[0] + (to[0] - from[0]) * t, from[1] + (to[1] - from[1]) * t, from[2] + (to[2] - from[2]) * t};
+        return PointBoxDistanceSquared(point, low, high);
+    };
+    double a = 0.0, b = 1.0;
+    for (int i = 0; i < 200; ++i)
+    {
+        const double m1 = a + (b - a) / 3.0, m2 = b - (b - a) / 3.0;
+        if (at(m1) < at(m2))
+            b = m2;
+        else
+            a = m1;
+    }
+    const double least = std::min({at(0.0), at(1.0), at(0.5 * (a + b))});
+    return least <= radius * radius;
+}
+} // namespace
+
+std::vector<ParticlesGameTriggerCall> ParticlesGameTriggerCalls(const ParticlesGameSystem& system, int steps, float step)
+{
+    std::vector<ParticlesGameTriggerCall> calls;
+    if (!(system.triggerSize[0] > 0.0f))
+        return calls;
+    double low[3], high[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        low[k] = double(system.triggerCentre[k]) - 0.5 * system.triggerSize[k];
+        high[k] = double(system.triggerCentre[k]) + 0.5 * system.triggerSize[k];
+    }
+    std::vector<bool> inside;
+    for (int s = 1; s <= steps; ++s)
+    {
+        const ParticlesGameOracleRun run = ParticlesGameSimulate(system, s, step);
+        inside.resize(run.particles.size(), false);
+        ParticlesGameTriggerCall call;
+        call.call = s;
+        for (size_t i = 0; i < run.particles.size(); ++i)
+        {
+            const ParticlesGameParticle particle = ParticlesGameExpectedParticle(system, run.particles[i]);
+            double now[3], before[3];
+            for (int k = 0; k < 3; ++k)
+            {
+                now[k] = particle.position[k] + system.position[k];
+                const double animated = system.overLifetime ? system.lifetimeVelocity[k] : 0.0;
+                before[k] = now[k] - (particle.velocity[k] + animated) * step;
+            }
+            const bool in = SweptSphereTouchesBox(before, now, 0.5 * particle.size, low, high);
+            call.entered += in && !inside[i] ? 1 : 0;
+            call.left += !in && inside[i] ? 1 : 0;
+            inside[i] = in;
+        }
+        if (call.entered + call.left > 0)
+            calls.push_back(call);
+    }
+    return calls;
+}
+
 ParticlesGameParticle ParticlesGameExpectedParticle(const ParticlesGameSystem& system, const ParticlesGameOracleParticle& expected)
 {
     ParticlesGameParticle particle;

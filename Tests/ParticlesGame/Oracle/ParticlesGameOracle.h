@@ -48,6 +48,20 @@ struct ParticlesGameOracleRun
 /// lanes in turn and particle k of the step lane k mod 4.
 ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, int steps, float step);
 
+/// A trigger system's messages that report particles entering or leaving its zone.
+struct ParticlesGameTriggerCall
+{
+    int call = 0;
+    int entered = 0;
+    int left = 0;
+};
+
+/// The trigger zone's messages over `steps` steps: one message an update, after it; a particle is
+/// inside in an update when the sphere of half its size swept from its place one step back along
+/// its velocity to its place now touches the zone, entering when it was not inside at its last
+/// test (new particles were not) and leaving when it was.
+std::vector<ParticlesGameTriggerCall> ParticlesGameTriggerCalls(const ParticlesGameSystem& system, int steps, float step);
+
 /// The oracle's particle as the script would log it (the seed left 0), in the emitter's space.
 ParticlesGameParticle ParticlesGameExpectedParticle(const ParticlesGameSystem& system, const ParticlesGameOracleParticle& expected);
 

@@ -34,6 +34,8 @@ struct MilestoneLog
     /// The CHECK lines, as logged.
     std::string text;
     std::vector<SystemCheck> checks;
+    /// The trigger messages by system.
+    std::map<std::string, std::vector<ParticlesGameTriggerCall>> triggers;
     std::vector<std::string> otherMessages;
     std::vector<std::string> damaged;
 };
@@ -81,7 +83,15 @@ MilestoneLog ReadMilestoneLog(const std::string& log)
         std::string system, index;
         int frame = 0;
         fields >> system >> frame >> index;
-        if (index == "count")
+        if (index == "trigger")
+        {
+            ParticlesGameTriggerCall call;
+            call.call = frame;
+            if (!(fields >> call.entered >> call.left))
+                read.damaged.push_back(message);
+            read.triggers[system].push_back(call);
+        }
+        else if (index == "count")
         {
             SystemCheck check;
             check.system = system;
@@ -122,7 +132,7 @@ std::vector<ParticlesGameSystem> ExportedTable()
 TEST(ParticlesGameRunTest, EveryLoggedParticleIsTheOraclesAtEveryCheckFrame)
 {
     const std::vector<ParticlesGameSystem> systems = ExportedTable();
-    ASSERT_EQ(systems.size(), 4u);
+    ASSERT_EQ(systems.size(), 5u);
     const HeadlessGamePlay& play = Headless();
     ASSERT_EQ(play.run.waitStatus, 0) << play.run.output << play.log;
     const MilestoneLog log = ReadMilestoneLog(play.log);
@@ -152,6 +162,35 @@ TEST(ParticlesGameRunTest, EveryLoggedParticleIsTheOraclesAtEveryCheckFrame)
         {
             const std::string differences = ParticlesGameCompareParticle(system, check.particles[k], oracle.particles[k]);
             EXPECT_TRUE(differences.empty()) << "particle " << k << ": " << differences;
+        }
+    }
+
+    // The trigger zone's messages up to the last check, as the oracle sweeps the particles through
+    // it; the script quits one frame after that.
+    const int lastCheck = kParticlesGameCheckFrames[frames - 1];
+    for (const ParticlesGameSystem& system : systems)
+    {
+        SCOPED_TRACE(system.name);
+        const std::vector<ParticlesGameTriggerCall> expected =
+            ParticlesGameTriggerCalls(system, lastCheck, 1.0f / float(kParticlesGameFramesPerSecond));
+        std::vector<ParticlesGameTriggerCall> logged;
+        const auto found = log.triggers.find(system.name);
+        if (found != log.triggers.end())
+        {
+            for (const ParticlesGameTriggerCall& call : found->second)
+            {
+                if (call.call <= lastCheck)
+                    logged.push_back(call);
+            }
+        }
+        if (system.triggerSize[0] > 0.0f)
+            EXPECT_FALSE(expected.empty()) << "the oracle's particles never meet the zone";
+        ASSERT_EQ(logged.size(), expected.size());
+        for (size_t i = 0; i < logged.size(); ++i)
+        {
+            EXPECT_EQ(logged[i].call, expected[i].call) << i;
+            EXPECT_EQ(logged[i].entered, expected[i].entered) << "message " << expected[i].call;
+            EXPECT_EQ(logged[i].left, expected[i].left) << "message " << expected[i].call;
         }
     }
 }
