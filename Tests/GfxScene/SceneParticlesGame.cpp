@@ -1,0 +1,85 @@
+// Scene "particles-game" with --table FILE (GL core and Vulkan): the independent reference of the
+// particles game's screenshot frame. The particles game's oracle (Tests/ParticlesGame/Oracle)
+// rebuilds every system of the writer's exported table for the steps the player has taken when it
+// draws the screenshot frame, one particle at a time from the table's seeds and settings, and the
+// particles are drawn as view-aligned billboards in their colours over black, as seen from the
+// game's camera, by raw GL or the harness's own Vulkan path (the particle records' reference), with
+// the CPU's rasterization of it, the edge mask and the check pixels.
+#include <string>
+#include <vector>
+
+#include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneParticleRecords.h"
+#include "Tests/ParticlesGame/Oracle/ParticlesGameOracle.h"
+#include "Tests/ParticlesGame/ParticlesGameTable.h"
+
+namespace
+{
+// The screenshot is taken at the end of its frame: after that frame's particle update, one step
+// more than the script's check of the same frame sees.
+constexpr int kScreenshotSteps = kParticlesGameScreenshotFrame + 1;
+
+bool RunParticlesGame(GfxSceneContext& context)
+{
+    if (context.deviceName != "glcore" && context.deviceName != "vulkan")
+    {
+        context.Log("particles-game: draws on glcore and vulkan only\n");
+        return false;
+    }
+    std::vector<ParticlesGameSystem> systems;
+    std::string error;
+    if (context.tablePath.empty())
+        error = "--table FILE names the particles game's exported table";
+    else
+        ReadParticlesGameTable(context.tablePath, systems, &error);
+    if (!error.empty())
+    {
+        context.Log("particles-game: %s\n", error.c_str());
+        return false;
+    }
+    ParticleRecords records;
+    for (int axis = 0; axis < 3; ++axis)
+        records.cameraPosition[size_t(axis)] = kParticlesGameCameraPosition[axis];
+    records.fieldOfView = kParticlesGameCameraFieldOfView;
+    records.nearClip = kParticlesGameCameraNear;
+    records.farClip = kParticlesGameCameraFar;
+    const float step = 1.0f / float(kParticlesGameFramesPerSecond);
+    for (const ParticlesGameSystem& system : systems)
+    {
+        ParticleRecordsSystem drawn;
+        drawn.name = system.name;
+        drawn.vertexColors = true;
+        for (const ParticlesGameOracleParticle& oracle : ParticlesGameSimulate(system, kScreenshotSteps, step).particles)
+        {
+            const ParticlesGameParticle particle = ParticlesGameExpectedParticle(system, oracle);
+            ParticleRecord record;
+            for (size_t axis = 0; axis < 3; ++axis)
+            {
+                // The systems simulate in their emitters' space; the emitters are not turned.
+                record.position[axis] = particle.position[axis] + system.position[axis];
+                record.velocity[axis] = particle.velocity[axis];
+            }
+            record.size = particle.size;
+            record.sizeY = particle.size;
+            record.rotationDegrees = particle.rotation;
+            for (int c = 0; c < 4; ++c)
+                record.color[c] = particle.color[c];
+            drawn.particles.push_back(record);
+        }
+        records.systems.push_back(drawn);
+    }
+    return PrepareParticleRecordsReference(context, records, true);
+}
+
+void FinishParticlesGame(GfxSceneContext&)
+{
+    ReleaseParticleRecordsReference();
+}
+} // namespace
+
+extern const GfxScene kSceneParticlesGame;
+const GfxScene kSceneParticlesGame = {"particles-game",
+    "the particles game's screenshot frame drawn from its writer's exported table (--table FILE) through the game's own oracle, by "
+    "raw GL or the harness's own Vulkan path, with the CPU's rasterization of it, the edge mask and the check pixels",
+    &RunParticlesGame, &DrawParticleRecordsGL, &RasterizedParticleRecords, &FinishParticlesGame, &RasterizedParticleRecords, false, false,
+    &DrawParticleRecordsVulkan};

@@ -1,0 +1,314 @@
+#include "Tests/ParticlesGame/Oracle/ParticlesGameOracle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+constexpr double kPositionTolerance = 1e-4;
+constexpr double kSizeTolerance = 1e-5;
+
+struct Differences
+{
+    std::string text;
+
+    void Near(const char* what, double actual, double expected, double tolerance)
+    {
+        if (!(std::fabs(actual - expected) <= tolerance))
+            Add(what, actual, expected);
+    }
+    void Within(const char* what, double actual, double low, double high, double tolerance)
+    {
+        if (!(actual >= low - tolerance && actual <= high + tolerance))
+        {
+            char line[160];
+            std::snprintf(line, sizeof(line), "%s %.9g outside [%.9g, %.9g]; ", what, actual, low, high);
+            text += line;
+        }
+    }
+    void Add(const char* what, double actual, double expected)
+    {
+        char line[160];
+        std::snprintf(line, sizeof(line), "%s %.9g, expected %.9g; ", what, actual, expected);
+        text += line;
+    }
+};
+
+// The gradient of the colour by speed runs from black to white: the byte of a time t is t x 255
+// (the time is the speed's place in the range, clamped to [0, 1]).
+int ColorBySpeedByte(const ParticlesGameSystem& system, double speed)
+{
+    const double t = std::clamp((speed - system.speedRange[0]) / (double(system.speedRange[1]) - system.speedRange[0]), 0.0, 1.0);
+    return int(std::lround(t * 255.0));
+}
+} // namespace
+
+namespace
+{
+struct Rand
+{
+    uint32_t x, y, z, w;
+
+    explicit Rand(uint32_t seed)
+    {
+        x = seed;
+        y = x * 1812433253u + 1u;
+        z = y * 1812433253u + 1u;
+        w = z * 1812433253u + 1u;
+    }
+    float GetFloat()
+    {
+        const uint32_t t = x ^ (x << 11);
+        x = y;
+        y = z;
+        z = w;
+        w = w ^ (w >> 19) ^ t ^ (t >> 8);
+        // The float nearest 1/8388607, so that the largest raw value gives exactly 1.
+        return float(w & 0x7FFFFFu) * 1.1920930e-7f;
+    }
+};
+
+struct ShapeStream
+{
+    Rand lanes[4];
+
+    explicit ShapeStream(uint32_t seed) : lanes{Rand(seed), Rand(seed + 367u), Rand(seed + 734u), Rand(seed + 1101u)} {}
+    void Draw(float out[4])
+    {
+        for (int lane = 0; lane < 4; ++lane)
+            out[lane] = lanes[lane].GetFloat();
+    }
+};
+
+// The shape's point and direction for one lane of the draws, in the shape's frame scaled by the
+// shape's scale (the box's size).
+void PlaceOnShape(const ParticlesGameSystem& system, const float u[3][4], int lane, ParticlesGameOracleParticle& particle)
+{
+    const double pi = 3.14159265358979323846;
+    switch (system.shape)
+    {
+    case ParticlesGameShape::kBox:
+        particle.start[0] = (0.5 - u[2][lane]) * system.boxScale[0];
+        particle.start[1] = (0.5 - u[1][lane]) * system.boxScale[1];
+        particle.start[2] = (0.5 - u[0][lane]) * system.boxScale[2];
+        particle.direction[2] = 1.0;
+        break;
+    case ParticlesGameShape::kCone:
+    {
+        // The whole arc at random, then the disc's radius: with no thickness every point is on
+        // the rim.
+        const double theta = (1.0 - u[0][lane]) * 2.0 * pi;
+        const double rho = std::sqrt(u[1][lane] * 1.0 + (1.0 - u[1][lane]));
+        const double angle = system.coneAngle / 360.0 * 2.0 * pi;
+        const double c[2] = {rho * std::cos(theta), rho * std::sin(theta)};
+        particle.start[0] = system.radius * c[0];
+        particle.start[1] = system.radius * c[1];
+        const double d[3] = {c[0] * std::sin(angle), c[1] * std::sin(angle), std::cos(angle)};
+        const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (int k = 0; k < 3; ++k)
+            particle.direction[k] = d[k] / length;
+        break;
+    }
+    case ParticlesGameShape::kLine:
+        particle.start[0] = 2.0 * (1.0 - u[0][lane]) * system.radius - system.radius;
+        particle.direction[1] = 1.0;
+        break;
+    case ParticlesGameShape::kSphere:
+    {
+        // No thickness: the cube of the radius is drawn between 1 and 1, so every point is on
+        // the surface; the third draw is taken all the same.
+        const double z = 1.0 - 2.0 * u[0][lane];
+        const double phi = (1.0 - u[1][lane]) * 2.0 * pi;
+        const double ring = std::sqrt(std::max(0.0, 1.0 - z * z));
+        const double point[3] = {std::cos(phi) * ring, std::sin(phi) * ring, z};
+        for (int k = 0; k < 3; ++k)
+        {
+            particle.start[k] = system.radius * point[k];
+            particle.direction[k] = point[k];
+        }
+        break;
+    }
+    }
+}
+
+int ShapeDraws(ParticlesGameShape shape)
+{
+    switch (shape)
+    {
+    case ParticlesGameShape::kLine:
+        return 1;
+    case ParticlesGameShape::kCone:
+        return 2;
+    default:
+        return 3;
+    }
+}
+} // namespace
+
+ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, int steps, float step)
+{
+    ParticlesGameOracleRun run;
+    ShapeStream shape(system.seed);
+    float carry = 0.0f;
+    for (int i = 0; i < steps; ++i)
+    {
+        const float t0 = run.time;
+        const float t1 = t0 + step;
+        run.time = t1;
+        for (ParticlesGameOracleParticle& particle : run.particles)
+            particle.age += step;
+        const float amount = system.rate * (t1 - t0);
+        carry += amount;
+        const uint64_t emitted = uint64_t(carry);
+        carry -= float(emitted);
+        const float spacing = amount >= 0.0001f ? 1.0f / amount : 1.0f;
+        float u[3][4] = {};
+        for (uint64_t k = 0; k < emitted; ++k)
+        {
+            if (k % 4 == 0)
+            {
+                for (int draw = 0; draw < ShapeDraws(system.shape); ++draw)
+                    shape.Draw(u[draw]);
+            }
+            ParticlesGameOracleParticle particle;
+            particle.age = std::clamp((float(k) + carry) * spacing, 0.0f, 1.0f) * step;
+            PlaceOnShape(system, u, int(k % 4), particle);
+            run.particles.push_back(particle);
+        }
+    }
+    return run;
+}
+
+namespace
+{
+double PointBoxDistanceSquared(const double point[3], const double low[3], const double high[3])
+{
+    double sum = 0.0;
+    for (int k = 0; k < 3; ++k)
+    {
+        const double outside = std::max({low[k] - point[k], 0.0, point[k] - high[k]});
+        sum += outside * outside;
+    }
+    return sum;
+}
+
+// The distance from a segment to a box is convex along the segment: a ternary search finds its
+// least value far below any particle's size.
+bool SweptSphereTouchesBox(const double from[3], const double to[3], double radius, const double low[3], const double high[3])
+{
+    const auto at = [&](double t) {
+        const double point[3] = {from[0] + (to[0] - from[0]) * t, from[1] + (to[1] - from[1]) * t, from[2] + (to[2] - from[2]) * t};
+        return PointBoxDistanceSquared(point, low, high);
+    };
+    double a = 0.0, b = 1.0;
+    for (int i = 0; i < 200; ++i)
+    {
+        const double m1 = a + (b - a) / 3.0, m2 = b - (b - a) / 3.0;
+        if (at(m1) < at(m2))
+            b = m2;
+        else
+            a = m1;
+    }
+    const double least = std::min({at(0.0), at(1.0), at(0.5 * (a + b))});
+    return least <= radius * radius;
+}
+} // namespace
+
+std::vector<ParticlesGameTriggerCall> ParticlesGameTriggerCalls(const ParticlesGameSystem& system, int steps, float step)
+{
+    std::vector<ParticlesGameTriggerCall> calls;
+    if (!(system.triggerSize[0] > 0.0f))
+        return calls;
+    double low[3], high[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        low[k] = double(system.triggerCentre[k]) - 0.5 * system.triggerSize[k];
+        high[k] = double(system.triggerCentre[k]) + 0.5 * system.triggerSize[k];
+    }
+    std::vector<bool> inside;
+    for (int s = 1; s <= steps; ++s)
+    {
+        const ParticlesGameOracleRun run = ParticlesGameSimulate(system, s, step);
+        inside.resize(run.particles.size(), false);
+        ParticlesGameTriggerCall call;
+        call.call = s;
+        for (size_t i = 0; i < run.particles.size(); ++i)
+        {
+            const ParticlesGameParticle particle = ParticlesGameExpectedParticle(system, run.particles[i]);
+            double now[3], before[3];
+            for (int k = 0; k < 3; ++k)
+            {
+                now[k] = particle.position[k] + system.position[k];
+                const double animated = system.overLifetime ? system.lifetimeVelocity[k] : 0.0;
+                before[k] = now[k] - (particle.velocity[k] + animated) * step;
+            }
+            const bool in = SweptSphereTouchesBox(before, now, 0.5 * particle.size, low, high);
+            call.entered += in && !inside[i] ? 1 : 0;
+            call.left += !in && inside[i] ? 1 : 0;
+            inside[i] = in;
+        }
+        if (call.entered + call.left > 0)
+            calls.push_back(call);
+    }
+    return calls;
+}
+
+ParticlesGameParticle ParticlesGameExpectedParticle(const ParticlesGameSystem& system, const ParticlesGameOracleParticle& expected)
+{
+    ParticlesGameParticle particle;
+    const double age = expected.age;
+    particle.age = age;
+    particle.size = system.size * (system.overLifetime ? system.lifetimeSize : 1.0f);
+    // New particles live their extra age through the same update as the others, and with
+    // dampen 1 the limit removes the whole excess in any step longer than 0: only a particle born
+    // at the very end of its step (no extra age, not yet stepped) still flies at its start speed.
+    const bool limited = system.dampen >= 1.0f && system.limit < system.speed && age > 0.0;
+    const double speed = limited ? system.limit : system.speed;
+    // The velocity over lifetime is the particle's animated velocity: it moves the particle but
+    // is not part of its own velocity.
+    for (int k = 0; k < 3; ++k)
+    {
+        const double animated = system.overLifetime ? system.lifetimeVelocity[k] : 0.0;
+        particle.velocity[k] = speed * expected.direction[k];
+        particle.position[k] = expected.start[k] + (speed * expected.direction[k] + animated) * age;
+    }
+    if (system.overLifetime)
+        particle.rotation = system.lifetimeTurn * age * 180.0 / 3.14159265358979323846;
+    // White start colours, tinted by the speed's place on the black-to-white gradient.
+    for (int& channel : particle.color)
+        channel = 255;
+    if (system.colorBySpeed)
+        particle.color[0] = particle.color[1] = particle.color[2] = ColorBySpeedByte(system, speed);
+    if (system.overLifetime)
+    {
+        for (int c = 0; c < 3; ++c)
+            particle.color[c] = int(std::lround(system.lifetimeColor[c] * 255.0));
+    }
+    return particle;
+}
+
+std::string ParticlesGameCompareParticle(
+    const ParticlesGameSystem& system, const ParticlesGameParticle& particle, const ParticlesGameOracleParticle& oracle)
+{
+    const ParticlesGameParticle expected = ParticlesGameExpectedParticle(system, oracle);
+    Differences d;
+    d.Near("age", particle.age, expected.age, kSizeTolerance);
+    d.Near("size", particle.size, expected.size, kSizeTolerance);
+    // Rotations are logged in degrees and compared in radians.
+    constexpr double kRadians = 3.14159265358979323846 / 180.0;
+    d.Near("rotation", particle.rotation * kRadians, expected.rotation * kRadians, kSizeTolerance);
+    static const char* const kVelocity[3] = {"vx", "vy", "vz"};
+    static const char* const kPosition[3] = {"px", "py", "pz"};
+    for (int k = 0; k < 3; ++k)
+    {
+        d.Near(kVelocity[k], particle.velocity[k], expected.velocity[k], kPositionTolerance);
+        d.Near(kPosition[k], particle.position[k], expected.position[k], kPositionTolerance);
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        if (particle.color[k] != expected.color[k])
+            d.Add("colour channel", particle.color[k], expected.color[k]);
+    }
+    return d.text;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The particles game's expected values, worked out from the systems' table alone, one particle at
+// a time in plain arithmetic (no engine particle code): the emitted count at a system time, and for
+// a logged particle the velocity its shape and modules give, its colour, size and rotation, and
+// the place its shape and its travel since birth allow.
+#include <cstdint>
+#include <string>
+
+#include "Tests/ParticlesGame/ParticlesGameTable.h"
+
+/// One logged particle (the script's "CHECK SYSTEM FRAME INDEX ..." record).
+struct ParticlesGameParticle
+{
+    double position[3] = {};
+    double velocity[3] = {};
+    double size = 0.0;
+    double rotation = 0.0;
+    int color[4] = {};
+    double age = 0.0;
+    uint32_t seed = 0;
+};
+
+#include <vector>
+
+/// A system played for whole steps of one fixed length from its start, as the oracle works it out:
+/// the system time after the steps and every particle's age, in the order they were emitted (the
+/// game's systems lose none before the check frames).
+struct ParticlesGameOracleParticle
+{
+    float age = 0.0f;
+    /// The point the shape gave it, in the emitter's space, and its direction of flight.
+    double start[3] = {};
+    double direction[3] = {};
+};
+
+struct ParticlesGameOracleRun
+{
+    float time = 0.0f;
+    std::vector<ParticlesGameOracleParticle> particles;
+};
+
+/// The rate emission in single precision: each step draws its amount, rate x (t1 - t0), into the
+/// carried fraction and emits the whole particles taken out; rate particle k of a step starts
+/// with the extra age (k + carry) x spacing of the step, where spacing = 1 / amount, and every
+/// particle ages by the step in the steps after its own. The shape places each step's new
+/// particles from its own stream, four lanes of xorshift128 seeded with the system's seed plus 0,
+/// 367, 734 and 1101: groups of four particles, each group taking the shape's draws for all four
+/// lanes in turn and particle k of the step lane k mod 4.
+ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, int steps, float step);
+
+/// A trigger system's messages that report particles entering or leaving its zone.
+struct ParticlesGameTriggerCall
+{
+    int call = 0;
+    int entered = 0;
+    int left = 0;
+};
+
+/// The trigger zone's messages over `steps` steps: one message an update, after it; a particle is
+/// inside in an update when the sphere of half its size swept from its place one step back along
+/// its velocity to its place now touches the zone, entering when it was not inside at its last
+/// test (new particles were not) and leaving when it was.
+std::vector<ParticlesGameTriggerCall> ParticlesGameTriggerCalls(const ParticlesGameSystem& system, int steps, float step);
+
+/// The oracle's particle as the script would log it (the seed left 0), in the emitter's space.
+ParticlesGameParticle ParticlesGameExpectedParticle(const ParticlesGameSystem& system, const ParticlesGameOracleParticle& expected);
+
+/// The differences of one logged particle from what the oracle expects of it, as text (empty when
+/// it agrees): positions and velocities within 1e-4, sizes and rotations within 1e-5, colours
+/// exactly. The system simulates in its local space: positions are the emitter's.
+std::string ParticlesGameCompareParticle(
+    const ParticlesGameSystem& system, const ParticlesGameParticle& particle, const ParticlesGameOracleParticle& oracle);

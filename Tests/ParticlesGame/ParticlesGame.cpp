@@ -1,0 +1,260 @@
+#include "Tests/ParticlesGame/ParticlesGame.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
+#include "Runtime/2D/Physics/Colliders/CircleCollider2D.h"
+#include "Runtime/Math/Gradient/Gradient.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
+#include "Runtime/Particles/System/ParticleSystem.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Colliders/BoxCollider.h"
+#include "Runtime/Physics/Colliders/SphereCollider.h"
+#include "Runtime/Player/Settings/Tests/GlobalManagersFileWriting.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Lighting/Lights/Light.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Tests/GameWriting/GameDataFolder.h"
+#include "Tests/GameWriting/GameFileObjects.h"
+#include "Tests/GameWriting/GameManagersFile.h"
+#include "Tests/GameWriting/GameScripts.h"
+#include "Tests/ParticlesGame/ParticlesGameTable.h"
+#include "Tests/ShaderFixtures/ParticleUnlitFixtureShader.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+namespace
+{
+constexpr const char* kParticlesGameScenePath = "Assets/Scenes/ParticlesGame.quelt";
+/// The built-in tag "MainCamera".
+constexpr uint32_t kParticlesGameMainCameraTag = 5;
+/// The particle shader's place in the scene's file, after every object the scene makes, and the
+/// instance ID that stands for it while the material is written.
+constexpr int64_t kParticlesGameShaderPathID = 100000;
+constexpr int32_t kParticlesGameShaderStandIn = 0x3d000018;
+/// The scripts by their index in the game's script set.
+constexpr size_t kMilestoneScript = 0;
+constexpr size_t kTriggerCounterScript = 1;
+
+GameScriptSet ParticlesGameScripts()
+{
+    return GameScriptSet{"Assembly-CSharp.dll", {"ParticleMilestone", "TriggerCounter"}};
+}
+
+std::vector<uint8_t> WriteParticlesGameManagers()
+{
+    GameManagersOptions options;
+    options.productName = "Particles Game";
+    options.scenePath = kParticlesGameScenePath;
+    options.fixedTimestep = 0.02f;
+    // The assemblies of the modules whose managed types the player looks up at start, and the
+    // particle system's, which the script speaks to.
+    options.engineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll",
+        "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.AIModule.dll",
+        "QueltEngine.Physics2DModule.dll", "QueltEngine.AudioModule.dll", "QueltEngine.QueltWebRequestModule.dll",
+        "QueltEngine.ParticleSystemModule.dll"};
+    options.scripts = ParticlesGameScripts();
+    return WriteGameManagers(options);
+}
+
+// The shared-assets file the player opens beside the scene: its preload data only.
+std::vector<uint8_t> WriteParticlesGameSharedAssets()
+{
+    SerializedFileFixture fixture = GameFileFixture();
+    AddPreloadDataToFile(fixture, 1, "", {});
+    return WriteSerializedFile(fixture);
+}
+
+void AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const Light* templateLight, const Material& material)
+{
+    GameObject& node = objects.Node(table.name, Vector3f(table.position[0], table.position[1], table.position[2]));
+    ParticleSystem& system = objects.Add<ParticleSystem>(node);
+    // Billboards in each particle's colour.
+    ParticleSystemRenderer& renderer = objects.Add<ParticleSystemRenderer>(node);
+    // The second material draws the trails.
+    renderer.SetMaterialCount(2);
+    renderer.SetMaterial(material.GetInstanceID(), 0);
+    renderer.SetMaterial(material.GetInstanceID(), 1);
+    ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    settings.autoRandomSeed = false;
+    settings.randomSeed = table.seed;
+    settings.playOnAwake = true;
+    settings.looping = true;
+    settings.lengthInSec = 10.0f;
+
+    ParticleSystemModules& modules = system.GetModules();
+    modules.initial.startLifetime.Reset(kMinMaxCurveScalar, table.lifetime);
+    modules.initial.startSpeed.Reset(kMinMaxCurveScalar, table.speed);
+    modules.initial.startSize.Reset(kMinMaxCurveScalar, table.size);
+    modules.initial.gravityModifier.Reset(kMinMaxCurveScalar, 0.0f);
+    modules.emission.rateOverTime.Reset(kMinMaxCurveScalar, table.rate);
+
+    ShapeModule& shape = modules.shape;
+    shape.SetEnabled(true);
+    shape.type = int32_t(table.shape);
+    shape.radius.value = table.radius;
+    shape.angle = table.coneAngle;
+    // Points on the sphere's surface and the cone's rim.
+    shape.radiusThickness = 0.0f;
+    if (table.shape == ParticlesGameShape::kBox)
+        shape.scale = Vector3f(table.boxScale[0], table.boxScale[1], table.boxScale[2]);
+
+    if (table.overLifetime)
+    {
+        VelocityModule& velocity = modules.velocity;
+        velocity.SetEnabled(true);
+        velocity.x.Reset(kMinMaxCurveScalar, table.lifetimeVelocity[0]);
+        velocity.y.Reset(kMinMaxCurveScalar, table.lifetimeVelocity[1]);
+        velocity.z.Reset(kMinMaxCurveScalar, table.lifetimeVelocity[2]);
+        SizeModule& size = modules.size;
+        size.SetEnabled(true);
+        size.curve.Reset(kMinMaxCurveScalar, table.lifetimeSize);
+        RotationModule& rotation = modules.rotation;
+        rotation.SetEnabled(true);
+        rotation.curve.Reset(kMinMaxCurveScalar, table.lifetimeTurn);
+        ColorModule& color = modules.color;
+        color.SetEnabled(true);
+        color.gradient.Reset(kMinMaxGradientColor);
+        color.gradient.SetMaxColor(ColorRGBAf(table.lifetimeColor[0], table.lifetimeColor[1], table.lifetimeColor[2], 1.0f));
+    }
+    if (table.colorBySpeed)
+    {
+        ColorBySpeedModule& colorBySpeed = modules.colorBySpeed;
+        colorBySpeed.SetEnabled(true);
+        colorBySpeed.range = Vector2f(table.speedRange[0], table.speedRange[1]);
+        colorBySpeed.gradient.Reset(kMinMaxGradientGradient);
+        const GradientColorKey keys[2] = {{ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 0.0f}, {ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f}};
+        colorBySpeed.gradient.GetMaxGradient()->SetColorKeys(keys, 2);
+    }
+    if (table.dampen > 0.0f)
+    {
+        ClampVelocityModule& limit = modules.clampVelocity;
+        limit.SetEnabled(true);
+        limit.magnitude.Reset(kMinMaxCurveScalar, table.limit);
+        limit.dampen = table.dampen;
+        limit.drag.Reset(kMinMaxCurveScalar, 0.0f);
+    }
+    if (table.trails)
+    {
+        TrailModule& trail = modules.trail;
+        trail.SetEnabled(true);
+        trail.ratio = 1.0f;
+        trail.lifetime.Reset(kMinMaxCurveScalar, table.trailLifetime);
+        trail.minVertexDistance = table.trailMinVertexDistance;
+        // The points are recorded as always, but the strips have no width: the frame's reference
+        // draws the billboards alone.
+        trail.widthOverTrail.Reset(kMinMaxCurveScalar, 0.0f);
+    }
+    if (table.lightRatio > 0.0f && templateLight != nullptr)
+    {
+        LightsModule& lights = modules.lights;
+        lights.SetEnabled(true);
+        lights.ratio = table.lightRatio;
+        lights.maxLights = table.maxLights;
+        lights.randomDistribution = false;
+        lights.light = templateLight->GetInstanceID();
+    }
+    if (table.triggerSize[0] > 0.0f)
+    {
+        GameObject& zone = objects.Node(table.name + " Zone", Vector3f(table.triggerCentre[0], table.triggerCentre[1], table.triggerCentre[2]));
+        BoxCollider& box = objects.Add<BoxCollider>(zone);
+        box.SetSize(Vector3f(table.triggerSize[0], table.triggerSize[1], table.triggerSize[2]));
+        box.SetIsTrigger(true);
+        TriggerModule& trigger = modules.trigger;
+        trigger.SetEnabled(true);
+        trigger.colliders[0] = box.GetInstanceID();
+        trigger.inside = 0;
+        trigger.outside = 0;
+        trigger.enter = 2;
+        trigger.exit = 2;
+        objects.AddScript(node, kTriggerCounterScript);
+    }
+    if (table.sheetTilesX > 0)
+    {
+        UVModule& sheet = modules.uv;
+        sheet.SetEnabled(true);
+        sheet.tilesX = table.sheetTilesX;
+        sheet.tilesY = table.sheetTilesY;
+        sheet.animationType = 1;
+        sheet.randomRow = true;
+    }
+}
+
+// The scene's external file: the scripts (1). Empty when the particle shader cannot be encoded.
+std::vector<uint8_t> WriteParticlesGameLevel()
+{
+    SerializedFileFixture fixture = GameFileFixture();
+    fixture.externals.push_back(FixtureExternal{kGameScriptsFile, GUID(), 0});
+    MapGameScripts(fixture, 1, ParticlesGameScripts());
+    GameFileObjects objects(fixture);
+
+    objects.AddScript(objects.Node("Particle Milestone", Vector3f()), kMilestoneScript);
+
+    GameObject& cameraObject = objects.Node("Camera", Vector3f(kParticlesGameCameraPosition[0], kParticlesGameCameraPosition[1],
+        kParticlesGameCameraPosition[2]));
+    cameraObject.SetTag(kParticlesGameMainCameraTag);
+    Camera& camera = objects.Add<Camera>(cameraObject);
+    camera.SetEnabled(true);
+    camera.SetClearFlags(2);
+    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    camera.SetFieldOfView(kParticlesGameCameraFieldOfView);
+    camera.SetNear(kParticlesGameCameraNear);
+    camera.SetFar(kParticlesGameCameraFar);
+
+    std::string error;
+    if (!AddParticleUnlitFixtureShader(fixture, kParticlesGameShaderPathID, error))
+        return {};
+    fixture.MapReference(kParticlesGameShaderStandIn, 0, kParticlesGameShaderPathID);
+    Material& material = objects.Make<Material>();
+    material.SetName("Particles");
+    material.SetShaderID(kParticlesGameShaderStandIn);
+
+    Light& sun = objects.Add<Light>(objects.Node("Sun", Vector3f(0.0f, 5.0f, 0.0f), Quaternionf(0.5f, 0.0f, 0.0f, 0.8660254f)));
+    sun.SetType(kLightDirectional);
+    sun.SetIntensity(1.0f);
+
+    // The template of the sparks' lights: a point light the particles copy.
+    Light& spark = objects.Add<Light>(objects.Node("Spark Light", Vector3f(0.0f, -20.0f, 0.0f)));
+    spark.SetType(kLightPoint);
+    spark.SetColor(ColorRGBAf(1.0f, 0.6f, 0.2f, 1.0f));
+    spark.SetIntensity(2.0f);
+
+    GameObject& floor = objects.Node("Floor", Vector3f(0.0f, -0.5f, 0.0f));
+    objects.Add<BoxCollider>(floor).SetSize(Vector3f(20.0f, 1.0f, 20.0f));
+
+    GameObject& ball = objects.Node("Ball", Vector3f(0.0f, 4.0f, 3.0f));
+    Rigidbody& body = objects.Add<Rigidbody>(ball);
+    body.SetMass(1.0f);
+    body.SetUseGravity(true);
+    objects.Add<SphereCollider>(ball).SetRadius(0.5f);
+
+    GameObject& area = objects.Node("Area2D", Vector3f(0.0f, 0.0f, 6.0f));
+    GameObject& box2D = objects.Node("Box2D", Vector3f(-1.0f, 0.0f, 0.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f), &area);
+    objects.Add<BoxCollider2D>(box2D).SetSize(Vector2f(1.0f, 0.5f));
+    GameObject& circle2D = objects.Node("Circle2D", Vector3f(1.0f, 0.0f, 0.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f), &area);
+    objects.Add<CircleCollider2D>(circle2D).SetRadius(0.5f);
+
+    for (const ParticlesGameSystem& system : GetParticlesGameSystems())
+        AddSystem(objects, system, &spark, material);
+
+    objects.AddToFile();
+    return WriteSerializedFile(fixture);
+}
+} // namespace
+
+bool WriteParticlesGame(const std::string& dataFolder, std::string* error)
+{
+    if (!GameObject::GetClassTypeRecord()->HasRuntimeIndex())
+        return GameWritingFail(error, "the engine's classes are not registered");
+    GameDataFiles files;
+    files.emplace_back("globalgamemanagers", WriteParticlesGameManagers());
+    files.emplace_back(kGameScriptsFile, WriteGameScriptAssets(ParticlesGameScripts()));
+    files.emplace_back("level0", WriteParticlesGameLevel());
+    files.emplace_back("sharedassets0.assets", WriteParticlesGameSharedAssets());
+    return WriteGameDataFolder(dataFolder, QUELT_PARTICLES_GAME_SCRIPT_ASSEMBLY, ParticlesGameScripts(), files, error);
+}

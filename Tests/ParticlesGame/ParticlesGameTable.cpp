@@ -1,0 +1,239 @@
+#include "Tests/ParticlesGame/ParticlesGameTable.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+std::vector<ParticlesGameSystem> GetParticlesGameSystems()
+{
+    std::vector<ParticlesGameSystem> systems;
+
+    // Emitted upwards out of a flat box, limited to 2 from a start speed of 5: colour by speed
+    // over 0..2.5 puts the limited particles at 0.8 of the gradient.
+    ParticlesGameSystem box;
+    box.name = "Box";
+    box.shape = ParticlesGameShape::kBox;
+    box.position[0] = -4.5f;
+    box.position[1] = 0.5f;
+    box.seed = 4242;
+    box.rate = 20.0f;
+    box.lifetime = 5.0f;
+    box.speed = 5.0f;
+    box.size = 0.3f;
+    box.boxScale[0] = 2.0f;
+    box.boxScale[1] = 1.0f;
+    box.boxScale[2] = 0.5f;
+    box.colorBySpeed = true;
+    box.speedRange[0] = 0.0f;
+    box.speedRange[1] = 2.5f;
+    box.limit = 2.0f;
+    box.dampen = 1.0f;
+    systems.push_back(box);
+
+    // Particles leaving a line upwards, each drawing a trail.
+    ParticlesGameSystem line;
+    line.name = "Line";
+    line.shape = ParticlesGameShape::kLine;
+    line.position[0] = 4.5f;
+    line.position[1] = 0.2f;
+    line.seed = 777;
+    line.rate = 10.0f;
+    line.lifetime = 5.0f;
+    line.speed = 1.5f;
+    line.size = 0.2f;
+    line.radius = 1.5f;
+    line.trails = true;
+    line.trailLifetime = 0.5f;
+    line.trailMinVertexDistance = 0.1f;
+    systems.push_back(line);
+
+    // A sphere of sparks flying out of its surface, some carrying lights, animated through a
+    // 4 x 2 sheet a row at a time.
+    ParticlesGameSystem sparks;
+    sparks.name = "Sparks";
+    sparks.shape = ParticlesGameShape::kSphere;
+    sparks.position[1] = 1.5f;
+    sparks.seed = 31337;
+    // More than one a step: the shape's four lanes all place particles.
+    sparks.rate = 120.0f;
+    sparks.lifetime = 5.0f;
+    sparks.speed = 0.5f;
+    sparks.size = 0.25f;
+    sparks.radius = 1.0f;
+    sparks.lightRatio = 0.25f;
+    sparks.maxLights = 8;
+    sparks.sheetTilesX = 4;
+    sparks.sheetTilesY = 2;
+    systems.push_back(sparks);
+
+    // A fountain: a cone whose particles rise by a velocity over their lifetime, shrink, turn and
+    // take a colour over their lifetime.
+    ParticlesGameSystem fountain;
+    fountain.name = "Fountain";
+    fountain.shape = ParticlesGameShape::kCone;
+    fountain.position[1] = -2.5f;
+    fountain.position[2] = 2.0f;
+    fountain.seed = 2024;
+    fountain.rate = 80.0f;
+    fountain.lifetime = 5.0f;
+    fountain.speed = 0.5f;
+    fountain.size = 0.3f;
+    fountain.radius = 1.0f;
+    fountain.coneAngle = 30.0f;
+    fountain.overLifetime = true;
+    fountain.lifetimeVelocity[1] = 0.25f;
+    fountain.lifetimeSize = 0.5f;
+    fountain.lifetimeTurn = 0.5f;
+    fountain.lifetimeColor[0] = 0.2f;
+    fountain.lifetimeColor[1] = 0.4f;
+    fountain.lifetimeColor[2] = 0.6f;
+    systems.push_back(fountain);
+
+    // Particles rising from a line through a trigger zone that spans part of it, calling back as
+    // they enter and as they leave.
+    ParticlesGameSystem trigger;
+    trigger.name = "Trigger";
+    trigger.shape = ParticlesGameShape::kLine;
+    trigger.position[0] = 4.5f;
+    trigger.position[1] = -3.3f;
+    trigger.seed = 99;
+    trigger.rate = 25.0f;
+    trigger.lifetime = 5.0f;
+    trigger.speed = 1.5f;
+    trigger.size = 0.2f;
+    trigger.radius = 1.5f;
+    trigger.triggerCentre[0] = 4.5f;
+    // Off the grid of places the particles step through, so that no sphere just touches a face.
+    trigger.triggerCentre[1] = -2.2137f;
+    trigger.triggerSize[0] = 1.0f;
+    trigger.triggerSize[1] = 0.5f;
+    trigger.triggerSize[2] = 1.0f;
+    systems.push_back(trigger);
+    return systems;
+}
+
+namespace
+{
+bool Fail(std::string* error, const std::string& reason)
+{
+    if (error != nullptr)
+        *error = reason;
+    return false;
+}
+} // namespace
+
+bool WriteParticlesGameTable(const std::string& path, std::string* error)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file)
+        return Fail(error, "cannot write " + path);
+    char line[768];
+    for (const ParticlesGameSystem& s : GetParticlesGameSystems())
+    {
+        file << "system " << s.name << "\n";
+        std::snprintf(line, sizeof(line),
+            "shape %d\nposition %.9g %.9g %.9g\nseed %u\nrate %.9g\nlifetime %.9g\nspeed %.9g\nsize %.9g\nradius %.9g\ncone %.9g\n"
+            "overLifetime %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n"
+            "box %.9g %.9g %.9g\ncolorBySpeed %d %.9g %.9g\nlimit %.9g %.9g\ntrails %d %.9g %.9g\nlights %.9g %d\nsheet %d %d\ntrigger %.9g %.9g %.9g %.9g %.9g %.9g\nend\n",
+            int(s.shape), s.position[0], s.position[1], s.position[2], s.seed, s.rate, s.lifetime, s.speed, s.size, s.radius,
+            s.coneAngle, s.overLifetime ? 1 : 0, s.lifetimeVelocity[0], s.lifetimeVelocity[1], s.lifetimeVelocity[2], s.lifetimeSize,
+            s.lifetimeTurn, s.lifetimeColor[0], s.lifetimeColor[1], s.lifetimeColor[2],
+            s.boxScale[0], s.boxScale[1], s.boxScale[2], s.colorBySpeed ? 1 : 0, s.speedRange[0], s.speedRange[1], s.limit, s.dampen,
+            s.trails ? 1 : 0, s.trailLifetime, s.trailMinVertexDistance, s.lightRatio, s.maxLights, s.sheetTilesX, s.sheetTilesY,
+            s.triggerCentre[0], s.triggerCentre[1], s.triggerCentre[2], s.triggerSize[0], s.triggerSize[1], s.triggerSize[2]);
+        file << line;
+    }
+    file.close();
+    if (!file)
+        return Fail(error, "cannot write " + path);
+    return true;
+}
+
+bool ReadParticlesGameTable(const std::string& path, std::vector<ParticlesGameSystem>& systems, std::string* error)
+{
+    systems.clear();
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return Fail(error, "cannot read " + path);
+    ParticlesGameSystem* current = nullptr;
+    int number = 0;
+    for (std::string text; std::getline(file, text);)
+    {
+        ++number;
+        std::istringstream line(text);
+        std::string key;
+        if (!(line >> key))
+            continue;
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        if (key == "system")
+        {
+            systems.emplace_back();
+            current = &systems.back();
+            if (!(line >> current->name))
+                return Fail(error, where + "a system without a name");
+            continue;
+        }
+        if (current == nullptr)
+            return Fail(error, where + "'" + key + "' before any system");
+        ParticlesGameSystem& s = *current;
+        int flag = 0, shape = 0;
+        bool read = true;
+        if (key == "shape")
+        {
+            read = bool(line >> shape) && (shape == 0 || shape == 4 || shape == 5 || shape == 12);
+            s.shape = ParticlesGameShape(shape);
+        }
+        else if (key == "position")
+            read = bool(line >> s.position[0] >> s.position[1] >> s.position[2]);
+        else if (key == "seed")
+            read = bool(line >> s.seed);
+        else if (key == "rate")
+            read = bool(line >> s.rate);
+        else if (key == "lifetime")
+            read = bool(line >> s.lifetime) && s.lifetime > 0.0f;
+        else if (key == "speed")
+            read = bool(line >> s.speed);
+        else if (key == "size")
+            read = bool(line >> s.size);
+        else if (key == "radius")
+            read = bool(line >> s.radius);
+        else if (key == "cone")
+            read = bool(line >> s.coneAngle);
+        else if (key == "overLifetime")
+        {
+            read = bool(line >> flag >> s.lifetimeVelocity[0] >> s.lifetimeVelocity[1] >> s.lifetimeVelocity[2] >> s.lifetimeSize >>
+                s.lifetimeTurn >> s.lifetimeColor[0] >> s.lifetimeColor[1] >> s.lifetimeColor[2]);
+            s.overLifetime = flag != 0;
+        }
+        else if (key == "box")
+            read = bool(line >> s.boxScale[0] >> s.boxScale[1] >> s.boxScale[2]);
+        else if (key == "colorBySpeed")
+        {
+            read = bool(line >> flag >> s.speedRange[0] >> s.speedRange[1]) && s.speedRange[1] > s.speedRange[0];
+            s.colorBySpeed = flag != 0;
+        }
+        else if (key == "limit")
+            read = bool(line >> s.limit >> s.dampen);
+        else if (key == "trails")
+        {
+            read = bool(line >> flag >> s.trailLifetime >> s.trailMinVertexDistance);
+            s.trails = flag != 0;
+        }
+        else if (key == "lights")
+            read = bool(line >> s.lightRatio >> s.maxLights);
+        else if (key == "trigger")
+            read = bool(line >> s.triggerCentre[0] >> s.triggerCentre[1] >> s.triggerCentre[2] >> s.triggerSize[0] >> s.triggerSize[1] >>
+                s.triggerSize[2]);
+        else if (key == "sheet")
+            read = bool(line >> s.sheetTilesX >> s.sheetTilesY);
+        else if (key == "end")
+            current = nullptr;
+        else
+            return Fail(error, where + "unknown key '" + key + "'");
+        if (!read)
+            return Fail(error, where + "bad value for '" + key + "'");
+    }
+    if (current != nullptr)
+        return Fail(error, path + ": the last system has no end");
+    return true;
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The particles game's systems as plain data: what the writer stores, what the script logs and
+// what the oracle (Tests/ParticlesGame/Oracle) and the harness rebuild the particles from. The
+// exported table is this data as text, one "key value..." line each (see WriteParticlesGameTable).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// The script's frames: one fixed frame time, the frames it logs the particles at (1 for the
+/// first Update), the screenshot's frame, after which it quits.
+constexpr int kParticlesGameFramesPerSecond = 50;
+constexpr int kParticlesGameCheckFrames[] = {10, 40, 100};
+constexpr int kParticlesGameScreenshotFrame = 100;
+constexpr const char* kParticlesGameScreenshotName = "ParticlesFrame.png";
+
+/// What the game draws (640 x 480): the particles as billboards in their colours, seen from the
+/// main camera at this position looking along +z, clearing to black; nothing else is drawn.
+constexpr float kParticlesGameCameraPosition[3] = {0.0f, 1.0f, -10.0f};
+constexpr float kParticlesGameCameraFieldOfView = 60.0f;
+constexpr float kParticlesGameCameraNear = 0.3f;
+constexpr float kParticlesGameCameraFar = 1000.0f;
+
+/// What the script logs, one message each, fields separated by single spaces, floats in C#'s
+/// round-trip form:
+///   CHECK SYSTEM FRAME count N TIME                          the system's particle count and time
+///   CHECK SYSTEM FRAME INDEX PX PY PZ VX VY VZ SIZE ROT R G B A AGE SEED
+///   CHECK SYSTEM CALL trigger ENTERED LEFT                   a trigger system's message CALL (1 for
+///                                                            its first) with any particle entering
+///                                                            or leaving the zone in that update
+/// SIZE from GetCurrentSize, ROT the rotation in degrees, R G B A from GetCurrentColor, AGE the
+/// start lifetime less the remaining lifetime.
+constexpr const char* kParticlesGameLogPrefix = "CHECK ";
+
+/// The shapes the game's systems emit from (the shape module's types).
+enum class ParticlesGameShape : int32_t
+{
+    kSphere = 0,
+    kCone = 4,
+    kBox = 5,
+    kLine = 12,
+};
+
+struct ParticlesGameSystem
+{
+    std::string name;
+    ParticlesGameShape shape = ParticlesGameShape::kBox;
+    /// The emitter's world position (no rotation, unit scale; the system simulates locally).
+    float position[3] = {};
+    uint32_t seed = 0;
+    float rate = 0.0f;
+    float lifetime = 0.0f;
+    float speed = 0.0f;
+    float size = 1.0f;
+    /// The sphere's, the cone's and the line's radius; the box's size is `boxScale`.
+    float radius = 1.0f;
+    /// The cone's half-angle in degrees (its arc the whole circle, points anywhere on its disc).
+    float coneAngle = 25.0f;
+    float boxScale[3] = {1.0f, 1.0f, 1.0f};
+    /// The lifetime modules (all off unless `overLifetime`): a constant velocity over lifetime in
+    /// the emitter's space, a constant size multiplier, a constant rate of turn about z (radians a
+    /// second) and a constant colour over lifetime (0..1 each).
+    bool overLifetime = false;
+    float lifetimeVelocity[3] = {};
+    float lifetimeSize = 1.0f;
+    float lifetimeTurn = 0.0f;
+    float lifetimeColor[3] = {1.0f, 1.0f, 1.0f};
+    /// Colour by speed (a gradient from black to white over `speedRange`), 0 = off.
+    bool colorBySpeed = false;
+    float speedRange[2] = {0.0f, 1.0f};
+    /// The velocity limit: the magnitude and the dampening (0 = off).
+    float limit = 0.0f;
+    float dampen = 0.0f;
+    bool trails = false;
+    float trailLifetime = 0.0f;
+    float trailMinVertexDistance = 0.0f;
+    /// Particle lights: the share of particles and the most handed to a camera (0 = off).
+    float lightRatio = 0.0f;
+    int32_t maxLights = 0;
+    /// A trigger zone: an axis-aligned box collider in world space that the particles' swept
+    /// spheres (radius half their size) enter and leave, calling back on both (off when its size is
+    /// 0).
+    float triggerCentre[3] = {};
+    float triggerSize[3] = {};
+    /// A texture sheet of tilesX x tilesY in one row at a time (0 = off).
+    int32_t sheetTilesX = 0;
+    int32_t sheetTilesY = 0;
+};
+
+/// The systems of level0, in the order the script logs them.
+std::vector<ParticlesGameSystem> GetParticlesGameSystems();
+
+/// Writes the systems as text: "system NAME" then the system's lines, "end" after each; false
+/// with the reason in `error` (when given) when the file cannot be written.
+bool WriteParticlesGameTable(const std::string& path, std::string* error);
+/// Reads a table WriteParticlesGameTable wrote; false with the line in `error` on damaged data.
+bool ReadParticlesGameTable(const std::string& path, std::vector<ParticlesGameSystem>& systems, std::string* error);

@@ -1,0 +1,101 @@
+// The particles game's drawn frame: the build's player runs the build's game in a 640 x 480 window
+// of the test X server on OpenGL and on Vulkan, each directly and with the threaded device, and
+// the screenshot of its screenshot frame is checked against what the scene harness draws without
+// the engine (--scene particles-game: raw GL on glcore, its own Vulkan path on vulkan) from the
+// oracle's particles of the exported table. Equal within 2 a channel outside the harness's edge
+// mask, the pixels it names showing their particles' colours; the threaded device's screenshot
+// equal to the direct one byte for byte; the Vulkan runs (player and harness) print no validation
+// message; the windowed runs log what the headless run logs.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Tests/GfxScene/Tests/GfxSceneRun.h"
+#include "Tests/GfxScene/Tests/PlayerFrameRun.h"
+#include "Tests/ParticlesGame/ParticlesGameTable.h"
+#include "Tests/TestPaths.h"
+
+namespace
+{
+constexpr uint32_t kFrameWidth = 640;
+constexpr uint32_t kFrameHeight = 480;
+// Per channel: the particles are drawn unlit in their colours, so only the devices' rounding
+// differs.
+constexpr int kFrameTolerance = 2;
+
+struct FrameDevice
+{
+    const char* name;
+    const char* harnessDevice;
+    const char* argument;
+    bool vulkan;
+};
+
+// The script's CHECK messages, in order (each message ends with its "(Filename: ...)" line).
+std::string CheckLines(const std::string& log)
+{
+    std::string text;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.rfind(kParticlesGameLogPrefix, 0) == 0)
+            text += line + "\n";
+    }
+    return text;
+}
+
+class ParticlesGameFrameTest : public testing::TestWithParam<FrameDevice>
+{
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(m_Frames.Open("QueltParticlesFrame")); }
+    void TearDown() override { m_Frames.Close(HasFailure()); }
+
+    // The player on a copy of the build's game (the screenshot lands in the data folder); a run
+    // that ended well leaves its screenshot in `shot`.
+    PlayerFrameRun RunPlayer(const std::string& name, bool threaded, ComparedImage& shot)
+    {
+        WindowedPlayerOptions options;
+        options.deviceArguments = {GetParam().argument, threaded ? "-force-gfx-mt" : "-force-gfx-direct"};
+        options.vulkan = GetParam().vulkan;
+        options.seconds = 240.0;
+        const PlayerFrameRun run = m_Frames.RunPlayer(name, TestProgramPath("ParticlesGame/QueltPlayer_Data"), options);
+        EXPECT_EQ(run.status, 0) << run.Report();
+        if (run.status == 0)
+            EXPECT_TRUE(run.ReadScreenshot(kParticlesGameScreenshotName, kFrameWidth, kFrameHeight, shot)) << run.Report();
+        return run;
+    }
+
+    PlayerFrameFolder m_Frames;
+};
+
+TEST_P(ParticlesGameFrameTest, TheScreenshotEqualsTheOraclesParticlesAndTheThreadedDevicesBytes)
+{
+    const FrameDevice& device = GetParam();
+    ComparedImage directShot;
+    const PlayerFrameRun direct = RunPlayer(std::string(device.name) + "-direct", false, directShot);
+    ASSERT_FALSE(directShot.rgba.empty());
+    EXPECT_NE(CheckLines(direct.log).find("CHECK Sparks 100 count"), std::string::npos) << direct.Report();
+
+    const GfxSceneRun reference = RunGfxScene("particles-game", std::string("--device ") + device.harnessDevice +
+                                                                    " --size 640x480 --table " +
+                                                                    TestProgramPath("ParticlesGame/ParticlesGame.table"));
+    ASSERT_EQ(reference.status, 0) << reference.Report();
+    const std::vector<GfxSceneCheckPixel> checks = ReadPlayerFrameReferenceChecks(reference, device.vulkan);
+    const std::string shot = m_Frames.WriteImage(std::string(device.name) + "-direct.png", directShot);
+    ExpectPlayerFrameMatchesReference(shot, directShot, reference, checks, kFrameTolerance);
+
+    ComparedImage threadedShot;
+    const PlayerFrameRun threaded = RunPlayer(std::string(device.name) + "-threaded", true, threadedShot);
+    ASSERT_FALSE(threadedShot.rgba.empty());
+    EXPECT_TRUE(threadedShot.rgba == directShot.rgba) << "the threaded device's screenshot differs from the direct one's";
+    EXPECT_EQ(CheckLines(threaded.log), CheckLines(direct.log));
+    if (!HasFailure())
+        RemoveGfxSceneRun(reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ParticlesGameFrameTest,
+    testing::Values(FrameDevice{"OpenGL", "glcore", "-force-glcore", false}, FrameDevice{"Vulkan", "vulkan", "-force-vulkan", true}),
+    [](const testing::TestParamInfo<FrameDevice>& info) { return std::string(info.param.name); });
+} // namespace

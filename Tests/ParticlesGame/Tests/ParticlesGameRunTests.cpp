@@ -1,0 +1,258 @@
+// The particles game played by the build's player, headless: every particle the script logs at
+// the check frames agrees with the oracle, which works it out from the exported table alone, and
+// the log is byte for byte the same on one processor and on four.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Tests/GameWriting/Tests/HeadlessGamePlay.h"
+#include "Tests/ParticlesGame/Oracle/ParticlesGameOracle.h"
+#include "Tests/ParticlesGame/ParticlesGameTable.h"
+#include "Tests/TestPaths.h"
+
+namespace
+{
+constexpr const char* kDataFolder = "ParticlesGame/QueltPlayer_Data";
+
+struct SystemCheck
+{
+    std::string system;
+    int frame = 0;
+    int count = -1;
+    double time = 0.0;
+    std::vector<ParticlesGameParticle> particles;
+};
+
+struct MilestoneLog
+{
+    /// The CHECK lines, as logged.
+    std::string text;
+    std::vector<SystemCheck> checks;
+    /// The trigger messages by system.
+    std::map<std::string, std::vector<ParticlesGameTriggerCall>> triggers;
+    std::vector<std::string> otherMessages;
+    std::vector<std::string> damaged;
+};
+
+bool ReadParticle(std::istringstream& fields, ParticlesGameParticle& particle)
+{
+    std::string number[13];
+    for (std::string& field : number)
+    {
+        if (!(fields >> field))
+            return false;
+    }
+    double* values[] = {&particle.position[0], &particle.position[1], &particle.position[2], &particle.velocity[0],
+        &particle.velocity[1], &particle.velocity[2], &particle.size, &particle.rotation};
+    for (size_t i = 0; i < 8; ++i)
+        *values[i] = std::strtof(number[i].c_str(), nullptr);
+    for (size_t k = 0; k < 4; ++k)
+        particle.color[k] = std::atoi(number[8 + k].c_str());
+    particle.age = std::strtof(number[12].c_str(), nullptr);
+    return bool(fields >> particle.seed);
+}
+
+// Every message ends with its "(Filename: ...)" line.
+MilestoneLog ReadMilestoneLog(const std::string& log)
+{
+    MilestoneLog read;
+    std::istringstream lines(log);
+    std::string message;
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.rfind("(Filename: ", 0) != 0)
+        {
+            if (line != " " && !line.empty())
+                message = line;
+            continue;
+        }
+        if (message.rfind(kParticlesGameLogPrefix, 0) != 0)
+        {
+            read.otherMessages.push_back(message);
+            message.clear();
+            continue;
+        }
+        read.text += message + "\n";
+        std::istringstream fields(message.substr(std::string(kParticlesGameLogPrefix).size()));
+        std::string system, index;
+        int frame = 0;
+        fields >> system >> frame >> index;
+        if (index == "trigger")
+        {
+            ParticlesGameTriggerCall call;
+            call.call = frame;
+            if (!(fields >> call.entered >> call.left))
+                read.damaged.push_back(message);
+            read.triggers[system].push_back(call);
+        }
+        else if (index == "count")
+        {
+            SystemCheck check;
+            check.system = system;
+            check.frame = frame;
+            std::string time;
+            if (!(fields >> check.count >> time))
+                read.damaged.push_back(message);
+            check.time = std::strtof(time.c_str(), nullptr);
+            read.checks.push_back(check);
+        }
+        else
+        {
+            ParticlesGameParticle particle;
+            if (read.checks.empty() || read.checks.back().system != system || !ReadParticle(fields, particle))
+                read.damaged.push_back(message);
+            else
+                read.checks.back().particles.push_back(particle);
+        }
+        message.clear();
+    }
+    return read;
+}
+
+const HeadlessGamePlay& Headless()
+{
+    static const HeadlessGamePlay s_Play = PlayHeadlessGame(kDataFolder, "QueltParticlesGameRun", 240);
+    return s_Play;
+}
+
+std::vector<ParticlesGameSystem> ExportedTable()
+{
+    std::vector<ParticlesGameSystem> systems;
+    std::string error;
+    EXPECT_TRUE(ReadParticlesGameTable(TestProgramPath("ParticlesGame/ParticlesGame.table"), systems, &error)) << error;
+    return systems;
+}
+
+TEST(ParticlesGameRunTest, EveryLoggedParticleIsTheOraclesAtEveryCheckFrame)
+{
+    const std::vector<ParticlesGameSystem> systems = ExportedTable();
+    ASSERT_EQ(systems.size(), 5u);
+    const HeadlessGamePlay& play = Headless();
+    ASSERT_EQ(play.run.waitStatus, 0) << play.run.output << play.log;
+    const MilestoneLog log = ReadMilestoneLog(play.log);
+    EXPECT_TRUE(log.damaged.empty()) << log.damaged.front();
+    EXPECT_EQ(log.otherMessages, std::vector<std::string>{"no boot config - using default values"}) << play.log;
+
+    std::map<std::string, const ParticlesGameSystem*> byName;
+    for (const ParticlesGameSystem& system : systems)
+        byName[system.name] = &system;
+    const size_t frames = sizeof(kParticlesGameCheckFrames) / sizeof(kParticlesGameCheckFrames[0]);
+    ASSERT_EQ(log.checks.size(), frames * systems.size()) << log.text;
+    for (size_t i = 0; i < log.checks.size(); ++i)
+    {
+        const SystemCheck& check = log.checks[i];
+        SCOPED_TRACE(check.system + " at frame " + std::to_string(check.frame));
+        EXPECT_EQ(check.frame, kParticlesGameCheckFrames[i / systems.size()]);
+        ASSERT_EQ(check.system, systems[i % systems.size()].name);
+        const ParticlesGameSystem& system = *byName[check.system];
+        // The systems play on awake: the scene's activation gives them their first step, so a
+        // frame's Update sees as many steps as frames, each of the fixed frame time.
+        const float step = 1.0f / float(kParticlesGameFramesPerSecond);
+        const ParticlesGameOracleRun oracle = ParticlesGameSimulate(system, check.frame, step);
+        EXPECT_EQ(float(check.time), oracle.time);
+        EXPECT_EQ(check.count, int(oracle.particles.size()));
+        ASSERT_EQ(check.particles.size(), size_t(check.count));
+        for (size_t k = 0; k < check.particles.size() && k < oracle.particles.size(); ++k)
+        {
+            const std::string differences = ParticlesGameCompareParticle(system, check.particles[k], oracle.particles[k]);
+            EXPECT_TRUE(differences.empty()) << "particle " << k << ": " << differences;
+        }
+    }
+
+    // The trigger zone's messages up to the last check, as the oracle sweeps the particles through
+    // it; the script quits one frame after that.
+    const int lastCheck = kParticlesGameCheckFrames[frames - 1];
+    for (const ParticlesGameSystem& system : systems)
+    {
+        SCOPED_TRACE(system.name);
+        const std::vector<ParticlesGameTriggerCall> expected =
+            ParticlesGameTriggerCalls(system, lastCheck, 1.0f / float(kParticlesGameFramesPerSecond));
+        std::vector<ParticlesGameTriggerCall> logged;
+        const auto found = log.triggers.find(system.name);
+        if (found != log.triggers.end())
+        {
+            for (const ParticlesGameTriggerCall& call : found->second)
+            {
+                if (call.call <= lastCheck)
+                    logged.push_back(call);
+            }
+        }
+        if (system.triggerSize[0] > 0.0f)
+            EXPECT_FALSE(expected.empty()) << "the oracle's particles never meet the zone";
+        ASSERT_EQ(logged.size(), expected.size());
+        for (size_t i = 0; i < logged.size(); ++i)
+        {
+            EXPECT_EQ(logged[i].call, expected[i].call) << i;
+            EXPECT_EQ(logged[i].entered, expected[i].entered) << "message " << expected[i].call;
+            EXPECT_EQ(logged[i].left, expected[i].left) << "message " << expected[i].call;
+        }
+    }
+}
+
+TEST(ParticlesGameRunTest, TheLogIsTheSameOnOneProcessorAndOnFour)
+{
+    const MilestoneLog reference = ReadMilestoneLog(Headless().log);
+    ASSERT_FALSE(reference.checks.empty()) << Headless().log;
+    for (const int processors : {1, 4})
+    {
+        const std::string launcher = PinToAllowedProcessors(processors);
+        if (launcher.empty())
+        {
+            std::printf("this run may use fewer than %d processors: that run is left out\n", processors);
+            continue;
+        }
+        SCOPED_TRACE(launcher);
+        const HeadlessGamePlay again = PlayHeadlessGame(kDataFolder, "QueltParticlesGameRun", 240, launcher);
+        ASSERT_EQ(again.run.waitStatus, 0) << again.run.output << again.log;
+        EXPECT_EQ(ReadMilestoneLog(again.log).text, reference.text);
+    }
+}
+
+TEST(ParticlesGameTableTest, TheExportedTableIsTheGamesSystemsAndDamagedTablesAreRefusedByLine)
+{
+    const std::vector<ParticlesGameSystem> exported = ExportedTable();
+    const std::vector<ParticlesGameSystem> written = GetParticlesGameSystems();
+    ASSERT_EQ(exported.size(), written.size());
+    for (size_t i = 0; i < written.size(); ++i)
+    {
+        EXPECT_EQ(exported[i].name, written[i].name);
+        EXPECT_EQ(exported[i].seed, written[i].seed);
+        EXPECT_EQ(exported[i].shape, written[i].shape);
+        EXPECT_EQ(exported[i].rate, written[i].rate);
+        EXPECT_EQ(exported[i].limit, written[i].limit);
+        EXPECT_EQ(exported[i].maxLights, written[i].maxLights);
+        EXPECT_EQ(exported[i].sheetTilesX, written[i].sheetTilesX);
+    }
+
+    struct Damaged
+    {
+        const char* text;
+        const char* message;
+    };
+    const Damaged rows[] = {
+        {"rate 3\n", ":1: 'rate' before any system"},
+        {"system A\nshape 7\nend\n", ":2: bad value for 'shape'"},
+        {"system A\nlifetime 0\nend\n", ":2: bad value for 'lifetime'"},
+        {"system A\ncolorBySpeed 1 2 1\nend\n", ":2: bad value for 'colorBySpeed'"},
+        {"system A\nwobble 1\nend\n", ":2: unknown key 'wobble'"},
+        {"system A\nrate 1\n", "the last system has no end"},
+    };
+    const std::string path = testing::TempDir() + "/ParticlesGameDamaged.table";
+    for (const Damaged& row : rows)
+    {
+        SCOPED_TRACE(row.text);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << row.text;
+        std::vector<ParticlesGameSystem> systems;
+        std::string error;
+        EXPECT_FALSE(ReadParticlesGameTable(path, systems, &error));
+        EXPECT_NE(error.find(row.message), std::string::npos) << error;
+    }
+    std::remove(path.c_str());
+}
+} // namespace
