@@ -354,29 +354,6 @@ float EntryDeltaTime(const Animator& animator, float graphDelta, float unscaledD
     return animator.GetUpdateMode() == kUpdateUnscaledTimeMode && IsWorldPlaying() ? unscaledDelta : graphDelta;
 }
 
-// The behaviour messages of the current and next state of every layer of every controller playable.
-bool SendStateMessages(Animator& animator, uint32_t message, int32_t onlyLayer)
-{
-    bool ran = false;
-    for (AnimatorControllerPlayable* controller : animator.GetControllerPlayables())
-    {
-        if (controller == nullptr || !controller->HasStateMachineBehaviours())
-            continue;
-        for (int32_t layer = 0; layer < controller->GetLayerCount(); ++layer)
-        {
-            if (onlyLayer >= 0 && layer != onlyLayer)
-                continue;
-            for (int32_t slot = 0; slot < 2; ++slot)
-            {
-                AnimatorStateInfoRecord info{};
-                if (controller->GetAnimatorStateInfo(layer, slot, info))
-                    ran |= controller->GetBehaviourPlayer().SendStateMessage(info, layer, message);
-            }
-        }
-    }
-    return ran;
-}
-
 void RunPrepareStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
 {
     dynamic_array<AnimatorJob> jobs(kMemTempAlloc);
@@ -418,6 +395,9 @@ void RunPrepareStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
                 continue;
             }
             FireCollectedEvents(job);
+            // An event may have unbound the Animator; the dispatch checks that itself.
+            if (job.animator->HasStateMachineBehaviours())
+                job.animator->DispatchBehaviours(kMessageOnStateEnter | kMessageOnStateExit | kMessageOnStateUpdate);
         }
     }
 
@@ -609,7 +589,7 @@ void Animator::RunIKCallback(int32_t layer)
     if (m_HasStateMachineBehaviours)
     {
         DestroyRestriction restriction;
-        SendStateMessages(*this, kMessageOnStateIK, layer);
+        DispatchBehaviours(kMessageOnStateIK);
     }
     SetStateFlag(kAnimatorInIKPass, false);
 }
