@@ -14,6 +14,8 @@
 #include "Runtime/Animation/Avatar/AvatarMemory.h"
 #include "Runtime/Animation/Avatar/AvatarRecords.h"
 #include "Runtime/Animation/Binding/AnimatorBindingSet.h"
+#include "Runtime/Animation/ClipEvaluation/RootMotion.h"
+#include "Runtime/Animation/ClipEvaluation/RootMotionBlending.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/AnimatorJobs.h"
@@ -73,6 +75,47 @@ void RunWave(JobForEachFunction function, void* userData, uint32_t count)
     SyncFence(fence);
 }
 
+// The Animator whose state-machine job runs on this thread: the evaluation core's root-motion
+// step carries no owner of its own.
+thread_local Animator* t_SteppingAnimator = nullptr;
+
+// Target matching corrects the frame's root motion while it is computed. The match position and
+// rotation are in world space, the motion output's delta in the avatar's own: the delta goes to
+// world space, is corrected there and comes back as the velocities the results are made from.
+// Only the root is matched here; the other body parts need the human pose this step runs before.
+void TargetMatchStep(AnimatorOutputJob& job)
+{
+    Animator* animator = t_SteppingAnimator;
+    if (animator == nullptr || !animator->IsMatchingTarget() || job.output == nullptr || job.output->rootMotion.IsNull() ||
+        job.memory == nullptr || job.input == nullptr || job.input->targetIndex != 0)
+        return;
+    RootMotionOutput& motion = *job.output->rootMotion;
+    if (motion.deltaTime.x == 0.0f)
+        return;
+    float layerTime = 0.0f;
+    float stateLength = 1.0f;
+    AnimatorStateInfoRecord info{};
+    if (animator->GetAnimatorStateInfo(0, 0, info))
+    {
+        layerTime = info.normalizedTime;
+        stateLength = info.length;
+    }
+    const Xform& avatarX = job.memory->m_AvatarX;
+    const Xform local = DeltaXform(motion);
+    Xform world;
+    world.t = QuaternionRotate(avatarX.q, Float3Mul(local.t, avatarX.s));
+    world.q = QuaternionNormalize(QuaternionMultiply(avatarX.q, local.q));
+    Xform part = world;
+    part.t = Float3Add(avatarX.t, world.t);
+    animator->StepTargetMatch(part, world, layerTime, stateLength);
+
+    Xform corrected = local;
+    corrected.t = Float3Mul(QuaternionRotate(QuaternionConjugate(avatarX.q), world.t), SafeReciprocal(avatarX.s));
+    corrected.q = QuaternionNormalize(QuaternionMultiply(QuaternionConjugate(avatarX.q), world.q));
+    corrected.t.w = local.t.w;
+    SetVelocitiesFromDelta(motion, corrected);
+}
+
 // What the passes read of one entry, built on the main thread before a wave.
 struct EntryWork
 {
@@ -124,6 +167,7 @@ private:
         pass.output = evaluation.m_PoseMemory;
         pass.results = &work.results;
         pass.completeMatchRequest = &animator.MatchCompletionRequested();
+        pass.rootMotionStep = &TargetMatchStep;
     }
 
     size_t m_Count;
@@ -165,7 +209,9 @@ void StateMachineJob(void* userData, uint32_t index)
     if (!animator.IsInitialized() || work.passJob.memory == nullptr || work.passJob.input == nullptr)
         return;
     ReadTransformIntoScratch(job, *work.passJob.memory);
+    t_SteppingAnimator = &animator;
     AnimatorEvaluateRootMotionOutputs(work.passJob);
+    t_SteppingAnimator = nullptr;
     animator.DeltaPositionRef() = BlobToVector(work.results.deltaPosition);
     animator.DeltaRotationRef() = BlobToQuaternion(work.results.deltaRotation);
     animator.VelocityRef() = BlobToVector(work.results.velocity);
@@ -370,8 +416,15 @@ void RunPrepareStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
         Animator& animator = *job.animator;
         AnimatorEvaluation& evaluation = animator.GetEvaluation();
         float delta = EntryDeltaTime(animator, graphDelta, unscaledDelta);
-        if (animator.GetRecorderMode() == Animator::kRecorderPlayback)
+        // A recording run backwards plays its own frames back, one frame's delta further each step.
+        const bool reversing = animator.GetRecorderMode() == Animator::kRecorderRecord && animator.GetSpeed() < 0.0f;
+        if (reversing)
+            animator.SeekRecordingBy(delta * animator.GetSpeed());
+        if (reversing || animator.GetRecorderMode() == Animator::kRecorderPlayback)
+        {
             delta = animator.PlaybackDelta();
+            animator.PlaybackDelta() = 0.0f;
+        }
         SyncFence(evaluation.m_Fence);
         if (evaluation.m_FrameInput != nullptr)
         {
