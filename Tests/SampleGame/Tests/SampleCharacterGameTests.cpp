@@ -359,7 +359,7 @@ TEST_F(SampleCharacterTest, TheWrittenGameRunsHeadlessAndItsPropellerFollowsTheL
 }
 
 // Waits for the Animator's frame update: until then the character stands at its rest pose.
-TEST_F(SampleCharacterTest, DISABLED_EveryLoggedPoseStateAndStepOfTheHeadlessRunIsTheEvaluations)
+TEST_F(SampleCharacterTest, EveryLoggedPoseStateAndStepOfTheHeadlessRunIsTheEvaluations)
 {
     ScratchFolder scratch("QueltCharacterRun");
     ASSERT_FALSE(scratch.Path().empty());
