@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayable.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationPlayableAllocator.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Avatar/AnimatorOutputEvaluation.h"
 #include "Runtime/Animation/Avatar/AnimatorOutputPlayable.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Animation/Hierarchy/BoundTransformSet.h"
 #include "Runtime/Animation/Math/XformMath.h"
 #include "Runtime/Animation/Skeleton/SkeletonPoseOperations.h"
+#include "Runtime/Animation/Values/ValueArray.h"
 #include "Runtime/Animation/Blobs/Skeleton.h"
 #include "Runtime/Animation/Scripting/AnimationEventFiring.h"
 #include "Runtime/Animation/StateMachine/ControllerConstant.h"
@@ -316,31 +318,55 @@ struct WriteBatches
 
 // An optimized hierarchy keeps only the exposed transforms, the root's direct children standing for
 // skeleton nodes: each gets its node's global pose relative to the Animator's root.
-void WriteExposedTransforms(AnimatorJob& job, AnimatorEvaluation& evaluation, Transform& root)
+void WriteExposedPose(AnimatorJob& job, AnimatorEvaluation& evaluation, const Skeleton& skeleton, SkeletonPose& local,
+    SkeletonPose& global)
 {
     const AvatarConstant* avatar = evaluation.m_AvatarConstant;
     const BoundTransformSet* bound = evaluation.m_BoundTransforms;
     const AvatarOutput* pose = evaluation.m_PoseMemory;
-    AvatarWorkspace* workspace = evaluation.m_PoseOutput;
-    AvatarMemory* scratch = evaluation.m_Scratch;
-    if (avatar == nullptr || avatar->m_AvatarSkeleton.IsNull() || bound == nullptr || pose == nullptr ||
-        pose->skeletonPose.IsNull() || workspace == nullptr || workspace->localPose.IsNull() || workspace->globalPose.IsNull() ||
-        scratch == nullptr)
-        return;
-    const Skeleton& skeleton = *avatar->m_AvatarSkeleton;
-    SkeletonPose& local = *workspace->localPose;
-    SkeletonPose& global = *workspace->globalPose;
+    const AvatarMemory* scratch = evaluation.m_Scratch;
     const SkeletonPose& evaluated = *pose->skeletonPose;
     const uint32_t nodes = std::min(std::min(local.m_X.size(), global.m_X.size()), evaluated.m_X.size());
     if (nodes == 0)
         return;
     for (uint32_t i = 0; i < nodes; ++i)
         local.m_X[i] = evaluated.m_X[i];
-    // A human pose already stands under the avatar root; a generic one is placed at the scratch root.
+    // A human pose already stands under the avatar root; a generic one is placed at the scratch root
+    // and takes its nodes from the evaluated values, the avatar's rest pose where none drives them.
+    const AnimatorBindingSet* bindings = evaluation.m_CurveBindings;
     if (!job.animator->IsHuman())
+    {
         local.m_X[0] = scratch->m_AvatarX;
+        const AnimatorValueSet* valueSet = bindings != nullptr ? bindings->valueSet : nullptr;
+        const ValueArray* values = pose->values.Get();
+        const SkeletonPose* rest = avatar->m_DefaultPose.Get();
+        if (valueSet != nullptr && valueSet->skeletonIndices != nullptr && values != nullptr)
+            for (uint32_t i = 1; i < nodes && i < valueSet->skeletonNodeCount; ++i)
+            {
+                Xform& x = local.m_X[i];
+                if (rest != nullptr && i < rest->m_X.size())
+                    x = rest->m_X[i];
+                const SkeletonValueIndices& at = valueSet->skeletonIndices[i];
+                if (at.position >= 0 && uint32_t(at.position) < values->m_Positions.size())
+                {
+                    const BlobFloat4& v = values->m_Positions[size_t(at.position)];
+                    x.t = BlobFloat3{v.x, v.y, v.z, 0.0f};
+                }
+                if (at.rotation >= 0 && uint32_t(at.rotation) < values->m_Quaternions.size())
+                    x.q = values->m_Quaternions[size_t(at.rotation)];
+                if (at.scale >= 0 && uint32_t(at.scale) < values->m_Scales.size())
+                {
+                    const BlobFloat4& v = values->m_Scales[size_t(at.scale)];
+                    x.s = BlobFloat3{v.x, v.y, v.z, 0.0f};
+                }
+            }
+    }
     SkeletonPoseComputeGlobal(skeleton, local, global);
     const Xform& rootX = local.m_X[0];
+    // Scale goes only to the entries a scale curve drives (on their node or above it): the others
+    // keep whatever scale their Transform has.
+    const uint8_t* scaleFlags = bindings != nullptr && bindings->exposedScaleFlags != nullptr ? bindings->exposedScaleFlags : nullptr;
+    const uint32_t flagCount = scaleFlags != nullptr ? bindings->exposedCount : 0;
     for (uint32_t e = 0; e < bound->m_ExposedCount; ++e)
     {
         const ExposedTransform& exposed = bound->m_Exposed[e];
@@ -350,9 +376,35 @@ void WriteExposedTransforms(AnimatorJob& job, AnimatorEvaluation& evaluation, Tr
         exposed.m_Transform->WriteLocalPosition(Vector3f(relative.t.x, relative.t.y, relative.t.z), job.changeSystemMask);
         exposed.m_Transform->WriteLocalRotation(
             QuaternionNormalizeSafe(Quaternionf(relative.q.x, relative.q.y, relative.q.z, relative.q.w)), job.changeSystemMask);
+        if (e < flagCount && scaleFlags[e] != 0)
+            exposed.m_Transform->WriteLocalScale(Vector3f(relative.s.x, relative.s.y, relative.s.z), job.changeSystemMask);
     }
-    (void)root;
-    scratch->m_SkeletonPoseOutputReady = 1;
+}
+
+void WriteExposedTransforms(AnimatorJob& job, AnimatorEvaluation& evaluation)
+{
+    const AvatarConstant* avatar = evaluation.m_AvatarConstant;
+    const BoundTransformSet* bound = evaluation.m_BoundTransforms;
+    const AvatarOutput* pose = evaluation.m_PoseMemory;
+    AvatarWorkspace* workspace = evaluation.m_PoseOutput;
+    AvatarMemory* scratch = evaluation.m_Scratch;
+    if (avatar == nullptr || avatar->m_AvatarSkeleton.IsNull() || bound == nullptr || pose == nullptr ||
+        pose->skeletonPose.IsNull() || workspace == nullptr || scratch == nullptr)
+        return;
+    const Skeleton& skeleton = *avatar->m_AvatarSkeleton;
+    // A human pose output keeps its own local and global poses (the skin job reads the global one
+    // back); a generic one has none, and the write works on poses of its own for the job.
+    LabelBlobAllocator temporary{kMemTempJobAlloc};
+    SkeletonPose* ownLocal = workspace->localPose.IsNull() ? CreateSkeletonPose(skeleton, temporary) : nullptr;
+    SkeletonPose* ownGlobal = workspace->globalPose.IsNull() ? CreateSkeletonPose(skeleton, temporary) : nullptr;
+    SkeletonPose* localPose = ownLocal != nullptr ? ownLocal : workspace->localPose.Get();
+    SkeletonPose* globalPose = ownGlobal != nullptr ? ownGlobal : workspace->globalPose.Get();
+    if (localPose != nullptr && globalPose != nullptr)
+        WriteExposedPose(job, evaluation, skeleton, *localPose, *globalPose);
+    DestroySkeletonPose(ownLocal, temporary);
+    DestroySkeletonPose(ownGlobal, temporary);
+    if (ownGlobal == nullptr && globalPose != nullptr)
+        scratch->m_SkeletonPoseOutputReady = 1;
 }
 
 void WriteEntry(EntryWork& work)
@@ -369,7 +421,7 @@ void WriteEntry(EntryWork& work)
     if (!animator.GetHasTransformHierarchy())
     {
         if (ownTransform != nullptr)
-            WriteExposedTransforms(job, evaluation, *ownTransform);
+            WriteExposedTransforms(job, evaluation);
         return;
     }
     const uint64_t systems = job.changeSystemMask;
