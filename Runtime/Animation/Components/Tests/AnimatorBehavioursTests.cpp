@@ -235,3 +235,17 @@ TEST_F(AnimatorBehavioursTest, TheFrameUpdateEntersEachSynchronisedLayerAndRefus
     EXPECT_NE(next.find("SecondProbe.Update:201:1"), std::string::npos) << next;
     EXPECT_EQ(next.find(".Enter"), std::string::npos) << next;
 }
+
+// The root-motion pass sends the move message to each layer's state, once per frame update; a
+// generic Animator has no IK pass, so its behaviours never hear the IK message.
+TEST_F(AnimatorBehavioursTest, TheFrameUpdateSendsMoveToEveryLayerAndNoIKToAGenericAnimator)
+{
+    AddRange(kIdlePath, 0, {AddBehaviour("MoveAndIKProbe")});
+    AddRange(kIdlePath, 1, {AddBehaviour("MoveAndIKProbe")});
+    Play();
+    TakeBehaviourLog();
+    m_Animator->UpdateManually(0.1f);
+    EXPECT_EQ(TakeBehaviourLog(), "Move:201:0 Move:201:1");
+    m_Animator->UpdateManually(0.1f);
+    EXPECT_EQ(TakeBehaviourLog(), "Move:201:0 Move:201:1");
+}
