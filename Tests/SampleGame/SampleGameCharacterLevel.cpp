@@ -257,12 +257,11 @@ ControllerBuild CharacterControllerBuild()
     root.parameterId = speed;
     root.children = {1, 2};
     root.thresholds = {0.0f, 1.0f};
+    // A leaf's duration scales its clip's own length: 1 plays each loop in its 0.8 s.
     NodeDescription walk;
     walk.clip = 1;
-    walk.duration = kSampleGameCharacterMoveLength;
     NodeDescription run;
     run.clip = 2;
-    run.duration = kSampleGameCharacterMoveLength;
     move.motions = {MotionDescription{{root, walk, run}}};
     machine.states = {idle, move};
     TransitionBuild enter;

@@ -454,6 +454,8 @@ public:
     /// Restores the recorded frame for `time`: the avatar scratch, the controller memory and the
     /// playback delta since that frame.
     void SeekPlayback(float time);
+    /// Seeks the recording `deltaTime` away from the recorder's current frame.
+    void SeekRecordingBy(float deltaTime);
     float GetRecorderStartTime() const { return m_Recorder.GetStartTime(); }
     float GetRecorderStopTime() const { return m_Recorder.GetStopTime(); }
     int32_t GetRecorderMode() const { return m_RecorderMode; }

@@ -380,6 +380,11 @@ void Animator::SetPlaybackTime(float time)
     SeekPlayback(time);
 }
 
+void Animator::SeekRecordingBy(float deltaTime)
+{
+    SeekPlayback(m_Recorder.GetCurrentTime() + deltaTime);
+}
+
 void Animator::SeekPlayback(float time)
 {
     const AnimatorRecorder::SeekResult frame = m_Recorder.Seek(time);

@@ -49,19 +49,7 @@ uint32_t AnnouncedFlags(int32_t updateMode)
 bool SendStateMoveMessages(Animator& animator)
 {
     const uint32_t previous = SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | kRootMotionDestroyRestriction);
-    bool ran = false;
-    for (AnimatorControllerPlayable* controller : animator.GetControllerPlayables())
-    {
-        if (controller == nullptr || !controller->HasStateMachineBehaviours())
-            continue;
-        for (int32_t layer = 0; layer < controller->GetLayerCount(); ++layer)
-            for (int32_t slot = 0; slot < 2; ++slot)
-            {
-                AnimatorStateInfoRecord info{};
-                if (controller->GetAnimatorStateInfo(layer, slot, info))
-                    ran |= controller->GetBehaviourPlayer().SendStateMessage(info, layer, kMessageOnStateMove);
-            }
-    }
+    const bool ran = animator.DispatchBehaviours(kMessageOnStateMove);
     SetDestroyRestrictionFlags(previous);
     return ran;
 }

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayable.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationPlayableAllocator.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Avatar/AnimatorOutputEvaluation.h"
 #include "Runtime/Animation/Avatar/AnimatorOutputPlayable.h"
@@ -15,6 +16,8 @@
 #include "Runtime/Animation/Avatar/AvatarMemory.h"
 #include "Runtime/Animation/Avatar/AvatarRecords.h"
 #include "Runtime/Animation/Binding/AnimatorBindingSet.h"
+#include "Runtime/Animation/ClipEvaluation/RootMotion.h"
+#include "Runtime/Animation/ClipEvaluation/RootMotionBlending.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/AnimatorJobs.h"
@@ -24,6 +27,7 @@
 #include "Runtime/Animation/Hierarchy/BoundTransformSet.h"
 #include "Runtime/Animation/Math/XformMath.h"
 #include "Runtime/Animation/Skeleton/SkeletonPoseOperations.h"
+#include "Runtime/Animation/Values/ValueArray.h"
 #include "Runtime/Animation/Blobs/Skeleton.h"
 #include "Runtime/Animation/Scripting/AnimationEventFiring.h"
 #include "Runtime/Animation/StateMachine/ControllerConstant.h"
@@ -73,6 +77,47 @@ void RunWave(JobForEachFunction function, void* userData, uint32_t count)
     JobFence fence;
     ScheduleJobForEach(fence, function, userData, count);
     SyncFence(fence);
+}
+
+// The Animator whose state-machine job runs on this thread: the evaluation core's root-motion
+// step carries no owner of its own.
+thread_local Animator* t_SteppingAnimator = nullptr;
+
+// Target matching corrects the frame's root motion while it is computed. The match position and
+// rotation are in world space, the motion output's delta in the avatar's own: the delta goes to
+// world space, is corrected there and comes back as the velocities the results are made from.
+// Only the root is matched here; the other body parts need the human pose this step runs before.
+void TargetMatchStep(AnimatorOutputJob& job)
+{
+    Animator* animator = t_SteppingAnimator;
+    if (animator == nullptr || !animator->IsMatchingTarget() || job.output == nullptr || job.output->rootMotion.IsNull() ||
+        job.memory == nullptr || job.input == nullptr || job.input->targetIndex != 0)
+        return;
+    RootMotionOutput& motion = *job.output->rootMotion;
+    if (motion.deltaTime.x == 0.0f)
+        return;
+    float layerTime = 0.0f;
+    float stateLength = 1.0f;
+    AnimatorStateInfoRecord info{};
+    if (animator->GetAnimatorStateInfo(0, 0, info))
+    {
+        layerTime = info.normalizedTime;
+        stateLength = info.length;
+    }
+    const Xform& avatarX = job.memory->m_AvatarX;
+    const Xform local = DeltaXform(motion);
+    Xform world;
+    world.t = QuaternionRotate(avatarX.q, Float3Mul(local.t, avatarX.s));
+    world.q = QuaternionNormalize(QuaternionMultiply(avatarX.q, local.q));
+    Xform part = world;
+    part.t = Float3Add(avatarX.t, world.t);
+    animator->StepTargetMatch(part, world, layerTime, stateLength);
+
+    Xform corrected = local;
+    corrected.t = Float3Mul(QuaternionRotate(QuaternionConjugate(avatarX.q), world.t), SafeReciprocal(avatarX.s));
+    corrected.q = QuaternionNormalize(QuaternionMultiply(QuaternionConjugate(avatarX.q), world.q));
+    corrected.t.w = local.t.w;
+    SetVelocitiesFromDelta(motion, corrected);
 }
 
 // What the passes read of one entry, built on the main thread before a wave.
@@ -134,6 +179,7 @@ private:
         pass.output = evaluation.m_PoseMemory;
         pass.results = &work.results;
         pass.completeMatchRequest = &animator.MatchCompletionRequested();
+        pass.rootMotionStep = &TargetMatchStep;
     }
 
     size_t m_Count;
@@ -175,7 +221,9 @@ void StateMachineJob(void* userData, uint32_t index)
     if (!animator.IsInitialized() || work.passJob.memory == nullptr || work.passJob.input == nullptr)
         return;
     ReadTransformIntoScratch(job, *work.passJob.memory);
+    t_SteppingAnimator = &animator;
     AnimatorEvaluateRootMotionOutputs(work.passJob);
+    t_SteppingAnimator = nullptr;
     animator.DeltaPositionRef() = BlobToVector(work.results.deltaPosition);
     animator.DeltaRotationRef() = BlobToQuaternion(work.results.deltaRotation);
     animator.VelocityRef() = BlobToVector(work.results.velocity);
@@ -280,31 +328,55 @@ struct WriteBatches
 
 // An optimized hierarchy keeps only the exposed transforms, the root's direct children standing for
 // skeleton nodes: each gets its node's global pose relative to the Animator's root.
-void WriteExposedTransforms(AnimatorJob& job, AnimatorEvaluation& evaluation, Transform& root)
+void WriteExposedPose(AnimatorJob& job, AnimatorEvaluation& evaluation, const Skeleton& skeleton, SkeletonPose& local,
+    SkeletonPose& global)
 {
     const AvatarConstant* avatar = evaluation.m_AvatarConstant;
     const BoundTransformSet* bound = evaluation.m_BoundTransforms;
     const AvatarOutput* pose = evaluation.m_PoseMemory;
-    AvatarWorkspace* workspace = evaluation.m_PoseOutput;
-    AvatarMemory* scratch = evaluation.m_Scratch;
-    if (avatar == nullptr || avatar->m_AvatarSkeleton.IsNull() || bound == nullptr || pose == nullptr ||
-        pose->skeletonPose.IsNull() || workspace == nullptr || workspace->localPose.IsNull() || workspace->globalPose.IsNull() ||
-        scratch == nullptr)
-        return;
-    const Skeleton& skeleton = *avatar->m_AvatarSkeleton;
-    SkeletonPose& local = *workspace->localPose;
-    SkeletonPose& global = *workspace->globalPose;
+    const AvatarMemory* scratch = evaluation.m_Scratch;
     const SkeletonPose& evaluated = *pose->skeletonPose;
     const uint32_t nodes = std::min(std::min(local.m_X.size(), global.m_X.size()), evaluated.m_X.size());
     if (nodes == 0)
         return;
     for (uint32_t i = 0; i < nodes; ++i)
         local.m_X[i] = evaluated.m_X[i];
-    // A human pose already stands under the avatar root; a generic one is placed at the scratch root.
+    // A human pose already stands under the avatar root; a generic one is placed at the scratch root
+    // and takes its nodes from the evaluated values, the avatar's rest pose where none drives them.
+    const AnimatorBindingSet* bindings = evaluation.m_CurveBindings;
     if (!job.animator->IsHuman())
+    {
         local.m_X[0] = scratch->m_AvatarX;
+        const AnimatorValueSet* valueSet = bindings != nullptr ? bindings->valueSet : nullptr;
+        const ValueArray* values = pose->values.Get();
+        const SkeletonPose* rest = avatar->m_DefaultPose.Get();
+        if (valueSet != nullptr && valueSet->skeletonIndices != nullptr && values != nullptr)
+            for (uint32_t i = 1; i < nodes && i < valueSet->skeletonNodeCount; ++i)
+            {
+                Xform& x = local.m_X[i];
+                if (rest != nullptr && i < rest->m_X.size())
+                    x = rest->m_X[i];
+                const SkeletonValueIndices& at = valueSet->skeletonIndices[i];
+                if (at.position >= 0 && uint32_t(at.position) < values->m_Positions.size())
+                {
+                    const BlobFloat4& v = values->m_Positions[size_t(at.position)];
+                    x.t = BlobFloat3{v.x, v.y, v.z, 0.0f};
+                }
+                if (at.rotation >= 0 && uint32_t(at.rotation) < values->m_Quaternions.size())
+                    x.q = values->m_Quaternions[size_t(at.rotation)];
+                if (at.scale >= 0 && uint32_t(at.scale) < values->m_Scales.size())
+                {
+                    const BlobFloat4& v = values->m_Scales[size_t(at.scale)];
+                    x.s = BlobFloat3{v.x, v.y, v.z, 0.0f};
+                }
+            }
+    }
     SkeletonPoseComputeGlobal(skeleton, local, global);
     const Xform& rootX = local.m_X[0];
+    // Scale goes only to the entries a scale curve drives (on their node or above it): the others
+    // keep whatever scale their Transform has.
+    const uint8_t* scaleFlags = bindings != nullptr && bindings->exposedScaleFlags != nullptr ? bindings->exposedScaleFlags : nullptr;
+    const uint32_t flagCount = scaleFlags != nullptr ? bindings->exposedCount : 0;
     for (uint32_t e = 0; e < bound->m_ExposedCount; ++e)
     {
         const ExposedTransform& exposed = bound->m_Exposed[e];
@@ -314,9 +386,35 @@ void WriteExposedTransforms(AnimatorJob& job, AnimatorEvaluation& evaluation, Tr
         exposed.m_Transform->WriteLocalPosition(Vector3f(relative.t.x, relative.t.y, relative.t.z), job.changeSystemMask);
         exposed.m_Transform->WriteLocalRotation(
             QuaternionNormalizeSafe(Quaternionf(relative.q.x, relative.q.y, relative.q.z, relative.q.w)), job.changeSystemMask);
+        if (e < flagCount && scaleFlags[e] != 0)
+            exposed.m_Transform->WriteLocalScale(Vector3f(relative.s.x, relative.s.y, relative.s.z), job.changeSystemMask);
     }
-    (void)root;
-    scratch->m_SkeletonPoseOutputReady = 1;
+}
+
+void WriteExposedTransforms(AnimatorJob& job, AnimatorEvaluation& evaluation)
+{
+    const AvatarConstant* avatar = evaluation.m_AvatarConstant;
+    const BoundTransformSet* bound = evaluation.m_BoundTransforms;
+    const AvatarOutput* pose = evaluation.m_PoseMemory;
+    AvatarWorkspace* workspace = evaluation.m_PoseOutput;
+    AvatarMemory* scratch = evaluation.m_Scratch;
+    if (avatar == nullptr || avatar->m_AvatarSkeleton.IsNull() || bound == nullptr || pose == nullptr ||
+        pose->skeletonPose.IsNull() || workspace == nullptr || scratch == nullptr)
+        return;
+    const Skeleton& skeleton = *avatar->m_AvatarSkeleton;
+    // A human pose output keeps its own local and global poses (the skin job reads the global one
+    // back); a generic one has none, and the write works on poses of its own for the job.
+    LabelBlobAllocator temporary{kMemTempJobAlloc};
+    SkeletonPose* ownLocal = workspace->localPose.IsNull() ? CreateSkeletonPose(skeleton, temporary) : nullptr;
+    SkeletonPose* ownGlobal = workspace->globalPose.IsNull() ? CreateSkeletonPose(skeleton, temporary) : nullptr;
+    SkeletonPose* localPose = ownLocal != nullptr ? ownLocal : workspace->localPose.Get();
+    SkeletonPose* globalPose = ownGlobal != nullptr ? ownGlobal : workspace->globalPose.Get();
+    if (localPose != nullptr && globalPose != nullptr)
+        WriteExposedPose(job, evaluation, skeleton, *localPose, *globalPose);
+    DestroySkeletonPose(ownLocal, temporary);
+    DestroySkeletonPose(ownGlobal, temporary);
+    if (ownGlobal == nullptr && globalPose != nullptr)
+        scratch->m_SkeletonPoseOutputReady = 1;
 }
 
 void WriteEntry(EntryWork& work)
@@ -333,7 +431,7 @@ void WriteEntry(EntryWork& work)
     if (!animator.GetHasTransformHierarchy())
     {
         if (ownTransform != nullptr)
-            WriteExposedTransforms(job, evaluation, *ownTransform);
+            WriteExposedTransforms(job, evaluation);
         return;
     }
     const uint64_t systems = job.changeSystemMask;
@@ -364,29 +462,6 @@ float EntryDeltaTime(const Animator& animator, float graphDelta, float unscaledD
     return animator.GetUpdateMode() == kUpdateUnscaledTimeMode && IsWorldPlaying() ? unscaledDelta : graphDelta;
 }
 
-// The behaviour messages of the current and next state of every layer of every controller playable.
-bool SendStateMessages(Animator& animator, uint32_t message, int32_t onlyLayer)
-{
-    bool ran = false;
-    for (AnimatorControllerPlayable* controller : animator.GetControllerPlayables())
-    {
-        if (controller == nullptr || !controller->HasStateMachineBehaviours())
-            continue;
-        for (int32_t layer = 0; layer < controller->GetLayerCount(); ++layer)
-        {
-            if (onlyLayer >= 0 && layer != onlyLayer)
-                continue;
-            for (int32_t slot = 0; slot < 2; ++slot)
-            {
-                AnimatorStateInfoRecord info{};
-                if (controller->GetAnimatorStateInfo(layer, slot, info))
-                    ran |= controller->GetBehaviourPlayer().SendStateMessage(info, layer, message);
-            }
-        }
-    }
-    return ran;
-}
-
 void RunPrepareStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
 {
     dynamic_array<AnimatorJob> jobs(kMemTempAlloc);
@@ -403,8 +478,15 @@ void RunPrepareStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
         Animator& animator = *job.animator;
         AnimatorEvaluation& evaluation = animator.GetEvaluation();
         float delta = EntryDeltaTime(animator, graphDelta, unscaledDelta);
-        if (animator.GetRecorderMode() == Animator::kRecorderPlayback)
+        // A recording run backwards plays its own frames back, one frame's delta further each step.
+        const bool reversing = animator.GetRecorderMode() == Animator::kRecorderRecord && animator.GetSpeed() < 0.0f;
+        if (reversing)
+            animator.SeekRecordingBy(delta * animator.GetSpeed());
+        if (reversing || animator.GetRecorderMode() == Animator::kRecorderPlayback)
+        {
             delta = animator.PlaybackDelta();
+            animator.PlaybackDelta() = 0.0f;
+        }
         SyncFence(evaluation.m_Fence);
         if (evaluation.m_FrameInput != nullptr)
         {
@@ -428,6 +510,9 @@ void RunPrepareStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
                 continue;
             }
             FireCollectedEvents(job);
+            // An event may have unbound the Animator; the dispatch checks that itself.
+            if (job.animator->HasStateMachineBehaviours())
+                job.animator->DispatchBehaviours(kMessageOnStateEnter | kMessageOnStateExit | kMessageOnStateUpdate);
         }
     }
 
@@ -619,7 +704,7 @@ void Animator::RunIKCallback(int32_t layer)
     if (m_HasStateMachineBehaviours)
     {
         DestroyRestriction restriction;
-        SendStateMessages(*this, kMessageOnStateIK, layer);
+        DispatchBehaviours(kMessageOnStateIK);
     }
     SetStateFlag(kAnimatorInIKPass, false);
 }

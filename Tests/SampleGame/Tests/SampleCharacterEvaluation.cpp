@@ -291,6 +291,8 @@ CharacterQuaternion StateRotation(const CharacterTable& table, const CharacterSt
         CharacterQuaternion q = rest->rotation;
         // The clip playable's time is its length times the state's normalized time.
         SampleCharacterClip(clip, bone, double(float(clip.length)) * double(normalizedTime), q);
+        // A clip's four rotation curves give its rotation normalised, before any blending.
+        q = NormalizeCharacterRotation(q);
         rotations.push_back(q);
         used.push_back(weights[i]);
     }

@@ -201,3 +201,51 @@ TEST_F(AnimatorBehavioursTest, AMatchWhoseWindowHasPassedThisLoopIsTakenInTheNex
     EXPECT_FLOAT_EQ(motionX.t.x, 1.0f);
     EXPECT_FALSE(m_Animator->IsMatchingTarget());
 }
+
+// The frame update itself dispatches enter/update/exit after the events, on the main thread with
+// immediate destruction refused: a behaviour that destroys its Animator at once is told it may not.
+TEST_F(AnimatorBehavioursTest, TheFrameUpdateEntersEachSynchronisedLayerAndRefusesImmediateDestruction)
+{
+    AddRange(kIdlePath, 0, {AddBehaviour("StateMessageProbe"), AddBehaviour("PlayableProbe"), AddBehaviour("MisshapenProbe")});
+    AddRange(kIdlePath, 1, {AddBehaviour("SecondProbe"), AddBehaviour("AnimatorDestroyingProbe")});
+    Play();
+    ASSERT_TRUE(m_Animator->HasStateMachineBehaviours());
+    TakeBehaviourLog();
+    const int32_t animatorID = m_Animator->GetInstanceID();
+
+    LogCapture log;
+    m_Animator->UpdateManually(0.1f);
+    const std::string heard = TakeBehaviourLog();
+    EXPECT_NE(heard.find("StateMessageProbe.Enter:201:0"), std::string::npos) << heard;
+    EXPECT_NE(heard.find("PlayableProbe.Enter:201:handle:"), std::string::npos) << "the four-parameter form: " << heard;
+    EXPECT_NE(heard.find("SecondProbe.Enter:201:1"), std::string::npos) << "the synchronised layer's own index: " << heard;
+    EXPECT_EQ(heard.find("MisshapenProbe"), std::string::npos) << heard;
+    ASSERT_NE(heard.find("AnimatorDestroyingProbe.Enter"), std::string::npos) << heard;
+    EXPECT_EQ(FindRegisteredObject(animatorID), m_Animator) << "the Animator outlives a refused DestroyImmediate";
+    bool refused = false;
+    for (const CapturedLogEntry& entry : log.Entries())
+        refused |= entry.message.find("Destroying components immediately is not permitted") != std::string::npos;
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(GetDestroyRestrictionFlags(), 0u) << "the previous mask is restored";
+
+    // The next frame updates the state it entered, on both layers.
+    m_Animator->UpdateManually(0.1f);
+    const std::string next = TakeBehaviourLog();
+    EXPECT_NE(next.find("StateMessageProbe.Update:201:0"), std::string::npos) << next;
+    EXPECT_NE(next.find("SecondProbe.Update:201:1"), std::string::npos) << next;
+    EXPECT_EQ(next.find(".Enter"), std::string::npos) << next;
+}
+
+// The root-motion pass sends the move message to each layer's state, once per frame update; a
+// generic Animator has no IK pass, so its behaviours never hear the IK message.
+TEST_F(AnimatorBehavioursTest, TheFrameUpdateSendsMoveToEveryLayerAndNoIKToAGenericAnimator)
+{
+    AddRange(kIdlePath, 0, {AddBehaviour("MoveAndIKProbe")});
+    AddRange(kIdlePath, 1, {AddBehaviour("MoveAndIKProbe")});
+    Play();
+    TakeBehaviourLog();
+    m_Animator->UpdateManually(0.1f);
+    EXPECT_EQ(TakeBehaviourLog(), "Move:201:0 Move:201:1");
+    m_Animator->UpdateManually(0.1f);
+    EXPECT_EQ(TakeBehaviourLog(), "Move:201:0 Move:201:1");
+}

@@ -5,6 +5,7 @@
 // mode carry the physics-animation change kind and those of the normal mode never do.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Math/Quaternion.h"
 
 namespace
 {
@@ -318,3 +320,76 @@ TEST_F(AnimatorRootMotionTest, OnlyThePhysicsStepModesWritesCarryThePhysicsAnima
     dispatch->UnregisterSystem(system);
 }
 } // namespace
+
+// A match runs inside the frame update: outside its window the root follows the clip alone; when
+// the state's time reaches the window's end the root stands at the match position on the weighted
+// axes, whatever the clip did, and the match is over. The target is in world space, the clip's
+// motion in the Animator's own: a turned Animator walks along world x and still reaches it.
+TEST_F(AnimatorRootMotionTest, AMatchedRootReachesTheTargetByTheWindowsEndWhileTheClipMovesIt)
+{
+    UseRootMotionClip(kRootMotionKeys, true);
+    struct Case
+    {
+        const char* name;
+        float turnDegrees;
+        Vector3f walk; // the clip's forward in world space
+    };
+    const Case cases[] = {{"Walker", 0.0f, Vector3f(0, 0, 1)}, {"TurnedWalker", 90.0f, Vector3f(1, 0, 0)}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Animator& animator = RootMotionAnimator(c.name, Vector3f(0, 0, 0));
+        Transform& transform = *animator.GetGameObjectPtr()->GetTransform();
+        transform.SetRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), c.turnDegrees * 3.14159265f / 180.0f));
+        const auto along = [&](double distance) { return Vector3f(c.walk.x * float(distance), 0.0f, c.walk.z * float(distance)); };
+        animator.UpdateManually(0.1f);
+        ExpectNear(transform.GetPosition(), along(RootMotionHermiteZ(0.1) - RootMotionHermiteZ(0.0)), 1e-4f);
+
+        const Vector3f target(0.5f, 7.0f, 3.0f);
+        animator.MatchTarget(target, Quaternionf::kIdentity, 0, Vector3f(1, 0, 1), 0.0f, 0.3f, 0.6f);
+        ASSERT_TRUE(animator.IsMatchingTarget());
+        // Before the window opens the clip alone moves the root.
+        animator.UpdateManually(0.1f);
+        ExpectNear(transform.GetPosition(), along(RootMotionHermiteZ(0.2) - RootMotionHermiteZ(0.0)), 1e-4f);
+
+        int frames = 0;
+        while (animator.IsMatchingTarget() && frames < 10)
+        {
+            animator.UpdateManually(0.1f);
+            ++frames;
+        }
+        EXPECT_FALSE(animator.IsMatchingTarget());
+        EXPECT_LE(frames, 5) << "the window ends at 0.6 of a one-second state";
+        EXPECT_NEAR(transform.GetPosition().x, target.x, 1e-4);
+        EXPECT_NEAR(transform.GetPosition().z, target.z, 1e-4);
+        EXPECT_NEAR(transform.GetPosition().y, 0.0f, 1e-6f) << "an axis of weight 0 is left to the clip";
+    }
+}
+
+// A recording run with a negative speed plays its own frames back: each frame update seeks one
+// frame's delta back from the recorder's current frame, and the frame input gets the playback
+// delta instead of the frame's.
+TEST_F(AnimatorRootMotionTest, ARecordingRunBackwardsSeeksOneFramesDeltaBackEachUpdate)
+{
+    UseRootMotionClip(kRootMotionKeys, true);
+    Animator& animator = RootMotionAnimator("Walker", Vector3f(0, 0, 0));
+    animator.UpdateManually(0.1f);
+    animator.StartRecording(20);
+    ASSERT_EQ(animator.GetRecorderMode(), Animator::kRecorderRecord);
+    for (int frame = 0; frame < 6; ++frame)
+        animator.UpdateManually(0.1f);
+    ASSERT_NEAR(animator.GetRecorderStopTime(), 0.5f, 1e-5f);
+
+    animator.SetSpeed(-1.0f);
+    ASSERT_EQ(animator.GetSpeed(), -1.0f) << "kept while recording";
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        animator.UpdateManually(0.1f);
+        SCOPED_TRACE(testing::Message() << "backward frame " << frame);
+        EXPECT_NEAR(animator.PlaybackTime(), 0.4f - 0.1f * float(frame), 1e-5f);
+        EXPECT_EQ(animator.PlaybackDelta(), 0.0f) << "taken by the frame input";
+        EXPECT_NEAR(animator.GetEvaluation().m_FrameInput->deltaTime, 0.0f, 1e-5f) << "the frame's own time, not -0.1";
+    }
+    EXPECT_NEAR(animator.GetRecorderStopTime(), 0.5f, 1e-5f) << "nothing is recorded while running backwards";
+    animator.StopRecording();
+}

@@ -49,6 +49,13 @@ namespace QueltTests
     {
     }
 
+    // Hears the frame update's move and IK messages, with the state and layer of each.
+    public class MoveAndIKProbe : StateMachineBehaviour
+    {
+        void OnStateMove(Animator animator, AnimatorStateInfo info, int layer) { BehaviourLog.Add("Move:" + info.fullPathHash + ":" + layer); }
+        void OnStateIK(Animator animator, AnimatorStateInfo info, int layer) { BehaviourLog.Add("IK:" + info.fullPathHash + ":" + layer); }
+    }
+
     // Takes the controller playable after the message's own arguments.
     public class PlayableProbe : StateMachineBehaviour
     {
