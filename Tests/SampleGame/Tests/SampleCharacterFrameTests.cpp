@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
-#include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
 #include "Tests/GfxScene/Tests/PlayerFrameRun.h"
 #include "Tests/SampleGame/SampleGame.h"
@@ -50,9 +49,6 @@ protected:
         ASSERT_TRUE(WriteSampleGameCharacterTable(m_Table.c_str(), &error)) << error;
     }
 
-    // The writer's Animator makes and drops its graph without a frame to run the manager's
-    // queued commands: the scope's manager runs them when the test ends.
-    PlayablesTestScope m_Playables;
     std::string m_Table;
 };
 } // namespace

@@ -15,7 +15,6 @@
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
-#include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
 #include "Tests/GameWriting/Tests/HeadlessGamePlay.h"
 #include "Tests/SampleGame/SampleGame.h"
 #include "Tests/SampleGame/SampleGameCharacter.h"
@@ -76,9 +75,6 @@ protected:
         ASSERT_TRUE(WriteSampleGame(folder + "/QueltPlayer_Data", options, &error)) << error;
     }
 
-    // The writer's Animator makes and drops its graph without a frame to run the manager's
-    // queued commands: the scope's manager runs them when the test ends.
-    PlayablesTestScope m_Playables;
     bool m_MadeFileSystem = false;
 };
 
@@ -362,7 +358,6 @@ TEST_F(SampleCharacterTest, TheWrittenGameRunsHeadlessAndItsPropellerFollowsTheL
     }
 }
 
-// Waits for the Animator's frame update: until then the character stands at its rest pose.
 TEST_F(SampleCharacterTest, EveryLoggedPoseStateAndStepOfTheHeadlessRunIsTheEvaluations)
 {
     ScratchFolder scratch("QueltCharacterRun");
