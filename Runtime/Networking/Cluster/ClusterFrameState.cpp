@@ -1,0 +1,97 @@
+#include "Runtime/Networking/Cluster/ClusterFrameState.h"
+
+#include <cstring>
+
+#include "Runtime/Math/Random.h"
+#include "Runtime/Networking/Cluster/ClusterInputManager.h"
+#include "Runtime/Player/InputManager/InputManager.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Serialization/CacheIO/BlockCacheReader.h"
+#include "Runtime/Serialization/CacheIO/BlockCacheWriter.h"
+#include "Runtime/Serialization/CacheIO/MemoryCacheReader.h"
+#include "Runtime/Serialization/CacheIO/MemoryCacheWriter.h"
+
+namespace
+{
+// The slave's copy of its own state, taken before a read so that a refused state can be put
+// back whole; kept between frames so that the per-frame work allocates nothing once warm.
+dynamic_array<uint8_t>& BackupBytes()
+{
+    static dynamic_array<uint8_t>* bytes = new dynamic_array<uint8_t>(kMemClusterRenderer);
+    return *bytes;
+}
+
+dynamic_array<uint8_t>& IncomingBytes()
+{
+    static dynamic_array<uint8_t>* bytes = new dynamic_array<uint8_t>(kMemClusterRenderer);
+    return *bytes;
+}
+
+bool ReadParts(dynamic_array<uint8_t>& bytes, size_t size)
+{
+    MemoryCacheReader source(bytes);
+    BlockCacheReader reader;
+    reader.Init(source, 0, size);
+    RandState state{};
+    if (size < sizeof(uint32_t) * 4)
+    {
+        reader.End();
+        return false;
+    }
+    reader.Read(state.x);
+    reader.Read(state.y);
+    reader.Read(state.z);
+    reader.Read(state.w);
+    bool read = !reader.IsOutOfRange();
+    if (read)
+        GetScriptingRand().SetState(state);
+    if (read)
+        if (InputManager* input = GetInputManagerPtr())
+            read = input->ReadStateSnapshot(reader);
+    if (read)
+        if (TimeManager* time = GetTimeManager())
+            read = time->ReadSnapshot(reader);
+    if (read)
+        if (ClusterInputManager* cluster = GetClusterInputManager())
+            read = cluster->ReadFrameData(reader);
+    read = read && !reader.IsOutOfRange();
+    reader.End();
+    return read;
+}
+} // namespace
+
+void WriteClusterFrameState(dynamic_array<uint8_t>& bytes)
+{
+    MemoryCacheWriter target(bytes);
+    BlockCacheWriter writer;
+    writer.Init(target);
+    const RandState state = GetScriptingRand().GetState();
+    writer.Write(state.x);
+    writer.Write(state.y);
+    writer.Write(state.z);
+    writer.Write(state.w);
+    if (InputManager* input = GetInputManagerPtr())
+        input->WriteStateSnapshot(writer);
+    if (TimeManager* time = GetTimeManager())
+        time->WriteSnapshot(writer);
+    if (ClusterInputManager* cluster = GetClusterInputManager())
+        cluster->WriteFrameData(writer);
+    writer.Finish();
+}
+
+bool ReadClusterFrameState(const uint8_t* data, size_t size)
+{
+    dynamic_array<uint8_t>& backup = BackupBytes();
+    WriteClusterFrameState(backup);
+    dynamic_array<uint8_t>& incoming = IncomingBytes();
+    if (!incoming.resize_uninitialized(size, kAllocateOptionReturnNullIfOutOfMemory))
+        return false;
+    if (size != 0)
+        std::memcpy(incoming.data(), data, size);
+    if (ReadParts(incoming, size))
+        return true;
+    // The parts read before the refusal are put back from the copy; the copy is this process's
+    // own state, so reading it cannot fail.
+    ReadParts(backup, backup.size());
+    return false;
+}
