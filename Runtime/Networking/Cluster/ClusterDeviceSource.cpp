@@ -39,7 +39,7 @@ bool ClusterDeviceRemote::RegisterAnalogHandler(void* user, AnalogHandler handle
 {
     if (m_Kind != kClusterDeviceAnalog || handler == nullptr)
         return false;
-    m_Handlers.push_back({user, reinterpret_cast<void*>(handler), -1});
+    m_Handlers.push_back({user, handler, nullptr, nullptr, -1});
     return true;
 }
 
@@ -47,7 +47,7 @@ bool ClusterDeviceRemote::RegisterButtonHandler(void* user, ButtonHandler handle
 {
     if (m_Kind != kClusterDeviceButton || handler == nullptr)
         return false;
-    m_Handlers.push_back({user, reinterpret_cast<void*>(handler), -1});
+    m_Handlers.push_back({user, nullptr, handler, nullptr, -1});
     return true;
 }
 
@@ -55,7 +55,7 @@ bool ClusterDeviceRemote::RegisterTrackerHandler(void* user, TrackerHandler hand
 {
     if (m_Kind != kClusterDeviceTracker || handler == nullptr)
         return false;
-    m_Handlers.push_back({user, reinterpret_cast<void*>(handler), sensor});
+    m_Handlers.push_back({user, nullptr, nullptr, handler, sensor});
     return true;
 }
 
@@ -70,14 +70,16 @@ void ClusterDeviceRemote::mainloop()
     trackers.swap(m_Trackers);
     for (const ClusterAnalogReport& report : analog)
         for (const Handler& handler : m_Handlers)
-            reinterpret_cast<AnalogHandler>(handler.function)(handler.user, report);
+            if (handler.analog != nullptr)
+                handler.analog(handler.user, report);
     for (const ClusterButtonReport& report : buttons)
         for (const Handler& handler : m_Handlers)
-            reinterpret_cast<ButtonHandler>(handler.function)(handler.user, report);
+            if (handler.button != nullptr)
+                handler.button(handler.user, report);
     for (const ClusterTrackerReport& report : trackers)
         for (const Handler& handler : m_Handlers)
-            if (handler.sensor < 0 || handler.sensor == report.sensor)
-                reinterpret_cast<TrackerHandler>(handler.function)(handler.user, report);
+            if (handler.tracker != nullptr && (handler.sensor < 0 || handler.sensor == report.sensor))
+                handler.tracker(handler.user, report);
 }
 
 bool ClusterDeviceRemote::IsConnected() const

@@ -72,7 +72,9 @@ private:
     struct Handler
     {
         void* user;
-        void* function;
+        AnalogHandler analog;
+        ButtonHandler button;
+        TrackerHandler tracker;
         int32_t sensor;
     };
     ClusterDeviceKind m_Kind;

@@ -136,6 +136,8 @@ const std::vector<std::string> kNetworkCheckGroups = {"Network"};
 // The transport's family: two hosts of a started transport on 127.0.0.1, and the networking
 // assembly's identity component.
 const std::vector<std::string> kNetworkTransportCheckGroups = {"NetworkTransport"};
+// Cluster input and the cluster network of a player that runs no cluster node.
+const std::vector<std::string> kClusterCheckGroups = {"Cluster"};
 // The video module's script API, bound through its own entry.
 const std::vector<std::string> kVideoCheckGroups = {"Video"};
 // The procedural materials, on a material loaded from its written archive and computed on the
@@ -465,7 +467,7 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
              &kXRCheckGroups, &kPhysicsCheckGroups, &kNavigationCheckGroups, &kPlayablesCheckGroups, &kWebRequestCheckGroups,
              &kJsonCheckGroups, &kAnimationCheckGroups, &kUICheckGroups, &kLegacyParticlesCheckGroups,
              &kNetworkCheckGroups, &kParticlesCheckGroups, &kVideoCheckGroups, &kCloudCheckGroups,
-             &kProceduralCheckGroups, &kNetworkTransportCheckGroups})
+             &kProceduralCheckGroups, &kNetworkTransportCheckGroups, &kClusterCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.
