@@ -33,6 +33,7 @@ struct FuzzState
     TimeManager* time = nullptr;
     InputManager* input = nullptr;
     ClusterInputManager* cluster = nullptr;
+    ClusterFrameStateScratch scratch;
 };
 
 FuzzState& State()
@@ -109,14 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     GiveOwnState(state);
     const std::vector<uint8_t> before = Written();
-    if (!ReadClusterFrameState(data, size))
+    if (!ReadClusterFrameState(data, size, state.scratch))
     {
         QUELT_FUZZ_CHECK(Written() == before, "a refused frame state changed a record");
         return 0;
     }
     const std::vector<uint8_t> after = Written();
     GiveOwnState(state);
-    QUELT_FUZZ_CHECK(ReadClusterFrameState(after.data(), after.size()), "a written frame state was refused");
+    QUELT_FUZZ_CHECK(ReadClusterFrameState(after.data(), after.size(), state.scratch), "a written frame state was refused");
     QUELT_FUZZ_CHECK(Written() == after, "a written frame state read back as another");
     return 0;
 }

@@ -13,20 +13,6 @@
 
 namespace
 {
-// The slave's copy of its own state, taken before a read so that a refused state can be put
-// back whole; kept between frames so that the per-frame work allocates nothing once warm.
-dynamic_array<uint8_t>& BackupBytes()
-{
-    static dynamic_array<uint8_t>* bytes = new dynamic_array<uint8_t>(kMemClusterRenderer);
-    return *bytes;
-}
-
-dynamic_array<uint8_t>& IncomingBytes()
-{
-    static dynamic_array<uint8_t>* bytes = new dynamic_array<uint8_t>(kMemClusterRenderer);
-    return *bytes;
-}
-
 bool ReadParts(dynamic_array<uint8_t>& bytes, size_t size)
 {
     MemoryCacheReader source(bytes);
@@ -79,11 +65,12 @@ void WriteClusterFrameState(dynamic_array<uint8_t>& bytes)
     writer.Finish();
 }
 
-bool ReadClusterFrameState(const uint8_t* data, size_t size)
+bool ReadClusterFrameState(const uint8_t* data, size_t size, ClusterFrameStateScratch& scratch)
 {
-    dynamic_array<uint8_t>& backup = BackupBytes();
+    // This process's own state, so that a refused state can be put back whole.
+    dynamic_array<uint8_t>& backup = scratch.backup;
     WriteClusterFrameState(backup);
-    dynamic_array<uint8_t>& incoming = IncomingBytes();
+    dynamic_array<uint8_t>& incoming = scratch.incoming;
     if (!incoming.resize_uninitialized(size, kAllocateOptionReturnNullIfOutOfMemory))
         return false;
     if (size != 0)

@@ -10,6 +10,14 @@
 /// Replaces `bytes` with the frame state.
 void WriteClusterFrameState(dynamic_array<uint8_t>& bytes);
 
+/// The reader's buffers, kept by their owner between frames so that a warm frame allocates
+/// nothing (label ClusterRenderer).
+struct ClusterFrameStateScratch
+{
+    dynamic_array<uint8_t> backup{kMemClusterRenderer};
+    dynamic_array<uint8_t> incoming{kMemClusterRenderer};
+};
+
 /// Applies a frame state of `size` bytes. A state that breaks off or that a part refuses is
 /// refused whole: every record is put back as it was, and the answer is false.
-bool ReadClusterFrameState(const uint8_t* data, size_t size);
+bool ReadClusterFrameState(const uint8_t* data, size_t size, ClusterFrameStateScratch& scratch);

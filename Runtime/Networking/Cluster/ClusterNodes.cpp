@@ -275,7 +275,7 @@ bool ClusterSlaveNode::GetFrameState(uint32_t* receivedSize)
         LogTransportError("Failed to get sync data.", error);
         if (event == kTransportEventData && channel == kFrameStateChannel)
         {
-            if (ReadClusterFrameState(m_FrameState.data(), size))
+            if (ReadClusterFrameState(m_FrameState.data(), size, m_Scratch))
             {
                 *receivedSize = size;
                 return true;

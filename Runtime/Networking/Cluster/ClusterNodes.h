@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Networking/Cluster/ClusterFrameState.h"
 
 class TransportManager;
 
@@ -101,4 +102,5 @@ private:
     uint16_t m_Connection = 0;
     uint32_t m_ExpectedSize = kInitialFrameStateSize;
     dynamic_array<uint8_t> m_FrameState;
+    ClusterFrameStateScratch m_Scratch;
 };
