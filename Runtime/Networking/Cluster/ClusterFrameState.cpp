@@ -1,5 +1,6 @@
 #include "Runtime/Networking/Cluster/ClusterFrameState.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Math/Random.h"
@@ -9,10 +10,50 @@
 #include "Runtime/Serialization/CacheIO/BlockCacheReader.h"
 #include "Runtime/Serialization/CacheIO/BlockCacheWriter.h"
 #include "Runtime/Serialization/CacheIO/MemoryCacheReader.h"
-#include "Runtime/Serialization/CacheIO/MemoryCacheWriter.h"
+#include "Runtime/Serialization/CacheIO/CacheWriterBase.h"
 
 namespace
 {
+// The memory writer of the serialization layer fits its array to the written size when it
+// finishes, so the next frame's write grows it again: two allocations a frame. This one keeps the
+// array's capacity between frames.
+class FrameStateCacheWriter final : public CacheWriterBase
+{
+public:
+    static constexpr size_t kBlockSize = 256;
+
+    explicit FrameStateCacheWriter(dynamic_array<uint8_t>& data) : m_Data(data) { m_Data.resize_uninitialized(0); }
+
+    bool CompleteWriting(uint64_t size) override
+    {
+        if (size > m_Data.size() && !m_Data.resize_uninitialized(size_t(size)))
+            return false;
+        m_Data.resize_uninitialized(size_t(size));
+        return true;
+    }
+    void LockCacheBlock(int32_t blockIndex, uint8_t** begin, uint8_t** end) override
+    {
+        const size_t needed = (size_t(blockIndex) + 1) * kBlockSize;
+        if (m_Data.size() < needed)
+        {
+            const size_t previous = m_Data.size();
+            if (m_Data.capacity() < needed)
+                m_Data.reserve(std::max(needed, m_Data.capacity() * 2));
+            m_Data.resize_uninitialized(needed);
+            std::memset(m_Data.data() + previous, 0, needed - previous);
+        }
+        *begin = m_Data.data() + size_t(blockIndex) * kBlockSize;
+        *end = *begin + kBlockSize;
+    }
+    void UnlockCacheBlock(int32_t) override {}
+    uint64_t GetCacheSize() const override { return kBlockSize; }
+    core::string GetPathName() const override { return core::string("ClusterFrameState"); }
+    void* GetAddressOfMemory() override { return m_Data.data(); }
+
+private:
+    dynamic_array<uint8_t>& m_Data;
+};
+
 bool ReadParts(dynamic_array<uint8_t>& bytes, size_t size)
 {
     MemoryCacheReader source(bytes);
@@ -48,7 +89,7 @@ bool ReadParts(dynamic_array<uint8_t>& bytes, size_t size)
 
 void WriteClusterFrameState(dynamic_array<uint8_t>& bytes)
 {
-    MemoryCacheWriter target(bytes);
+    FrameStateCacheWriter target(bytes);
     BlockCacheWriter writer;
     writer.Init(target);
     const RandState state = GetScriptingRand().GetState();
