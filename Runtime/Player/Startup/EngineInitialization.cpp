@@ -139,6 +139,8 @@ bool InitializeEngine()
         registry->CallInitializeClass();
 
     RegisterPlayerLoopSlots();
+    // Last, so that the modules' start-up sees the loop's slots and every class in place.
+    GetCallbackRegistry().engineInitialized.Invoke();
     return true;
 }
 

@@ -136,6 +136,8 @@ const std::vector<std::string> kNetworkCheckGroups = {"Network"};
 // The transport's family: two hosts of a started transport on 127.0.0.1, and the networking
 // assembly's identity component.
 const std::vector<std::string> kNetworkTransportCheckGroups = {"NetworkTransport"};
+// Cluster input and the cluster network of a player that runs no cluster node.
+const std::vector<std::string> kClusterCheckGroups = {"Cluster"};
 // The video module's script API, bound through its own entry.
 const std::vector<std::string> kVideoCheckGroups = {"Video"};
 const std::vector<std::string> kAudioPlayablesCheckGroups = {"AudioPlayables"};
@@ -466,7 +468,8 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
              &kXRCheckGroups, &kPhysicsCheckGroups, &kNavigationCheckGroups, &kPlayablesCheckGroups, &kWebRequestCheckGroups,
              &kJsonCheckGroups, &kAnimationCheckGroups, &kUICheckGroups, &kLegacyParticlesCheckGroups,
              &kNetworkCheckGroups, &kParticlesCheckGroups, &kVideoCheckGroups, &kCloudCheckGroups,
-             &kProceduralCheckGroups, &kNetworkTransportCheckGroups, &kAudioPlayablesCheckGroups})
+             &kProceduralCheckGroups, &kNetworkTransportCheckGroups, &kAudioPlayablesCheckGroups,
+             &kClusterCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.

@@ -1,0 +1,164 @@
+// A master and two slave players on the cluster game over 127.0.0.1: the three logs show the same
+// frames (random value, time and the master's custom input) line for line; a slave that dies in
+// frame 300 is dropped by the master after the acknowledgement time-out and the others go on.
+// Every player is bounded by its frame count and by `timeout`.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+#include "Runtime/Networking/Cluster/ClusterInputManager.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Player/Settings/Tests/GlobalManagersFileWriting.h"
+#include "Tests/SampleGame/SampleGame.h"
+#include "Tests/TestPaths.h"
+
+namespace
+{
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> FrameLines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(log);
+    std::string line;
+    while (std::getline(stream, line))
+        if (line.rfind("FRAME ", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// A UDP port of 127.0.0.1 that nothing holds now.
+int FreeUdpPort()
+{
+    const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    int port = 0;
+    if (bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(socket);
+    return port;
+}
+
+class ClusterGameRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAllClassesRegistered();
+        FillGlobalManagerTableTypes();
+        const bool madeFileSystem = !FileSystemExists();
+        if (madeFileSystem)
+            CreateFileSystem();
+        m_Scratch = std::make_unique<ScratchFolder>("QueltClusterGame");
+        m_Folder = m_Scratch->Path();
+        SampleGameOptions options;
+        options.withScripts = true;
+        options.scriptAssembly = QUELT_CLUSTER_GAME_SCRIPT_ASSEMBLY;
+        options.scriptClasses = {"ClusterGameProbe"};
+        options.productName = "Cluster Game";
+        options.addModuleManagers = [](SerializedFileFixture& fixture, std::vector<Object*>& made) {
+            auto* inputs = static_cast<ClusterInputManager*>(CreateObjectOfType(ClusterInputManager::GetClassTypeRecord()));
+            ClusterInput& shared = inputs->GetInputs().emplace_back();
+            shared.m_Name = core::string("Shared");
+            shared.m_Type = kClusterInputCustom;
+            made.push_back(inputs);
+            AddGlobalManagerToFile(fixture, *inputs, kGlobalManagerClusterInputManager);
+        };
+        std::string error;
+        const bool written = WriteSampleGame(m_Folder + "/QueltPlayer_Data", options, &error);
+        if (madeFileSystem)
+            DestroyFileSystem();
+        ASSERT_TRUE(written) << error;
+        ASSERT_EQ(RunCommandLine("cp '" + TestProgramPath("QueltPlayer") + "' '" + m_Folder + "/QueltPlayer'").waitStatus, 0);
+        for (const char* node : {"master", "slave0", "slave1"})
+            ASSERT_EQ(mkdir((m_Folder + "/" + node).c_str(), 0755), 0);
+    }
+
+    // Runs the three players at once and waits for all; "NAME.rc" gets each exit status.
+    void RunCluster(const std::string& slave0, const std::string& slave1)
+    {
+        const int port = FreeUdpPort();
+        ASSERT_NE(port, 0);
+        const std::string portText = std::to_string(port);
+        auto player = [&](const std::string& node, const std::string& options) {
+            return "(MONO_DEBUG=no-gdb-backtrace HOME='" + m_Folder + "/" + node + "' XDG_CONFIG_HOME='" + m_Folder + "/" + node +
+                   "' timeout -s KILL 100 ./QueltPlayer -batchmode -nographics -logfile " + node + ".log " + options + "; echo $? > " + node +
+                   ".rc) & ";
+        };
+        const std::string command = "cd '" + m_Folder + "' || exit 1; " + player("master", "-server 2 '*:" + portText + "' 0 1000") +
+                                    player("slave0", "-client 0 127.0.0.1:" + portText + " '*:0' " + slave0) +
+                                    player("slave1", "-client 1 127.0.0.1:" + portText + " '*:0' " + slave1) + "wait";
+        const ProgramRun run = RunCommandLine(command);
+        EXPECT_EQ(run.waitStatus, 0) << run.output;
+    }
+    std::string Log(const std::string& node) { return ReadWholeFile(m_Folder + "/" + node + ".log"); }
+    int ExitStatus(const std::string& node) { return std::stoi("0" + ReadWholeFile(m_Folder + "/" + node + ".rc")); }
+
+    std::unique_ptr<ScratchFolder> m_Scratch;
+    std::string m_Folder;
+};
+
+TEST_F(ClusterGameRunTest, AMasterAndTwoSlavesStayFrameLockedFor600Frames)
+{
+    RunCluster("1000", "1000");
+    std::vector<std::string> frames[3];
+    const char* nodes[3] = {"master", "slave0", "slave1"};
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::string log = Log(nodes[i]);
+        EXPECT_EQ(ExitStatus(nodes[i]), 0) << nodes[i] << "\n" << log;
+        EXPECT_NE(log.find("ClusterReady"), std::string::npos) << nodes[i] << "\n" << log.substr(0, 6000);
+        frames[i] = FrameLines(log);
+        EXPECT_EQ(frames[i].size(), 600u) << nodes[i] << "\n" << log;
+    }
+    EXPECT_NE(Log("master").find("CLUSTERNODE index -1 master True disconnected False"), std::string::npos);
+    EXPECT_NE(Log("slave1").find("CLUSTERNODE index 1 master False disconnected False"), std::string::npos);
+    EXPECT_EQ(frames[1], frames[0]);
+    EXPECT_EQ(frames[2], frames[0]);
+    // The master's custom input reaches the slaves with the next frame.
+    ASSERT_GE(frames[2].size(), 3u);
+    EXPECT_NE(frames[2][2].find(" shared 1"), std::string::npos) << frames[2][2];
+}
+
+TEST_F(ClusterGameRunTest, ASlaveThatDiesAtFrame300IsDroppedAndTheOthersGoOn)
+{
+    // The surviving slave waits longer than the master's acknowledgement time-out, so that the
+    // master's wait for the dead slave does not time it out as well.
+    RunCluster("3000", "1000 -clusterKillAt 300");
+    const std::string master = Log("master");
+    EXPECT_EQ(ExitStatus("master"), 0) << master;
+    EXPECT_EQ(ExitStatus("slave0"), 0) << Log("slave0");
+    EXPECT_NE(ExitStatus("slave1"), 0);
+    EXPECT_NE(master.find("Server timed out waiting for client's acknowledgement. Waited : "), std::string::npos) << master;
+    EXPECT_NE(master.find("and left : 1 clients"), std::string::npos) << master;
+    const std::vector<std::string> masterFrames = FrameLines(master);
+    const std::vector<std::string> survivor = FrameLines(Log("slave0"));
+    const std::vector<std::string> dead = FrameLines(Log("slave1"));
+    EXPECT_EQ(masterFrames.size(), 600u);
+    EXPECT_EQ(survivor, masterFrames);
+    ASSERT_EQ(dead.size(), 299u);
+    EXPECT_TRUE(std::equal(dead.begin(), dead.end(), masterFrames.begin()));
+}
+} // namespace
