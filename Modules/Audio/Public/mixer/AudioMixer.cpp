@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <source_location>
 
 #include "Modules/Audio/Kit/System.h"
 #include "Modules/Audio/Public/AudioManager.h"
@@ -11,6 +12,7 @@
 #include "Modules/Audio/Public/mixer/AudioMixerFastMath.h"
 #include "Modules/Audio/Public/mixer/AudioMixerRuntime.h"
 #include "Modules/Audio/Public/mixer/AudioMixerSnapshot.h"
+#include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -489,12 +491,14 @@ void AudioMixer::FindMatchingGroups(const char* text, dynamic_array<AudioMixerGr
 
 namespace
 {
-void ReportUnknownExposed(const char* name, int32_t instanceID)
+// The warning carries the mixer's instance ID, so the console can point at the asset whose
+// exposed names the script got wrong.
+void ReportUnknownExposed(const char* name, int32_t instanceID,
+    std::source_location where = std::source_location::current())
 {
     char message[512];
     snprintf(message, sizeof(message), "Exposed name does not exist: %s", name);
-    (void)instanceID;
-    ReportWarning(message);
+    ReportLogEntry(message, 0, where.file_name(), static_cast<int32_t>(where.line()), kLogModeWarning, instanceID);
 }
 } // namespace
 

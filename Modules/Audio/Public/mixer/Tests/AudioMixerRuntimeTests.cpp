@@ -138,6 +138,11 @@ TEST_F(AudioMixerTest, SetFloatOverridesUntilClearedAndUnknownNamesAreReported)
         EXPECT_FALSE(mixer.ClearFloat(name));
         EXPECT_EQ(value, 12.0f);
         EXPECT_EQ(capture.CountContaining(std::string("Exposed name does not exist: ") + name), 3u) << name;
+        for (const CapturedLogEntry& entry : capture.Entries())
+        {
+            EXPECT_EQ(entry.type, kLogTypeWarning) << entry.message;
+            EXPECT_EQ(entry.instanceID, mixer.GetInstanceID()) << entry.message;
+        }
     }
     EXPECT_EQ(mixer.ClearAllExposedParameters(), 1);
 }
