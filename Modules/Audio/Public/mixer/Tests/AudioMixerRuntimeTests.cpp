@@ -590,6 +590,62 @@ TEST_F(AudioMixerRenderTest, ASourceRoutedToMusicIsScaledByTheExposedVolume)
         ASSERT_NEAR(samples[index], expected, 1e-5) << index;
 }
 
+// The duck's static curve in double: the gain it settles at for a steady key of power `power`
+// with the test mixer's parameters (threshold -10 dB, ratio 2, make-up 0 dB, knee 10 dB).
+double SettledDuckGain(double power)
+{
+    const double threshold = -10.0, ratio = 2.0, makeUp = 0.0, knee = 10.0;
+    const double slope = (1.0 / ratio - 1.0) * 0.5;
+    const double kneeFactor = 0.025 * slope / knee;
+    const double x = power * std::pow(10.0, -0.1 * threshold);
+    const double kneeLow = std::pow(10.0, -0.1 * knee);
+    double curve = 1.0;
+    if (x >= 1.0 / kneeLow)
+        curve = std::pow(x, slope);
+    else if (x >= kneeLow)
+        curve = std::pow(10.0, kneeFactor * std::pow(10.0 * std::log10(x) + knee, 2.0));
+    return std::pow(10.0, 0.05 * makeUp) * curve;
+}
+
+// "Quiet" opens SFX's key send into Music's duck and closes the send into the receive: with a
+// steady level on both groups, Music comes out lowered by the duck's curve for SFX's level.
+TEST_F(AudioMixerRenderTest, TheDuckOnMusicLowersItByItsCurveForTheLevelOfSFX)
+{
+    std::vector<float> samples;
+    {
+        TestMixerScope scope;
+        GameObject& effects = CreateGameObject("Effects", {"Transform", "AudioSource"});
+        auto* sfx = static_cast<AudioSource*>(FindComponentOfType(effects, *AudioSource::GetClassTypeRecord()));
+        ASSERT_NE(sfx, nullptr);
+        sfx->SetClipInstanceID(m_Clip->GetInstanceID());
+        m_Source->SetOutputAudioMixerGroup(scope.assets->groups[kMusic]->GetInstanceID());
+        sfx->SetOutputAudioMixerGroup(scope.assets->groups[kSFX]->GetInstanceID());
+        scope.mixer->TransitionToSnapshot(scope.Quiet(), 0.0f);
+        scope.mixer->Update(0.0f);
+        m_Source->Play(0.0);
+        sfx->Play(0.0);
+        // Past the detector's attack (0.1 s per channel) many times over.
+        for (int block = 0; block < 40; ++block)
+        {
+            Blocks(1);
+            scope.mixer->Update(0.02f);
+        }
+        EXPECT_FALSE(scope.mixer->IsSuspended());
+        DestroyObject(&effects);
+        samples = Rendered();
+    }
+    const double level = static_cast<double>(kAudioSourceTestLevel) * kAudioKitCentreGain;
+    const double duck = SettledDuckGain(level * level);
+    // Inside the knee: a small but clear cut, which a duck keyed by silence would not make.
+    ASSERT_LT(duck, 0.99);
+    ASSERT_GT(duck, 0.9);
+    const double expected = level * duck * Gain(-6.0f) + level;
+    const size_t start = FirstSound(samples);
+    ASSERT_LT(start + 40 * 1024, samples.size());
+    for (size_t index = start + 30 * 1024; index < start + 40 * 1024; ++index)
+        ASSERT_NEAR(samples[index], expected, 1e-4) << index;
+}
+
 TEST_F(AudioMixerRenderTest, TheMixerSuspendsAfterASecondOfSilenceAndWakesForTheNextSound)
 {
     TestMixerScope scope;
