@@ -590,6 +590,84 @@ TEST_F(AudioMixerRenderTest, ASourceRoutedToMusicIsScaledByTheExposedVolume)
         ASSERT_NEAR(samples[index], expected, 1e-5) << index;
 }
 
+// A 440 Hz tone routed to Music: every rendered sample is the clip's sample times the source's
+// centre pan times Music's fader gain, which holds 1 at 0 dB and, from the block after "MusicVol"
+// goes to -6 dB, ramps linearly over that block to the polynomial gain and stays there.
+TEST_F(AudioMixerRenderTest, AToneRoutedToMusicFollowsTheFaderGainFrameByFrame)
+{
+    constexpr unsigned int kFrames = 48000;
+    std::vector<int16_t> tone(kFrames);
+    std::string data;
+    for (unsigned int frame = 0; frame < kFrames; ++frame)
+    {
+        // A cosine, so that the first sample already sounds and marks the start.
+        tone[frame] = static_cast<int16_t>(std::lround(12000.0 * std::cos(2.0 * M_PI * 440.0 * frame / 48000.0)));
+        AppendFileSoundLittle(data, static_cast<uint16_t>(tone[frame]), 2);
+    }
+    auto* clip = static_cast<AudioClip*>(CreateObjectOfType(AudioClip::GetClassTypeRecord()));
+    clip->Reset();
+    clip->m_Resource = WriteData("tone.wav", MakeFileSoundWav(1, 1, 48000, 16, data, static_cast<uint32_t>(data.size())));
+    clip->m_Frequency = 48000;
+    clip->m_Channels = 1;
+    clip->m_Length = 1.0f;
+    ASSERT_TRUE(clip->LoadAudioData());
+    ASSERT_TRUE(RunFramesUntil(*manager->GetSoundManager(),
+        [&] { return clip->GetSound().GetLoadState() == SoundHandleShared::kLoadStateLoaded; }));
+    m_Source->SetClipInstanceID(clip->GetInstanceID());
+
+    std::vector<float> samples;
+    uint64_t change = 0;
+    {
+        TestMixerScope scope;
+        m_Source->SetOutputAudioMixerGroup(scope.assets->groups[kMusic]->GetInstanceID());
+        scope.mixer->Update(0.0f);
+        m_Source->Play(0.0);
+        for (int block = 0; block < 4; ++block)
+        {
+            Blocks(1);
+            scope.mixer->Update(0.02f);
+        }
+        ASSERT_TRUE(scope.mixer->SetFloat("MusicVol", -6.0f));
+        scope.mixer->Update(0.02f);
+        change = manager->GetDSPClock();
+        for (int block = 0; block < 4; ++block)
+        {
+            Blocks(1);
+            scope.mixer->Update(0.02f);
+        }
+        m_Source->Stop(true);
+        m_Source->SetClipInstanceID(0);
+        samples = Rendered();
+    }
+    clip->UnloadAudioData();
+    DestroyObjectInstance(clip);
+
+    const float target = Gain(-6.0f);
+    EXPECT_NEAR(target, PolynomialGain(-6.0), 1e-6);
+    EXPECT_NEAR(target, 0.501, 1e-3);
+    const size_t start = FirstSound(samples);
+    ASSERT_LT(start, change);
+    ASSERT_LE(change + 3 * 1024, samples.size());
+    // The fader's own ramp: the gain steps by (target - 1) / 1024 in float from frame to frame.
+    std::vector<float> gain(samples.size(), 1.0f);
+    float g = 1.0f;
+    const float step = (target - 1.0f) / 1024.0f;
+    for (size_t index = change; index < gain.size(); ++index)
+    {
+        gain[index] = g;
+        if (index < change + 1024)
+            g += step;
+    }
+    for (size_t index = start; index < change + 3 * 1024; ++index)
+    {
+        const double clipSample = tone[index - start] / 32768.0;
+        // Music's duck is as new as the mixer, whose first block is the tone's: it fades in by an
+        // eighth per frame.
+        const double duck = std::min(1.0, static_cast<double>(index - start + 1) / 8.0);
+        ASSERT_NEAR(samples[index], clipSample * kAudioKitCentreGain * duck * gain[index], 1e-5) << index << " of " << change;
+    }
+}
+
 // The duck's static curve in double: the gain it settles at for a steady key of power `power`
 // with the test mixer's parameters (threshold -10 dB, ratio 2, make-up 0 dB, knee 10 dB).
 double SettledDuckGain(double power)
