@@ -502,61 +502,49 @@ void ReportUnknownExposed(const char* name, int32_t instanceID,
 }
 } // namespace
 
-bool AudioMixer::SetFloat(const char* name, float value)
+int32_t AudioMixer::ExposedParameterForCall(const char* name, bool changesValue)
 {
     if (AudioDisabled())
-        return false;
+        return -1;
     if (!EnsureRuntime())
     {
         ReportError(kNotInitialized);
-        return false;
+        return -1;
     }
-    if (!AllowsParameterChanges())
-        return false;
+    // A mixer that refuses changes answers false without looking at the name.
+    if (changesValue && !AllowsParameterChanges())
+        return -1;
     const int32_t index = FindAudioMixerExposedParameter(*m_Constant, name != nullptr ? name : "");
     if (index < 0)
-    {
         ReportUnknownExposed(name != nullptr ? name : "", GetInstanceID());
+    return index;
+}
+
+bool AudioMixer::SetFloat(const char* name, float value)
+{
+    const int32_t index = ExposedParameterForCall(name, true);
+    if (index < 0)
         return false;
-    }
     SetExposedParameter(*m_Runtime, index, value);
     return true;
 }
 
 bool AudioMixer::ClearFloat(const char* name)
 {
-    if (AudioDisabled())
-        return false;
-    if (!EnsureRuntime())
-    {
-        ReportError(kNotInitialized);
-        return false;
-    }
-    const int32_t index = FindAudioMixerExposedParameter(*m_Constant, name != nullptr ? name : "");
+    const int32_t index = ExposedParameterForCall(name, false);
     if (index < 0)
-    {
-        ReportUnknownExposed(name != nullptr ? name : "", GetInstanceID());
         return false;
-    }
     ClearExposedParameter(*m_Runtime, index);
     return true;
 }
 
 bool AudioMixer::GetFloat(const char* name, float* value)
 {
-    if (AudioDisabled() || value == nullptr)
+    if (value == nullptr)
         return false;
-    if (!EnsureRuntime())
-    {
-        ReportError(kNotInitialized);
-        return false;
-    }
-    const int32_t index = FindAudioMixerExposedParameter(*m_Constant, name != nullptr ? name : "");
+    const int32_t index = ExposedParameterForCall(name, false);
     if (index < 0)
-    {
-        ReportUnknownExposed(name != nullptr ? name : "", GetInstanceID());
         return false;
-    }
     const float found = GetMixerParameterValue(*m_Constant, *m_Runtime, index);
     if (std::isinf(found) && found < 0.0f)
         return false;
