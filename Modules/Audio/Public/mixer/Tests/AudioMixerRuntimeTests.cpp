@@ -4,8 +4,11 @@
 // renders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Modules/Audio/Kit/ChannelGroup.h"
@@ -601,7 +604,7 @@ TEST_F(AudioMixerRenderTest, AToneRoutedToMusicFollowsTheFaderGainFrameByFrame)
     for (unsigned int frame = 0; frame < kFrames; ++frame)
     {
         // A cosine, so that the first sample already sounds and marks the start.
-        tone[frame] = static_cast<int16_t>(std::lround(12000.0 * std::cos(2.0 * M_PI * 440.0 * frame / 48000.0)));
+        tone[frame] = static_cast<int16_t>(std::lround(12000.0 * std::cos(2.0 * 3.14159265358979323846 * 440.0 * frame / 48000.0)));
         AppendFileSoundLittle(data, static_cast<uint16_t>(tone[frame]), 2);
     }
     auto* clip = static_cast<AudioClip*>(CreateObjectOfType(AudioClip::GetClassTypeRecord()));
