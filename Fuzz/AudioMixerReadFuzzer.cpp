@@ -16,6 +16,7 @@
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Modules/Audio/Public/mixer/AudioMixerBlobAllocator.h"
 #include "Modules/Audio/Public/mixer/AudioMixerConstant.h"
+#include "Modules/Audio/Public/mixer/AudioMixerConstantHolder.h"
 #include "Modules/Audio/Kit/System.h"
 #include "Modules/Audio/Public/mixer/AudioMixerGroup.h"
 #include "Modules/Audio/Public/mixer/AudioMixerRuntime.h"
@@ -25,31 +26,12 @@
 
 namespace
 {
-// The constant as the mixer asset stores it, with the allocator its arrays come from.
-struct StoredConstant
-{
-    AudioMixerBlobAllocator blobs;
-    AudioMixerConstant constant;
-
-    StoredConstant() = default;
-    StoredConstant(const StoredConstant&) = delete;
-    ~StoredConstant() { ReleaseAudioMixerConstantArrays(constant, blobs); }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetBlobAllocator(&blobs);
-        transfer.Transfer(constant, "m_MixerConstant");
-        transfer.Align();
-        transfer.SetBlobAllocator(nullptr);
-    }
-};
-
 struct MixerFuzzState
 {
     MixerFuzzState()
     {
-        StoredConstant empty;
-        constantLayout = BuildFuzzStoredLayout<StoredConstant&>(empty, "AudioMixer");
+        AudioMixerConstantHolder empty;
+        constantLayout = BuildFuzzStoredLayout<AudioMixerConstantHolder&>(empty, "AudioMixer");
         groupLayout = BuildFuzzClassLayout<AudioMixerGroup>("AudioMixerGroup");
         snapshotLayout = BuildFuzzClassLayout<AudioMixerSnapshot>("AudioMixerSnapshot");
         // One kit for the whole run, mixing offline as fast as it is asked to.
@@ -112,7 +94,7 @@ void CheckConstant(const AudioMixerConstant& c)
 
 void ReadConstant(MixerFuzzState& state, bool typeChecked, const uint8_t* data, size_t size)
 {
-    StoredConstant stored;
+    AudioMixerConstantHolder stored;
     const bool accepted = typeChecked ? ReadTypeCheckedFuzzRoot(*state.constantLayout, stored, "AudioMixer", data, size, 0)
                                       : ReadFuzzRoot(stored, "AudioMixer", data, size);
     if (!accepted || !ValidateAudioMixerConstant(stored.constant))
@@ -157,7 +139,7 @@ T* ReadObject(const TypeTree& layout, bool typeChecked, const char* name, const 
     return object;
 }
 
-void WriteConstantSeed(const char* folder, const char* name, StoredConstant& stored)
+void WriteConstantSeed(const char* folder, const char* name, AudioMixerConstantHolder& stored)
 {
     WriteFuzzSeedFile(folder, (std::string(name) + "-binary").c_str(), 0, WriteFuzzRoot(stored, "AudioMixer"));
     WriteFuzzSeedFile(folder, (std::string(name) + "-type-checked").c_str(), 8, WriteFuzzRoot(stored, "AudioMixer"));
@@ -166,7 +148,7 @@ void WriteConstantSeed(const char* folder, const char* name, StoredConstant& sto
 void WriteSeeds(const char* folder)
 {
     {
-        StoredConstant mixer;
+        AudioMixerConstantHolder mixer;
         BuildTestMixerConstant(mixer.constant, mixer.blobs);
         WriteConstantSeed(folder, "test-mixer", mixer);
         // Edge variants: a parent past the groups, a send past the effects, a name past the names.
@@ -181,7 +163,7 @@ void WriteSeeds(const char* folder)
         mixer.constant.effects[TestMixer::kMusicAttenuation].type = kAudioMixerEffectAttenuation;
     }
     {
-        StoredConstant empty;
+        AudioMixerConstantHolder empty;
         WriteConstantSeed(folder, "empty", empty);
     }
     TestMixerAssets assets;

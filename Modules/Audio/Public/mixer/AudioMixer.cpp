@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <source_location>
 
 #include "Modules/Audio/Kit/System.h"
 #include "Modules/Audio/Public/AudioManager.h"
@@ -11,6 +12,7 @@
 #include "Modules/Audio/Public/mixer/AudioMixerFastMath.h"
 #include "Modules/Audio/Public/mixer/AudioMixerRuntime.h"
 #include "Modules/Audio/Public/mixer/AudioMixerSnapshot.h"
+#include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -489,70 +491,60 @@ void AudioMixer::FindMatchingGroups(const char* text, dynamic_array<AudioMixerGr
 
 namespace
 {
-void ReportUnknownExposed(const char* name, int32_t instanceID)
+// The warning carries the mixer's instance ID, so the console can point at the asset whose
+// exposed names the script got wrong.
+void ReportUnknownExposed(const char* name, int32_t instanceID,
+    std::source_location where = std::source_location::current())
 {
     char message[512];
     snprintf(message, sizeof(message), "Exposed name does not exist: %s", name);
-    (void)instanceID;
-    ReportWarning(message);
+    ReportLogEntry(message, 0, where.file_name(), static_cast<int32_t>(where.line()), kLogModeWarning, instanceID);
 }
 } // namespace
 
-bool AudioMixer::SetFloat(const char* name, float value)
+int32_t AudioMixer::ExposedParameterForCall(const char* name, bool changesValue)
 {
     if (AudioDisabled())
-        return false;
+        return -1;
     if (!EnsureRuntime())
     {
         ReportError(kNotInitialized);
-        return false;
+        return -1;
     }
-    if (!AllowsParameterChanges())
-        return false;
+    // A mixer that refuses changes answers false without looking at the name.
+    if (changesValue && !AllowsParameterChanges())
+        return -1;
     const int32_t index = FindAudioMixerExposedParameter(*m_Constant, name != nullptr ? name : "");
     if (index < 0)
-    {
         ReportUnknownExposed(name != nullptr ? name : "", GetInstanceID());
+    return index;
+}
+
+bool AudioMixer::SetFloat(const char* name, float value)
+{
+    const int32_t index = ExposedParameterForCall(name, true);
+    if (index < 0)
         return false;
-    }
     SetExposedParameter(*m_Runtime, index, value);
     return true;
 }
 
 bool AudioMixer::ClearFloat(const char* name)
 {
-    if (AudioDisabled())
-        return false;
-    if (!EnsureRuntime())
-    {
-        ReportError(kNotInitialized);
-        return false;
-    }
-    const int32_t index = FindAudioMixerExposedParameter(*m_Constant, name != nullptr ? name : "");
+    const int32_t index = ExposedParameterForCall(name, false);
     if (index < 0)
-    {
-        ReportUnknownExposed(name != nullptr ? name : "", GetInstanceID());
         return false;
-    }
     ClearExposedParameter(*m_Runtime, index);
     return true;
 }
 
 bool AudioMixer::GetFloat(const char* name, float* value)
 {
-    if (AudioDisabled() || value == nullptr)
+    if (value == nullptr)
         return false;
-    if (!EnsureRuntime())
-    {
-        ReportError(kNotInitialized);
-        return false;
-    }
-    const int32_t index = FindAudioMixerExposedParameter(*m_Constant, name != nullptr ? name : "");
+    const int32_t index = ExposedParameterForCall(name, false);
     if (index < 0)
-    {
-        ReportUnknownExposed(name != nullptr ? name : "", GetInstanceID());
         return false;
-    }
     const float found = GetMixerParameterValue(*m_Constant, *m_Runtime, index);
     if (std::isinf(found) && found < 0.0f)
         return false;

@@ -106,6 +106,9 @@ public:
 
 private:
     bool CreateRuntime();
+    /// The exposed parameter `name` names, or -1 after the reason was reported (none when audio
+    /// is off, or when `changesValue` and the mixer refuses changes).
+    int32_t ExposedParameterForCall(const char* name, bool changesValue);
     int32_t SnapshotIndex(const AudioMixerSnapshot* snapshot);
     bool CreatesCircularRouting(int32_t group) const;
     void Link();

@@ -57,6 +57,10 @@ int32_t GroupFaderProcess(AudioEffectState* state, float* inBuffer, float* outBu
     }
     if (ramp)
         fader->currentGain.store(gain, std::memory_order_relaxed);
+    else if ((flags & kGroupFaderApplyGain) != 0 && length > 0)
+        // The block went out at unity: the next ramp starts from there. Left at its zeroed start,
+        // the first move off 0 dB would fade the group in from silence over a block.
+        fader->currentGain.store(1.0f, std::memory_order_relaxed);
     if (measure)
     {
         fader->level.store(level, std::memory_order_relaxed);

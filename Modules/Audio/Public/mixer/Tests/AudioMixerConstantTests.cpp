@@ -8,6 +8,7 @@
 
 #include "Modules/Audio/Public/mixer/AudioMixerBlobAllocator.h"
 #include "Modules/Audio/Public/mixer/AudioMixerConstant.h"
+#include "Modules/Audio/Public/mixer/AudioMixerConstantHolder.h"
 #include "Modules/Audio/Public/mixer/TestMixerConstant.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
@@ -16,27 +17,6 @@
 
 namespace
 {
-// A constant as the mixer asset holds one: the record and the allocator of its arrays.
-struct ConstantHolder
-{
-    AudioMixerBlobAllocator blobs;
-    AudioMixerConstant constant;
-
-    ConstantHolder() = default;
-    ConstantHolder(const ConstantHolder&) = delete;
-    ~ConstantHolder() { ReleaseAudioMixerConstantArrays(constant, blobs); }
-
-    static const char* GetTypeString() { return "AudioMixerConstantHolder"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetBlobAllocator(&blobs);
-        transfer.Transfer(constant, "m_MixerConstant");
-        transfer.Align();
-        transfer.SetBlobAllocator(nullptr);
-    }
-};
-
 template<typename T>
 bool SameArray(const OffsetPtr<T>& a, const OffsetPtr<T>& b, uint32_t count)
 {
@@ -109,7 +89,7 @@ protected:
     void SetUp() override
     {
         m_AudioBytes = GetMemoryLabelLiveBytes(kMemAudio);
-        m_Mixer = new ConstantHolder;
+        m_Mixer = new AudioMixerConstantHolder;
         ASSERT_TRUE(BuildTestMixerConstant(m_Mixer->constant, m_Mixer->blobs));
     }
     void TearDown() override
@@ -119,7 +99,7 @@ protected:
     }
     const AudioMixerConstant& Mixer() const { return m_Mixer->constant; }
 
-    ConstantHolder* m_Mixer = nullptr;
+    AudioMixerConstantHolder* m_Mixer = nullptr;
     int64_t m_AudioBytes = 0;
 };
 } // namespace
@@ -128,11 +108,11 @@ TEST_F(AudioMixerConstantTest, TheBinaryAndTypeTreeReadsGiveTheConstantThatWasWr
 {
     ASSERT_TRUE(ValidateAudioMixerConstant(Mixer()));
     StoredObject stored = StoreObject(*m_Mixer);
-    ConstantHolder binary;
+    AudioMixerConstantHolder binary;
     const StoredReadResult binaryResult = ReadStoredBytes<BinaryStreamReadTransfer>(stored.bytes, binary);
     EXPECT_FALSE(binaryResult.outOfRange);
     EXPECT_EQ(binaryResult.endPosition, stored.bytes.size());
-    ConstantHolder typeTree;
+    AudioMixerConstantHolder typeTree;
     const StoredReadResult treeResult = ReadTypeChecked(stored.tree, stored.bytes, typeTree);
     EXPECT_FALSE(treeResult.outOfRange);
     ExpectSameConstant(Mixer(), binary.constant);
@@ -145,12 +125,12 @@ TEST_F(AudioMixerConstantTest, TheBinaryAndTypeTreeReadsGiveTheConstantThatWasWr
 
 TEST_F(AudioMixerConstantTest, AnEmptyConstantIsValidAndReadsBackEmpty)
 {
-    ConstantHolder empty;
+    AudioMixerConstantHolder empty;
     EXPECT_TRUE(ValidateAudioMixerConstant(empty.constant));
     StoredObject stored = StoreObject(empty);
-    ConstantHolder binary;
+    AudioMixerConstantHolder binary;
     ReadStoredBytes<BinaryStreamReadTransfer>(stored.bytes, binary);
-    ConstantHolder typeTree;
+    AudioMixerConstantHolder typeTree;
     ReadTypeChecked(stored.tree, stored.bytes, typeTree);
     ExpectSameConstant(empty.constant, binary.constant);
     ExpectSameConstant(empty.constant, typeTree.constant);
@@ -198,7 +178,7 @@ TEST_F(AudioMixerConstantTest, EveryIndexCountAndNameLeadingOutsideTheRecordIsRe
     };
     for (const Case& row : cases)
     {
-        ConstantHolder copy;
+        AudioMixerConstantHolder copy;
         ASSERT_TRUE(BuildTestMixerConstant(copy.constant, copy.blobs));
         const AudioMixerConstant saved = copy.constant;
         row.corrupt(copy.constant);
@@ -221,10 +201,10 @@ TEST_F(AudioMixerConstantTest, DamagedBytesAreReadWithinTheirBounds)
     for (size_t length = 0; length < stored.bytes.size(); length += 3)
     {
         std::vector<uint8_t> cut(stored.bytes.begin(), stored.bytes.begin() + length);
-        ConstantHolder binary;
+        AudioMixerConstantHolder binary;
         ReadStoredBytes<BinaryStreamReadTransfer>(cut, binary);
         ValidateAudioMixerConstant(binary.constant);
-        ConstantHolder typeTree;
+        AudioMixerConstantHolder typeTree;
         ReadTypeChecked(stored.tree, cut, typeTree);
         ValidateAudioMixerConstant(typeTree.constant);
     }
@@ -232,7 +212,7 @@ TEST_F(AudioMixerConstantTest, DamagedBytesAreReadWithinTheirBounds)
     {
         std::vector<uint8_t> changed = stored.bytes;
         changed[at] ^= 0xA5;
-        ConstantHolder binary;
+        AudioMixerConstantHolder binary;
         ReadStoredBytes<BinaryStreamReadTransfer>(changed, binary);
         if (ValidateAudioMixerConstant(binary.constant))
         {

@@ -4,8 +4,11 @@
 // renders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Modules/Audio/Kit/ChannelGroup.h"
@@ -138,6 +141,11 @@ TEST_F(AudioMixerTest, SetFloatOverridesUntilClearedAndUnknownNamesAreReported)
         EXPECT_FALSE(mixer.ClearFloat(name));
         EXPECT_EQ(value, 12.0f);
         EXPECT_EQ(capture.CountContaining(std::string("Exposed name does not exist: ") + name), 3u) << name;
+        for (const CapturedLogEntry& entry : capture.Entries())
+        {
+            EXPECT_EQ(entry.type, kLogTypeWarning) << entry.message;
+            EXPECT_EQ(entry.instanceID, mixer.GetInstanceID()) << entry.message;
+        }
     }
     EXPECT_EQ(mixer.ClearAllExposedParameters(), 1);
 }
@@ -583,6 +591,140 @@ TEST_F(AudioMixerRenderTest, ASourceRoutedToMusicIsScaledByTheExposedVolume)
     const double expected = static_cast<double>(kAudioSourceTestLevel) * kAudioKitCentreGain * Gain(-6.0f);
     for (size_t index = start + 2048; index < start + 4096; ++index)
         ASSERT_NEAR(samples[index], expected, 1e-5) << index;
+}
+
+// A 440 Hz tone routed to Music: every rendered sample is the clip's sample times the source's
+// centre pan times Music's fader gain, which holds 1 at 0 dB and, from the block after "MusicVol"
+// goes to -6 dB, ramps linearly over that block to the polynomial gain and stays there.
+TEST_F(AudioMixerRenderTest, AToneRoutedToMusicFollowsTheFaderGainFrameByFrame)
+{
+    constexpr unsigned int kFrames = 48000;
+    std::vector<int16_t> tone(kFrames);
+    std::string data;
+    for (unsigned int frame = 0; frame < kFrames; ++frame)
+    {
+        // A cosine, so that the first sample already sounds and marks the start.
+        tone[frame] = static_cast<int16_t>(std::lround(12000.0 * std::cos(2.0 * 3.14159265358979323846 * 440.0 * frame / 48000.0)));
+        AppendFileSoundLittle(data, static_cast<uint16_t>(tone[frame]), 2);
+    }
+    auto* clip = static_cast<AudioClip*>(CreateObjectOfType(AudioClip::GetClassTypeRecord()));
+    clip->Reset();
+    clip->m_Resource = WriteData("tone.wav", MakeFileSoundWav(1, 1, 48000, 16, data, static_cast<uint32_t>(data.size())));
+    clip->m_Frequency = 48000;
+    clip->m_Channels = 1;
+    clip->m_Length = 1.0f;
+    ASSERT_TRUE(clip->LoadAudioData());
+    ASSERT_TRUE(RunFramesUntil(*manager->GetSoundManager(),
+        [&] { return clip->GetSound().GetLoadState() == SoundHandleShared::kLoadStateLoaded; }));
+    m_Source->SetClipInstanceID(clip->GetInstanceID());
+
+    std::vector<float> samples;
+    uint64_t change = 0;
+    {
+        TestMixerScope scope;
+        m_Source->SetOutputAudioMixerGroup(scope.assets->groups[kMusic]->GetInstanceID());
+        scope.mixer->Update(0.0f);
+        m_Source->Play(0.0);
+        for (int block = 0; block < 4; ++block)
+        {
+            Blocks(1);
+            scope.mixer->Update(0.02f);
+        }
+        ASSERT_TRUE(scope.mixer->SetFloat("MusicVol", -6.0f));
+        scope.mixer->Update(0.02f);
+        change = manager->GetDSPClock();
+        for (int block = 0; block < 4; ++block)
+        {
+            Blocks(1);
+            scope.mixer->Update(0.02f);
+        }
+        m_Source->Stop(true);
+        m_Source->SetClipInstanceID(0);
+        samples = Rendered();
+    }
+    clip->UnloadAudioData();
+    DestroyObjectInstance(clip);
+
+    const float target = Gain(-6.0f);
+    EXPECT_NEAR(target, PolynomialGain(-6.0), 1e-6);
+    EXPECT_NEAR(target, 0.501, 1e-3);
+    const size_t start = FirstSound(samples);
+    ASSERT_LT(start, change);
+    ASSERT_LE(change + 3 * 1024, samples.size());
+    // The fader's own ramp: the gain steps by (target - 1) / 1024 in float from frame to frame.
+    std::vector<float> gain(samples.size(), 1.0f);
+    float g = 1.0f;
+    const float step = (target - 1.0f) / 1024.0f;
+    for (size_t index = change; index < gain.size(); ++index)
+    {
+        gain[index] = g;
+        if (index < change + 1024)
+            g += step;
+    }
+    for (size_t index = start; index < change + 3 * 1024; ++index)
+    {
+        const double clipSample = tone[index - start] / 32768.0;
+        // Music's duck is as new as the mixer, whose first block is the tone's: it fades in by an
+        // eighth per frame.
+        const double duck = std::min(1.0, static_cast<double>(index - start + 1) / 8.0);
+        ASSERT_NEAR(samples[index], clipSample * kAudioKitCentreGain * duck * gain[index], 1e-5) << index << " of " << change;
+    }
+}
+
+// The duck's static curve in double: the gain it settles at for a steady key of power `power`
+// with the test mixer's parameters (threshold -10 dB, ratio 2, make-up 0 dB, knee 10 dB).
+double SettledDuckGain(double power)
+{
+    const double threshold = -10.0, ratio = 2.0, makeUp = 0.0, knee = 10.0;
+    const double slope = (1.0 / ratio - 1.0) * 0.5;
+    const double kneeFactor = 0.025 * slope / knee;
+    const double x = power * std::pow(10.0, -0.1 * threshold);
+    const double kneeLow = std::pow(10.0, -0.1 * knee);
+    double curve = 1.0;
+    if (x >= 1.0 / kneeLow)
+        curve = std::pow(x, slope);
+    else if (x >= kneeLow)
+        curve = std::pow(10.0, kneeFactor * std::pow(10.0 * std::log10(x) + knee, 2.0));
+    return std::pow(10.0, 0.05 * makeUp) * curve;
+}
+
+// "Quiet" opens SFX's key send into Music's duck and closes the send into the receive: with a
+// steady level on both groups, Music comes out lowered by the duck's curve for SFX's level.
+TEST_F(AudioMixerRenderTest, TheDuckOnMusicLowersItByItsCurveForTheLevelOfSFX)
+{
+    std::vector<float> samples;
+    {
+        TestMixerScope scope;
+        GameObject& effects = CreateGameObject("Effects", {"Transform", "AudioSource"});
+        auto* sfx = static_cast<AudioSource*>(FindComponentOfType(effects, *AudioSource::GetClassTypeRecord()));
+        ASSERT_NE(sfx, nullptr);
+        sfx->SetClipInstanceID(m_Clip->GetInstanceID());
+        m_Source->SetOutputAudioMixerGroup(scope.assets->groups[kMusic]->GetInstanceID());
+        sfx->SetOutputAudioMixerGroup(scope.assets->groups[kSFX]->GetInstanceID());
+        scope.mixer->TransitionToSnapshot(scope.Quiet(), 0.0f);
+        scope.mixer->Update(0.0f);
+        m_Source->Play(0.0);
+        sfx->Play(0.0);
+        // Past the detector's attack (0.1 s per channel) many times over.
+        for (int block = 0; block < 40; ++block)
+        {
+            Blocks(1);
+            scope.mixer->Update(0.02f);
+        }
+        EXPECT_FALSE(scope.mixer->IsSuspended());
+        DestroyObject(&effects);
+        samples = Rendered();
+    }
+    const double level = static_cast<double>(kAudioSourceTestLevel) * kAudioKitCentreGain;
+    const double duck = SettledDuckGain(level * level);
+    // Inside the knee: a small but clear cut, which a duck keyed by silence would not make.
+    ASSERT_LT(duck, 0.99);
+    ASSERT_GT(duck, 0.9);
+    const double expected = level * duck * Gain(-6.0f) + level;
+    const size_t start = FirstSound(samples);
+    ASSERT_LT(start + 40 * 1024, samples.size());
+    for (size_t index = start + 30 * 1024; index < start + 40 * 1024; ++index)
+        ASSERT_NEAR(samples[index], expected, 1e-4) << index;
 }
 
 TEST_F(AudioMixerRenderTest, TheMixerSuspendsAfterASecondOfSilenceAndWakesForTheNextSound)

@@ -98,8 +98,8 @@ TEST(GroupFaderUnitTest, TheGainRampsAcrossTheBlockUnlessItsTargetIsUnity)
     };
     const Case cases[] = {
         {"0 dB passes bit for bit", kGroupFaderApplyGain, 1.0f, 1.0f, true, 1.0f},
-        {"within 0.001 of unity passes, the ramp left where it was", kGroupFaderApplyGain, 0.25f, 1.0005f, true,
-            0.25f},
+        {"within 0.001 of unity passes, and the next ramp starts from unity", kGroupFaderApplyGain, 0.25f, 1.0005f,
+            true, 1.0f},
         {"no apply flag passes", 0, 1.0f, 0.5f, true, 1.0f},
         {"halving ramps", kGroupFaderApplyGain, 1.0f, 0.5f, false, 0.5f},
         {"silence stays exact zeros", kGroupFaderApplyGain, 0.0f, 0.0f, false, 0.0f},
