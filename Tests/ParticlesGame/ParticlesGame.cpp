@@ -146,9 +146,7 @@ void AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const
         trail.ratio = 1.0f;
         trail.lifetime.Reset(kMinMaxCurveScalar, table.trailLifetime);
         trail.minVertexDistance = table.trailMinVertexDistance;
-        // The points are recorded as always, but the strips have no width: the frame's reference
-        // draws the billboards alone.
-        trail.widthOverTrail.Reset(kMinMaxCurveScalar, 0.0f);
+        trail.widthOverTrail.Reset(kMinMaxCurveScalar, table.trailWidth);
     }
     if (table.lightRatio > 0.0f && templateLight != nullptr)
     {

@@ -254,6 +254,48 @@ std::vector<ParticlesGameTriggerCall> ParticlesGameTriggerCalls(const ParticlesG
     return calls;
 }
 
+std::vector<std::vector<ParticlesGameTrailPoint>> ParticlesGameTrails(const ParticlesGameSystem& system, int steps, float step)
+{
+    std::vector<std::vector<ParticlesGameTrailPoint>> trails;
+    if (!system.trails)
+        return trails;
+    const float d2 = system.trailMinVertexDistance * system.trailMinVertexDistance;
+    // The lifetime factor divided by the particle's inverse start lifetime, as the module keeps it.
+    const float trailLifetime = system.trailLifetime / (1.0f / system.lifetime);
+    for (int s = 1; s <= steps; ++s)
+    {
+        const ParticlesGameOracleRun run = ParticlesGameSimulate(system, s, step);
+        const float clock = run.time;
+        // The trails are recorded before the step's emission: a particle's first point is its
+        // place one step after its birth.
+        const size_t before = trails.size();
+        trails.resize(run.particles.size());
+        for (size_t i = 0; i < before; ++i)
+        {
+            std::vector<ParticlesGameTrailPoint>& trail = trails[i];
+            while (!trail.empty() && clock > trail.front().time + trailLifetime)
+                trail.erase(trail.begin());
+            const ParticlesGameParticle particle = ParticlesGameExpectedParticle(system, run.particles[i]);
+            ParticlesGameTrailPoint point;
+            float far = 0.0f;
+            for (int k = 0; k < 3; ++k)
+            {
+                point.position[k] = float(particle.position[k]);
+                if (!trail.empty())
+                {
+                    const float delta = float(point.position[k]) - float(trail.back().position[k]);
+                    far += delta * delta;
+                }
+            }
+            if (!trail.empty() && !(far > d2))
+                continue;
+            point.time = clock;
+            trail.push_back(point);
+        }
+    }
+    return trails;
+}
+
 ParticlesGameParticle ParticlesGameExpectedParticle(const ParticlesGameSystem& system, const ParticlesGameOracleParticle& expected)
 {
     ParticlesGameParticle particle;

@@ -228,6 +228,7 @@ TEST(ParticlesGameTableTest, TheExportedTableIsTheGamesSystemsAndDamagedTablesAr
         EXPECT_EQ(exported[i].limit, written[i].limit);
         EXPECT_EQ(exported[i].maxLights, written[i].maxLights);
         EXPECT_EQ(exported[i].sheetTilesX, written[i].sheetTilesX);
+        EXPECT_EQ(exported[i].trailWidth, written[i].trailWidth);
     }
 
     struct Damaged
