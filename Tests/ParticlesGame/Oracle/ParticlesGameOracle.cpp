@@ -315,6 +315,31 @@ ParticlesGameParticle ParticlesGameExpectedParticle(const ParticlesGameSystem& s
         particle.velocity[k] = speed * expected.direction[k];
         particle.position[k] = expected.start[k] + (speed * expected.direction[k] + animated) * age;
     }
+    if (system.collides)
+    {
+        // The plane faces up in the emitter's space (the emitter is not turned). The particle's
+        // sphere flies straight until it touches the plane, then on from the touching place
+        // with the motion into the plane turned back and scaled by the bounce.
+        const double radius = 0.5 * particle.size;
+        const double height = double(system.planeHeight) - double(system.position[1]);
+        const double toward = particle.velocity[1];
+        const double above = expected.start[1] - height;
+        if (toward < 0.0)
+        {
+            const double touch = (radius - above) / toward;
+            if (touch >= 0.0 && age >= touch)
+            {
+                const double after = age - touch;
+                const double bounced[3] = {particle.velocity[0], -system.bounce * particle.velocity[1], particle.velocity[2]};
+                for (int k = 0; k < 3; ++k)
+                {
+                    const double contact = expected.start[k] + particle.velocity[k] * touch;
+                    particle.position[k] = contact + bounced[k] * after;
+                    particle.velocity[k] = bounced[k];
+                }
+            }
+        }
+    }
     if (system.overLifetime)
         particle.rotation = system.lifetimeTurn * age * 180.0 / 3.14159265358979323846;
     // White start colours, tinted by the speed's place on the black-to-white gradient.

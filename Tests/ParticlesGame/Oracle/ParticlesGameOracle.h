@@ -2,7 +2,8 @@
 // The particles game's expected values, worked out from the systems' table alone, one particle at
 // a time in plain arithmetic (no engine particle code): the emitted count at a system time, and for
 // a logged particle the velocity its shape and modules give, its colour, size and rotation, and
-// the place its shape and its travel since birth allow.
+// the place its shape and its travel since birth allow (bounced off its system's collision plane,
+// found by sweeping its sphere along its straight flight in double precision).
 #include <cstdint>
 #include <string>
 
