@@ -29,6 +29,15 @@ struct ParticleRecord
     double color[4] = {};
 };
 
+/// A particle's trail as a camera-facing strip: its points in world space from the head to the
+/// oldest, its full width and its colour (0..255 each).
+struct ParticleRecordTrail
+{
+    std::vector<ParticleVector> points;
+    double width = 0;
+    double color[4] = {255, 255, 255, 255};
+};
+
 struct ParticleRecordsSystem
 {
     std::string name;
@@ -38,6 +47,8 @@ struct ParticleRecordsSystem
     double lengthScale = 0;
     double velocityScale = 0;
     std::vector<ParticleRecord> particles;
+    /// Drawn after the system's particles, in order.
+    std::vector<ParticleRecordTrail> trails;
 };
 
 struct ParticleRecords

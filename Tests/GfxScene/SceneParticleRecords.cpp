@@ -338,6 +338,30 @@ std::array<ParticleVector, 4> ParticleRecordCorners(const ParticleRecordsSystem&
     return corners;
 }
 
+// A trail's strip as one quad per segment, in world space: each segment widened by half the width
+// either way across its direction as the camera sees it (the camera's x, y plane, the world's
+// shifted). Segments of no length there add nothing. On a straight trail this is the strip the
+// renderer builds; at bends its mitred joints differ from these overlapping quads.
+std::vector<std::array<ParticleVector, 4>> ParticleTrailQuads(const ParticleRecordTrail& trail)
+{
+    std::vector<std::array<ParticleVector, 4>> quads;
+    const double half = 0.5 * trail.width;
+    for (size_t i = 1; i < trail.points.size(); ++i)
+    {
+        const ParticleVector& a = trail.points[i - 1];
+        const ParticleVector& b = trail.points[i];
+        const double dx = b[0] - a[0], dy = b[1] - a[1];
+        const double length = std::hypot(dx, dy);
+        if (length < 1e-12)
+            continue;
+        const double across[2] = {-dy / length * half, dx / length * half};
+        quads.push_back({ParticleVector {a[0] + across[0], a[1] + across[1], a[2]},
+            ParticleVector {b[0] + across[0], b[1] + across[1], b[2]}, ParticleVector {b[0] - across[0], b[1] - across[1], b[2]},
+            ParticleVector {a[0] - across[0], a[1] - across[1], a[2]}});
+    }
+    return quads;
+}
+
 // The table of the sample-game scenes: the camera's node, and each particle's quad a mesh of its
 // own in world space under one root node, in the error colour.
 // With `inDrawOrder` each quad is slid along the rays from the camera through its corners (which
@@ -368,7 +392,11 @@ void BuildParticleRecordsTable(const ParticleRecords& records, bool inDrawOrder,
     table.cameraNode = 0;
     size_t total = 0;
     for (const ParticleRecordsSystem& system : records.systems)
+    {
         total += system.particles.size();
+        for (const ParticleRecordTrail& trail : system.trails)
+            total += ParticleTrailQuads(trail).size();
+    }
     const double nearest = records.nearClip + 0.05 * (records.farClip - records.nearClip);
     const double farthest = records.nearClip + 0.5 * (records.farClip - records.nearClip);
     size_t drawn = 0;
@@ -406,6 +434,35 @@ void BuildParticleRecordsTable(const ParticleRecords& records, bool inDrawOrder,
             for (int c = 0; c < 4; ++c)
                 mesh.color[c] = system.vertexColors ? system.particles[p].color[c] / 255.0 : kParticleRecordsErrorColor[c];
             table.meshes.push_back(mesh);
+        }
+        for (size_t t = 0; t < system.trails.size(); ++t)
+        {
+            const ParticleRecordTrail& trail = system.trails[t];
+            for (const std::array<ParticleVector, 4>& quad : ParticleTrailQuads(trail))
+            {
+                SampleGameTableNode node;
+                node.index = int32_t(table.nodes.size());
+                node.name = system.name + " trail " + std::to_string(t);
+                table.nodes.push_back(node);
+                SampleGameTableMesh mesh;
+                mesh.node = node.index;
+                const double target = farthest - (farthest - nearest) * double(drawn) / double(std::max<size_t>(total, 1));
+                ++drawn;
+                for (const ParticleVector& corner : quad)
+                {
+                    const double cornerDepth = corner[2] - records.cameraPosition[2];
+                    const double slide = inDrawOrder && cornerDepth > 0.0 ? target / cornerDepth : 1.0;
+                    SampleGameTableVertex vertex;
+                    for (int axis = 0; axis < 3; ++axis)
+                        vertex.position[axis] = records.cameraPosition[size_t(axis)] +
+                            (corner[size_t(axis)] - records.cameraPosition[size_t(axis)]) * slide;
+                    mesh.vertices.push_back(vertex);
+                }
+                mesh.indices = {0, 1, 2, 0, 2, 3};
+                for (int c = 0; c < 4; ++c)
+                    mesh.color[c] = system.vertexColors ? trail.color[c] / 255.0 : kParticleRecordsErrorColor[c];
+                table.meshes.push_back(mesh);
+            }
         }
     }
 }

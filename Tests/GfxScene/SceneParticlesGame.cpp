@@ -4,7 +4,8 @@
 // draws the screenshot frame, one particle at a time from the table's seeds and settings, and the
 // particles are drawn as view-aligned billboards in their colours over black, as seen from the
 // game's camera, by raw GL or the harness's own Vulkan path (the particle records' reference), with
-// the CPU's rasterization of it, the edge mask and the check pixels.
+// the CPU's rasterization of it, the edge mask and the check pixels. The trail systems' strips
+// follow their particles, from each particle through the points the oracle has it record.
 #include <string>
 #include <vector>
 
@@ -65,6 +66,28 @@ bool RunParticlesGame(GfxSceneContext& context)
             for (int c = 0; c < 4; ++c)
                 record.color[c] = particle.color[c];
             drawn.particles.push_back(record);
+        }
+        // Each trail runs from the particle's place through its recorded points, newest first, as
+        // wide as its width factor times the particle's size.
+        const ParticlesGameOracleRun run = ParticlesGameSimulate(system, kScreenshotSteps, step);
+        const std::vector<std::vector<ParticlesGameTrailPoint>> trails = ParticlesGameTrails(system, kScreenshotSteps, step);
+        for (size_t i = 0; i < trails.size() && i < drawn.particles.size(); ++i)
+        {
+            if (trails[i].empty())
+                continue;
+            ParticleRecordTrail trail;
+            trail.points.push_back(drawn.particles[i].position);
+            for (auto point = trails[i].rbegin(); point != trails[i].rend(); ++point)
+            {
+                ParticleVector world;
+                for (size_t axis = 0; axis < 3; ++axis)
+                    world[axis] = point->position[axis] + system.position[axis];
+                trail.points.push_back(world);
+            }
+            trail.width = system.trailWidth * ParticlesGameExpectedParticle(system, run.particles[i]).size;
+            for (int c = 0; c < 4; ++c)
+                trail.color[c] = drawn.particles[i].color[c];
+            drawn.trails.push_back(trail);
         }
         records.systems.push_back(drawn);
     }

@@ -8,6 +8,7 @@
 #include "Runtime/2D/Physics/Colliders/CircleCollider2D.h"
 #include "Runtime/Math/Gradient/Gradient.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Renderer/ParticleSystemRenderer.h"
 #include "Runtime/Particles/System/ParticleSystem.h"
@@ -146,9 +147,7 @@ void AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const
         trail.ratio = 1.0f;
         trail.lifetime.Reset(kMinMaxCurveScalar, table.trailLifetime);
         trail.minVertexDistance = table.trailMinVertexDistance;
-        // The points are recorded as always, but the strips have no width: the frame's reference
-        // draws the billboards alone.
-        trail.widthOverTrail.Reset(kMinMaxCurveScalar, 0.0f);
+        trail.widthOverTrail.Reset(kMinMaxCurveScalar, table.trailWidth);
     }
     if (table.lightRatio > 0.0f && templateLight != nullptr)
     {
@@ -173,6 +172,19 @@ void AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const
         trigger.enter = 2;
         trigger.exit = 2;
         objects.AddScript(node, kTriggerCounterScript);
+    }
+    if (table.collides)
+    {
+        GameObject& plane = objects.Node(table.name + " Plane", Vector3f(0.0f, table.planeHeight, 0.0f));
+        CollisionModule& collision = modules.collision;
+        collision.SetEnabled(true);
+        collision.type = 0;
+        collision.planes[0] = plane.GetTransform()->GetInstanceID();
+        collision.bounce.Reset(kMinMaxCurveScalar, table.bounce);
+        collision.dampen.Reset(kMinMaxCurveScalar, 0.0f);
+        collision.energyLossOnCollision.Reset(kMinMaxCurveScalar, 0.0f);
+        collision.minKillSpeed = 0.0f;
+        collision.radiusScale = 1.0f;
     }
     if (table.sheetTilesX > 0)
     {

@@ -45,6 +45,7 @@ std::vector<ParticlesGameSystem> GetParticlesGameSystems()
     line.trails = true;
     line.trailLifetime = 0.5f;
     line.trailMinVertexDistance = 0.1f;
+    line.trailWidth = 1.0f;
     systems.push_back(line);
 
     // A sphere of sparks flying out of its surface, some carrying lights, animated through a
@@ -64,6 +65,10 @@ std::vector<ParticlesGameSystem> GetParticlesGameSystems()
     sparks.maxLights = 8;
     sparks.sheetTilesX = 4;
     sparks.sheetTilesY = 2;
+    // A floor plane under the sphere that the lower sparks bounce off, losing half their fall.
+    sparks.collides = true;
+    sparks.planeHeight = 0.0f;
+    sparks.bounce = 0.5f;
     systems.push_back(sparks);
 
     // A fountain: a cone whose particles rise by a velocity over their lifetime, shrink, turn and
@@ -134,12 +139,12 @@ bool WriteParticlesGameTable(const std::string& path, std::string* error)
         std::snprintf(line, sizeof(line),
             "shape %d\nposition %.9g %.9g %.9g\nseed %u\nrate %.9g\nlifetime %.9g\nspeed %.9g\nsize %.9g\nradius %.9g\ncone %.9g\n"
             "overLifetime %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n"
-            "box %.9g %.9g %.9g\ncolorBySpeed %d %.9g %.9g\nlimit %.9g %.9g\ntrails %d %.9g %.9g\nlights %.9g %d\nsheet %d %d\ntrigger %.9g %.9g %.9g %.9g %.9g %.9g\nend\n",
+            "box %.9g %.9g %.9g\ncolorBySpeed %d %.9g %.9g\nlimit %.9g %.9g\ntrails %d %.9g %.9g %.9g\nplane %d %.9g %.9g\nlights %.9g %d\nsheet %d %d\ntrigger %.9g %.9g %.9g %.9g %.9g %.9g\nend\n",
             int(s.shape), s.position[0], s.position[1], s.position[2], s.seed, s.rate, s.lifetime, s.speed, s.size, s.radius,
             s.coneAngle, s.overLifetime ? 1 : 0, s.lifetimeVelocity[0], s.lifetimeVelocity[1], s.lifetimeVelocity[2], s.lifetimeSize,
             s.lifetimeTurn, s.lifetimeColor[0], s.lifetimeColor[1], s.lifetimeColor[2],
             s.boxScale[0], s.boxScale[1], s.boxScale[2], s.colorBySpeed ? 1 : 0, s.speedRange[0], s.speedRange[1], s.limit, s.dampen,
-            s.trails ? 1 : 0, s.trailLifetime, s.trailMinVertexDistance, s.lightRatio, s.maxLights, s.sheetTilesX, s.sheetTilesY,
+            s.trails ? 1 : 0, s.trailLifetime, s.trailMinVertexDistance, s.trailWidth, s.collides ? 1 : 0, s.planeHeight, s.bounce, s.lightRatio, s.maxLights, s.sheetTilesX, s.sheetTilesY,
             s.triggerCentre[0], s.triggerCentre[1], s.triggerCentre[2], s.triggerSize[0], s.triggerSize[1], s.triggerSize[2]);
         file << line;
     }
@@ -216,8 +221,13 @@ bool ReadParticlesGameTable(const std::string& path, std::vector<ParticlesGameSy
             read = bool(line >> s.limit >> s.dampen);
         else if (key == "trails")
         {
-            read = bool(line >> flag >> s.trailLifetime >> s.trailMinVertexDistance);
+            read = bool(line >> flag >> s.trailLifetime >> s.trailMinVertexDistance >> s.trailWidth);
             s.trails = flag != 0;
+        }
+        else if (key == "plane")
+        {
+            read = bool(line >> flag >> s.planeHeight >> s.bounce) && s.bounce >= 0.0f && s.bounce <= 1.0f;
+            s.collides = flag != 0;
         }
         else if (key == "lights")
             read = bool(line >> s.lightRatio >> s.maxLights);

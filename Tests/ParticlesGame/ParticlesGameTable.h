@@ -73,6 +73,13 @@ struct ParticlesGameSystem
     bool trails = false;
     float trailLifetime = 0.0f;
     float trailMinVertexDistance = 0.0f;
+    /// The strip's width as a factor of the particle's size.
+    float trailWidth = 0.0f;
+    /// A collision plane facing up at world height `planeHeight`, bouncing the particles' motion
+    /// into it back by `bounce` and losing nothing else.
+    bool collides = false;
+    float planeHeight = 0.0f;
+    float bounce = 0.0f;
     /// Particle lights: the share of particles and the most handed to a camera (0 = off).
     float lightRatio = 0.0f;
     int32_t maxLights = 0;

@@ -254,6 +254,48 @@ std::vector<ParticlesGameTriggerCall> ParticlesGameTriggerCalls(const ParticlesG
     return calls;
 }
 
+std::vector<std::vector<ParticlesGameTrailPoint>> ParticlesGameTrails(const ParticlesGameSystem& system, int steps, float step)
+{
+    std::vector<std::vector<ParticlesGameTrailPoint>> trails;
+    if (!system.trails)
+        return trails;
+    const float d2 = system.trailMinVertexDistance * system.trailMinVertexDistance;
+    // The lifetime factor divided by the particle's inverse start lifetime, as the module keeps it.
+    const float trailLifetime = system.trailLifetime / (1.0f / system.lifetime);
+    for (int s = 1; s <= steps; ++s)
+    {
+        const ParticlesGameOracleRun run = ParticlesGameSimulate(system, s, step);
+        const float clock = run.time;
+        // The trails are recorded before the step's emission: a particle's first point is its
+        // place one step after its birth.
+        const size_t before = trails.size();
+        trails.resize(run.particles.size());
+        for (size_t i = 0; i < before; ++i)
+        {
+            std::vector<ParticlesGameTrailPoint>& trail = trails[i];
+            while (!trail.empty() && clock > trail.front().time + trailLifetime)
+                trail.erase(trail.begin());
+            const ParticlesGameParticle particle = ParticlesGameExpectedParticle(system, run.particles[i]);
+            ParticlesGameTrailPoint point;
+            float far = 0.0f;
+            for (int k = 0; k < 3; ++k)
+            {
+                point.position[k] = float(particle.position[k]);
+                if (!trail.empty())
+                {
+                    const float delta = float(point.position[k]) - float(trail.back().position[k]);
+                    far += delta * delta;
+                }
+            }
+            if (!trail.empty() && !(far > d2))
+                continue;
+            point.time = clock;
+            trail.push_back(point);
+        }
+    }
+    return trails;
+}
+
 ParticlesGameParticle ParticlesGameExpectedParticle(const ParticlesGameSystem& system, const ParticlesGameOracleParticle& expected)
 {
     ParticlesGameParticle particle;
@@ -272,6 +314,31 @@ ParticlesGameParticle ParticlesGameExpectedParticle(const ParticlesGameSystem& s
         const double animated = system.overLifetime ? system.lifetimeVelocity[k] : 0.0;
         particle.velocity[k] = speed * expected.direction[k];
         particle.position[k] = expected.start[k] + (speed * expected.direction[k] + animated) * age;
+    }
+    if (system.collides)
+    {
+        // The plane faces up in the emitter's space (the emitter is not turned). The particle's
+        // sphere flies straight until it touches the plane, then on from the touching place
+        // with the motion into the plane turned back and scaled by the bounce.
+        const double radius = 0.5 * particle.size;
+        const double height = double(system.planeHeight) - double(system.position[1]);
+        const double toward = particle.velocity[1];
+        const double above = expected.start[1] - height;
+        if (toward < 0.0)
+        {
+            const double touch = (radius - above) / toward;
+            if (touch >= 0.0 && age >= touch)
+            {
+                const double after = age - touch;
+                const double bounced[3] = {particle.velocity[0], -system.bounce * particle.velocity[1], particle.velocity[2]};
+                for (int k = 0; k < 3; ++k)
+                {
+                    const double contact = expected.start[k] + particle.velocity[k] * touch;
+                    particle.position[k] = contact + bounced[k] * after;
+                    particle.velocity[k] = bounced[k];
+                }
+            }
+        }
     }
     if (system.overLifetime)
         particle.rotation = system.lifetimeTurn * age * 180.0 / 3.14159265358979323846;

@@ -2,7 +2,8 @@
 // The particles game's expected values, worked out from the systems' table alone, one particle at
 // a time in plain arithmetic (no engine particle code): the emitted count at a system time, and for
 // a logged particle the velocity its shape and modules give, its colour, size and rotation, and
-// the place its shape and its travel since birth allow.
+// the place its shape and its travel since birth allow (bounced off its system's collision plane,
+// found by sweeping its sphere along its straight flight in double precision).
 #include <cstdint>
 #include <string>
 
@@ -47,6 +48,21 @@ struct ParticlesGameOracleRun
 /// 367, 734 and 1101: groups of four particles, each group taking the shape's draws for all four
 /// lanes in turn and particle k of the step lane k mod 4.
 ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, int steps, float step);
+
+/// One recorded point of a particle's trail, in the emitter's space, with the trail clock's time
+/// it was recorded at.
+struct ParticlesGameTrailPoint
+{
+    double position[3] = {};
+    float time = 0.0f;
+};
+
+/// Every particle's trail history after `steps` steps, in the particles' order, each oldest point
+/// first: a particle records its place at its first update, then whenever it has moved farther
+/// than the minimum distance from its newest point (compared squared, in single precision), and a
+/// point expires once the clock (the float sum of the steps) passes its time plus the trail
+/// lifetime, the lifetime factor times the particle's start lifetime.
+std::vector<std::vector<ParticlesGameTrailPoint>> ParticlesGameTrails(const ParticlesGameSystem& system, int steps, float step);
 
 /// A trigger system's messages that report particles entering or leaving its zone.
 struct ParticlesGameTriggerCall

@@ -228,6 +228,9 @@ TEST(ParticlesGameTableTest, TheExportedTableIsTheGamesSystemsAndDamagedTablesAr
         EXPECT_EQ(exported[i].limit, written[i].limit);
         EXPECT_EQ(exported[i].maxLights, written[i].maxLights);
         EXPECT_EQ(exported[i].sheetTilesX, written[i].sheetTilesX);
+        EXPECT_EQ(exported[i].trailWidth, written[i].trailWidth);
+        EXPECT_EQ(exported[i].collides, written[i].collides);
+        EXPECT_EQ(exported[i].bounce, written[i].bounce);
     }
 
     struct Damaged
@@ -241,6 +244,7 @@ TEST(ParticlesGameTableTest, TheExportedTableIsTheGamesSystemsAndDamagedTablesAr
         {"system A\nlifetime 0\nend\n", ":2: bad value for 'lifetime'"},
         {"system A\ncolorBySpeed 1 2 1\nend\n", ":2: bad value for 'colorBySpeed'"},
         {"system A\nwobble 1\nend\n", ":2: unknown key 'wobble'"},
+        {"system A\nplane 1 0 1.5\nend\n", ":2: bad value for 'plane'"},
         {"system A\nrate 1\n", "the last system has no end"},
     };
     const std::string path = testing::TempDir() + "/ParticlesGameDamaged.table";
