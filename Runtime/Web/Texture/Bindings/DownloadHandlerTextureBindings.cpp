@@ -1,7 +1,6 @@
 // The texture download handler's internal calls: creating it behind its wrapper, and reading its
 // texture or its body.
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
-#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Web/Audio/Bindings/MediaHandlerWrapper.h"
 #include "Runtime/Web/Texture/Bindings/DownloadHandlerTextureBindings.h"
@@ -26,7 +25,7 @@ ScriptingObjectPtr DownloadHandlerTexture_InternalGetTextureNative(ScriptingObje
         return nullptr;
     // The handler only keeps the pointer: the texture belongs to the object system, which a
     // script may have emptied since, so it is found again by its ID.
-    return MediaAssetWrapper(ResolveInstanceID(texture->GetInstanceID()));
+    return GetManagedWrapperForInstanceID(texture->GetInstanceID());
 }
 
 ScriptingArrayPtr DownloadHandlerTexture_InternalGetData(ScriptingObjectPtr self)
