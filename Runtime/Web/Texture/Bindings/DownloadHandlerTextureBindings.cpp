@@ -1,7 +1,6 @@
 // The texture download handler's internal calls: creating it behind its wrapper, and reading its
 // texture or its body.
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
-#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Web/Audio/Bindings/MediaHandlerWrapper.h"
 #include "Runtime/Web/Texture/Bindings/DownloadHandlerTextureBindings.h"
 #include "Runtime/Web/Texture/DownloadHandlerTexture.h"
@@ -20,12 +19,9 @@ ScriptingObjectPtr DownloadHandlerTexture_InternalGetTextureNative(ScriptingObje
     DownloadHandlerTexture& handler = MediaHandlerOrRaise<DownloadHandlerTexture>(self, kTextureHandlerDestroyed);
     if (!handler.IsDone())
         RaiseInvalidOperationException("Texture has not yet finished downloading");
-    Texture2D* texture = handler.GetTexture();
-    if (texture == nullptr)
-        return nullptr;
-    // The handler only keeps the pointer: the texture belongs to the object system, which a
-    // script may have emptied since, so it is found again by its ID.
-    return GetManagedWrapperForInstanceID(texture->GetInstanceID());
+    // The texture belongs to the object system, and a script may have destroyed it since: it is
+    // found again by its ID (0, no texture, gives null).
+    return GetManagedWrapperForInstanceID(handler.GetTextureInstanceID());
 }
 
 ScriptingArrayPtr DownloadHandlerTexture_InternalGetData(ScriptingObjectPtr self)

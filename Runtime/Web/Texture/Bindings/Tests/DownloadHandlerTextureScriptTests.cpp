@@ -1,6 +1,7 @@
 // A texture downloaded by a compiled script through the texture module's calls, from the local
-// server: the script gets a texture whose pixels are libpng's own decode, a text body gives it
-// null without an exception, and the texture is refused before the body is done.
+// server: the script gets a texture whose pixels are libpng's own decode (and null once the
+// texture is destroyed), a text body gives it null without an exception, and the texture is
+// refused before the body is done.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Loading/AsyncOperation.h"
 #include "Runtime/Rendering/Images/Tests/ImageDecodingFixtures.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
@@ -137,7 +139,6 @@ TEST_F(DownloadHandlerTextureScriptTest, AScriptGetsThePNGsPixelsAndIsRefusedThe
     ASSERT_EQ(ScriptingObjectToUTF8IfString(wrapper), core::string()) << ScriptingObjectToUTF8IfString(wrapper).c_str();
     auto* texture = static_cast<Texture2D*>(GetWrapperNativePointer(wrapper));
     ASSERT_NE(texture, nullptr);
-    m_Objects.push_back(texture);
     const SharedPixelData* pixels = texture->GetPixelData();
     ASSERT_NE(pixels, nullptr);
     ASSERT_EQ(pixels->m_Width, 9);
@@ -147,6 +148,11 @@ TEST_F(DownloadHandlerTextureScriptTest, AScriptGetsThePNGsPixelsAndIsRefusedThe
     for (int32_t y = 0; y < 5; ++y)
         std::memcpy(topRowFirst.data() + size_t(y) * 36, pixels->GetBytes() + size_t(4 - y) * 36, 36);
     EXPECT_TRUE(topRowFirst == expected);
+
+    // Once the texture is destroyed (as a script's Destroy does), the handler's answer is null; it
+    // never reaches the freed texture.
+    DestroyObjectInstance(texture);
+    EXPECT_EQ(CallTestScript("TextureDownloadScripts", "TextureOrRefusal", nullptr), nullptr);
     CallTestScript("TextureDownloadScripts", "Finish", nullptr);
 }
 
