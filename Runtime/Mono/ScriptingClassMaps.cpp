@@ -44,7 +44,8 @@ constexpr const char* kQueltEngineAssemblies[] = {kCoreModuleAssemblyName, kGrid
     kDirectorModuleAssemblyName, kAnimationModuleAssemblyName, kTextRenderingModuleAssemblyName, kUIModuleAssemblyName,
     kAudioModuleAssemblyName, kJSONSerializeModuleAssemblyName, kWebRequestModuleAssemblyName, kIMGUIModuleAssemblyName,
     kParticlesLegacyModuleAssemblyName, kParticleSystemModuleAssemblyName, kVideoModuleAssemblyName, kConnectModuleAssemblyName,
-    kNetworkingAssemblyName};
+    kNetworkingAssemblyName, kWebRequestTextureModuleAssemblyName, kWebRequestAudioModuleAssemblyName,
+    kWebRequestWWWModuleAssemblyName};
 
 const TypeRecord* ObjectTypeRecord()
 {

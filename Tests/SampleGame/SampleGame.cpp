@@ -163,7 +163,8 @@ constexpr const char* kSampleGameEngineAssemblies[] = {"QueltEngine.dll", "Quelt
     "QueltEngine.AudioModule.dll", "QueltEngine.JSONSerializeModule.dll", "QueltEngine.QueltWebRequestModule.dll",
     "QueltEngine.UIModule.dll", "QueltEngine.IMGUIModule.dll",
     "QueltEngine.ParticlesLegacyModule.dll", "QueltEngine.ParticleSystemModule.dll", "QueltEngine.VideoModule.dll",
-    "QueltEngine.QueltConnectModule.dll", "QueltEngine.Networking.dll"};
+    "QueltEngine.QueltConnectModule.dll", "QueltEngine.Networking.dll", "QueltEngine.QueltWebRequestTextureModule.dll",
+    "QueltEngine.QueltWebRequestAudioModule.dll", "QueltEngine.QueltWebRequestWWWModule.dll"};
 // The terrain level's scripts speak to the terrain module's assembly, listed after the others.
 constexpr const char* kSampleGameTerrainModuleAssembly = "QueltEngine.TerrainModule.dll";
 // The file that holds the script assets, as the files that point at them name it (file ID 1).

@@ -108,6 +108,9 @@ bool WriteManagedRuntimeFolder(const std::string& dataFolder, const std::string&
              "QueltEngine.AudioModule.dll", "QueltEngine.AudioModule.dll.mdb",
              "QueltEngine.JSONSerializeModule.dll", "QueltEngine.JSONSerializeModule.dll.mdb",
              "QueltEngine.QueltWebRequestModule.dll", "QueltEngine.QueltWebRequestModule.dll.mdb",
+             "QueltEngine.QueltWebRequestTextureModule.dll", "QueltEngine.QueltWebRequestTextureModule.dll.mdb",
+             "QueltEngine.QueltWebRequestAudioModule.dll", "QueltEngine.QueltWebRequestAudioModule.dll.mdb",
+             "QueltEngine.QueltWebRequestWWWModule.dll", "QueltEngine.QueltWebRequestWWWModule.dll.mdb",
              "QueltEngine.VideoModule.dll", "QueltEngine.VideoModule.dll.mdb",
              "QueltEngine.QueltConnectModule.dll", "QueltEngine.QueltConnectModule.dll.mdb",
              "QueltEngine.Networking.dll", "QueltEngine.Networking.dll.mdb"})

@@ -96,7 +96,8 @@ bool StartTestManagedRuntime()
              "QueltEngine.AnimationModule.dll", "QueltEngine.TextRenderingModule.dll", "QueltEngine.UIModule.dll",
              "QueltEngine.IMGUIModule.dll", "QueltEngine.ParticlesLegacyModule.dll", "QueltEngine.ParticleSystemModule.dll",
              "QueltEngine.AudioModule.dll", "QueltEngine.JSONSerializeModule.dll", "QueltEngine.QueltWebRequestModule.dll",
-             "QueltEngine.VideoModule.dll", "QueltEngine.QueltConnectModule.dll", "QueltEngine.Networking.dll", kTestScriptsAssembly})
+             "QueltEngine.QueltWebRequestTextureModule.dll", "QueltEngine.QueltWebRequestAudioModule.dll",
+             "QueltEngine.QueltWebRequestWWWModule.dll", "QueltEngine.VideoModule.dll", "QueltEngine.QueltConnectModule.dll", "QueltEngine.Networking.dll", kTestScriptsAssembly})
     {
         ScriptingImagePtr image = LoadManagedAssembly((dataFolder + "/Managed/" + assembly).c_str());
         if (image == nullptr)

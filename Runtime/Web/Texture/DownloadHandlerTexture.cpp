@@ -46,6 +46,7 @@ void DownloadHandlerTexture::Complete()
     if (m_Texture != nullptr && !m_Registered)
     {
         FinishDownloadedTexture(*m_Texture);
+        m_TextureInstanceID = m_Texture->GetInstanceID();
         m_Registered = true;
     }
     SetDone();

@@ -5,6 +5,8 @@
 //
 // Threads: the buffer's (transfer thread); OnCompleteContent on a worker; Complete and the
 // texture on the main thread.
+#include <cstdint>
+
 #include "Runtime/Web/Handlers/DownloadHandlerBuffer.h"
 
 class Texture2D;
@@ -24,6 +26,9 @@ public:
 
     /// The texture once decoded (registered only after Complete), else null.
     Texture2D* GetTexture() const { return m_Texture; }
+    /// The texture's instance ID once registered (0 before): scripts may destroy the texture, so
+    /// script access finds it by this ID and never through the pointer.
+    int32_t GetTextureInstanceID() const { return m_TextureInstanceID; }
     bool IsNonReadable() const { return m_NonReadable; }
 
 private:
@@ -34,4 +39,5 @@ private:
     Texture2D* m_Texture = nullptr;
     bool m_NonReadable = false;
     bool m_Registered = false;
+    int32_t m_TextureInstanceID = 0;
 };

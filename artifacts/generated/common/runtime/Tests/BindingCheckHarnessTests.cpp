@@ -115,8 +115,9 @@ const std::vector<std::string> kPhysicsCheckGroups = {"CharacterController", "Co
 const std::vector<std::string> kNavigationCheckGroups = {"NavMesh"};
 // The UI canvas module.
 const std::vector<std::string> kUICheckGroups = {"UI"};
-// The web request family: its wrappers, refusals and a file URL request.
-const std::vector<std::string> kWebRequestCheckGroups = {"QueltWebRequest"};
+// The web request family: its wrappers, refusals and a file URL request; the media download
+// handlers' modules and the legacy download object over file URLs.
+const std::vector<std::string> kWebRequestCheckGroups = {"QueltWebRequest", "MediaDownloadHandler", "WWW"};
 // The playables' families: graphs evaluated by hand with script behaviours, and the director's
 // family, bound through the director module's entry.
 const std::vector<std::string> kPlayablesCheckGroups = {"Playables", "PlayableDirector"};

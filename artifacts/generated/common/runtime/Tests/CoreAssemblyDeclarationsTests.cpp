@@ -34,7 +34,8 @@ const char* const kModuleAssemblyClasses[] = {
     "QueltEngine.Playables.PlayableDirector::", "QueltEngine.ParticleEmitter::", "QueltEngine.ParticleAnimator::",
     "QueltEngine.ParticleRenderer::", "QueltEngine.ParticleSystem", "QueltEngine.ParticleCollisionEvent::",
     "QueltEngine.Networking.DownloadHandler", "QueltEngine.Networking.QueltWebRequest::",
-    "QueltEngine.Networking.UploadHandler", "QueltEngine.Video.", "QueltEngine.RemoteSettings::",
+    "QueltEngine.Networking.UploadHandler", "QueltEngine.Networking.WebRequestWWW::", "QueltEngine.Video.",
+    "QueltEngine.RemoteSettings::",
     "QueltEngine.Connect.QueltConnectSettings::", "QueltEngine.Advertisements.QueltAdsSettings::",
     "QueltEngine.Analytics.QueltAnalyticsHandler::", "QueltEngine.Analytics.CustomEventData::",
     "QueltEngine.CrashReportHandler.CrashReportHandler::", "QueltEngine.Analytics.PerformanceReporting::"};

@@ -1,0 +1,6 @@
+#pragma once
+// The audio clip and movie texture download module's registration, in its module slot at static
+// initialisation: nothing to start or clean up, its internal calls after class registration.
+// Main thread.
+
+void RegisterWebRequestAudioModuleCallbacks();
