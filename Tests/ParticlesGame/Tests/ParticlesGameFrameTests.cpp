@@ -63,7 +63,9 @@ protected:
         const PlayerFrameRun run = m_Frames.RunPlayer(name, TestProgramPath("ParticlesGame/QueltPlayer_Data"), options);
         EXPECT_EQ(run.status, 0) << run.Report();
         if (run.status == 0)
+        {
             EXPECT_TRUE(run.ReadScreenshot(kParticlesGameScreenshotName, kFrameWidth, kFrameHeight, shot)) << run.Report();
+        }
         return run;
     }
 

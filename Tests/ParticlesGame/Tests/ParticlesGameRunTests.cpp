@@ -184,7 +184,9 @@ TEST(ParticlesGameRunTest, EveryLoggedParticleIsTheOraclesAtEveryCheckFrame)
             }
         }
         if (system.triggerSize[0] > 0.0f)
+        {
             EXPECT_FALSE(expected.empty()) << "the oracle's particles never meet the zone";
+        }
         ASSERT_EQ(logged.size(), expected.size());
         for (size_t i = 0; i < logged.size(); ++i)
         {
