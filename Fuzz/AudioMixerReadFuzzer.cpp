@@ -1,4 +1,4 @@
-// A mixer's stored parts from untrusted bytes: its constant (the blob of groups, effects,
+// A mixer's stored objects from untrusted bytes: its constant (the blob of groups, effects,
 // snapshots and names), its group assets and its snapshot assets. Checked on every input:
 // - a constant is refused by the reader or by its checks, or every count, index and name it holds
 //   lies inside its arrays, and the lookups and the group walk run on it;
@@ -7,8 +7,8 @@
 // - a constant that passes its checks gets its run time built on the kit's offline output, runs a
 //   snapshot transition, a weighted one and ten updates, and is taken down again.
 //
-// Input: byte 0 picks the part (bits 0-1: 0 constant, 1 group, 2 snapshot) and the read (bit 3:
-// type-checked); the rest is the part's bytes. QUELT_FUZZ_WRITE_SEEDS=FOLDER writes the seeds
+// Input: byte 0 picks what is read (bits 0-1: 0 constant, 1 group, 2 snapshot) and how (bit 3:
+// type-checked); the rest is its stored bytes. QUELT_FUZZ_WRITE_SEEDS=FOLDER writes the seeds
 // (the project's test mixer and edge variants) and exits.
 #include <cstdint>
 #include <cstdlib>
@@ -187,13 +187,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const int64_t audioBytes = GetMemoryLabelLiveBytes(kMemAudio);
-    const int part = data[0] & 3;
+    const int kind = data[0] & 3;
     const bool typeChecked = (data[0] & 8) != 0;
     const uint8_t* bytes = data + 1;
     const size_t count = size - 1;
-    if (part == 0 || part == 3)
+    if (kind == 0 || kind == 3)
         ReadConstant(state, typeChecked, bytes, count);
-    else if (part == 1)
+    else if (kind == 1)
     {
         if (AudioMixerGroup* group = ReadObject<AudioMixerGroup>(*state.groupLayout, typeChecked, "AudioMixerGroup", bytes, count))
         {

@@ -405,13 +405,13 @@ public:
     /// layer-0 transition or without a motion output.
     void MatchTarget(const Vector3f& position, const Quaternionf& rotation, int32_t bodyPart, const Vector3f& positionWeight,
         float rotationWeight, float startTime, float targetTime);
-    /// With `completeMatch` the part reaches the target on the next step; without, the match is
+    /// With `completeMatch` the matched body part reaches the target on the next step; without, the match is
     /// dropped where it stands.
     void InterruptMatchTarget(bool completeMatch);
     /// The evaluation's target-matching step: corrects the frame's root motion `motion` so that
-    /// the target part, now at `part`, covers its share of the remaining way to the match.
+    /// the matched body part, now at `current`, covers its share of the remaining way to the match.
     /// `layerTime` and `stateLength` are the layer-0 state's normalized time and length.
-    void StepTargetMatch(const Xform& part, Xform& motion, float layerTime, float stateLength);
+    void StepTargetMatch(const Xform& current, Xform& motion, float layerTime, float stateLength);
 
     /// The root motion of the last evaluation: none yet, so no movement and no turn.
     const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }

@@ -295,7 +295,7 @@ void Animator::InterruptMatchTarget(bool completeMatch)
     m_MatchStateHash = -1;
 }
 
-void Animator::StepTargetMatch(const Xform& part, Xform& motion, float layerTime, float stateLength)
+void Animator::StepTargetMatch(const Xform& current, Xform& motion, float layerTime, float stateLength)
 {
     if (IsMatchingTarget())
     {
@@ -323,12 +323,12 @@ void Animator::StepTargetMatch(const Xform& part, Xform& motion, float layerTime
         share = std::clamp(step / remaining, 0.0f, 1.0f);
 
     // Each axis moves its weighted share of the way still to go; the rotation its weighted share.
-    const Vector3f at = PoseVector(part.t);
+    const Vector3f at = PoseVector(current.t);
     const Vector3f toGo(m_MatchPosition.x - at.x, m_MatchPosition.y - at.y, m_MatchPosition.z - at.z);
     motion.t.x += toGo.x * share * m_MatchPositionWeight.x;
     motion.t.y += toGo.y * share * m_MatchPositionWeight.y;
     motion.t.z += toGo.z * share * m_MatchPositionWeight.z;
-    const Quaternionf turn = PoseUnitOrIdentity(m_MatchRotation * Conjugate(PoseUnitOrIdentity(PoseQuaternion(part.q))));
+    const Quaternionf turn = PoseUnitOrIdentity(m_MatchRotation * Conjugate(PoseUnitOrIdentity(PoseQuaternion(current.q))));
     const Quaternionf partial = Slerp(Quaternionf::kIdentity, turn, share * m_MatchRotationWeight);
     motion.q = PoseBlob(PoseUnitOrIdentity(partial * PoseQuaternion(motion.q)));
 

@@ -54,7 +54,7 @@ private:
     dynamic_array<uint8_t>& m_Data;
 };
 
-bool ReadParts(dynamic_array<uint8_t>& bytes, size_t size)
+bool ReadSections(dynamic_array<uint8_t>& bytes, size_t size)
 {
     MemoryCacheReader source(bytes);
     BlockCacheReader reader;
@@ -116,10 +116,10 @@ bool ReadClusterFrameState(const uint8_t* data, size_t size, ClusterFrameStateSc
         return false;
     if (size != 0)
         std::memcpy(incoming.data(), data, size);
-    if (ReadParts(incoming, size))
+    if (ReadSections(incoming, size))
         return true;
-    // The parts read before the refusal are put back from the copy; the copy is this process's
+    // The sections read before the refusal are put back from the copy; the copy is this process's
     // own state, so reading it cannot fail.
-    ReadParts(backup, backup.size());
+    ReadSections(backup, backup.size());
     return false;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The state a master hands its slaves each frame, in this order: the script random generator's
 // four state words, the input manager's snapshot, the time manager's snapshot and the cluster
-// input frame block; native (little-endian) order, no header, no length. A part whose manager
+// input frame block; native (little-endian) order, no header, no length. A section whose manager
 // the process lacks is left out, so master and slaves must run the same game. Main thread.
 #include <cstdint>
 
@@ -18,6 +18,6 @@ struct ClusterFrameStateScratch
     dynamic_array<uint8_t> incoming{kMemClusterRenderer};
 };
 
-/// Applies a frame state of `size` bytes. A state that breaks off or that a part refuses is
+/// Applies a frame state of `size` bytes. A state that breaks off or that one of its sections refuses is
 /// refused whole: every record is put back as it was, and the answer is false.
 bool ReadClusterFrameState(const uint8_t* data, size_t size, ClusterFrameStateScratch& scratch);

@@ -282,7 +282,7 @@ bool ClusterSlaveNode::GetFrameState(uint32_t* receivedSize)
             }
             // A state that does not read leaves this node as it was; it waits for the next one.
             if (!refusalLogged)
-                ReportError("Cluster frame state refused: it does not hold the parts this node reads.");
+                ReportError("Cluster frame state refused: it does not hold the sections this node reads.");
             refusalLogged = true;
             continue;
         }

@@ -306,7 +306,7 @@ bool TransitionConditionHolds(const CharacterTransitionTable& transition, float 
     return transition.mode == 3 ? speed > transition.threshold : speed < transition.threshold;
 }
 
-// The exit-time test of a transition between two normalized times, with the part of the step
+// The exit-time test of a transition between two normalized times, with the share of the step
 // past the exit time: an exit time within the loop fires in every loop that crosses it.
 bool ExitTimeReached(float exitTime, float before, float now, float& offset)
 {
@@ -545,7 +545,7 @@ std::vector<CharacterFrame> EvaluateCharacterFrames(const CharacterTable& table,
             const float step = 1.0f * dt / nextBase;
             if (started)
             {
-                // Entered with the part of the source's step past the exit time, in seconds.
+                // Entered with the share of the source's step past the exit time, in seconds.
                 const float carried = exitOffset * currentDuration;
                 nextTime = carried / nextBase + nextTime;
                 nextBefore = nextTime - step;

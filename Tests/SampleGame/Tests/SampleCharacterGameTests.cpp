@@ -293,7 +293,7 @@ TEST_F(SampleCharacterTest, TheEvaluationFollowsTheControllerOnTheWrittenTableAt
     EXPECT_EQ(at(16).nextHash, 0);
     EXPECT_NEAR(at(16).normalizedTime, 6.0 / 24.0, 1e-5);
     // Speed 0 at frame 80: Move's time is 70/24 there, past 2.9 since the frame before, so the
-    // exit time is crossed in frame 80 itself; 0.25 normalized at 1/24 a frame, and the part of
+    // exit time is crossed in frame 80 itself; 0.25 normalized at 1/24 a frame, and the share of
     // the step past the exit time, end it in frame 86.
     for (int32_t frame = 16; frame < 80; ++frame)
         EXPECT_EQ(at(frame).nextHash, 0) << frame;

@@ -193,11 +193,11 @@ TEST_F(AnimatorBehavioursTest, AMatchWhoseWindowHasPassedThisLoopIsTakenInTheNex
     m_Animator->MatchTarget(Vector3f(), Quaternionf::kIdentity, 0, Vector3f(1, 1, 1), 0.0f, 0.0f, 0.1f);
     EXPECT_NEAR(m_Animator->MatchStartTime(), 1.2f, 1e-5f);
 
-    // Interrupted with completion the next step moves the part the whole remaining way.
+    // Interrupted with completion the next step moves the matched body part the whole remaining way.
     m_Animator->InterruptMatchTarget(true);
-    Xform part;
+    Xform current;
     Xform motionX;
-    m_Animator->StepTargetMatch(part, motionX, 0.9f, 1.5f);
+    m_Animator->StepTargetMatch(current, motionX, 0.9f, 1.5f);
     EXPECT_FLOAT_EQ(motionX.t.x, 1.0f);
     EXPECT_FALSE(m_Animator->IsMatchingTarget());
 }
