@@ -130,8 +130,11 @@ bool DownloadHandlerScript::PumpMainThread()
 {
     if (IsDone() || m_CompletionDelivered.load(std::memory_order_acquire))
         return true;
-    const uint32_t length = m_PendingContentLength.exchange(0, std::memory_order_acq_rel);
-    if (length != 0 && m_Receiver != nullptr && !m_Receiver->ReceiveContentLength(length))
+    const auto deliverPendingLength = [this] {
+        const uint32_t length = m_PendingContentLength.exchange(0, std::memory_order_acq_rel);
+        return length == 0 || m_Receiver == nullptr || m_Receiver->ReceiveContentLength(length);
+    };
+    if (!deliverPendingLength())
     {
         StopDelivery();
         return true;
@@ -139,6 +142,13 @@ bool DownloadHandlerScript::PumpMainThread()
     const uint32_t limit = m_Receiver != nullptr ? m_Receiver->GetChunkLimit() : 0;
     while (GetUnreadBytes() != 0)
     {
+        // The transfer thread announces the length before it writes the first bytes, so bytes seen
+        // here follow a length the look above may have come too early for: it goes first.
+        if (!deliverPendingLength())
+        {
+            StopDelivery();
+            return true;
+        }
         const uint32_t read = m_Read.load(std::memory_order_relaxed);
         const uint32_t position = read & (kRingCapacity - 1);
         uint32_t count = GetUnreadBytes();
