@@ -28,6 +28,7 @@
 
 #include "Fuzz/FuzzByteReader.h"
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzComponentRecords.h"
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Fuzz/FuzzTransfers.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationMixerPlayable.h"
@@ -268,20 +269,11 @@ void Run(AnimatorFuzzState& state, uint8_t selector, FuzzByteReader& reader)
     InputGraphManager manager;
     // The Animator is read before this input's GameObjects exist: its stored references find
     // nothing of this process.
-    Animator* animator = static_cast<Animator*>(CreateObjectOfType(Animator::GetClassTypeRecord()));
-    QUELT_FUZZ_CHECK(animator != nullptr, "an Animator to read into could not be made");
-    animator->Reset();
     const std::vector<uint8_t> stored = TakeBlock(reader);
-    if ((selector & 1) != 0)
-        ReadTypeCheckedFuzzRoot((selector & 2) != 0 ? *state.version2 : *state.current, *animator, "Animator", stored.data(),
-            stored.size(), 0);
-    else
-        ReadFuzzRoot(*animator, "Animator", stored.data(), stored.size());
-    if (animator->GetGameObjectPtr() != nullptr)
-    {
-        DestroyObjectInstance(animator);
+    Animator* animator = ReadFuzzComponent<Animator>((selector & 2) != 0 ? *state.version2 : *state.current, "Animator",
+        (selector & 1) != 0, stored.data(), stored.size());
+    if (animator == nullptr)
         return;
-    }
 
     Scene scene;
     scene.animator = animator;

@@ -25,6 +25,7 @@
 
 #include "Fuzz/FuzzByteReader.h"
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzComponentRecords.h"
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Fuzz/FuzzTransfers.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
@@ -502,20 +503,11 @@ void Run(LegacyAnimationFuzzState& state, uint8_t selector, FuzzByteReader& read
 {
     // The component is read before this input's GameObjects exist: a stored GameObject reference
     // finds nothing.
-    Animation* animation = static_cast<Animation*>(CreateObjectOfType(Animation::GetClassTypeRecord()));
-    QUELT_FUZZ_CHECK(animation != nullptr, "a component to read into could not be made");
-    animation->Reset();
     const std::vector<uint8_t> stored = TakeBlock(reader);
-    if ((selector & 1) != 0)
-        ReadTypeCheckedFuzzRoot((selector & 2) != 0 ? *state.version2 : *state.current, *animation, "Animation", stored.data(),
-            stored.size(), 0);
-    else
-        ReadFuzzRoot(*animation, "Animation", stored.data(), stored.size());
-    if (animation->GetGameObjectPtr() != nullptr)
-    {
-        DestroyObjectInstance(animation);
+    Animation* animation = ReadFuzzComponent<Animation>((selector & 2) != 0 ? *state.version2 : *state.current, "Animation",
+        (selector & 1) != 0, stored.data(), stored.size());
+    if (animation == nullptr)
         return;
-    }
     Scene scene;
     scene.animation = animation;
     const uint32_t clipCount = (selector >> 2) & 3;

@@ -32,6 +32,7 @@
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/AnimationClipBindingConstantTransfer.h"
 #include "Runtime/Animation/Clips/ClipClassIDs.h"
+#include "Runtime/Animation/Clips/Tests/StoredMuscleClip.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Controllers/AnimatorController.h"
 #include "Runtime/Animation/Legacy/Tests/LegacyAnimationTestSupport.h"
@@ -63,27 +64,6 @@ constexpr uint32_t kFrameBenchBlendId = 7001;
 constexpr float kFrameBenchLayerWeight = 0.5f;
 constexpr double kFrameBenchDelta = 1.0 / 30.0;
 
-// The stored form of a clip's muscle clip and bindings, read into an AnimationClip as a load does.
-struct FrameBenchStoredClip
-{
-    ChainedBlobAllocator blobs{kMemAnimation};
-    ClipMuscleConstant* muscle = CreateClipMuscleConstant(blobs);
-    uint32_t size = 1832;
-    AnimationClipBindingConstant bindings;
-
-    static const char* GetTypeString() { return "AnimationClip"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(6);
-        transfer.Transfer(size, "m_MuscleClipSize");
-        transfer.SetBlobAllocator(&blobs);
-        transfer.Transfer(*muscle, "m_MuscleClip");
-        transfer.SetBlobAllocator(nullptr);
-        transfer.Transfer(bindings, "m_ClipBindingConstant");
-    }
-};
-
 std::string FrameBenchBoneName(uint32_t chain, uint32_t link)
 {
     return "B" + std::to_string(chain) + "_" + std::to_string(link);
@@ -111,7 +91,7 @@ float FrameBenchKey1(float seed, uint32_t curve)
 
 AnimationClip* MakeFrameBenchClip(const char* name, float seed)
 {
-    FrameBenchStoredClip stored;
+    StoredMuscleClip stored;
     Clip* curves = CreateClip(stored.blobs);
     StreamedClipBuilder* builder = CreateStreamedClipBuilder(kFrameBenchCurves, kFrameBenchCurves * 2);
     for (uint32_t c = 0; c < kFrameBenchCurves; ++c)

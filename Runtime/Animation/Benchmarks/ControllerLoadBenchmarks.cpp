@@ -21,6 +21,7 @@
 #include "Runtime/Animation/ClipEvaluation/AnimationSet.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/AnimationClipBindingConstantTransfer.h"
+#include "Runtime/Animation/Clips/Tests/StoredMuscleClip.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableAllocator.h"
 #include "Runtime/Animation/Controllers/AnimatorController.h"
 #include "Runtime/Animation/Controllers/AnimatorOverrideController.h"
@@ -162,29 +163,6 @@ void BM_ControllerBlobLoad(benchmark::State& state)
 }
 BENCHMARK(BM_ControllerBlobLoad)->Unit(benchmark::kMillisecond);
 
-// A stored clip's muscle clip and bindings: read into a clip type-checked, they give it
-// `curves` dense curves bound to float properties.
-struct StoredBoundClip
-{
-    ChainedBlobAllocator blobs{kMemTempAlloc};
-    ClipMuscleConstant* muscle = CreateClipMuscleConstant(blobs);
-    // A stored size of 0 means "no muscle clip".
-    uint32_t size = 1832;
-    AnimationClipBindingConstant bindings;
-
-    static const char* GetTypeString() { return "AnimationClip"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(6);
-        transfer.Transfer(size, "m_MuscleClipSize");
-        transfer.SetBlobAllocator(&blobs);
-        transfer.Transfer(*muscle, "m_MuscleClip");
-        transfer.SetBlobAllocator(nullptr);
-        transfer.Transfer(bindings, "m_ClipBindingConstant");
-    }
-};
-
 std::vector<uint32_t> g_BindingHashes;
 
 std::vector<AnimationClip*> MakeBoundClips()
@@ -194,7 +172,7 @@ std::vector<AnimationClip*> MakeBoundClips()
     g_BindingHashes.clear();
     for (uint32_t c = 0; c < kClipCount; ++c)
     {
-        StoredBoundClip stored;
+        StoredMuscleClip stored(kMemTempAlloc);
         Clip* curves = new (stored.blobs.Allocate(sizeof(Clip), 8)) Clip();
         stored.muscle->m_Clip = curves;
         curves->m_DenseClip.m_FrameCount = 1;

@@ -25,6 +25,7 @@
 #include "Runtime/Particles/System/ParticleSystemState.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/Lights/LightCulling.h"
+#include "Runtime/Rendering/Culling/Lights/Tests/LightCullingTestCamera.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 
 // Its own namespace: the benchmark program's files share compilation batches.
@@ -83,17 +84,7 @@ struct LightScene
             p.lightFlags.Assign(i, true);
             distances.push_back(std::sqrt(p.position.x[i] * p.position.x[i] + p.position.y[i] * p.position.y[i] + z * z));
         }
-        Matrix4x4f projection;
-        projection.SetPerspective(60.0f, 16.0f / 9.0f, 0.3f, 100.0f);
-        camera.m_DepthPlane = Plane(Vector3f(0.0f, 0.0f, -1.0f), 0.0f);
-        camera.m_NearClip = 0.3f;
-        camera.m_FarClip = 100.0f;
-        camera.m_WorldToClip[0] = projection;
-        camera.m_WorldToClip[1] = projection;
-        std::memset(static_cast<void*>(&parameters), 0, sizeof(parameters));
-        ExtractProjectionPlanes(projection, parameters.m_CullingPlanes);
-        parameters.m_CullingPlaneCount = 6;
-        parameters.m_CullingMask = 0xFFFFFFFFu;
+        SetForwardLightCullingCamera(16.0f / 9.0f, camera, parameters);
         instances.RefreshTemplate(light, 1, false);
         Place();
     }

@@ -12,6 +12,7 @@
 #include "Runtime/Animation/Blobs/ClipMuscleConstant.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/AnimationClipBindingConstantTransfer.h"
+#include "Runtime/Animation/Clips/Tests/StoredMuscleClip.h"
 #include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
 #include "Runtime/Objects/Links/ObjectLinkList.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
@@ -29,28 +30,6 @@ public:
 
 /// What the users and the hook heard, in order: "modify:<id>", "delete:<id>", "hook:<clip id or 0>".
 std::vector<std::string>& ClipTestHeard();
-
-/// The two muscle-clip fields of a stored clip: read type-checked into a clip, they give it a
-/// muscle clip and leave everything else as it was.
-struct StoredMuscleClip
-{
-    ChainedBlobAllocator blobs{kMemAnimation};
-    ClipMuscleConstant* muscle = CreateClipMuscleConstant(blobs);
-    uint32_t size = 1832;
-    AnimationClipBindingConstant bindings;
-
-    static const char* GetTypeString() { return "AnimationClip"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(6);
-        transfer.Transfer(size, "m_MuscleClipSize");
-        transfer.SetBlobAllocator(&blobs);
-        transfer.Transfer(*muscle, "m_MuscleClip");
-        transfer.SetBlobAllocator(nullptr);
-        transfer.Transfer(bindings, "m_ClipBindingConstant");
-    }
-};
 
 /// Gives `clip` a muscle clip running from `start` to `stop`; a human one drives one muscle slot
 /// from a constant curve.

@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Blobs/ClipMuscleConstant.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/AnimationClipBindingConstantTransfer.h"
+#include "Runtime/Animation/Clips/Tests/StoredMuscleClip.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 #include "Runtime/Animation/Controllers/AnimatorController.h"
 #include "Runtime/Animation/Legacy/Tests/LegacyAnimationTestSupport.h"
@@ -28,27 +29,6 @@
 
 namespace
 {
-// The two muscle-clip fields of a stored clip, read into a clip as a load would.
-struct StoredRootMotionClip
-{
-    ChainedBlobAllocator blobs{kMemAnimation};
-    ClipMuscleConstant* muscle = nullptr;
-    uint32_t size = 1832;
-    AnimationClipBindingConstant bindings;
-
-    static const char* GetTypeString() { return "AnimationClip"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(6);
-        transfer.Transfer(size, "m_MuscleClipSize");
-        transfer.SetBlobAllocator(&blobs);
-        transfer.Transfer(*muscle, "m_MuscleClip");
-        transfer.SetBlobAllocator(nullptr);
-        transfer.Transfer(bindings, "m_ClipBindingConstant");
-    }
-};
-
 ControllerBuild OneClipState(float duration)
 {
     ControllerBuild build;
@@ -135,7 +115,7 @@ void AnimatorUpdateTest::TearDown()
 
 RootMotionClipController::RootMotionClipController(const std::vector<float>& keys, bool loop)
 {
-    StoredRootMotionClip stored;
+    StoredMuscleClip stored;
     std::string error;
     stored.muscle = BuildHarnessClip({HarnessCurve{"MotionT.z", keys}}, loop, stored.blobs, error);
     EXPECT_NE(stored.muscle, nullptr) << error;

@@ -16,6 +16,7 @@
 #include "Runtime/Particles/System/ParticleSystemState.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/Lights/LightCulling.h"
+#include "Runtime/Rendering/Culling/Lights/Tests/LightCullingTestCamera.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 
 namespace
@@ -45,18 +46,7 @@ protected:
         lights.alphaAffectsIntensity = false;
         lights.sizeAffectsRange = false;
 
-        // A camera at the origin looking down -z.
-        Matrix4x4f projection;
-        projection.SetPerspective(60.0f, 4.0f / 3.0f, 0.3f, 100.0f);
-        m_Camera.m_DepthPlane = Plane(Vector3f(0.0f, 0.0f, -1.0f), 0.0f);
-        m_Camera.m_NearClip = 0.3f;
-        m_Camera.m_FarClip = 100.0f;
-        m_Camera.m_WorldToClip[0] = projection;
-        m_Camera.m_WorldToClip[1] = projection;
-        std::memset(static_cast<void*>(&m_Parameters), 0, sizeof(m_Parameters));
-        ExtractProjectionPlanes(projection, m_Parameters.m_CullingPlanes);
-        m_Parameters.m_CullingPlaneCount = 6;
-        m_Parameters.m_CullingMask = 0xFFFFFFFFu;
+        SetForwardLightCullingCamera(4.0f / 3.0f, m_Camera, m_Parameters);
     }
     ~ParticleLightsTest() override
     {

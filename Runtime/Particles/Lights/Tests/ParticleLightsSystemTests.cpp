@@ -22,6 +22,7 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/Lights/LightCulling.h"
+#include "Runtime/Rendering/Culling/Lights/Tests/LightCullingTestCamera.h"
 #include "Runtime/Rendering/Lighting/Lights/Light.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 
@@ -42,17 +43,7 @@ protected:
         SetWorldPlaying(false);
         m_ParticleBytes = GetMemoryManager().GetLiveBytes(kMemParticles);
 
-        Matrix4x4f projection;
-        projection.SetPerspective(60.0f, 4.0f / 3.0f, 0.3f, 100.0f);
-        m_Camera.m_DepthPlane = Plane(Vector3f(0.0f, 0.0f, -1.0f), 0.0f);
-        m_Camera.m_NearClip = 0.3f;
-        m_Camera.m_FarClip = 100.0f;
-        m_Camera.m_WorldToClip[0] = projection;
-        m_Camera.m_WorldToClip[1] = projection;
-        std::memset(static_cast<void*>(&m_Parameters), 0, sizeof(m_Parameters));
-        ExtractProjectionPlanes(projection, m_Parameters.m_CullingPlanes);
-        m_Parameters.m_CullingPlaneCount = 6;
-        m_Parameters.m_CullingMask = 0xFFFFFFFFu;
+        SetForwardLightCullingCamera(4.0f / 3.0f, m_Camera, m_Parameters);
     }
     void TearDown() override
     {

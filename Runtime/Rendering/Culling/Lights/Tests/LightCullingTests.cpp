@@ -19,6 +19,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/Lights/LightCulling.h"
+#include "Runtime/Rendering/Culling/Lights/Tests/LightCullingTestCamera.h"
 #include "Runtime/Rendering/Culling/SceneCulling.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
@@ -35,19 +36,9 @@ protected:
     LightCullingTest()
     {
         // The camera sits at the origin looking down -z.
-        Matrix4x4f projection;
-        projection.SetPerspective(60.0f, kTestAspect, kTestNear, kTestFar);
-        m_Camera.m_DepthPlane = Plane(Vector3f(0.0f, 0.0f, -1.0f), 0.0f);
-        m_Camera.m_NearClip = kTestNear;
-        m_Camera.m_FarClip = kTestFar;
+        SetForwardLightCullingCamera(kTestAspect, m_Camera, m_Parameters);
         m_Camera.m_ShadowDistance = 50.0f;
         m_Camera.m_ShadowsPossible = 1;
-        m_Camera.m_WorldToClip[0] = projection;
-        m_Camera.m_WorldToClip[1] = projection;
-        std::memset(static_cast<void*>(&m_Parameters), 0, sizeof(m_Parameters));
-        ExtractProjectionPlanes(projection, m_Parameters.m_CullingPlanes);
-        m_Parameters.m_CullingPlaneCount = 6;
-        m_Parameters.m_CullingMask = 0xFFFFFFFFu;
         m_Parameters.m_SceneMask = kDefaultCullingSceneMask;
     }
     ~LightCullingTest() override
