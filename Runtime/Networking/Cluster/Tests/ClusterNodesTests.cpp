@@ -131,7 +131,7 @@ void ServeStates(TestPeer& master, const std::vector<std::vector<uint8_t>>& stat
     }
 }
 
-class ClusterNodesTest : public ::testing::Test
+class ClusterNodesConcurrencyTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -162,7 +162,7 @@ protected:
 };
 } // namespace
 
-TEST_F(ClusterNodesTest, ASlaveSubscribesAppliesTheMastersStateAndAcknowledgesEachFrame)
+TEST_F(ClusterNodesConcurrencyTest, ASlaveSubscribesAppliesTheMastersStateAndAcknowledgesEachFrame)
 {
     InstallInputs(3); // 99 bytes of inputs: more than the first receive's 64
     GetScriptingRand().SetState({11, 22, 33, 44});
@@ -191,7 +191,7 @@ TEST_F(ClusterNodesTest, ASlaveSubscribesAppliesTheMastersStateAndAcknowledgesEa
     EXPECT_EQ(acknowledgements.load(), 2);
 }
 
-TEST_F(ClusterNodesTest, AShortStateIsRefusedAndASlaveWithoutStatesDisconnectsForGood)
+TEST_F(ClusterNodesConcurrencyTest, AShortStateIsRefusedAndASlaveWithoutStatesDisconnectsForGood)
 {
     TestPeer master;
     std::atomic<int> acknowledgements{0};
@@ -211,7 +211,7 @@ TEST_F(ClusterNodesTest, AShortStateIsRefusedAndASlaveWithoutStatesDisconnectsFo
     EXPECT_TRUE(capture.Empty());
 }
 
-TEST_F(ClusterNodesTest, OneSlaveAcknowledgingTwiceDoesNotStandInForAnother)
+TEST_F(ClusterNodesConcurrencyTest, OneSlaveAcknowledgingTwiceDoesNotStandInForAnother)
 {
     ClusterNodeSettings settings;
     settings.expectedClients = 2;
@@ -251,7 +251,7 @@ TEST_F(ClusterNodesTest, OneSlaveAcknowledgingTwiceDoesNotStandInForAnother)
     EXPECT_EQ(master.GetClients().size(), 1u);
 }
 
-TEST_F(ClusterNodesTest, AMasterKeepsStepWithItsSlavesAndDropsOneThatLeaves)
+TEST_F(ClusterNodesConcurrencyTest, AMasterKeepsStepWithItsSlavesAndDropsOneThatLeaves)
 {
     ClusterNodeSettings settings;
     settings.expectedClients = 2;

@@ -26,7 +26,7 @@ int WWWCurlThreadCount()
     return count;
 }
 
-class WWWCurlTest : public testing::Test
+class WWWCurlConcurrencyTest : public testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(m_Server.Start(200, 120)) << m_Server.GetStartError(); }
@@ -48,7 +48,7 @@ protected:
     LocalHttpServer m_Server;
 };
 
-TEST_F(WWWCurlTest, AMebibyteArrivesByteForByteIntoABufferSizedOnce)
+TEST_F(WWWCurlConcurrencyTest, AMebibyteArrivesByteForByteIntoABufferSizedOnce)
 {
     constexpr size_t kLength = 1 << 20;
     WWW* download = Get("/bytes?length=1048576");
@@ -68,7 +68,7 @@ TEST_F(WWWCurlTest, AMebibyteArrivesByteForByteIntoABufferSizedOnce)
     download->Release();
 }
 
-TEST_F(WWWCurlTest, TheLastResponsesStatusLineDecidesTheError)
+TEST_F(WWWCurlConcurrencyTest, TheLastResponsesStatusLineDecidesTheError)
 {
     struct Row
     {
@@ -101,7 +101,7 @@ TEST_F(WWWCurlTest, TheLastResponsesStatusLineDecidesTheError)
     }
 }
 
-TEST_F(WWWCurlTest, RedirectsStayOnHttp)
+TEST_F(WWWCurlConcurrencyTest, RedirectsStayOnHttp)
 {
     // The server's own port, so only the scheme rule can refuse the hop.
     const std::string rows[] = {"ftp://127.0.0.1:" + std::to_string(m_Server.GetPort()) + "/x",
@@ -117,7 +117,7 @@ TEST_F(WWWCurlTest, RedirectsStayOnHttp)
     }
 }
 
-TEST_F(WWWCurlTest, AHugeAnnouncedLengthReservesNoMoreThanTheUpFrontLimit)
+TEST_F(WWWCurlConcurrencyTest, AHugeAnnouncedLengthReservesNoMoreThanTheUpFrontLimit)
 {
     WWW* download = Get("/short?length=4000000000&sent=1000");
     download->BlockUntilDone();
@@ -128,7 +128,7 @@ TEST_F(WWWCurlTest, AHugeAnnouncedLengthReservesNoMoreThanTheUpFrontLimit)
     download->Release();
 }
 
-TEST_F(WWWCurlTest, BadPostArgumentsFailAtOnceWithoutAThread)
+TEST_F(WWWCurlConcurrencyTest, BadPostArgumentsFailAtOnceWithoutAThread)
 {
     struct Row
     {
@@ -154,7 +154,7 @@ TEST_F(WWWCurlTest, BadPostArgumentsFailAtOnceWithoutAThread)
     EXPECT_TRUE(m_Server.ReadRequestLog().empty());
 }
 
-TEST_F(WWWCurlTest, PostBytesAreSentAndANegativeLengthMakesAGet)
+TEST_F(WWWCurlConcurrencyTest, PostBytesAreSentAndANegativeLengthMakesAGet)
 {
     const std::string body(70000, 'p');
     WWW* post = WWW::Create(m_Server.URL("/echo").c_str(), reinterpret_cast<const uint8_t*>(body.data()),
@@ -180,7 +180,7 @@ TEST_F(WWWCurlTest, PostBytesAreSentAndANegativeLengthMakesAGet)
     get->Release();
 }
 
-TEST_F(WWWCurlTest, CancelMidTransferStopsTheThreadWithTheCancelText)
+TEST_F(WWWCurlConcurrencyTest, CancelMidTransferStopsTheThreadWithTheCancelText)
 {
     WWW* download = Get("/trickle?length=400000&piece=1000&pause_ms=10");
     ASSERT_TRUE(WaitForFirstBytes(*download));
@@ -206,7 +206,7 @@ TEST_F(WWWCurlTest, CancelMidTransferStopsTheThreadWithTheCancelText)
     download->Release();
 }
 
-TEST_F(WWWCurlTest, ReleasingAnUnfinishedDownloadLeavesNoThread)
+TEST_F(WWWCurlConcurrencyTest, ReleasingAnUnfinishedDownloadLeavesNoThread)
 {
     const int before = WWWCurlThreadCount();
     WWW* download = Get("/trickle?length=400000&piece=1000&pause_ms=10");

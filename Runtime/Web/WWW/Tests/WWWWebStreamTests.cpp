@@ -17,7 +17,7 @@
 namespace
 {
 // A bundle fetched by the cached download streams into a bundle load while it arrives.
-class WWWWebStreamTest : public BundleLoadTest
+class WWWWebStreamConcurrencyTest : public BundleLoadTest
 {
 protected:
     void SetUp() override
@@ -54,7 +54,7 @@ protected:
     LocalHttpServer m_Server;
 };
 
-TEST_F(WWWWebStreamTest, ADownloadedBundleIsDoneOnlyAfterThePassDetachedItsStream)
+TEST_F(WWWWebStreamConcurrencyTest, ADownloadedBundleIsDoneOnlyAfterThePassDetachedItsStream)
 {
     WWWCached* cached = StartCached("/file?name=bundle");
     ASSERT_TRUE(WaitForThread(*cached->GetNetworkDownload()));
@@ -79,7 +79,7 @@ TEST_F(WWWWebStreamTest, ADownloadedBundleIsDoneOnlyAfterThePassDetachedItsStrea
     cached->Release();
 }
 
-TEST_F(WWWWebStreamTest, ACorruptStreamedBundleFailsWithItsErrorAndTheURL)
+TEST_F(WWWWebStreamConcurrencyTest, ACorruptStreamedBundleFailsWithItsErrorAndTheURL)
 {
     WWWCached* cached = StartCached("/file?name=truncated");
     ASSERT_TRUE(WaitForThread(*cached->GetNetworkDownload()));
@@ -101,7 +101,7 @@ TEST_F(WWWWebStreamTest, ACorruptStreamedBundleFailsWithItsErrorAndTheURL)
     InitWebStreamList();
 }
 
-TEST_F(WWWWebStreamTest, APlainBodyGetsNoStream)
+TEST_F(WWWWebStreamConcurrencyTest, APlainBodyGetsNoStream)
 {
     WWWCached* cached = StartCached("/bytes?length=5000");
     ASSERT_TRUE(WaitForThread(*cached->GetNetworkDownload()));

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Particles/Modules/Noise/NoisePreview.h"
 #include "Runtime/Particles/Modules/NoiseModule.h"
 #include "Runtime/Rendering/Textures/TexelAccess.h"
@@ -178,7 +179,10 @@ TEST_F(NoisePreviewTest, EachTexelIsTheFieldsDerivativeScaledByItsThirdsStrength
         ASSERT_NEAR(stored[i].r, got[i].r, 0.5f / 255.0f + 1e-6f) << i;
 }
 
-TEST_F(NoisePreviewTest, TheBandsGiveTheSameBytesInlineAndOnThreeWorkers)
+// The bands run as jobs: the race detector builds this suite.
+using NoisePreviewConcurrencyTest = NoisePreviewTest;
+
+TEST_F(NoisePreviewConcurrencyTest, TheBandsGiveTheSameBytesInlineAndOnThreeWorkers)
 {
     NoiseModule m;
     Configure(m);
