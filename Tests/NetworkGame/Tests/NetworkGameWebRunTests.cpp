@@ -35,7 +35,8 @@ TEST(NetworkGameWebRunTest, EveryDownloadCaseChecksOutAgainstTheLocalServer)
     ASSERT_TRUE(server.Start(200, 100)) << server.GetStartError();
     NetworkGamePlay play("QueltNetworkGameWeb");
     ASSERT_TRUE(play.Ready()) << play.Error();
-    play.StartPlayer("web", "-run web -role client -frames 100000 -port " + std::to_string(server.GetPort()), 90);
+    // At most a minute of the headless player's 60 frames a second, and 90 s of wall time.
+    play.StartPlayer("web", "-run web -role client -frames 3600 -port " + std::to_string(server.GetPort()), 90);
     const NetworkGameProcess& player = play.Wait("web");
     ExpectNetworkGameChecks(player, ExpectedWebChecks());
 
