@@ -14,6 +14,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -92,22 +93,22 @@ TEST(NetworkGameLegacyRunTest, AServerFoundThroughTheMasterServerSyncsItsViewAnd
     const std::string masterServer = NetworkGameProgramPath("QueltNetworkServer");
     ASSERT_FALSE(masterServer.empty());
     const std::string masterLog = play.Folder() + "/master-server.log";
-    play.StartProgram("master", "'" + masterServer + "' --role master --port 0 --lifetime 100 --log '" + masterLog + "'", 100);
+    play.StartProgram("master", "'" + masterServer + "' --role master --port 0 --lifetime 90 --log '" + masterLog + "'", 90);
     int masterPort = 0;
     ASSERT_TRUE(WaitFor([&] { return sscanf(ReadFile(masterLog).c_str(), "master on 127.0.0.1:%d", &masterPort) == 1; }, 10))
         << play.Stop("master").log;
     const int serverPort = FreeLoopbackUdpPort();
     ASSERT_NE(serverPort, 0);
 
-    const std::string common = "-run legacy -frames 4000 -seconds 60 -master " + std::to_string(masterPort) + " -port " +
+    const std::string common = "-run legacy -frames 3000 -master " + std::to_string(masterPort) + " -port " +
                                std::to_string(serverPort);
-    play.StartPlayer("server", common + " -role server", 80);
-    play.StartPlayer("client", common + " -role client", 80);
+    play.StartPlayer("server", common + " -seconds 45 -role server", 60);
+    play.StartPlayer("client", common + " -seconds 45 -role client", 60);
     // The late client may join only once the server holds the buffered call.
-    const bool buffered = WaitFor([&] { return play.ReadLog("server").find("LEGACY buffered sent") != std::string::npos; }, 70);
+    const bool buffered = WaitFor([&] { return play.ReadLog("server").find("LEGACY buffered sent") != std::string::npos; }, 45);
     EXPECT_TRUE(buffered) << play.ReadLog("server");
     if (buffered)
-        play.StartPlayer("late", common + " -role late", 40);
+        play.StartPlayer("late", common + " -seconds 20 -role late", 30);
 
     const NetworkGameProcess& server = play.Wait("server");
     const NetworkGameProcess& client = play.Wait("client");
@@ -143,6 +144,11 @@ TEST(NetworkGameLegacyRunTest, AServerFoundThroughTheMasterServerSyncsItsViewAnd
     play.Stop("master");
     const std::string masterText = ReadFile(masterLog);
     EXPECT_NE(masterText.find("master on 127.0.0.1:"), std::string::npos) << masterText;
+    // The directory names its peers: the registering server and the asking client.
+    EXPECT_TRUE(std::regex_search(masterText, std::regex("peer 127\\.0\\.0\\.1:\\d+ registered a 'QueltLegacyNetworkRun' host")))
+        << masterText;
+    EXPECT_TRUE(std::regex_search(masterText, std::regex("peer 127\\.0\\.0\\.1:\\d+ asked for the 'QueltLegacyNetworkRun' hosts")))
+        << masterText;
     ExpectOnlyLoopbackPeers(masterText, "the master server");
     ExpectOnlyLoopbackPeers(server.log, "the server");
     ExpectOnlyLoopbackPeers(client.log, "the client");
