@@ -1,6 +1,6 @@
 // The legacy networking run, on the object "Legacy" whose network view (scene view 1) observes its
 // transform. Three players take part, chosen by "-role":
-//   server  starts a server on "-port", registers it at the master server ("-master", a port of
+//   server  starts a server on "-port" (0: one the system picks), registers it at the master server ("-master", a port of
 //           127.0.0.1), walks the object along a path once the first client came (logging every
 //           position it set), sends that client 200 counted RPCs and the path it logged, and after
 //           the client's 200 replies one buffered RPC ("LEGACY buffered sent"); it disconnects
@@ -155,7 +155,9 @@ public class LegacyNetworkRun : MonoBehaviour
     {
         if (!enabled || m_Role != "server")
             return;
-        Debug.Log("LEGACY OnServerInitialized " + player);
+        // With "-port 0" the system picked the port: the test reads it here to tell the clients.
+        Debug.Log("LEGACY OnServerInitialized " + player + " listening on port " + Network.player.port);
+        m_ServerPort = Network.player.port;
         MasterServer.RegisterHost(kGameType, kGameName, kComment);
     }
 

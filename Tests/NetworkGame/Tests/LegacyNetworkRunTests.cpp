@@ -5,13 +5,8 @@
 // logged, and the server's and master server's logs may name no peer but 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -24,22 +19,6 @@
 
 namespace
 {
-// A UDP port of 127.0.0.1 that nothing holds now.
-int FreeLoopbackUdpPort()
-{
-    const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    int port = 0;
-    if (bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(socket);
-    return port;
-}
-
 std::string ReadFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -97,18 +76,23 @@ TEST(NetworkGameLegacyRunTest, AServerFoundThroughTheMasterServerSyncsItsViewAnd
     int masterPort = 0;
     ASSERT_TRUE(WaitFor([&] { return sscanf(ReadFile(masterLog).c_str(), "master on 127.0.0.1:%d", &masterPort) == 1; }, 10))
         << play.Stop("master").log;
-    const int serverPort = FreeLoopbackUdpPort();
-    ASSERT_NE(serverPort, 0);
-
-    const std::string common = "-run legacy -frames 3000 -master " + std::to_string(masterPort) + " -port " +
-                               std::to_string(serverPort);
-    play.StartPlayer("server", common + " -seconds 45 -role server", 60);
-    play.StartPlayer("client", common + " -seconds 45 -role client", 60);
+    const std::string common = "-run legacy -frames 3000 -master " + std::to_string(masterPort);
+    // The server takes a port the system picks and logs it; the clients are told it, so that the
+    // client can check the port the host list gives.
+    play.StartPlayer("server", common + " -port 0 -seconds 45 -role server", 60);
+    int serverPort = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string log = play.ReadLog("server");
+        const size_t at = log.find("listening on port ");
+        return at != std::string::npos && sscanf(log.c_str() + at, "listening on port %d", &serverPort) == 1 && serverPort > 0;
+    }, 20)) << play.Wait("server").log;
+    const std::string toServer = common + " -port " + std::to_string(serverPort);
+    play.StartPlayer("client", toServer + " -seconds 45 -role client", 60);
     // The late client may join only once the server holds the buffered call.
     const bool buffered = WaitFor([&] { return play.ReadLog("server").find("LEGACY buffered sent") != std::string::npos; }, 45);
     EXPECT_TRUE(buffered) << play.ReadLog("server");
     if (buffered)
-        play.StartPlayer("late", common + " -seconds 20 -role late", 30);
+        play.StartPlayer("late", toServer + " -seconds 20 -role late", 30);
 
     const NetworkGameProcess& server = play.Wait("server");
     const NetworkGameProcess& client = play.Wait("client");
