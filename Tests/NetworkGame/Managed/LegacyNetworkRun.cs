@@ -237,12 +237,18 @@ public class LegacyNetworkRun : MonoBehaviour
     [RPC]
     void Back(int i, string text)
     {
-        if (m_Role != "server")
-            return;
-        if (m_ReplyFault == null && (i != m_RepliesHeard || text != ReplyText(m_RepliesHeard)))
-            m_ReplyFault = "reply " + m_RepliesHeard + " came as " + i + " '" + text + "'";
-        if (++m_RepliesHeard == kRPCCount)
-            NetworkGameCheck.That("legacyRepliesArrived", m_ReplyFault == null, m_ReplyFault);
+        if (m_Role == "server")
+            HearCounted("legacyRepliesArrived", i, text, ReplyText(m_RepliesHeard), ref m_RepliesHeard, ref m_ReplyFault);
+    }
+
+    // One of the 200 counted calls: the first that comes out of order is kept for the check, which
+    // is logged when the last one came.
+    static void HearCounted(string check, int i, string text, string expected, ref int heard, ref string fault)
+    {
+        if (fault == null && (i != heard || text != expected))
+            fault = "call " + heard + " came as " + i + " '" + text + "'";
+        if (++heard == kRPCCount)
+            NetworkGameCheck.That(check, fault == null, fault);
     }
 
     // The first client.
@@ -330,12 +336,8 @@ public class LegacyNetworkRun : MonoBehaviour
     [RPC]
     void Count(int i, string text)
     {
-        if (m_Role != "client")
-            return;
-        if (m_CountFault == null && (i != m_CountsHeard || text != CountText(m_CountsHeard)))
-            m_CountFault = "call " + m_CountsHeard + " came as " + i + " '" + text + "'";
-        if (++m_CountsHeard == kRPCCount)
-            NetworkGameCheck.That("legacyRpcsArrived", m_CountFault == null, m_CountFault);
+        if (m_Role == "client")
+            HearCounted("legacyRpcsArrived", i, text, CountText(m_CountsHeard), ref m_CountsHeard, ref m_CountFault);
     }
 
     [RPC]
