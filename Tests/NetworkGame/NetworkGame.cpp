@@ -12,6 +12,7 @@
 #include "Tests/GameWriting/GameFileObjects.h"
 #include "Tests/GameWriting/GameManagersFile.h"
 #include "Tests/GameWriting/GameScripts.h"
+#include "Tests/NetworkGame/NetworkGameLegacyRun.h"
 #include "Tests/NetworkGame/NetworkGameRun.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -28,6 +29,7 @@ std::vector<uint8_t> WriteNetworkGameManagers()
     options.engineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.AudioModule.dll",
         "QueltEngine.QueltWebRequestModule.dll", "QueltEngine.QueltWebRequestWWWModule.dll", "QueltEngine.Networking.dll"};
     options.scripts = NetworkGameScripts();
+    options.addModuleManagers = AddLegacyNetworkManagers;
     return WriteGameManagers(options);
 }
 

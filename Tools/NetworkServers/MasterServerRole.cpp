@@ -84,8 +84,12 @@ void MasterServerRole::HandlePacket(const NetKit::Packet& packet)
         return;
     switch (packet.data[0])
     {
+        case NetKit::ID_NEW_INCOMING_CONNECTION:
+            LogPeer(packet.systemAddress, "connected");
+            return;
         case NetKit::ID_DISCONNECTION_NOTIFICATION:
         case NetKit::ID_CONNECTION_LOST:
+            LogPeer(packet.systemAddress, "left");
             DropRowsOf(packet.systemAddress);
             return;
         case NetKit::ID_DATABASE_UPDATE_ROW:
@@ -99,11 +103,26 @@ void MasterServerRole::HandlePacket(const NetKit::Packet& packet)
     if (!NetKit::ReadDatabaseRequest(packet.data, packet.length, request))
         return;
     if (request.identifier == NetKit::ID_DATABASE_UPDATE_ROW)
+    {
+        LogPeer(packet.systemAddress, "registered a '" + request.tableName + "' host");
         UpdateRow(request, packet);
+    }
     else if (request.identifier == NetKit::ID_DATABASE_QUERY_REQUEST)
+    {
+        LogPeer(packet.systemAddress, "asked for the '" + request.tableName + "' hosts");
         AnswerQuery(request, packet);
+    }
     else
+    {
+        LogPeer(packet.systemAddress, "removed its '" + request.tableName + "' host");
         RemoveRow(request, packet);
+    }
+}
+
+void MasterServerRole::LogPeer(const NetKit::SystemAddress& peer, const std::string& what) const
+{
+    if (m_PeerLog)
+        m_PeerLog("peer " + std::string(peer.ToString().c_str()) + " " + what);
 }
 
 bool MasterServerRole::Owns(const NetKit::SystemAddress& owner, const std::string& gameType, uint32_t rowID) const

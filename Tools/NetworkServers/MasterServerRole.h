@@ -6,6 +6,7 @@
 // remove-row request drops the sender's row, and a lost or closed connection drops every row the
 // sender owns. Tests also have it send redirects (201) and texts (202). Main thread only.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +53,9 @@ public:
     uint32_t GetUpdateCount() const { return m_UpdateCount; }
     /// Any bytes (tests of malformed answers).
     bool SendBytes(const NetKit::SystemAddress& target, const uint8_t* data, uint32_t length);
+    /// Hears one line per peer event (a connection, a registration, a query, a departure), naming
+    /// the peer's address, so that a log shows whom the directory served.
+    void SetPeerLog(std::function<void(const std::string& line)> log) { m_PeerLog = std::move(log); }
 
 private:
     struct OwnedRow
@@ -66,6 +70,7 @@ private:
     void RemoveRow(const NetKit::DatabaseRequest& request, const NetKit::Packet& packet);
     void DropRowsOf(const NetKit::SystemAddress& owner);
     bool Owns(const NetKit::SystemAddress& owner, const std::string& gameType, uint32_t rowID) const;
+    void LogPeer(const NetKit::SystemAddress& peer, const std::string& what) const;
 
     std::unique_ptr<NetKit::Peer> m_Peer;
     std::map<std::string, NetKit::DataTable> m_Tables;
@@ -73,4 +78,5 @@ private:
     uint32_t m_NextRowID = 1;
     uint32_t m_UpdateCount = 0;
     double m_StartTime = 0.0;
+    std::function<void(const std::string& line)> m_PeerLog;
 };

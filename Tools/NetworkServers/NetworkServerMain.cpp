@@ -1,5 +1,6 @@
 // QueltNetworkServer: runs one of the outside servers the legacy networking talks to, on
-// 127.0.0.1 only, until its lifetime ends.
+// 127.0.0.1 only, until its lifetime ends. The log names the bound address, and for the master
+// server every peer it served.
 //   QueltNetworkServer --role master|facilitator|tester|proxy --port PORT [--max-connections N] [--lifetime SECONDS] [--log FILE]
 #include <chrono>
 #include <cstdio>
@@ -96,6 +97,10 @@ int main(int argc, char** argv)
     }
     if (log != nullptr)
     {
+        masterServer.SetPeerLog([log](const std::string& line) {
+            fprintf(log, "%s\n", line.c_str());
+            fflush(log);
+        });
         const uint16_t bound = master ? masterServer.GetPort()
             : facilitating            ? facilitator.GetPort()
             : relaying                ? proxy.GetPort()

@@ -958,8 +958,13 @@ void NetworkManager::JoinPlayer(const NetKit::SystemAddress& address, const std:
     NetworkPlayerRecord record;
     record.playerID = ++m_LastPlayerID;
     record.playerSlot = AllocatePlayerSlot();
+    // A reused slot still carries the last holder's flags: without clearing them a player that
+    // joins after another left would never be sent the views' full states.
     for (NetworkView* view : m_AllViews)
+    {
+        view->SetInitialStateSent(record.playerSlot, false);
         view->SetScopeBySlot(record.playerSlot, true);
+    }
     record.address = address;
     record.proxied = proxied;
     record.guidText = guidText;

@@ -325,6 +325,28 @@ TEST_F(NetworkViewStateTest, ReliableTransformUpdatesGoOnlyPastTheirThresholdsAf
     EXPECT_EQ(Position(b).x, x) << "the full state carries the exact value";
 }
 
+TEST_F(NetworkViewStateTest, APlayerInTheSlotOfOneWhoLeftGetsTheFullStateOfAnUnchangedView)
+{
+    StateSide& server = StartServer();
+    StateSide& first = JoinClient(server);
+    Move(server, Vector3f(4.0f, -2.0f, 1.5f));
+    Tick();
+    ASSERT_EQ(Position(first), Vector3f(4.0f, -2.0f, 1.5f));
+    first.manager->Disconnect(0);
+    for (int pass = 0; pass < 10 && !server.manager->GetPlayers().empty(); ++pass)
+        Exchange();
+    ASSERT_TRUE(server.manager->GetPlayers().empty());
+
+    StateSide& next = JoinClient(server);
+    ASSERT_EQ(server.manager->GetPlayers()[0].playerSlot, 0) << "the slot the first player left";
+    EXPECT_FALSE(server.view->GetInitialStateSent(0));
+    LogCapture log;
+    Tick();
+    EXPECT_EQ(CountStateEntries(log, kFullSent), 1u);
+    EXPECT_TRUE(next.view->HasReceivedInitialState());
+    EXPECT_EQ(Position(next), Vector3f(4.0f, -2.0f, 1.5f));
+}
+
 TEST_F(NetworkViewStateTest, AnUnreliableViewSendsItsWholeStateEveryIntervalAtTheSendRate)
 {
     StateSide& server = StartServer();
