@@ -176,6 +176,8 @@ TEST_F(WWWTest, OnlyURLsStartingWithLowerCaseHttpGetTheVersionHeader)
         EXPECT_STREQ(headers[core::string("X-Quelt-Version")].c_str(), "caller's");
         download->Release();
     }
+    // The recorded copy lives under the downloads' label: hand it back before the label is counted.
+    WWWHeaders().swap(g_WWWFactoryHeaders);
 }
 
 TEST_F(WWWTest, AnArchiveStreamsIntoItsLoadAndIsDoneOnlyAfterThePassDetachedIt)
