@@ -25,6 +25,7 @@
 #include "Tests/GameWriting/GameFileObjects.h"
 #include "Tests/GameWriting/GameManagersFile.h"
 #include "Tests/GameWriting/GameScripts.h"
+#include "Tests/ParticlesGame/LegacyParticlesGame.h"
 #include "Tests/ParticlesGame/ParticlesGameTable.h"
 #include "Tests/ShaderFixtures/ParticleUnlitFixtureShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -32,6 +33,7 @@
 namespace
 {
 constexpr const char* kParticlesGameScenePath = "Assets/Scenes/ParticlesGame.quelt";
+constexpr const char* kLegacyParticlesGameScenePath = "Assets/Scenes/LegacyParticles.quelt";
 /// The built-in tag "MainCamera".
 constexpr uint32_t kParticlesGameMainCameraTag = 5;
 /// The particle shader's place in the scene's file, after every object the scene makes, and the
@@ -41,10 +43,12 @@ constexpr int32_t kParticlesGameShaderStandIn = 0x3d000018;
 /// The scripts by their index in the game's script set.
 constexpr size_t kMilestoneScript = 0;
 constexpr size_t kTriggerCounterScript = 1;
+constexpr size_t kLegacyMilestoneScript = 2;
+constexpr size_t kLegacyCollisionCounterScript = 3;
 
 GameScriptSet ParticlesGameScripts()
 {
-    return GameScriptSet{"Assembly-CSharp.dll", {"ParticleMilestone", "TriggerCounter"}};
+    return GameScriptSet{"Assembly-CSharp.dll", {"ParticleMilestone", "TriggerCounter", "LegacyMilestone", "LegacyCollisionCounter"}};
 }
 
 std::vector<uint8_t> WriteParticlesGameManagers()
@@ -52,18 +56,19 @@ std::vector<uint8_t> WriteParticlesGameManagers()
     GameManagersOptions options;
     options.productName = "Particles Game";
     options.scenePath = kParticlesGameScenePath;
+    options.moreScenePaths = {kLegacyParticlesGameScenePath};
     options.fixedTimestep = 0.02f;
     // The assemblies of the modules whose managed types the player looks up at start, and the
     // particle system's, which the script speaks to.
     options.engineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll",
         "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.AIModule.dll",
         "QueltEngine.Physics2DModule.dll", "QueltEngine.AudioModule.dll", "QueltEngine.QueltWebRequestModule.dll",
-        "QueltEngine.ParticleSystemModule.dll"};
+        "QueltEngine.ParticleSystemModule.dll", "QueltEngine.ParticlesLegacyModule.dll"};
     options.scripts = ParticlesGameScripts();
     return WriteGameManagers(options);
 }
 
-// The shared-assets file the player opens beside the scene: its preload data only.
+// The shared-assets file the player opens beside each scene: its preload data only.
 std::vector<uint8_t> WriteParticlesGameSharedAssets()
 {
     SerializedFileFixture fixture = GameFileFixture();
@@ -268,5 +273,7 @@ bool WriteParticlesGame(const std::string& dataFolder, std::string* error)
     files.emplace_back(kGameScriptsFile, WriteGameScriptAssets(ParticlesGameScripts()));
     files.emplace_back("level0", WriteParticlesGameLevel());
     files.emplace_back("sharedassets0.assets", WriteParticlesGameSharedAssets());
+    files.emplace_back("level1", WriteLegacyParticlesGameLevel(ParticlesGameScripts(), kLegacyMilestoneScript, kLegacyCollisionCounterScript));
+    files.emplace_back("sharedassets1.assets", WriteParticlesGameSharedAssets());
     return WriteGameDataFolder(dataFolder, QUELT_PARTICLES_GAME_SCRIPT_ASSEMBLY, ParticlesGameScripts(), files, error);
 }
