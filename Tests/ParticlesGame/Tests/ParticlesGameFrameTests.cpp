@@ -14,6 +14,7 @@
 
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
 #include "Tests/GfxScene/Tests/PlayerFrameRun.h"
+#include "Tests/ParticlesGame/LegacyParticlesGameTable.h"
 #include "Tests/ParticlesGame/ParticlesGameTable.h"
 #include "Tests/TestPaths.h"
 
@@ -93,8 +94,26 @@ TEST_P(ParticlesGameFrameTest, TheScreenshotEqualsTheOraclesParticlesAndTheThrea
     ASSERT_FALSE(threadedShot.rgba.empty());
     EXPECT_TRUE(threadedShot.rgba == directShot.rgba) << "the threaded device's screenshot differs from the direct one's";
     EXPECT_EQ(CheckLines(threaded.log), CheckLines(direct.log));
+
+    // Level1 in the same runs: the legacy emitter's screenshot against the harness's legacy
+    // reference, the threaded shot byte for byte the direct one.
+    EXPECT_NE(CheckLines(direct.log).find("CHECK Legacy 100 count"), std::string::npos) << direct.Report();
+    ComparedImage legacyDirect, legacyThreaded;
+    ASSERT_TRUE(direct.ReadScreenshot(kLegacyParticlesGameScreenshotName, kFrameWidth, kFrameHeight, legacyDirect));
+    const GfxSceneRun legacyReference = RunGfxScene("particles-game-legacy", std::string("--device ") + device.harnessDevice +
+                                                                            " --size 640x480 --table " +
+                                                                            TestProgramPath("ParticlesGame/ParticlesGame.table"));
+    ASSERT_EQ(legacyReference.status, 0) << legacyReference.Report();
+    const std::vector<GfxSceneCheckPixel> legacyChecks = ReadPlayerFrameReferenceChecks(legacyReference, device.vulkan);
+    const std::string legacyShot = m_Frames.WriteImage(std::string(device.name) + "-legacy-direct.png", legacyDirect);
+    ExpectPlayerFrameMatchesReference(legacyShot, legacyDirect, legacyReference, legacyChecks, kFrameTolerance);
+    ASSERT_TRUE(threaded.ReadScreenshot(kLegacyParticlesGameScreenshotName, kFrameWidth, kFrameHeight, legacyThreaded));
+    EXPECT_TRUE(legacyThreaded.rgba == legacyDirect.rgba) << "the threaded device's level1 screenshot differs from the direct one's";
     if (!HasFailure())
+    {
         RemoveGfxSceneRun(reference);
+        RemoveGfxSceneRun(legacyReference);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ParticlesGameFrameTest,
