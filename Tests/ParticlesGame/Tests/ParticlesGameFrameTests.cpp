@@ -16,6 +16,7 @@
 #include "Tests/GfxScene/Tests/PlayerFrameRun.h"
 #include "Tests/ParticlesGame/LegacyParticlesGameTable.h"
 #include "Tests/ParticlesGame/ParticlesGameTable.h"
+#include "Tests/ParticlesGame/Tests/ParticlesGameLogMessages.h"
 #include "Tests/TestPaths.h"
 
 namespace
@@ -63,6 +64,8 @@ protected:
         options.seconds = 240.0;
         const PlayerFrameRun run = m_Frames.RunPlayer(name, TestProgramPath("ParticlesGame/QueltPlayer_Data"), options);
         EXPECT_EQ(run.status, 0) << run.Report();
+        // Nothing but the scripts' lines, as the headless run.
+        EXPECT_EQ(ParticlesGameOtherMessages(run.log), std::vector<std::string>{"no boot config - using default values"}) << run.Report();
         if (run.status == 0)
         {
             EXPECT_TRUE(run.ReadScreenshot(kParticlesGameScreenshotName, kFrameWidth, kFrameHeight, shot)) << run.Report();
