@@ -26,6 +26,7 @@
 #include "Tests/GameWriting/GameManagersFile.h"
 #include "Tests/GameWriting/GameScripts.h"
 #include "Tests/ParticlesGame/LegacyParticlesGame.h"
+#include "Tests/ParticlesGame/ParticlesGameFloor.h"
 #include "Tests/ParticlesGame/ParticlesGameTable.h"
 #include "Tests/ShaderFixtures/ParticleUnlitFixtureShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -40,6 +41,8 @@ constexpr uint32_t kParticlesGameMainCameraTag = 5;
 /// instance ID that stands for it while the material is written.
 constexpr int64_t kParticlesGameShaderPathID = 100000;
 constexpr int32_t kParticlesGameShaderStandIn = 0x3d000018;
+constexpr int64_t kParticlesGameFloorShaderPathID = 100001;
+constexpr int32_t kParticlesGameFloorShaderStandIn = 0x3d00001a;
 /// The scripts by their index in the game's script set.
 constexpr size_t kMilestoneScript = 0;
 constexpr size_t kTriggerCounterScript = 1;
@@ -231,15 +234,21 @@ std::vector<uint8_t> WriteParticlesGameLevel()
     material.SetName("Particles");
     material.SetShaderID(kParticlesGameShaderStandIn);
 
-    Light& sun = objects.Add<Light>(objects.Node("Sun", Vector3f(0.0f, 5.0f, 0.0f), Quaternionf(0.5f, 0.0f, 0.0f, 0.8660254f)));
+    Light& sun = objects.Add<Light>(objects.Node("Sun", Vector3f(0.0f, 5.0f, 0.0f),
+        Quaternionf(kParticlesGameSunRotation[0], kParticlesGameSunRotation[1], kParticlesGameSunRotation[2], kParticlesGameSunRotation[3])));
     sun.SetType(kLightDirectional);
-    sun.SetIntensity(1.0f);
+    sun.SetIntensity(kParticlesGameSunIntensity);
+    sun.SetColor(ColorRGBAf(kParticlesGameSunColor[0], kParticlesGameSunColor[1], kParticlesGameSunColor[2], 1.0f));
 
     // The template of the sparks' lights: a point light the particles copy.
     Light& spark = objects.Add<Light>(objects.Node("Spark Light", Vector3f(0.0f, -20.0f, 0.0f)));
     spark.SetType(kLightPoint);
     spark.SetColor(ColorRGBAf(1.0f, 0.6f, 0.2f, 1.0f));
     spark.SetIntensity(2.0f);
+    // The floor is lit by the sun alone.
+    spark.GetLightData().m_CullingMask = ~(1u << kParticlesGameFloorLayer);
+    if (!AddParticlesGameFloor(objects, fixture, kParticlesGameFloorShaderPathID, kParticlesGameFloorShaderStandIn, error))
+        return {};
 
     GameObject& floor = objects.Node("Floor", Vector3f(0.0f, -0.5f, 0.0f));
     objects.Add<BoxCollider>(floor).SetSize(Vector3f(20.0f, 1.0f, 20.0f));
