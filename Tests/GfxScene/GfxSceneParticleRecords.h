@@ -51,6 +51,14 @@ struct ParticleRecordsSystem
     std::vector<ParticleRecordTrail> trails;
 };
 
+/// A flat quad in world space (its corners in order) of one colour (0..255 each), such as a
+/// surface the particles are drawn over.
+struct ParticleRecordQuad
+{
+    std::array<ParticleVector, 4> corners {};
+    double color[4] = {255, 255, 255, 255};
+};
+
 struct ParticleRecords
 {
     ParticleVector cameraPosition {};
@@ -58,6 +66,8 @@ struct ParticleRecords
     double nearClip = 0.3;
     double farClip = 1000;
     std::vector<ParticleRecordsSystem> systems;
+    /// Drawn before every system, in order, whatever their depth.
+    std::vector<ParticleRecordQuad> backdrop;
 };
 
 /// False with `error` naming the line when the file is missing or a record is refused.

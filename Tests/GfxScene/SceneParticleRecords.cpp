@@ -390,7 +390,7 @@ void BuildParticleRecordsTable(const ParticleRecords& records, bool inDrawOrder,
         camera.position[i] = records.cameraPosition[size_t(i)];
     table.nodes.push_back(camera);
     table.cameraNode = 0;
-    size_t total = 0;
+    size_t total = records.backdrop.size();
     for (const ParticleRecordsSystem& system : records.systems)
     {
         total += system.particles.size();
@@ -400,6 +400,33 @@ void BuildParticleRecordsTable(const ParticleRecords& records, bool inDrawOrder,
     const double nearest = records.nearClip + 0.05 * (records.farClip - records.nearClip);
     const double farthest = records.nearClip + 0.5 * (records.farClip - records.nearClip);
     size_t drawn = 0;
+    // A backdrop quad spans depths: each corner is slid to the one depth of its place in the order.
+    for (size_t q = 0; q < records.backdrop.size(); ++q)
+    {
+        const ParticleRecordQuad& quad = records.backdrop[q];
+        SampleGameTableNode node;
+        node.index = int32_t(table.nodes.size());
+        node.name = "Backdrop " + std::to_string(q);
+        table.nodes.push_back(node);
+        SampleGameTableMesh mesh;
+        mesh.node = node.index;
+        const double target = farthest - (farthest - nearest) * double(drawn) / double(std::max<size_t>(total, 1));
+        ++drawn;
+        for (const ParticleVector& corner : quad.corners)
+        {
+            const double cornerDepth = corner[2] - records.cameraPosition[2];
+            const double slide = inDrawOrder && cornerDepth > 0.0 ? target / cornerDepth : 1.0;
+            SampleGameTableVertex vertex;
+            for (int axis = 0; axis < 3; ++axis)
+                vertex.position[axis] =
+                    records.cameraPosition[size_t(axis)] + (corner[size_t(axis)] - records.cameraPosition[size_t(axis)]) * slide;
+            mesh.vertices.push_back(vertex);
+        }
+        mesh.indices = {0, 1, 2, 0, 2, 3};
+        for (int c = 0; c < 4; ++c)
+            mesh.color[c] = quad.color[c] / 255.0;
+        table.meshes.push_back(mesh);
+    }
     for (const ParticleRecordsSystem& system : records.systems)
     {
         for (size_t p = 0; p < system.particles.size(); ++p)

@@ -5,13 +5,17 @@
 // particles are drawn as view-aligned billboards in their colours over black, as seen from the
 // game's camera, by raw GL or the harness's own Vulkan path (the particle records' reference), with
 // the CPU's rasterization of it, the edge mask and the check pixels. The trail systems' strips
-// follow their particles, from each particle through the points the oracle has it record.
+// follow their particles, from each particle through the points the oracle has it record. The
+// particles are drawn over the lit floor (ParticlesGameFloor.h), whose colour the harness works
+// out itself from the sun and the floor's colour.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneParticleRecords.h"
 #include "Tests/ParticlesGame/Oracle/ParticlesGameOracle.h"
+#include "Tests/ParticlesGame/ParticlesGameFloor.h"
 #include "Tests/ParticlesGame/ParticlesGameTable.h"
 
 namespace
@@ -19,6 +23,32 @@ namespace
 // The screenshot is taken at the end of its frame: after that frame's particle update, one step
 // more than the script's check of the same frame sees.
 constexpr int kScreenshotSteps = kParticlesGameScreenshotFrame + 1;
+
+// The floor as the lit shader's forward base pass lights it under the sun alone, in gamma space:
+// albedo x (ambient + colour x intensity x max(0, n . l)), with no ambient, n the floor's up and
+// l the way towards the sun (against its forward, its rotation of +z); one colour over the whole
+// flat floor.
+ParticleRecordQuad LitParticlesGameFloor()
+{
+    const double x = kParticlesGameSunRotation[0], y = kParticlesGameSunRotation[1], z = kParticlesGameSunRotation[2],
+                 w = kParticlesGameSunRotation[3];
+    const double forward[3] = {2.0 * (x * z + w * y), 2.0 * (y * z - w * x), 1.0 - 2.0 * (x * x + y * y)};
+    const double up[3] = {0.0, 1.0, 0.0};
+    double facing = 0.0;
+    for (int axis = 0; axis < 3; ++axis)
+        facing -= up[axis] * forward[axis];
+    ParticleRecordQuad floor;
+    const double x0 = kParticlesGameFloorMinimum[0], z0 = kParticlesGameFloorMinimum[1];
+    const double x1 = kParticlesGameFloorMaximum[0], z1 = kParticlesGameFloorMaximum[1];
+    floor.corners = {ParticleVector {x0, 0.0, z0}, ParticleVector {x1, 0.0, z0}, ParticleVector {x1, 0.0, z1}, ParticleVector {x0, 0.0, z1}};
+    for (int c = 0; c < 3; ++c)
+    {
+        const double light = double(kParticlesGameSunColor[c]) * kParticlesGameSunIntensity * std::max(0.0, facing);
+        floor.color[c] = 255.0 * std::min(1.0, double(kParticlesGameFloorColor[c]) * light);
+    }
+    floor.color[3] = 255.0;
+    return floor;
+}
 
 bool RunParticlesGame(GfxSceneContext& context)
 {
@@ -44,6 +74,7 @@ bool RunParticlesGame(GfxSceneContext& context)
     records.fieldOfView = kParticlesGameCameraFieldOfView;
     records.nearClip = kParticlesGameCameraNear;
     records.farClip = kParticlesGameCameraFar;
+    records.backdrop.push_back(LitParticlesGameFloor());
     const float step = 1.0f / float(kParticlesGameFramesPerSecond);
     for (const ParticlesGameSystem& system : systems)
     {

@@ -25,6 +25,8 @@
 #include "Tests/GameWriting/GameFileObjects.h"
 #include "Tests/GameWriting/GameManagersFile.h"
 #include "Tests/GameWriting/GameScripts.h"
+#include "Tests/ParticlesGame/LegacyParticlesGame.h"
+#include "Tests/ParticlesGame/ParticlesGameFloor.h"
 #include "Tests/ParticlesGame/ParticlesGameTable.h"
 #include "Tests/ShaderFixtures/ParticleUnlitFixtureShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -32,19 +34,24 @@
 namespace
 {
 constexpr const char* kParticlesGameScenePath = "Assets/Scenes/ParticlesGame.quelt";
+constexpr const char* kLegacyParticlesGameScenePath = "Assets/Scenes/LegacyParticles.quelt";
 /// The built-in tag "MainCamera".
 constexpr uint32_t kParticlesGameMainCameraTag = 5;
 /// The particle shader's place in the scene's file, after every object the scene makes, and the
 /// instance ID that stands for it while the material is written.
 constexpr int64_t kParticlesGameShaderPathID = 100000;
 constexpr int32_t kParticlesGameShaderStandIn = 0x3d000018;
+constexpr int64_t kParticlesGameFloorShaderPathID = 100001;
+constexpr int32_t kParticlesGameFloorShaderStandIn = 0x3d00001a;
 /// The scripts by their index in the game's script set.
 constexpr size_t kMilestoneScript = 0;
 constexpr size_t kTriggerCounterScript = 1;
+constexpr size_t kLegacyMilestoneScript = 2;
+constexpr size_t kLegacyCollisionCounterScript = 3;
 
 GameScriptSet ParticlesGameScripts()
 {
-    return GameScriptSet{"Assembly-CSharp.dll", {"ParticleMilestone", "TriggerCounter"}};
+    return GameScriptSet{"Assembly-CSharp.dll", {"ParticleMilestone", "TriggerCounter", "LegacyMilestone", "LegacyCollisionCounter"}};
 }
 
 std::vector<uint8_t> WriteParticlesGameManagers()
@@ -52,18 +59,19 @@ std::vector<uint8_t> WriteParticlesGameManagers()
     GameManagersOptions options;
     options.productName = "Particles Game";
     options.scenePath = kParticlesGameScenePath;
+    options.moreScenePaths = {kLegacyParticlesGameScenePath};
     options.fixedTimestep = 0.02f;
     // The assemblies of the modules whose managed types the player looks up at start, and the
     // particle system's, which the script speaks to.
     options.engineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll",
         "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.AIModule.dll",
         "QueltEngine.Physics2DModule.dll", "QueltEngine.AudioModule.dll", "QueltEngine.QueltWebRequestModule.dll",
-        "QueltEngine.ParticleSystemModule.dll"};
+        "QueltEngine.ParticleSystemModule.dll", "QueltEngine.ParticlesLegacyModule.dll"};
     options.scripts = ParticlesGameScripts();
     return WriteGameManagers(options);
 }
 
-// The shared-assets file the player opens beside the scene: its preload data only.
+// The shared-assets file the player opens beside each scene: its preload data only.
 std::vector<uint8_t> WriteParticlesGameSharedAssets()
 {
     SerializedFileFixture fixture = GameFileFixture();
@@ -226,15 +234,21 @@ std::vector<uint8_t> WriteParticlesGameLevel()
     material.SetName("Particles");
     material.SetShaderID(kParticlesGameShaderStandIn);
 
-    Light& sun = objects.Add<Light>(objects.Node("Sun", Vector3f(0.0f, 5.0f, 0.0f), Quaternionf(0.5f, 0.0f, 0.0f, 0.8660254f)));
+    Light& sun = objects.Add<Light>(objects.Node("Sun", Vector3f(0.0f, 5.0f, 0.0f),
+        Quaternionf(kParticlesGameSunRotation[0], kParticlesGameSunRotation[1], kParticlesGameSunRotation[2], kParticlesGameSunRotation[3])));
     sun.SetType(kLightDirectional);
-    sun.SetIntensity(1.0f);
+    sun.SetIntensity(kParticlesGameSunIntensity);
+    sun.SetColor(ColorRGBAf(kParticlesGameSunColor[0], kParticlesGameSunColor[1], kParticlesGameSunColor[2], 1.0f));
 
     // The template of the sparks' lights: a point light the particles copy.
     Light& spark = objects.Add<Light>(objects.Node("Spark Light", Vector3f(0.0f, -20.0f, 0.0f)));
     spark.SetType(kLightPoint);
     spark.SetColor(ColorRGBAf(1.0f, 0.6f, 0.2f, 1.0f));
     spark.SetIntensity(2.0f);
+    // The floor is lit by the sun alone.
+    spark.GetLightData().m_CullingMask = ~(1u << kParticlesGameFloorLayer);
+    if (!AddParticlesGameFloor(objects, fixture, kParticlesGameFloorShaderPathID, kParticlesGameFloorShaderStandIn, error))
+        return {};
 
     GameObject& floor = objects.Node("Floor", Vector3f(0.0f, -0.5f, 0.0f));
     objects.Add<BoxCollider>(floor).SetSize(Vector3f(20.0f, 1.0f, 20.0f));
@@ -268,5 +282,7 @@ bool WriteParticlesGame(const std::string& dataFolder, std::string* error)
     files.emplace_back(kGameScriptsFile, WriteGameScriptAssets(ParticlesGameScripts()));
     files.emplace_back("level0", WriteParticlesGameLevel());
     files.emplace_back("sharedassets0.assets", WriteParticlesGameSharedAssets());
+    files.emplace_back("level1", WriteLegacyParticlesGameLevel(ParticlesGameScripts(), kLegacyMilestoneScript, kLegacyCollisionCounterScript));
+    files.emplace_back("sharedassets1.assets", WriteParticlesGameSharedAssets());
     return WriteGameDataFolder(dataFolder, QUELT_PARTICLES_GAME_SCRIPT_ASSEMBLY, ParticlesGameScripts(), files, error);
 }

@@ -170,6 +170,9 @@ bool ReadParticlesGameTable(const std::string& path, std::vector<ParticlesGameSy
         if (!(line >> key))
             continue;
         const std::string where = path + ":" + std::to_string(number) + ": ";
+        // Level1's emitter follows level0's systems (LegacyParticlesGameTable.h reads it).
+        if (key == "legacy" && current == nullptr)
+            break;
         if (key == "system")
         {
             systems.emplace_back();

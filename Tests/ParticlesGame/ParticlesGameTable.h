@@ -13,8 +13,9 @@ constexpr int kParticlesGameCheckFrames[] = {10, 40, 100};
 constexpr int kParticlesGameScreenshotFrame = 100;
 constexpr const char* kParticlesGameScreenshotName = "ParticlesFrame.png";
 
-/// What the game draws (640 x 480): the particles as billboards in their colours, seen from the
-/// main camera at this position looking along +z, clearing to black; nothing else is drawn.
+/// What the game draws (640 x 480): the particles as billboards in their colours over the lit
+/// floor (ParticlesGameFloor.h), seen from the main camera at this position looking along +z,
+/// clearing to black; nothing else is drawn. Level1 has the same camera.
 constexpr float kParticlesGameCameraPosition[3] = {0.0f, 1.0f, -10.0f};
 constexpr float kParticlesGameCameraFieldOfView = 60.0f;
 constexpr float kParticlesGameCameraNear = 0.3f;

@@ -320,6 +320,9 @@ void SceneLoadOperation::ActivateScene()
     GetPlayerPlatformServices().ResetAllInputState();
     RegisterLoadedObjects();
     IntegrateLoadedSceneObjects();
+    // The modules' own steps on the awoken objects (the legacy particles' extra update, the text
+    // meshes' flush), before the clean-up collects garbage.
+    GetCallbackRegistry().beforeSceneActivation.Invoke();
     CleanupAfterSceneLoad();
 
     if (m_LoadMode == kSceneLoadSingle)

@@ -1,9 +1,10 @@
 // The particles game's script: it fixes the frame time, logs every particle of the stored systems
 // at the check frames (Tests/ParticlesGame/ParticlesGameTable.h names the records), takes the
-// screenshot and quits.
+// screenshot and loads level1.
 using System.Globalization;
 using System.Text;
 using QueltEngine;
+using QueltEngine.SceneManagement;
 
 public class ParticleMilestone : MonoBehaviour
 {
@@ -76,7 +77,8 @@ public class ParticleMilestone : MonoBehaviour
         }
         if (m_Frame == kScreenshotFrame)
             ScreenCapture.CaptureScreenshot(kScreenshotName);
-        if (m_Frame > kScreenshotFrame)
-            Application.Quit();
+        // Level1 (the legacy emitter) has a script of its own, which quits.
+        if (m_Frame == kScreenshotFrame + 1)
+            SceneManager.LoadScene(1);
     }
 }

@@ -5,7 +5,8 @@
 // oracle's particles of the exported table. Equal within 2 a channel outside the harness's edge
 // mask, the pixels it names showing their particles' colours; the threaded device's screenshot
 // equal to the direct one byte for byte; the Vulkan runs (player and harness) print no validation
-// message; the windowed runs log what the headless run logs.
+// message; the windowed runs log what the headless run logs and no other message. Level1's
+// screenshot, in the same runs, is checked likewise against --scene particles-game-legacy.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -14,7 +15,9 @@
 
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
 #include "Tests/GfxScene/Tests/PlayerFrameRun.h"
+#include "Tests/ParticlesGame/LegacyParticlesGameTable.h"
 #include "Tests/ParticlesGame/ParticlesGameTable.h"
+#include "Tests/ParticlesGame/Tests/ParticlesGameLogMessages.h"
 #include "Tests/TestPaths.h"
 
 namespace
@@ -62,6 +65,8 @@ protected:
         options.seconds = 240.0;
         const PlayerFrameRun run = m_Frames.RunPlayer(name, TestProgramPath("ParticlesGame/QueltPlayer_Data"), options);
         EXPECT_EQ(run.status, 0) << run.Report();
+        // Nothing but the scripts' lines, as the headless run.
+        EXPECT_EQ(ParticlesGameOtherMessages(run.log), std::vector<std::string>{"no boot config - using default values"}) << run.Report();
         if (run.status == 0)
         {
             EXPECT_TRUE(run.ReadScreenshot(kParticlesGameScreenshotName, kFrameWidth, kFrameHeight, shot)) << run.Report();
@@ -93,8 +98,26 @@ TEST_P(ParticlesGameFrameTest, TheScreenshotEqualsTheOraclesParticlesAndTheThrea
     ASSERT_FALSE(threadedShot.rgba.empty());
     EXPECT_TRUE(threadedShot.rgba == directShot.rgba) << "the threaded device's screenshot differs from the direct one's";
     EXPECT_EQ(CheckLines(threaded.log), CheckLines(direct.log));
+
+    // Level1 in the same runs: the legacy emitter's screenshot against the harness's legacy
+    // reference, the threaded shot byte for byte the direct one.
+    EXPECT_NE(CheckLines(direct.log).find("CHECK Legacy 100 count"), std::string::npos) << direct.Report();
+    ComparedImage legacyDirect, legacyThreaded;
+    ASSERT_TRUE(direct.ReadScreenshot(kLegacyParticlesGameScreenshotName, kFrameWidth, kFrameHeight, legacyDirect));
+    const GfxSceneRun legacyReference = RunGfxScene("particles-game-legacy", std::string("--device ") + device.harnessDevice +
+                                                                            " --size 640x480 --table " +
+                                                                            TestProgramPath("ParticlesGame/ParticlesGame.table"));
+    ASSERT_EQ(legacyReference.status, 0) << legacyReference.Report();
+    const std::vector<GfxSceneCheckPixel> legacyChecks = ReadPlayerFrameReferenceChecks(legacyReference, device.vulkan);
+    const std::string legacyShot = m_Frames.WriteImage(std::string(device.name) + "-legacy-direct.png", legacyDirect);
+    ExpectPlayerFrameMatchesReference(legacyShot, legacyDirect, legacyReference, legacyChecks, kFrameTolerance);
+    ASSERT_TRUE(threaded.ReadScreenshot(kLegacyParticlesGameScreenshotName, kFrameWidth, kFrameHeight, legacyThreaded));
+    EXPECT_TRUE(legacyThreaded.rgba == legacyDirect.rgba) << "the threaded device's level1 screenshot differs from the direct one's";
     if (!HasFailure())
+    {
         RemoveGfxSceneRun(reference);
+        RemoveGfxSceneRun(legacyReference);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ParticlesGameFrameTest,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Tests/GameWriting/Tests/HeadlessGamePlay.h"
+#include "Tests/ParticlesGame/LegacyParticlesGameTable.h"
 #include "Tests/ParticlesGame/Oracle/ParticlesGameOracle.h"
 #include "Tests/ParticlesGame/ParticlesGameTable.h"
 #include "Tests/TestPaths.h"
@@ -79,6 +80,12 @@ MilestoneLog ReadMilestoneLog(const std::string& log)
             continue;
         }
         read.text += message + "\n";
+        // Level1's lines: LegacyParticlesGameRunTests.cpp reads them.
+        if (message.rfind(std::string(kParticlesGameLogPrefix) + kLegacyParticlesGameSystem + " ", 0) == 0)
+        {
+            message.clear();
+            continue;
+        }
         std::istringstream fields(message.substr(std::string(kParticlesGameLogPrefix).size()));
         std::string system, index;
         int frame = 0;

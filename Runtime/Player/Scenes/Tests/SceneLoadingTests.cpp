@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,48 @@ TEST_F(SceneLoadTest, ASingleLoadReplacesEveryLoadedSceneAndSendsTheLevelLoadedM
     EXPECT_EQ(calls[0], "unloaded " + std::to_string(aHandle));
     EXPECT_EQ(calls[2], "active 0 " + std::to_string(b->GetHandle()));
     EXPECT_EQ(calls[3], "loaded " + std::to_string(b->GetHandle()) + " 0");
+}
+
+namespace
+{
+// The activation's lists in the order they ran; the before-activation list also notes whether
+// the new scene's listening child was awake by then.
+std::vector<std::string> g_SceneLoadActivationSteps;
+
+void SceneLoadHeardSceneActivated(int64_t, ApplyLoadedStateQueue&, int32_t) { g_SceneLoadActivationSteps.push_back("activated"); }
+void SceneLoadHeardAfterLoad() { g_SceneLoadActivationSteps.push_back("after load"); }
+void SceneLoadHeardAfterActivation() { g_SceneLoadActivationSteps.push_back("after activation"); }
+std::function<bool()> g_SceneLoadChildAwake;
+void SceneLoadHeardBeforeActivation()
+{
+    g_SceneLoadActivationSteps.push_back(g_SceneLoadChildAwake() ? "before activation, awake" : "before activation");
+}
+} // namespace
+
+TEST_F(SceneLoadTest, AnActivationRunsTheBeforeActivationListOnTheAwokenObjectsBeforeTheCleanUp)
+{
+    const core::string first = WritePrefixedLevel("A");
+    const core::string second = WritePrefixedLevel("B");
+    ASSERT_NE(LoadScene(core::string("Assets/A.quelt"), first, core::string(), GUID(), 0, kSceneLoadFirstScene), nullptr);
+    CallbackRegistry& callbacks = GetCallbackRegistry();
+    callbacks.sceneActivated.Register(&SceneLoadHeardSceneActivated);
+    callbacks.beforeSceneActivation.Register(&SceneLoadHeardBeforeActivation);
+    callbacks.afterLoad.Register(&SceneLoadHeardAfterLoad);
+    callbacks.afterSceneActivation.Register(&SceneLoadHeardAfterActivation);
+    g_SceneLoadActivationSteps.clear();
+    g_SceneLoadChildAwake = [] {
+        GameObject* child = FindGameObject("BChild");
+        return child != nullptr && child->IsActiveInHierarchy();
+    };
+
+    const SceneRecord* b = LoadScene(core::string("Assets/B.quelt"), second, core::string(), GUID(), 1, kSceneLoadSingle);
+    callbacks.sceneActivated.Unregister(&SceneLoadHeardSceneActivated);
+    callbacks.beforeSceneActivation.Unregister(&SceneLoadHeardBeforeActivation);
+    callbacks.afterLoad.Unregister(&SceneLoadHeardAfterLoad);
+    callbacks.afterSceneActivation.Unregister(&SceneLoadHeardAfterActivation);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(g_SceneLoadActivationSteps,
+        (std::vector<std::string>{"activated", "before activation, awake", "after load", "after activation"}));
 }
 
 TEST_F(SceneLoadTest, AnAdditiveLoadAddsTheSceneAndLeavesTheActiveOneAlone)
