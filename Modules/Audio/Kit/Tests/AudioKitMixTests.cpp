@@ -1,6 +1,8 @@
 // The kit's offline mix, checked sample by sample against values computed here.
 #include "Modules/Audio/Kit/Tests/AudioKitTestSystem.h"
 
+#include <limits>
+
 #include "Modules/Audio/Kit/AudioKitResult.h"
 #include "Modules/Audio/Kit/Tests/AudioKitTestFaults.h"
 
@@ -290,6 +292,83 @@ TEST_F(AudioKitTest, ASoundAtHalfTheMixRateIsInterpolatedLinearly)
         const float expected = (frame % 2 == 0 ? a : a + (b - a) * 0.5f) * kAudioKitCentreGain;
         ASSERT_NEAR(samples[frame * 2], expected, 1e-6) << frame;
     }
+}
+
+TEST_F(AudioKitTest, AGroupsPitchResamplesEveryChannelBelowItByTheProductOfThePitchesAbove)
+{
+    struct Case
+    {
+        const char* name;
+        float outerPitch;
+        float innerPitch;
+        double ratio;
+    };
+    const Case cases[] = {
+        {"half", 1.0f, 0.5f, 0.5},
+        {"one and a half", 1.0f, 1.5f, 1.5},
+        {"nested groups multiply", 2.0f, 0.25f, 0.5},
+        {"zero holds the first frame", 1.0f, 0.0f, 0.0},
+    };
+    for (const Case& row : cases)
+    {
+        const std::string file = ScratchPath("pitch.wav");
+        StartWavSystem(file);
+        FMOD::ChannelGroup* master = nullptr;
+        m_System->getMasterChannelGroup(&master);
+        FMOD::ChannelGroup* outer = nullptr;
+        FMOD::ChannelGroup* inner = nullptr;
+        ASSERT_EQ(m_System->createChannelGroup("outer", &outer), FMOD_OK);
+        ASSERT_EQ(m_System->createChannelGroup("inner", &inner), FMOD_OK);
+        ASSERT_EQ(master->addGroup(outer), FMOD_OK);
+        ASSERT_EQ(outer->addGroup(inner), FMOD_OK);
+        ASSERT_EQ(outer->setPitch(row.outerPitch), FMOD_OK);
+        ASSERT_EQ(inner->setPitch(row.innerPitch), FMOD_OK);
+
+        AudioKitTestSine sine;
+        FMOD_CREATESOUNDEXINFO info = sine.Info(48000);
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(m_System->createStream("sine", FMOD_OPENUSER, &info, &sound), FMOD_OK);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+        ASSERT_EQ(channel->setChannelGroup(inner), FMOD_OK);
+        channel->setPaused(false);
+        // The channel's own frequency is not the group's to change.
+        float frequency = 0.0f;
+        channel->getFrequency(&frequency);
+        EXPECT_EQ(frequency, 48000.0f) << row.name;
+        const std::vector<float> samples = RenderBlocks(file, 3);
+        ASSERT_EQ(samples.size(), 3u * 1024 * kStereo) << row.name;
+        for (size_t frame = 0; frame < 3 * 1024; ++frame)
+        {
+            // Every ratio here is exact in binary, so the read position is exact too.
+            const double position = static_cast<double>(frame) * row.ratio;
+            const uint64_t index = static_cast<uint64_t>(position);
+            const float fraction = static_cast<float>(position - static_cast<double>(index));
+            const float a = static_cast<float>(AudioKitTestSineSample(index, 440.0, 48000)) / 32768.0f;
+            const float b = static_cast<float>(AudioKitTestSineSample(index + 1, 440.0, 48000)) / 32768.0f;
+            ASSERT_NEAR(samples[frame * 2], (a + (b - a) * fraction) * kAudioKitCentreGain, 1e-6)
+                << row.name << " " << frame;
+        }
+        m_System->release();
+        m_System = nullptr;
+    }
+}
+
+TEST_F(AudioKitTest, AGroupRefusesABadPitchAndKeepsItsLast)
+{
+    StartWavSystem(ScratchPath("pitch-refused.wav"));
+    FMOD::ChannelGroup* group = nullptr;
+    ASSERT_EQ(m_System->createChannelGroup("group", &group), FMOD_OK);
+    float pitch = 0.0f;
+    ASSERT_EQ(group->getPitch(&pitch), FMOD_OK);
+    EXPECT_EQ(pitch, 1.0f);
+    ASSERT_EQ(group->setPitch(0.75f), FMOD_OK);
+    EXPECT_EQ(group->setPitch(std::numeric_limits<float>::quiet_NaN()), FMOD_ERR_INVALID_FLOAT);
+    EXPECT_EQ(group->setPitch(std::numeric_limits<float>::infinity()), FMOD_ERR_INVALID_FLOAT);
+    EXPECT_EQ(group->setPitch(-1.0f), FMOD_ERR_INVALID_PARAM);
+    EXPECT_EQ(group->getPitch(nullptr), FMOD_ERR_INVALID_PARAM);
+    ASSERT_EQ(group->getPitch(&pitch), FMOD_OK);
+    EXPECT_EQ(pitch, 0.75f);
 }
 
 TEST_F(AudioKitTest, GroupsFormATreeInTheOrderTheyWereAdded)

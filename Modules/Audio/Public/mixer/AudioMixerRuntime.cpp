@@ -174,8 +174,11 @@ void ApplyParameters(const AudioMixerConstant& constant, AudioMixerMemory& memor
                 }
             }
         }
-        // The kit's channel groups carry no pitch of their own: a group's pitch value is blended
-        // and kept with the others but changes nothing in the mix.
+        if (changed[group.pitchIndex] != 0 && channelGroup != nullptr)
+        {
+            ++memory.parameterKitCalls;
+            channelGroup->setPitch(memory.currentValues[group.pitchIndex]);
+        }
     }
     for (uint32_t e = 0; e < constant.effectCount; ++e)
     {

@@ -313,7 +313,35 @@ bool BuildWithSoloOrMute(AudioMixerConstant& constant, BlobAllocator& allocator)
     constant.groups[kMusic].mute = g_CurveKind == 3;
     return true;
 }
+bool BuildWithQuietMusicPitch(AudioMixerConstant& constant, BlobAllocator& allocator)
+{
+    if (!BuildTestMixerConstant(constant, allocator))
+        return false;
+    constant.snapshots[1].values[kMusicPitch] = 0.5f;
+    return true;
+}
 } // namespace
+
+// The blended pitch reaches Music's channel group, whose channels the kit then reads at that
+// ratio (the kit's own tests render it); the other groups keep 1.
+TEST_F(AudioMixerTest, AGroupsBlendedPitchReachesItsChannelGroup)
+{
+    TestMixerScope scope(&BuildWithQuietMusicPitch);
+    AudioMixerMemory& memory = scope.Runtime();
+    scope.mixer->TransitionToSnapshot(scope.Quiet(), 1.0f);
+    const float expected[] = {0.875f, 0.75f, 0.625f, 0.5f, 0.5f};
+    for (const float pitch : expected)
+    {
+        scope.mixer->Update(0.25f);
+        for (uint32_t g = 0; g < kGroupCount; ++g)
+        {
+            float kitPitch = 0.0f;
+            ASSERT_NE(memory.channelGroups[g], nullptr);
+            ASSERT_EQ(memory.channelGroups[g]->getPitch(&kitPitch), FMOD_OK);
+            EXPECT_EQ(kitPitch, g == kMusic ? pitch : 1.0f) << g << " at " << pitch;
+        }
+    }
+}
 
 TEST_F(AudioMixerTest, KindFourJumpsOnTheFirstUpdateAndKindFiveAtTheEnd)
 {
