@@ -741,6 +741,12 @@ void SetGroupSilenced(const AudioMixerConstant& constant, AudioMixerMemory& memo
         AudioEffectState* state = static_cast<AudioEffectState*>(userData);
         if (state->definition == nullptr)
             continue;
+        // The mixer thread rewrites the clock bits of these flags every block: without the lock
+        // its write could undo this one.
+        FMOD::System* system = nullptr;
+        if (unit->getSystemObject(&system) != FMOD_OK || system == nullptr)
+            continue;
+        AudioKitDSPLock lock(*system);
         if (silenced)
             state->flags |= kEffectStateMuted;
         else
