@@ -102,25 +102,14 @@ std::vector<Object*> MakeCheckMixer(const char* mixerName, std::vector<Object*>&
     mixer->Reset();
     mixer->SetName(mixerName);
     std::vector<Object*> objects = {mixer};
-    TestMixerAssets assets(mixer->GetInstanceID());
-    mixer->SetMasterGroup(assets.groups[TestMixer::kMaster]->GetInstanceID());
-    for (AudioMixerSnapshot* snapshot : assets.snapshots)
-        mixer->AddSnapshot(snapshot->GetInstanceID());
-    mixer->CheckConsistency();
-    mixer->AdoptConstant(&BuildTestMixerConstant);
-    // The writer destroys what it made, the groups and snapshots with the rest.
-    for (AudioMixerGroup*& group : assets.groups)
-    {
-        made.push_back(group);
-        objects.push_back(group);
-        group = nullptr;
-    }
-    for (AudioMixerSnapshot*& snapshot : assets.snapshots)
-    {
-        made.push_back(snapshot);
-        objects.push_back(snapshot);
-        snapshot = nullptr;
-    }
+    AudioMixerGroup* groups[TestMixer::kGroupCount] = {};
+    for (AudioMixerGroup*& group : groups)
+        objects.push_back(group = MakeCheckObject<AudioMixerGroup>(made));
+    AudioMixerSnapshot* snapshots[2] = {};
+    for (AudioMixerSnapshot*& snapshot : snapshots)
+        objects.push_back(snapshot = MakeCheckObject<AudioMixerSnapshot>(made));
+    SetUpTestMixerAssets(mixer->GetInstanceID(), groups, snapshots);
+    SetUpTestMixer(*mixer, groups, snapshots);
     return objects;
 }
 
