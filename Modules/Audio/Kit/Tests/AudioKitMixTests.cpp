@@ -16,6 +16,20 @@ float ExpectedSine(uint64_t index)
     return static_cast<float>(AudioKitTestSineSample(index, 440.0, 48000)) / 32768.0f * kAudioKitCentreGain;
 }
 
+// A channel playing `sine` (48 kHz, which must outlive the render) from the next block on, in
+// `group`; null when the kit refused a step.
+FMOD::Channel* PlaySineIn(FMOD::System& system, AudioKitTestSine& sine, FMOD::ChannelGroup* group)
+{
+    FMOD_CREATESOUNDEXINFO info = sine.Info(48000);
+    FMOD::Sound* sound = nullptr;
+    FMOD::Channel* channel = nullptr;
+    if (system.createStream("sine", FMOD_OPENUSER, &info, &sound) != FMOD_OK ||
+        system.playSound(FMOD_CHANNEL_FREE, sound, true, &channel) != FMOD_OK || channel->setChannelGroup(group) != FMOD_OK ||
+        channel->setPaused(false) != FMOD_OK)
+        return nullptr;
+    return channel;
+}
+
 // A unit that doubles and negates its input, with a gain parameter and counters of its callbacks.
 struct NegatingUnit
 {
@@ -253,13 +267,7 @@ TEST_F(AudioKitTest, ConnectionMixesAndGroupVolumesScaleExactly)
         group->setMute(row.mute);
 
         AudioKitTestSine sine;
-        FMOD_CREATESOUNDEXINFO info = sine.Info(48000);
-        FMOD::Sound* sound = nullptr;
-        ASSERT_EQ(m_System->createStream("sine", FMOD_OPENUSER, &info, &sound), FMOD_OK);
-        FMOD::Channel* channel = nullptr;
-        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
-        ASSERT_EQ(channel->setChannelGroup(group), FMOD_OK);
-        channel->setPaused(false);
+        ASSERT_NE(PlaySineIn(*m_System, sine, group), nullptr) << row.name;
         const std::vector<float> samples = RenderBlocks(file, 2);
         ASSERT_EQ(samples.size(), 2u * 1024 * kStereo) << row.name;
         for (size_t frame = 0; frame < 2048; ++frame)
@@ -325,13 +333,8 @@ TEST_F(AudioKitTest, AGroupsPitchResamplesEveryChannelBelowItByTheProductOfThePi
         ASSERT_EQ(inner->setPitch(row.innerPitch), FMOD_OK);
 
         AudioKitTestSine sine;
-        FMOD_CREATESOUNDEXINFO info = sine.Info(48000);
-        FMOD::Sound* sound = nullptr;
-        ASSERT_EQ(m_System->createStream("sine", FMOD_OPENUSER, &info, &sound), FMOD_OK);
-        FMOD::Channel* channel = nullptr;
-        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
-        ASSERT_EQ(channel->setChannelGroup(inner), FMOD_OK);
-        channel->setPaused(false);
+        FMOD::Channel* channel = PlaySineIn(*m_System, sine, inner);
+        ASSERT_NE(channel, nullptr) << row.name;
         // The channel's own frequency is not the group's to change.
         float frequency = 0.0f;
         channel->getFrequency(&frequency);
