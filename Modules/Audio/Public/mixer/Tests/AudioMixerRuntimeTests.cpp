@@ -172,7 +172,9 @@ TEST_F(AudioMixerTest, ATransitionFollowsItsCurveAndTheFaderGainFollowsTheFastPo
         // Kind 0 for the send level: linear from 0 dB to -80 dB.
         ASSERT_NEAR(memory.currentValues[kSendToReceiveLevel], -80.0f * progress, 1e-4) << frame;
         if (frame == 10)
+        {
             EXPECT_NEAR(memory.currentValues[kMusicVolume], -3.0f, 1e-6);
+        }
     }
     EXPECT_EQ(memory.currentValues[kMusicVolume], -6.0f);
     EXPECT_NEAR(memory.faderStates[kMusic].targetGain.load(), PolynomialGain(-6.0), 1e-6);
