@@ -24,8 +24,6 @@ namespace
 {
 constexpr const char* kRuntimeSource = "Modules/Audio/Public/mixer/audiomixerruntime";
 constexpr float kNotSet = -std::numeric_limits<float>::infinity();
-/// The silenced flag of an effect state, which plug-ins read to skip their work.
-constexpr uint32_t kEffectStateMuted = 4;
 
 // Kit failures are reported on the console with the line that names the step, and the step
 // goes on with what it has.
@@ -748,9 +746,9 @@ void SetGroupSilenced(const AudioMixerConstant& constant, AudioMixerMemory& memo
             continue;
         AudioKitDSPLock lock(*system);
         if (silenced)
-            state->flags |= kEffectStateMuted;
+            state->flags |= kAudioEffectStateMuted;
         else
-            state->flags &= ~kEffectStateMuted;
+            state->flags &= ~kAudioEffectStateMuted;
     }
 }
 
