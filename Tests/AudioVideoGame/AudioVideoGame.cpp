@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Modules/Audio/Public/AudioClip.h"
@@ -9,6 +10,10 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/Filters/AudioLowPassFilter.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
+#include "Modules/Audio/Public/mixer/AudioMixerGroup.h"
+#include "Modules/Audio/Public/mixer/AudioMixerSnapshot.h"
+#include "Modules/Audio/Public/mixer/TestMixerConstant.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -42,6 +47,11 @@ GameScriptSet AudioVideoGameScripts()
 GameScriptSet AudioVideoGameVideoScripts()
 {
     return GameScriptSet{"Assembly-CSharp.dll", {"AudioVideoGameVideo"}};
+}
+
+GameScriptSet AudioVideoGameMixerScripts()
+{
+    return GameScriptSet{"Assembly-CSharp.dll", {"AudioVideoGameRun", "AudioVideoGameMixer"}};
 }
 
 std::vector<uint8_t> WriteAudioVideoGameManagers(const GameScriptSet& scripts, bool withVideo)
@@ -84,14 +94,9 @@ AudioSource& AddClipSource(GameFileObjects& objects, GameObject& gameObject, con
     return source;
 }
 
-// The scene: the scripts are file 1; the clip's bytes lie in the resource file beside it.
-std::vector<uint8_t> WriteAudioVideoGameLevel(size_t clipBytes)
+// The two-tone clip of the audio scenes, its Ogg Vorbis bytes in the resource file beside the level.
+AudioClip& MakeTwoToneClip(GameFileObjects& objects, size_t clipBytes)
 {
-    SerializedFileFixture fixture = GameFileFixture();
-    fixture.externals.push_back(FixtureExternal{kGameScriptsFile, GUID(), 0});
-    MapGameScripts(fixture, 1, AudioVideoGameScripts());
-    GameFileObjects objects(fixture);
-
     AudioClip& clip = objects.Make<AudioClip>();
     clip.SetName("Two Tones");
     clip.m_Resource.m_Source = kAudioVideoGameClipResource;
@@ -100,6 +105,57 @@ std::vector<uint8_t> WriteAudioVideoGameLevel(size_t clipBytes)
     clip.m_Frequency = kTwoToneRate;
     clip.m_Channels = 1;
     clip.m_Length = 1.0f;
+    return clip;
+}
+
+// The mixer scene: the mixer, its groups and snapshots are objects of the level.
+std::vector<uint8_t> WriteAudioVideoGameMixerLevel(size_t clipBytes, std::string* error)
+{
+    SerializedFileFixture fixture = GameFileFixture();
+    fixture.externals.push_back(FixtureExternal{kGameScriptsFile, GUID(), 0});
+    MapGameScripts(fixture, 1, AudioVideoGameMixerScripts());
+    GameFileObjects objects(fixture);
+
+    AudioClip& clip = MakeTwoToneClip(objects, clipBytes);
+    AudioMixer& mixer = objects.Make<AudioMixer>();
+    mixer.SetName("Audio Video Mixer");
+    AudioMixerGroup* groups[TestMixer::kGroupCount] = {};
+    for (AudioMixerGroup*& group : groups)
+        group = &objects.Make<AudioMixerGroup>();
+    AudioMixerSnapshot* snapshots[2] = {};
+    for (AudioMixerSnapshot*& snapshot : snapshots)
+        snapshot = &objects.Make<AudioMixerSnapshot>();
+    SetUpTestMixerAssets(mixer.GetInstanceID(), groups, snapshots);
+    if (!SetUpTestMixer(mixer, groups, snapshots))
+    {
+        GameWritingFail(error, "the test mixer's constant was refused");
+        return {};
+    }
+
+    GameObject& cameraObject = objects.Node("Camera", Vector3f(0.0f, 0.0f, 0.0f));
+    cameraObject.SetTag(kAudioVideoGameMainCameraTag);
+    objects.Add<Camera>(cameraObject).SetEnabled(true);
+    objects.Add<AudioListener>(cameraObject).SetEnabled(true);
+    objects.AddScript(cameraObject, 0);
+
+    GameObject& music = objects.Node("Music", Vector3f(0.0f, 0.0f, 0.0f));
+    AudioSource& source = AddClipSource(objects, music, clip);
+    source.SetOutputAudioMixerGroup(groups[TestMixer::kMusic]->GetInstanceID());
+    objects.AddScript(music, 1);
+
+    objects.AddToFile();
+    return WriteSerializedFile(fixture);
+}
+
+// The scene: the scripts are file 1; the clip's bytes lie in the resource file beside it.
+std::vector<uint8_t> WriteAudioVideoGameLevel(size_t clipBytes)
+{
+    SerializedFileFixture fixture = GameFileFixture();
+    fixture.externals.push_back(FixtureExternal{kGameScriptsFile, GUID(), 0});
+    MapGameScripts(fixture, 1, AudioVideoGameScripts());
+    GameFileObjects objects(fixture);
+
+    AudioClip& clip = MakeTwoToneClip(objects, clipBytes);
 
     GameObject& cameraObject = objects.Node("Camera", Vector3f(0.0f, 0.0f, 0.0f));
     cameraObject.SetTag(kAudioVideoGameMainCameraTag);
@@ -206,4 +262,23 @@ bool WriteAudioVideoGameVideo(const std::string& dataFolder, std::string* error)
     files.emplace_back("sharedassets0.assets", WriteAudioVideoGameSharedAssets());
     files.emplace_back(kAudioVideoGameClipResource, webm.file);
     return WriteGameDataFolder(dataFolder, QUELT_AUDIO_VIDEO_GAME_SCRIPT_ASSEMBLY, AudioVideoGameVideoScripts(), files, error);
+}
+
+bool WriteAudioVideoGameMixer(const std::string& dataFolder, std::string* error)
+{
+    if (!GameObject::GetClassTypeRecord()->HasRuntimeIndex() || AudioMixer::GetClassTypeRecord() == nullptr)
+        return GameWritingFail(error, "the engine's classes are not registered");
+    const std::string ogg = WriteTwoToneOggVorbis();
+    if (ogg.empty())
+        return GameWritingFail(error, "the Ogg Vorbis encoder refused the two-tone clip");
+    std::vector<uint8_t> level = WriteAudioVideoGameMixerLevel(ogg.size(), error);
+    if (level.empty())
+        return false;
+    GameDataFiles files;
+    files.emplace_back("globalgamemanagers", WriteAudioVideoGameManagers(AudioVideoGameMixerScripts(), false));
+    files.emplace_back(kGameScriptsFile, WriteGameScriptAssets(AudioVideoGameMixerScripts()));
+    files.emplace_back("level0", std::move(level));
+    files.emplace_back("sharedassets0.assets", WriteAudioVideoGameSharedAssets());
+    files.emplace_back(kAudioVideoGameClipResource, std::vector<uint8_t>(ogg.begin(), ogg.end()));
+    return WriteGameDataFolder(dataFolder, QUELT_AUDIO_VIDEO_GAME_SCRIPT_ASSEMBLY, AudioVideoGameMixerScripts(), files, error);
 }

@@ -54,3 +54,13 @@ inline WebMFixtureOptions AudioVideoGameVideoClipOptions()
 
 /// Writes the video scene's game into the data folder; false with the reason in `error`.
 bool WriteAudioVideoGameVideo(const std::string& dataFolder, std::string* error);
+
+// The game's mixer scene, a data folder of its own: the camera with the listener and the run's
+// script, and the "Music" source at the listener, 2D, playing the two-tone clip on awake into the
+// Music group of the test mixer (Master holding Music and SFX, the snapshots "Snapshot" and
+// "Quiet", "MusicVol" exposed, a send on SFX into a receive on Music and a duck on Music keyed by
+// SFX, which stays silent). The "AudioVideoGameMixer" script beside the source sets "MusicVol" to
+// -6 dB, clears it and transitions to "Quiet" at fixed frames, logging the mixer's clock every
+// frame.
+/// Writes the mixer scene's game into the data folder; false with the reason in `error`.
+bool WriteAudioVideoGameMixer(const std::string& dataFolder, std::string* error);

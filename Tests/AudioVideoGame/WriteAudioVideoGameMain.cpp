@@ -1,6 +1,7 @@
-// The build's tool that writes the audio and video game, or with --video its video scene:
+// The build's tool that writes the audio and video game, or with --video its video scene, or with
+// --mixer its mixer scene:
 //
-//     QueltAudioVideoGameWriter [--video] DATA_FOLDER
+//     QueltAudioVideoGameWriter [--video | --mixer] DATA_FOLDER
 #include <cstring>
 
 #include "Tests/AudioVideoGame/AudioVideoGame.h"
@@ -12,6 +13,11 @@ int main(int argc, char** argv)
     {
         argv[1] = argv[0];
         return RunGameWriterTool(argc - 1, argv + 1, "QueltAudioVideoGameWriter", &WriteAudioVideoGameVideo, nullptr);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--mixer") == 0)
+    {
+        argv[1] = argv[0];
+        return RunGameWriterTool(argc - 1, argv + 1, "QueltAudioVideoGameWriter", &WriteAudioVideoGameMixer, nullptr);
     }
     return RunGameWriterTool(argc, argv, "QueltAudioVideoGameWriter", &WriteAudioVideoGame, nullptr);
 }

@@ -111,7 +111,10 @@ void Channel::Generate(float* output, unsigned int length, int channels)
     if (begin >= end)
         return;
     const int soundChannels = m_Sound->Channels();
-    const uint64_t step = AudioKitResampleStep(m_Frequency, m_System->MixRate());
+    // The groups' pitches resample the channel with its own frequency, so a group's whole mix
+    // moves by their ratio while each channel keeps its own frequency and position.
+    const float pitch = m_Group != nullptr ? m_Group->EffectivePitch() : 1.0f;
+    const uint64_t step = AudioKitResampleStep(m_Frequency * pitch, m_System->MixRate());
     if (m_System->IsChannelVirtual(*this))
     {
         SkipFrames(end - begin, step);

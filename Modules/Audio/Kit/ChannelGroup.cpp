@@ -240,6 +240,30 @@ FMOD_RESULT ChannelGroup::getMute(bool* mute)
     return GetGainState(m_Mute, mute);
 }
 
+FMOD_RESULT ChannelGroup::setPitch(float pitch)
+{
+    if (!std::isfinite(pitch))
+        return FMOD_ERR_INVALID_FLOAT;
+    if (pitch < 0.0f)
+        return FMOD_ERR_INVALID_PARAM;
+    AudioKitDSPLock lock(m_System);
+    m_Pitch = pitch;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getPitch(float* pitch)
+{
+    return GetGainState(m_Pitch, pitch);
+}
+
+float ChannelGroup::EffectivePitch() const
+{
+    float pitch = 1.0f;
+    for (const ChannelGroup* group = this; group != nullptr; group = group->m_Parent)
+        pitch *= group->m_Pitch;
+    return pitch;
+}
+
 FMOD_RESULT ChannelGroup::setAudibilityFactor(float factor)
 {
     if (std::isnan(factor))

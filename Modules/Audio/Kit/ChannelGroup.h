@@ -29,6 +29,13 @@ public:
     FMOD_RESULT getVolume(float* volume);
     FMOD_RESULT setMute(bool mute);
     FMOD_RESULT getMute(bool* mute);
+    /// Plays every channel below the group faster or slower by `pitch` (a group inside another
+    /// multiplies the two): the channels' sounds are read at their frequency × the pitches of the
+    /// groups above them, so the whole mix of the group is resampled by the ratio. 1 leaves the
+    /// mix as it is, 0 holds every channel on its current frame. Negative and non-finite values are
+    /// refused.
+    FMOD_RESULT setPitch(float pitch);
+    FMOD_RESULT getPitch(float* pitch);
     /// A paused group holds every channel below it where it is.
     FMOD_RESULT setPaused(bool paused);
     FMOD_RESULT getPaused(bool* paused);
@@ -61,6 +68,8 @@ public:
     void RemoveFromChain(DSP& dsp);
     void AddChannel(Channel& channel);
     void RemoveChannel(Channel& channel);
+    /// The product of this group's pitch and every pitch above it. Under the DSP lock.
+    float EffectivePitch() const;
 
 private:
     void ApplyGain();
@@ -81,6 +90,7 @@ private:
     std::vector<DSP*, AudioKitAllocator<DSP*>> m_Chain;
     std::vector<Channel*, AudioKitAllocator<Channel*>> m_ChannelList;
     float m_Volume = 1.0f;
+    float m_Pitch = 1.0f;
     bool m_Mute = false;
     bool m_Paused = false;
     float m_AudibilityFactor = 1.0f;

@@ -626,3 +626,164 @@ TEST_F(AudioVideoGameVideoRunTest, TheClipPlaysOnAwakeByTheClockRulesWithItsAudi
         EXPECT_GE(compared.heard, kAudioVideoGameVideoAudioRate / 4) << (compared.restarted ? "restarted" : compared.stopped ? "stopped" : "");
     }
 }
+
+namespace
+{
+// The mixer scene: the clip on Music, whose fader follows what the script did to the mixer.
+class AudioVideoGameMixerRunTest : public AudioVideoGameRunTest
+{
+protected:
+    std::string GameFolder() const override { return "AudioVideoGameMixer"; }
+};
+
+struct MixerSceneLog
+{
+    /// The mixer's clock at each frame's script update, from frame 1 on.
+    std::vector<uint64_t> clocks;
+    int setFrame = -1;
+    int clearFrame = -1;
+    int transitionFrame = -1;
+    float delta = 0.0f;
+    float seconds = 0.0f;
+};
+
+MixerSceneLog ReadMixerSceneLog(const std::string& log)
+{
+    MixerSceneLog read;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        int frame = 0;
+        unsigned long long samples = 0;
+        char found[8] = {};
+        float delta = 0.0f;
+        float seconds = 0.0f;
+        if (std::sscanf(line.c_str(), "AudioVideoGameMixer|frame|%d|%llu", &frame, &samples) == 2)
+        {
+            EXPECT_EQ(frame, static_cast<int>(read.clocks.size()) + 1) << line;
+            read.clocks.push_back(samples);
+        }
+        else if (std::sscanf(line.c_str(), "AudioVideoGameMixer|set|%d|%f|%7s", &frame, &delta, found) == 3)
+        {
+            EXPECT_STREQ(found, "True") << line;
+            read.setFrame = frame;
+            read.delta = delta;
+        }
+        else if (std::sscanf(line.c_str(), "AudioVideoGameMixer|clear|%d|%f|%7s", &frame, &delta, found) == 3)
+        {
+            EXPECT_STREQ(found, "True") << line;
+            read.clearFrame = frame;
+        }
+        else if (std::sscanf(line.c_str(), "AudioVideoGameMixer|transition|%d|%f|%f", &frame, &delta, &seconds) == 3)
+        {
+            read.transitionFrame = frame;
+            read.seconds = seconds;
+        }
+    }
+    return read;
+}
+
+// The mixer's power of two on a volume in decibels, worked out in double:
+// 2^k (1 + 0.6822701 f + 0.31772992 f^2) of x = dB x 0.05 x 3.322996; -80 dB or less is silence.
+double MixerGain(double decibels)
+{
+    if (decibels <= -80.0)
+        return 0.0;
+    const double x = decibels * 0.05 * 3.322996;
+    const double k = std::floor(x);
+    const double f = x - k;
+    return std::ldexp(1.0 + 0.6822701 * f + 0.31772992 * f * f, static_cast<int>(k));
+}
+} // namespace
+
+// Frame by frame the script's actions set Music's volume: 0 dB, -6 dB from the "set" frame, the
+// snapshot's 0 dB again from the "clear" frame, and from the "transition" frame the smooth curve
+// to "Quiet"'s -6 dB, its progress growing by the frame's step over the duration. The mixer steps
+// before the frame's audio update mixes its one block, so each frame's gain is what the block
+// from that frame's clock ramps to: linearly over the block from where the last ramp ended, in
+// float as the fader sums it, a gain within 0.001 of 1 passing the block as it is. Every sample
+// of both channels from the onset to the clip's end is the clip, centred, times that gain (and the
+// duck's fade-in over the first frames).
+TEST_F(AudioVideoGameMixerRunTest, MusicFollowsTheScriptsExposedVolumeAndTransitionSampleBySample)
+{
+    ASSERT_EQ(RunPlayer("QUELT_AUDIO_KIT_OUTPUT='wav-fast:" + Path("game.wav") + "'"), 0) << Read("output") << Read("Player.log");
+    const std::string log = Read("Player.log");
+    EXPECT_NE(log.find("AudioVideoGame|quit|"), std::string::npos) << log;
+    EXPECT_EQ(log.find("AudioVideoGameMixer|mixers|"), std::string::npos) << log;
+    const MixerSceneLog scene = ReadMixerSceneLog(log);
+    ASSERT_GT(scene.setFrame, 0) << log;
+    ASSERT_GT(scene.clearFrame, scene.setFrame) << log;
+    ASSERT_GT(scene.transitionFrame, scene.clearFrame) << log;
+    ASSERT_GT(scene.seconds, 0.0f) << log;
+
+    int channels = 0;
+    int rate = 0;
+    const std::vector<float> clip = DecodeOggVorbisFile(Path(std::string("QueltPlayer_Data/") + kAudioVideoGameClipResource), channels, rate);
+    ASSERT_EQ(channels, 1);
+    const std::vector<float> rendered = ReadAudioKitTestFloats(Path("game.wav"), 44);
+    size_t onset = 0;
+    while (2 * onset < rendered.size() && rendered[2 * onset] == 0.0f && rendered[2 * onset + 1] == 0.0f)
+        ++onset;
+    onset -= onset % kAudioVideoGameDSPBufferSize;
+    const size_t end = onset + clip.size();
+    ASSERT_GE(rendered.size(), 2 * end) << "onset " << onset;
+    // The transition has ended well before the clip does.
+    ASSERT_GT(scene.clocks.size(), static_cast<size_t>(scene.transitionFrame + scene.seconds / scene.delta + 2));
+    ASSERT_LT(scene.clocks[scene.transitionFrame + static_cast<size_t>(scene.seconds / scene.delta) + 1], end);
+
+    std::vector<double> gains(end, 1.0);
+    float current = 1.0f;
+    float progress = 0.0f;
+    for (size_t k = 1; k <= scene.clocks.size() && scene.clocks[k - 1] < end; ++k)
+    {
+        const int frame = static_cast<int>(k);
+        double decibels = 0.0;
+        if (frame >= scene.transitionFrame)
+        {
+            progress = std::fmin(1.0f, progress + scene.delta / scene.seconds);
+            const double c = progress;
+            decibels = -6.0 * c * c * (3.0 - 2.0 * c);
+        }
+        else if (frame >= scene.setFrame && frame < scene.clearFrame)
+            decibels = -6.0;
+        const float target = static_cast<float>(MixerGain(decibels));
+        const size_t block = scene.clocks[k - 1];
+        ASSERT_EQ(block % kAudioVideoGameDSPBufferSize, 0u) << frame;
+        if (std::fabs(target - 1.0f) < 0.001f)
+        {
+            current = 1.0f;
+            continue;
+        }
+        const float step = (target - current) / static_cast<float>(kAudioVideoGameDSPBufferSize);
+        for (size_t n = block; n < block + kAudioVideoGameDSPBufferSize && n < end; ++n)
+        {
+            gains[n] = current;
+            current += step;
+        }
+    }
+    const double centre = std::cos(M_PI / 4.0);
+    // The mixer's first block is the clip's: Music's duck, keyed by the silent SFX, starts there
+    // and fades in by an eighth a frame, as a new duck does.
+    const auto Duck = [](size_t frame) { return std::min(1.0, static_cast<double>(frame + 1) / 8.0); };
+    double worst = 0.0;
+    size_t worstAt = 0;
+    for (size_t n = onset; n < end; ++n)
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const double expected = clip[n - onset] * centre * Duck(n - onset) * gains[n];
+            const double error = std::fabs(rendered[2 * n + channel] - expected);
+            if (error > worst)
+            {
+                worst = error;
+                worstAt = n;
+            }
+        }
+    EXPECT_LT(worst, 1e-5) << "onset " << onset << ", worst at " << worstAt << " (block " << worstAt / kAudioVideoGameDSPBufferSize
+                           << "): " << rendered[2 * worstAt] << " against " << clip[worstAt - onset] * centre * Duck(worstAt - onset) * gains[worstAt]
+                           << " (clip " << clip[worstAt - onset] << ", gain " << gains[worstAt] << ")";
+    // The sound is lowered where the script said: at -6 dB between "set" and "clear" and at the
+    // transition's end.
+    EXPECT_NEAR(gains[scene.clocks[scene.clearFrame - 2] + 1023], 0.501, 1e-3);
+    EXPECT_NEAR(gains[end - 1], 0.501, 1e-3);
+}

@@ -1,6 +1,8 @@
 // The kit's offline mix, checked sample by sample against values computed here.
 #include "Modules/Audio/Kit/Tests/AudioKitTestSystem.h"
 
+#include <limits>
+
 #include "Modules/Audio/Kit/AudioKitResult.h"
 #include "Modules/Audio/Kit/Tests/AudioKitTestFaults.h"
 
@@ -12,6 +14,20 @@ constexpr int kStereo = 2;
 float ExpectedSine(uint64_t index)
 {
     return static_cast<float>(AudioKitTestSineSample(index, 440.0, 48000)) / 32768.0f * kAudioKitCentreGain;
+}
+
+// A channel playing `sine` (48 kHz, which must outlive the render) from the next block on, in
+// `group`; null when the kit refused a step.
+FMOD::Channel* PlaySineIn(FMOD::System& system, AudioKitTestSine& sine, FMOD::ChannelGroup* group)
+{
+    FMOD_CREATESOUNDEXINFO info = sine.Info(48000);
+    FMOD::Sound* sound = nullptr;
+    FMOD::Channel* channel = nullptr;
+    if (system.createStream("sine", FMOD_OPENUSER, &info, &sound) != FMOD_OK ||
+        system.playSound(FMOD_CHANNEL_FREE, sound, true, &channel) != FMOD_OK || channel->setChannelGroup(group) != FMOD_OK ||
+        channel->setPaused(false) != FMOD_OK)
+        return nullptr;
+    return channel;
 }
 
 // A unit that doubles and negates its input, with a gain parameter and counters of its callbacks.
@@ -251,13 +267,7 @@ TEST_F(AudioKitTest, ConnectionMixesAndGroupVolumesScaleExactly)
         group->setMute(row.mute);
 
         AudioKitTestSine sine;
-        FMOD_CREATESOUNDEXINFO info = sine.Info(48000);
-        FMOD::Sound* sound = nullptr;
-        ASSERT_EQ(m_System->createStream("sine", FMOD_OPENUSER, &info, &sound), FMOD_OK);
-        FMOD::Channel* channel = nullptr;
-        ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
-        ASSERT_EQ(channel->setChannelGroup(group), FMOD_OK);
-        channel->setPaused(false);
+        ASSERT_NE(PlaySineIn(*m_System, sine, group), nullptr) << row.name;
         const std::vector<float> samples = RenderBlocks(file, 2);
         ASSERT_EQ(samples.size(), 2u * 1024 * kStereo) << row.name;
         for (size_t frame = 0; frame < 2048; ++frame)
@@ -290,6 +300,78 @@ TEST_F(AudioKitTest, ASoundAtHalfTheMixRateIsInterpolatedLinearly)
         const float expected = (frame % 2 == 0 ? a : a + (b - a) * 0.5f) * kAudioKitCentreGain;
         ASSERT_NEAR(samples[frame * 2], expected, 1e-6) << frame;
     }
+}
+
+TEST_F(AudioKitTest, AGroupsPitchResamplesEveryChannelBelowItByTheProductOfThePitchesAbove)
+{
+    struct Case
+    {
+        const char* name;
+        float outerPitch;
+        float innerPitch;
+        double ratio;
+    };
+    const Case cases[] = {
+        {"half", 1.0f, 0.5f, 0.5},
+        {"one and a half", 1.0f, 1.5f, 1.5},
+        {"nested groups multiply", 2.0f, 0.25f, 0.5},
+        {"zero holds the first frame", 1.0f, 0.0f, 0.0},
+    };
+    for (const Case& row : cases)
+    {
+        const std::string file = ScratchPath("pitch.wav");
+        StartWavSystem(file);
+        FMOD::ChannelGroup* master = nullptr;
+        m_System->getMasterChannelGroup(&master);
+        FMOD::ChannelGroup* outer = nullptr;
+        FMOD::ChannelGroup* inner = nullptr;
+        ASSERT_EQ(m_System->createChannelGroup("outer", &outer), FMOD_OK);
+        ASSERT_EQ(m_System->createChannelGroup("inner", &inner), FMOD_OK);
+        ASSERT_EQ(master->addGroup(outer), FMOD_OK);
+        ASSERT_EQ(outer->addGroup(inner), FMOD_OK);
+        ASSERT_EQ(outer->setPitch(row.outerPitch), FMOD_OK);
+        ASSERT_EQ(inner->setPitch(row.innerPitch), FMOD_OK);
+
+        AudioKitTestSine sine;
+        FMOD::Channel* channel = PlaySineIn(*m_System, sine, inner);
+        ASSERT_NE(channel, nullptr) << row.name;
+        // The channel's own frequency is not the group's to change.
+        float frequency = 0.0f;
+        channel->getFrequency(&frequency);
+        EXPECT_EQ(frequency, 48000.0f) << row.name;
+        const std::vector<float> samples = RenderBlocks(file, 3);
+        ASSERT_EQ(samples.size(), 3u * 1024 * kStereo) << row.name;
+        for (size_t frame = 0; frame < 3 * 1024; ++frame)
+        {
+            // Every ratio here is exact in binary, so the read position is exact too.
+            const double position = static_cast<double>(frame) * row.ratio;
+            const uint64_t index = static_cast<uint64_t>(position);
+            const float fraction = static_cast<float>(position - static_cast<double>(index));
+            const float a = static_cast<float>(AudioKitTestSineSample(index, 440.0, 48000)) / 32768.0f;
+            const float b = static_cast<float>(AudioKitTestSineSample(index + 1, 440.0, 48000)) / 32768.0f;
+            ASSERT_NEAR(samples[frame * 2], (a + (b - a) * fraction) * kAudioKitCentreGain, 1e-6)
+                << row.name << " " << frame;
+        }
+        m_System->release();
+        m_System = nullptr;
+    }
+}
+
+TEST_F(AudioKitTest, AGroupRefusesABadPitchAndKeepsItsLast)
+{
+    StartWavSystem(ScratchPath("pitch-refused.wav"));
+    FMOD::ChannelGroup* group = nullptr;
+    ASSERT_EQ(m_System->createChannelGroup("group", &group), FMOD_OK);
+    float pitch = 0.0f;
+    ASSERT_EQ(group->getPitch(&pitch), FMOD_OK);
+    EXPECT_EQ(pitch, 1.0f);
+    ASSERT_EQ(group->setPitch(0.75f), FMOD_OK);
+    EXPECT_EQ(group->setPitch(std::numeric_limits<float>::quiet_NaN()), FMOD_ERR_INVALID_FLOAT);
+    EXPECT_EQ(group->setPitch(std::numeric_limits<float>::infinity()), FMOD_ERR_INVALID_FLOAT);
+    EXPECT_EQ(group->setPitch(-1.0f), FMOD_ERR_INVALID_PARAM);
+    EXPECT_EQ(group->getPitch(nullptr), FMOD_ERR_INVALID_PARAM);
+    ASSERT_EQ(group->getPitch(&pitch), FMOD_OK);
+    EXPECT_EQ(pitch, 0.75f);
 }
 
 TEST_F(AudioKitTest, GroupsFormATreeInTheOrderTheyWereAdded)

@@ -130,6 +130,7 @@ struct AudioEffectState
 
 /// The state's flag bits: 0 and 1 mirror the engine clock's; 4 while the unit's group is silenced;
 /// 8 for a side-chain reader.
+constexpr uint32_t kAudioEffectStateMuted = 4;
 constexpr uint32_t kAudioEffectStateSideChainTarget = 8;
 
 static_assert(offsetof(AudioSpatializerData, sourceMatrix) == kSpatializerDataSourceMatrix * sizeof(float));

@@ -24,8 +24,6 @@ namespace
 {
 constexpr const char* kRuntimeSource = "Modules/Audio/Public/mixer/audiomixerruntime";
 constexpr float kNotSet = -std::numeric_limits<float>::infinity();
-/// The silenced flag of an effect state, which plug-ins read to skip their work.
-constexpr uint32_t kEffectStateMuted = 4;
 
 // Kit failures are reported on the console with the line that names the step, and the step
 // goes on with what it has.
@@ -174,8 +172,11 @@ void ApplyParameters(const AudioMixerConstant& constant, AudioMixerMemory& memor
                 }
             }
         }
-        // The kit's channel groups carry no pitch of their own: a group's pitch value is blended
-        // and kept with the others but changes nothing in the mix.
+        if (changed[group.pitchIndex] != 0 && channelGroup != nullptr)
+        {
+            ++memory.parameterKitCalls;
+            channelGroup->setPitch(memory.currentValues[group.pitchIndex]);
+        }
     }
     for (uint32_t e = 0; e < constant.effectCount; ++e)
     {
@@ -738,10 +739,16 @@ void SetGroupSilenced(const AudioMixerConstant& constant, AudioMixerMemory& memo
         AudioEffectState* state = static_cast<AudioEffectState*>(userData);
         if (state->definition == nullptr)
             continue;
+        // The mixer thread rewrites the clock bits of these flags every block: without the lock
+        // its write could undo this one.
+        FMOD::System* system = nullptr;
+        if (unit->getSystemObject(&system) != FMOD_OK || system == nullptr)
+            continue;
+        AudioKitDSPLock lock(*system);
         if (silenced)
-            state->flags |= kEffectStateMuted;
+            state->flags |= kAudioEffectStateMuted;
         else
-            state->flags &= ~kEffectStateMuted;
+            state->flags &= ~kAudioEffectStateMuted;
     }
 }
 

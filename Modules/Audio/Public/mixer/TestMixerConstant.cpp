@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Modules/Audio/Public/mixer/AudioMixerGroup.h"
 #include "Modules/Audio/Public/mixer/AudioMixerSnapshot.h"
 #include "Runtime/Animation/Blobs/BlobAllocator.h"
@@ -164,12 +165,11 @@ bool BuildTestMixerConstant(AudioMixerConstant& c, BlobAllocator& allocator)
     return true;
 }
 
-TestMixerAssets::TestMixerAssets(int32_t mixerInstanceID)
+void SetUpTestMixerAssets(int32_t mixerInstanceID, AudioMixerGroup* const* groups, AudioMixerSnapshot* const* snapshots)
 {
     const char* groupNames[TestMixer::kGroupCount] = {"Master", "Music", "SFX"};
     for (uint32_t g = 0; g < TestMixer::kGroupCount; ++g)
     {
-        groups[g] = static_cast<AudioMixerGroup*>(CreateObjectOfType(AudioMixerGroup::GetClassTypeRecord()));
         if (groups[g] == nullptr)
             continue;
         groups[g]->SetName(groupNames[g]);
@@ -184,13 +184,30 @@ TestMixerAssets::TestMixerAssets(int32_t mixerInstanceID)
     const char* snapshotNames[2] = {"Snapshot", "Quiet"};
     for (uint32_t s = 0; s < 2; ++s)
     {
-        snapshots[s] = static_cast<AudioMixerSnapshot*>(CreateObjectOfType(AudioMixerSnapshot::GetClassTypeRecord()));
         if (snapshots[s] == nullptr)
             continue;
         snapshots[s]->SetName(snapshotNames[s]);
         snapshots[s]->SetSnapshotID(TestMixer::SnapshotGUID(s));
         snapshots[s]->SetAudioMixer(mixerInstanceID);
     }
+}
+
+bool SetUpTestMixer(AudioMixer& mixer, AudioMixerGroup* const* groups, AudioMixerSnapshot* const* snapshots)
+{
+    mixer.SetMasterGroup(InstanceIDOrZero(groups[TestMixer::kMaster]));
+    for (uint32_t s = 0; s < 2; ++s)
+        mixer.AddSnapshot(InstanceIDOrZero(snapshots[s]));
+    mixer.CheckConsistency();
+    return mixer.AdoptConstant(&BuildTestMixerConstant);
+}
+
+TestMixerAssets::TestMixerAssets(int32_t mixerInstanceID)
+{
+    for (AudioMixerGroup*& group : groups)
+        group = static_cast<AudioMixerGroup*>(CreateObjectOfType(AudioMixerGroup::GetClassTypeRecord()));
+    for (AudioMixerSnapshot*& snapshot : snapshots)
+        snapshot = static_cast<AudioMixerSnapshot*>(CreateObjectOfType(AudioMixerSnapshot::GetClassTypeRecord()));
+    SetUpTestMixerAssets(mixerInstanceID, groups, snapshots);
 }
 
 TestMixerAssets::~TestMixerAssets()

@@ -59,8 +59,17 @@ GUID SnapshotGUID(uint32_t snapshot);
 /// allocator refused a block (what was made is then in the constant, to be released).
 bool BuildTestMixerConstant(AudioMixerConstant& constant, BlobAllocator& allocator);
 
+class AudioMixer;
 class AudioMixerGroup;
 class AudioMixerSnapshot;
+
+/// Names, identifies and links made objects as the test mixer's groups (Master holding Music and
+/// SFX, `kGroupCount` of them) and snapshots ("Snapshot" and "Quiet"), each naming the mixer
+/// `mixerInstanceID`. Null entries are skipped.
+void SetUpTestMixerAssets(int32_t mixerInstanceID, AudioMixerGroup* const* groups, AudioMixerSnapshot* const* snapshots);
+/// Makes `mixer` the test mixer over groups and snapshots set up as above: its master group, its
+/// snapshot list and its constant. False when the constant was refused or could not be built.
+bool SetUpTestMixer(AudioMixer& mixer, AudioMixerGroup* const* groups, AudioMixerSnapshot* const* snapshots);
 
 /// The test mixer's group and snapshot assets, named and identified as the constant knows them:
 /// Master holding Music and SFX, "Snapshot" and "Quiet", each naming the mixer `mixerInstanceID`.

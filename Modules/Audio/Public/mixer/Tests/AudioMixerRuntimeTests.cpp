@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Modules/Audio/Kit/ChannelGroup.h"
@@ -171,7 +172,9 @@ TEST_F(AudioMixerTest, ATransitionFollowsItsCurveAndTheFaderGainFollowsTheFastPo
         // Kind 0 for the send level: linear from 0 dB to -80 dB.
         ASSERT_NEAR(memory.currentValues[kSendToReceiveLevel], -80.0f * progress, 1e-4) << frame;
         if (frame == 10)
+        {
             EXPECT_NEAR(memory.currentValues[kMusicVolume], -3.0f, 1e-6);
+        }
     }
     EXPECT_EQ(memory.currentValues[kMusicVolume], -6.0f);
     EXPECT_NEAR(memory.faderStates[kMusic].targetGain.load(), PolynomialGain(-6.0), 1e-6);
@@ -313,7 +316,35 @@ bool BuildWithSoloOrMute(AudioMixerConstant& constant, BlobAllocator& allocator)
     constant.groups[kMusic].mute = g_CurveKind == 3;
     return true;
 }
+bool BuildWithQuietMusicPitch(AudioMixerConstant& constant, BlobAllocator& allocator)
+{
+    if (!BuildTestMixerConstant(constant, allocator))
+        return false;
+    constant.snapshots[1].values[kMusicPitch] = 0.5f;
+    return true;
+}
 } // namespace
+
+// The blended pitch reaches Music's channel group, whose channels the kit then reads at that
+// ratio (the kit's own tests render it); the other groups keep 1.
+TEST_F(AudioMixerTest, AGroupsBlendedPitchReachesItsChannelGroup)
+{
+    TestMixerScope scope(&BuildWithQuietMusicPitch);
+    AudioMixerMemory& memory = scope.Runtime();
+    scope.mixer->TransitionToSnapshot(scope.Quiet(), 1.0f);
+    const float expected[] = {0.875f, 0.75f, 0.625f, 0.5f, 0.5f};
+    for (const float pitch : expected)
+    {
+        scope.mixer->Update(0.25f);
+        for (uint32_t g = 0; g < kGroupCount; ++g)
+        {
+            float kitPitch = 0.0f;
+            ASSERT_NE(memory.channelGroups[g], nullptr);
+            ASSERT_EQ(memory.channelGroups[g]->getPitch(&kitPitch), FMOD_OK);
+            EXPECT_EQ(kitPitch, g == kMusic ? pitch : 1.0f) << g << " at " << pitch;
+        }
+    }
+}
 
 TEST_F(AudioMixerTest, KindFourJumpsOnTheFirstUpdateAndKindFiveAtTheEnd)
 {
@@ -562,7 +593,77 @@ TEST_F(AudioMixerTest, DestroyingAnOutputMixerReleasesItsDependentsEvenWhenTheir
 // the fader has reached it.
 class AudioMixerRenderTest : public AudioSourceTestScope
 {
+protected:
+    // A second of a 440 Hz cosine at 48 kHz, loaded as the source's clip; `tone` gets its samples.
+    // A cosine, so that the first sample already sounds and marks the start.
+    AudioClip* LoadTone(std::vector<int16_t>& tone)
+    {
+        constexpr unsigned int kFrames = 48000;
+        tone.assign(kFrames, 0);
+        std::string data;
+        for (unsigned int frame = 0; frame < kFrames; ++frame)
+        {
+            tone[frame] = static_cast<int16_t>(
+                std::lround(12000.0 * std::cos(2.0 * 3.14159265358979323846 * 440.0 * frame / 48000.0)));
+            AppendFileSoundLittle(data, static_cast<uint16_t>(tone[frame]), 2);
+        }
+        auto* clip = static_cast<AudioClip*>(CreateObjectOfType(AudioClip::GetClassTypeRecord()));
+        clip->Reset();
+        clip->m_Resource =
+            WriteData("tone.wav", MakeFileSoundWav(1, 1, 48000, 16, data, static_cast<uint32_t>(data.size())));
+        clip->m_Frequency = 48000;
+        clip->m_Channels = 1;
+        clip->m_Length = 1.0f;
+        EXPECT_TRUE(clip->LoadAudioData());
+        EXPECT_TRUE(RunFramesUntil(*manager->GetSoundManager(),
+            [&] { return clip->GetSound().GetLoadState() == SoundHandleShared::kLoadStateLoaded; }));
+        m_Source->SetClipInstanceID(clip->GetInstanceID());
+        return clip;
+    }
+    // Before Rendered, which destroys the source.
+    void StopTone()
+    {
+        m_Source->Stop(true);
+        m_Source->SetClipInstanceID(0);
+    }
+    static void UnloadTone(AudioClip* clip)
+    {
+        clip->UnloadAudioData();
+        DestroyObjectInstance(clip);
+    }
 };
+
+// Music's fader as the test sees it: from each block start on, the gain the mixer set before that
+// block is reached by a linear ramp over the block, stepped in float from wherever the last ramp
+// ended; a target within 0.001 of 1 passes the block untouched and the next ramp starts from 1.
+// `targets` holds (first frame, target) in order; the gain of every frame from `first` on.
+std::vector<float> FaderGains(const std::vector<std::pair<size_t, float>>& targets, size_t frames)
+{
+    std::vector<float> gains(frames, 1.0f);
+    float current = 1.0f;
+    for (size_t k = 0; k < targets.size(); ++k)
+    {
+        const size_t begin = targets[k].first;
+        const size_t end = k + 1 < targets.size() ? targets[k + 1].first : frames;
+        const float target = targets[k].second;
+        for (size_t block = begin; block < end; block += 1024)
+        {
+            const size_t stop = std::min(block + 1024, frames);
+            if (std::fabs(target - 1.0f) < 0.001f)
+            {
+                current = 1.0f;
+                continue;
+            }
+            const float step = (target - current) / 1024.0f;
+            for (size_t frame = block; frame < stop; ++frame)
+            {
+                gains[frame] = current;
+                current += step;
+            }
+        }
+    }
+    return gains;
+}
 
 TEST_F(AudioMixerRenderTest, ASourceRoutedToMusicIsScaledByTheExposedVolume)
 {
@@ -598,25 +699,8 @@ TEST_F(AudioMixerRenderTest, ASourceRoutedToMusicIsScaledByTheExposedVolume)
 // goes to -6 dB, ramps linearly over that block to the polynomial gain and stays there.
 TEST_F(AudioMixerRenderTest, AToneRoutedToMusicFollowsTheFaderGainFrameByFrame)
 {
-    constexpr unsigned int kFrames = 48000;
-    std::vector<int16_t> tone(kFrames);
-    std::string data;
-    for (unsigned int frame = 0; frame < kFrames; ++frame)
-    {
-        // A cosine, so that the first sample already sounds and marks the start.
-        tone[frame] = static_cast<int16_t>(std::lround(12000.0 * std::cos(2.0 * 3.14159265358979323846 * 440.0 * frame / 48000.0)));
-        AppendFileSoundLittle(data, static_cast<uint16_t>(tone[frame]), 2);
-    }
-    auto* clip = static_cast<AudioClip*>(CreateObjectOfType(AudioClip::GetClassTypeRecord()));
-    clip->Reset();
-    clip->m_Resource = WriteData("tone.wav", MakeFileSoundWav(1, 1, 48000, 16, data, static_cast<uint32_t>(data.size())));
-    clip->m_Frequency = 48000;
-    clip->m_Channels = 1;
-    clip->m_Length = 1.0f;
-    ASSERT_TRUE(clip->LoadAudioData());
-    ASSERT_TRUE(RunFramesUntil(*manager->GetSoundManager(),
-        [&] { return clip->GetSound().GetLoadState() == SoundHandleShared::kLoadStateLoaded; }));
-    m_Source->SetClipInstanceID(clip->GetInstanceID());
+    std::vector<int16_t> tone;
+    AudioClip* clip = LoadTone(tone);
 
     std::vector<float> samples;
     uint64_t change = 0;
@@ -638,12 +722,10 @@ TEST_F(AudioMixerRenderTest, AToneRoutedToMusicFollowsTheFaderGainFrameByFrame)
             Blocks(1);
             scope.mixer->Update(0.02f);
         }
-        m_Source->Stop(true);
-        m_Source->SetClipInstanceID(0);
+        StopTone();
         samples = Rendered();
     }
-    clip->UnloadAudioData();
-    DestroyObjectInstance(clip);
+    UnloadTone(clip);
 
     const float target = Gain(-6.0f);
     EXPECT_NEAR(target, PolynomialGain(-6.0), 1e-6);
@@ -668,6 +750,68 @@ TEST_F(AudioMixerRenderTest, AToneRoutedToMusicFollowsTheFaderGainFrameByFrame)
         // eighth per frame.
         const double duck = std::min(1.0, static_cast<double>(index - start + 1) / 8.0);
         ASSERT_NEAR(samples[index], clipSample * kAudioKitCentreGain * duck * gain[index], 1e-5) << index << " of " << change;
+    }
+}
+
+// The same tone across a transition to "Quiet" over 0.2 s, the mixer stepped 0.02 s after each
+// block: Music's volume follows the smooth curve from 0 to -6 dB, each block ramps to the gain of
+// the value the step before it reached, and every sample is the clip's times the centre pan, the
+// duck's fade-in and that ramp.
+TEST_F(AudioMixerRenderTest, AToneOnMusicFollowsASnapshotTransitionAlongItsCurve)
+{
+    std::vector<int16_t> tone;
+    AudioClip* clip = LoadTone(tone);
+    constexpr float kDuration = 0.2f;
+    constexpr float kDelta = 0.02f;
+    std::vector<float> samples;
+    std::vector<uint64_t> clocks;
+    {
+        TestMixerScope scope;
+        m_Source->SetOutputAudioMixerGroup(scope.assets->groups[kMusic]->GetInstanceID());
+        scope.mixer->Update(0.0f);
+        m_Source->Play(0.0);
+        for (int block = 0; block < 2; ++block)
+        {
+            Blocks(1);
+            scope.mixer->Update(kDelta);
+        }
+        scope.mixer->TransitionToSnapshot(scope.Quiet(), kDuration);
+        for (int block = 0; block < 13; ++block)
+        {
+            scope.mixer->Update(kDelta);
+            clocks.push_back(manager->GetDSPClock());
+            Blocks(1);
+        }
+        StopTone();
+        samples = Rendered();
+    }
+    UnloadTone(clip);
+
+    // The test's own transition: progress by delta / duration a step, curve 1 on Music's volume,
+    // the mixer's power of two on the decibels.
+    std::vector<std::pair<size_t, float>> targets;
+    float progress = 0.0f;
+    for (const uint64_t clock : clocks)
+    {
+        progress = std::fmin(1.0f, progress + kDelta / kDuration);
+        const double c = progress;
+        const double decibels = -6.0 * c * c * (3.0 - 2.0 * c);
+        targets.emplace_back(static_cast<size_t>(clock), static_cast<float>(PolynomialGain(decibels)));
+    }
+    const size_t start = FirstSound(samples);
+    ASSERT_LT(start, clocks.front());
+    ASSERT_LE(clocks.back() + 1024, samples.size());
+    const std::vector<float> gains = FaderGains(targets, samples.size());
+    // The last blocks sit at -6 dB, as near as a ramp summed in float gets: the steps left once
+    // it is within a few units in the last place are too small to move it.
+    EXPECT_EQ(targets.back().second, static_cast<float>(PolynomialGain(-6.0)));
+    EXPECT_NEAR(gains[clocks.back() + 1023], PolynomialGain(-6.0), 1e-4);
+    for (size_t index = start; index < clocks.back() + 1024; ++index)
+    {
+        const double clipSample = tone[index - start] / 32768.0;
+        const double duck = std::min(1.0, static_cast<double>(index - start + 1) / 8.0);
+        ASSERT_NEAR(samples[index], clipSample * kAudioKitCentreGain * duck * gains[index], 1e-5)
+            << index << " (transition from " << clocks.front() << ")";
     }
 }
 

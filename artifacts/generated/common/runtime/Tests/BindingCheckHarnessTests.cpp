@@ -13,9 +13,14 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "artifacts/generated/common/runtime/Tests/CheckBundleWriter.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
+#include "Modules/Audio/Public/mixer/AudioMixerGroup.h"
+#include "Modules/Audio/Public/mixer/AudioMixerSnapshot.h"
+#include "Modules/Audio/Public/mixer/TestMixerConstant.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -88,6 +93,26 @@ std::vector<Object*> MakeCheckProceduralMaterial(const std::string& name, std::v
     return objects;
 }
 
+// The mixer checks' mixer, named `mixerName`: the audio module's test mixer (Master holding Music
+// and SFX, the snapshots "Snapshot" and "Quiet", "MusicVol" exposed) with its groups and
+// snapshots, the mixer first.
+std::vector<Object*> MakeCheckMixer(const char* mixerName, std::vector<Object*>& made)
+{
+    auto* mixer = MakeCheckObject<AudioMixer>(made);
+    mixer->Reset();
+    mixer->SetName(mixerName);
+    std::vector<Object*> objects = {mixer};
+    AudioMixerGroup* groups[TestMixer::kGroupCount] = {};
+    for (AudioMixerGroup*& group : groups)
+        objects.push_back(group = MakeCheckObject<AudioMixerGroup>(made));
+    AudioMixerSnapshot* snapshots[2] = {};
+    for (AudioMixerSnapshot*& snapshot : snapshots)
+        objects.push_back(snapshot = MakeCheckObject<AudioMixerSnapshot>(made));
+    SetUpTestMixerAssets(mixer->GetInstanceID(), groups, snapshots);
+    SetUpTestMixer(*mixer, groups, snapshots);
+    return objects;
+}
+
 const std::vector<std::string> kCoreCheckGroups = {"AnimationCurve", "Behaviour", "Debug", "GameObject", "Gradient",
     "LineUtility", "Math", "Object", "Profiler", "Random", "RectOffset", "ScriptingRuntime", "SortingLayer", "TextAsset",
     "Time", "Transform"};
@@ -142,6 +167,8 @@ const std::vector<std::string> kClusterCheckGroups = {"Cluster"};
 // The video module's script API, bound through its own entry.
 const std::vector<std::string> kVideoCheckGroups = {"Video"};
 const std::vector<std::string> kAudioPlayablesCheckGroups = {"AudioPlayables"};
+// The mixer, snapshot and group calls, on two mixers the game's resources hold.
+const std::vector<std::string> kAudioMixerCheckGroups = {"AudioMixer"};
 // The procedural materials, on a material loaded from its written archive and computed on the
 // processing thread.
 const std::vector<std::string> kProceduralCheckGroups = {"ProceduralMaterial"};
@@ -420,6 +447,18 @@ protected:
             legacyParticles.legacyParticleEnergyLoss = loss;
             options.resources.push_back(legacyParticles);
         }
+        // The mixer checks' two mixers: the one the calls go to and one whose snapshot it refuses.
+        for (const auto& [path, name] : {std::pair<const char*, const char*>{"mixerchecks/mixer", "MixerChecks"},
+                 {"mixerchecks/other", "OtherMixerChecks"}})
+        {
+            SampleGameOptions::Resource mixer;
+            mixer.path = path;
+            const char* mixerName = name;
+            mixer.makeObjects = [mixerName](const std::string&, std::vector<Object*>& made) {
+                return MakeCheckMixer(mixerName, made);
+            };
+            options.resources.push_back(mixer);
+        }
         ASSERT_TRUE(WriteCheckBundle(folder + "/checks.bundle", "checks", "assets/checks/hello.txt", "hello from a bundle"));
         ASSERT_TRUE(WriteCheckSceneBundle(folder + "/scenes.bundle", "scenes", "Assets/Scenes/Checks.quelt"));
         // The manifest of three bundles: a variant depending on the base, and one on the variant.
@@ -470,10 +509,13 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
              &kJsonCheckGroups, &kAnimationCheckGroups, &kUICheckGroups, &kLegacyParticlesCheckGroups,
              &kNetworkCheckGroups, &kParticlesCheckGroups, &kVideoCheckGroups, &kCloudCheckGroups,
              &kProceduralCheckGroups, &kNetworkTransportCheckGroups, &kAudioPlayablesCheckGroups,
-             &kClusterCheckGroups})
+             &kClusterCheckGroups, &kAudioMixerCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.
+    for (const char* text : {"Exposed name does not exist: Nope", "Exposed name does not exist: musicvol",
+             "Cannot set Output Mixer for AudioMixer: MixerChecks, creates curcular routing."})
+        EXPECT_EQ(LinesStartingWith(log, text).size(), 1u) << text << "\n" << log;
     EXPECT_EQ(LinesStartingWith(log, "A game object can only be in one layer. The layer needs to be in the range [0...31]").size(), 1u)
         << log;
     EXPECT_EQ(LinesStartingWith(log, "Changing desired transform hierarchy capacity (1) to the current transform count (2)").size(), 1u)
