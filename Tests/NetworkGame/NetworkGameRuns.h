@@ -3,4 +3,5 @@
 // function `NetworkGameRun F()` (defined in the run's own file) describes.
 #define QUELT_NETWORK_GAME_RUNS(NETWORK_GAME_RUN) \
     NETWORK_GAME_RUN(NetworkGameWebRun)           \
+    NETWORK_GAME_RUN(NetworkGameTransportRun)     \
     /* the list ends here */

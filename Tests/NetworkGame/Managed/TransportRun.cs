@@ -1,9 +1,9 @@
 // One end of the transport run: two players drive the transport from this script, over UDP (through
 // the test's lossy relay) or over websockets, and send each other the same seeded stream of
-// messages on a reliable, an unreliable sequenced and a reliable fragmented channel.
+// messages on a reliable, an unreliable sequenced and a reliable fragmented channel (the reliable
+// ones of the kinds that keep the order).
 //
-//   -transportMode udp|ws  -transportSide connect|listen  -transportPort OWN  -transportPeerPort PEER
-//   -transportSeed S  -transportCount N  -transportLargest BYTES
+//   -run transport -role connect|listen -way udp|ws -port OWN [-peerPort PEER] -seed S -count N -largest BYTES
 //
 // Message i goes on channel i % 3; its first four bytes are i (little-endian) and the rest, and its
 // size, come from a generator seeded by the sender's side and i alone, so that the receiver can make
@@ -11,8 +11,8 @@
 // stream and received the peer's reliable and fragmented messages whole, it sends a summary on a
 // fourth (reliable) channel: the SHA-256 of what it sent and of what it received, and which
 // sequenced messages reached it. Each end then checks both directions against the peer's summary
-// and its own statistics getters against what it sent. Without -transportMode the script does
-// nothing, so that the game's other runs are not disturbed.
+// and its own statistics getters against what it sent. An end that has nothing more to check logs
+// "CHECK done PASS" and quits.
 using System;
 using System.Globalization;
 using System.Security.Cryptography;
@@ -28,10 +28,11 @@ public class TransportRun : MonoBehaviour
     const int kFragmented = 2;
     const int kControl = 3;
     const int kStreamChannels = 3;
-    // The transport's channel kinds.
+    // The transport's channel kinds. Its plain reliable kinds deliver every message but in the
+    // order they arrive; the run's reliable channels are the kinds that also keep the order.
     const int kQosUnreliableSequenced = 2;
-    const int kQosReliable = 3;
-    const int kQosReliableFragmented = 4;
+    const int kQosReliableSequenced = 5;
+    const int kQosReliableFragmentedSequenced = 10;
     // Receive's event kinds.
     const int kDataEvent = 0;
     const int kConnectEvent = 1;
@@ -68,7 +69,6 @@ public class TransportRun : MonoBehaviour
     ulong m_Seed;
     int m_Count;
     int m_Largest;
-    string m_Prefix;
 
     Stage m_Stage = Stage.Idle;
     int m_Host = -1;
@@ -95,24 +95,22 @@ public class TransportRun : MonoBehaviour
     readonly int[] m_ReceivedCounts = new int[kStreamChannels];
     int m_LastSequenced = -1;
     bool[] m_SequencedDelivered;
-    string m_StreamFault;
     string m_PeerSummary;
     bool m_PeerDone;
     bool m_Failed;
+    int m_Frames;
 
     void Start()
     {
-        string mode = Option("-transportMode");
-        if (mode == null)
+        if (!NetworkGameCommandLine.IsRun("transport"))
             return;
-        m_Udp = mode == "udp";
-        m_Connecting = Option("-transportSide") == "connect";
-        m_OwnPort = IntOption("-transportPort", 0);
-        m_PeerPort = IntOption("-transportPeerPort", 0);
-        m_Seed = (ulong)IntOption("-transportSeed", 1);
-        m_Count = IntOption("-transportCount", 1000);
-        m_Largest = IntOption("-transportLargest", 65527);
-        m_Prefix = "transport_" + mode + "_" + (m_Connecting ? "connect" : "listen") + "_";
+        m_Udp = NetworkGameCommandLine.Option("-way", "udp") == "udp";
+        m_Connecting = NetworkGameCommandLine.Role == "connect";
+        m_OwnPort = NetworkGameCommandLine.IntOption("-port", 0);
+        m_PeerPort = NetworkGameCommandLine.IntOption("-peerPort", 0);
+        m_Seed = (ulong)NetworkGameCommandLine.IntOption("-seed", 1);
+        m_Count = Math.Max(NetworkGameCommandLine.IntOption("-count", 1000), kStreamChannels);
+        m_Largest = Math.Min(Math.Max(NetworkGameCommandLine.IntOption("-largest", 65527), 8), 65527);
         m_SequencedDelivered = new bool[m_Count];
         for (int c = 0; c < kStreamChannels; ++c)
         {
@@ -123,30 +121,13 @@ public class TransportRun : MonoBehaviour
         OpenHost();
     }
 
-    static string Option(string name)
-    {
-        string[] arguments = Environment.GetCommandLineArgs();
-        for (int i = 0; i + 1 < arguments.Length; ++i)
-            if (arguments[i] == name)
-                return arguments[i + 1];
-        return null;
-    }
-
-    static int IntOption(string name, int fallback)
-    {
-        string text = Option(name);
-        return text == null ? fallback : int.Parse(text, CultureInfo.InvariantCulture);
-    }
-
+    // A passed check logs its figures on a line of their own, for the test's reader.
     void Check(string name, bool passed, string detail)
     {
-        if (passed)
-            Debug.Log("CHECK " + m_Prefix + name + " PASS" + (detail.Length != 0 ? " " + detail : ""));
-        else
-        {
+        if (passed && detail.Length != 0)
+            Debug.Log("TRANSPORT " + name + " " + detail);
+        if (!NetworkGameCheck.That(name, passed, detail))
             m_Failed = true;
-            Debug.Log("CHECK " + m_Prefix + name + " FAIL " + detail);
-        }
     }
 
     void Fail(string name, string detail)
@@ -163,10 +144,10 @@ public class TransportRun : MonoBehaviour
         global.Dispose();
 
         ConnectionConfigInternal config = new ConnectionConfigInternal();
-        config.AddChannel(kQosReliable);
+        config.AddChannel(kQosReliableSequenced);
         config.AddChannel(kQosUnreliableSequenced);
-        config.AddChannel(kQosReliableFragmented);
-        config.AddChannel(kQosReliable);
+        config.AddChannel(kQosReliableFragmentedSequenced);
+        config.AddChannel(kQosReliableSequenced);
         // A fragmented message goes in at most 128 fragments: pieces of 1000 bytes carry the largest.
         config.InitFragmentSize(1000);
         // The default pacing (150 KB a second) would make the run take minutes on a loopback that
@@ -208,6 +189,7 @@ public class TransportRun : MonoBehaviour
     {
         if (m_Stage == Stage.Idle || m_Stage == Stage.Finished)
             return;
+        ++m_Frames;
         if (Time.realtimeSinceStartup > kWallLimitSeconds)
         {
             Fail("time", "still at stage " + m_Stage + " after " + kWallLimitSeconds + " s: sent " + m_NextToSend + ", received " +
@@ -374,6 +356,12 @@ public class TransportRun : MonoBehaviour
             m_ConnectRetryAt = Time.realtimeSinceStartup + 0.25f;
             return;
         }
+        if (m_Stage == Stage.AwaitingDisconnect && m_Connecting && connection == m_Connection && error == kOk)
+        {
+            // The websocket host tells the end that closed as well, once the close has gone out.
+            Finish();
+            return;
+        }
         if (m_Stage == Stage.AwaitingDisconnect && !m_Connecting)
         {
             // Over UDP the one disconnect packet may be the relay's to drop: the time-out then ends
@@ -414,16 +402,18 @@ public class TransportRun : MonoBehaviour
         {
             int expectedSize = MakeMessage(!m_Connecting, index, m_Message);
             if (expectedSize != size)
-                fault = "message " + index + " on channel " + channel + " has " + size + " bytes, sent " + expectedSize;
+                fault = "message " + index + " on channel " + channel + " has " + size + " bytes, sent " + expectedSize + " (it carries index " +
+                        ReadIndex(size) + ")";
             else
                 for (int b = 0; b < size && fault == null; ++b)
                     if (m_Buffer[b] != m_Message[b])
-                        fault = "message " + index + " on channel " + channel + " differs at byte " + b;
+                        fault = "message " + index + " on channel " + channel + " differs at byte " + b + " (it carries index " + ReadIndex(size) +
+                                ")";
         }
         if (fault != null)
         {
-            if (m_StreamFault == null)
-                m_StreamFault = fault;
+            // Everything after a fault would be measured against the wrong place in the stream.
+            Fail("stream", fault);
             return;
         }
         m_ReceivedDigests[channel].TransformBlock(m_Buffer, 0, size, null, 0);
@@ -498,10 +488,10 @@ public class TransportRun : MonoBehaviour
             Fail("summary", "the peer's summary has the wrong form: '" + m_PeerSummary + "'");
             return;
         }
-        Check("stream", m_StreamFault == null, m_StreamFault ?? "");
-        Check("reliable_in_order", m_ReceivedCounts[kReliable] == StreamCount(kReliable) && m_StreamFault == null,
+        Check("stream", true, "");
+        Check("reliable_in_order", m_ReceivedCounts[kReliable] == StreamCount(kReliable),
             m_ReceivedCounts[kReliable] + " of " + StreamCount(kReliable) + " delivered in order");
-        Check("fragmented_in_order", m_ReceivedCounts[kFragmented] == StreamCount(kFragmented) && m_StreamFault == null,
+        Check("fragmented_in_order", m_ReceivedCounts[kFragmented] == StreamCount(kFragmented),
             m_ReceivedCounts[kFragmented] + " of " + StreamCount(kFragmented) + " delivered in order");
         // Both directions of each channel: what this end received against what the peer sent, and
         // what the peer received against what this end sent.
@@ -579,7 +569,11 @@ public class TransportRun : MonoBehaviour
         if (m_Host >= 0)
             NetworkTransport.RemoveHost(m_Host);
         NetworkTransport.Shutdown();
-        Check("finished", !m_Failed, m_Failed ? "an earlier check failed" : "");
-        Application.Quit();
+        Debug.Log("TRANSPORT finished after " + m_Frames + " frames and " + Time.realtimeSinceStartup.ToString("F1", CultureInfo.InvariantCulture) +
+                  " s");
+        if (m_Failed)
+            Application.Quit();
+        else
+            NetworkGameCheck.Done();
     }
 }
