@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <poll.h>
 #include <spawn.h>
 #include <strings.h>
@@ -181,6 +182,8 @@ std::vector<LoggedHttpRequest> LocalHttpServer::ReadRequestLog() const
             current.method = line.substr(8, space - 8);
             current.path = space != std::string::npos ? UnescapeLogText(line.substr(space + 1)) : std::string();
         }
+        else if (line.rfind("PEER ", 0) == 0)
+            current.peer = line.substr(5);
         else if (line.rfind("HEADER ", 0) == 0)
         {
             const size_t colon = line.find(": ", 7);
@@ -195,6 +198,14 @@ std::vector<LoggedHttpRequest> LocalHttpServer::ReadRequestLog() const
             requests.push_back(current);
     }
     return requests;
+}
+
+std::string LocalHttpServer::ReadLogText() const
+{
+    std::ifstream log(m_LogPath, std::ios::binary);
+    std::ostringstream text;
+    text << log.rdbuf();
+    return text.str();
 }
 
 std::string LocalHttpServer::PatternBytes(size_t start, size_t count)

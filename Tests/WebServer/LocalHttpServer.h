@@ -22,6 +22,8 @@ struct LoggedHttpRequest
 {
     std::string method;
     std::string path;
+    /// The client's address and port, "127.0.0.1:40312".
+    std::string peer;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
 
@@ -51,6 +53,8 @@ public:
     std::string URL(const std::string& pathAndQuery) const;
     /// Every request logged so far, in arrival order.
     std::vector<LoggedHttpRequest> ReadRequestLog() const;
+    /// The request log as the server wrote it so far (see LocalHttpServer.py).
+    std::string ReadLogText() const;
 
     /// The bytes the routes /bytes, /trickle and /short send: byte i is (i * 7 + i / 251) & 0xFF.
     static std::string PatternBytes(size_t start, size_t count);

@@ -6,6 +6,7 @@ and exits after --lifetime seconds whatever happens. Every request is appended t
 (before its answer is sent) as:
 
     REQUEST <method> <path>
+    PEER <address>:<port>           the client's end of the connection
     HEADER <name>: <value>          one line per header, in the order received
     BODY <hex of the body>
     END
@@ -18,6 +19,10 @@ Routes (query parameters in brackets):
     /redirect [code, location]            that status; Location only when location is given
     /delay [ms]                           waits, then answers 200 "delayed"
     /echo                                 200, the request line, headers and body as the body
+    /verify [length]                      200 "verified <method> <length>" when the body is the /bytes
+                                          body of `length`, else 400 saying where it differs
+    /chain [code, hops, to]               that status with Location /chain of one hop fewer, the
+                                          last hop's Location `to`: a redirect chain of `hops` hops
     /headers [name, count]                200 with `count` headers `name: v<i>`
     /trickle [length, piece, pause_ms]    the /bytes body with a Content-Length, sent in pieces
     /short [length, sent]                 announces Content-Length `length`, sends `sent` bytes, closes
@@ -91,7 +96,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return self.rfile.read(length)
 
     def record(self, body):
-        lines = ["REQUEST %s %s" % (self.command, escape(self.path))]
+        lines = ["REQUEST %s %s" % (self.command, escape(self.path)), "PEER %s:%d" % self.client_address[:2]]
         for name, value in self.headers.items():
             lines.append("HEADER %s: %s" % (escape(name), escape(value)))
         lines.append("BODY " + body.hex())
@@ -151,6 +156,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             for name, value in self.headers.items():
                 text += "%s: %s\n" % (name, value)
             self.answer(200, text.encode("latin-1") + b"\n" + body)
+        elif route == "/verify":
+            length = number("length", 0)
+            expected = pattern_bytes(0, length)
+            if body == expected:
+                self.answer(200, b"verified %s %d" % (self.command.encode("ascii"), len(body)))
+            else:
+                at = next((i for i in range(min(len(body), length)) if body[i] != expected[i]), min(len(body), length))
+                self.answer(400, b"mismatch at byte %d of %d (length %d)" % (at, length, len(body)))
+        elif route == "/chain":
+            code = number("code", 302)
+            hops = number("hops", 1)
+            target = query.get("to", "/status")
+            if hops > 1:
+                target = "/chain?" + urllib.parse.urlencode({"code": code, "hops": hops - 1, "to": target})
+            self.answer(code, b"hop %d" % hops, [("Location", target)])
         elif route == "/headers":
             name = query.get("name", "X-Repeated")
             self.answer(200, b"headers", [(name, "v%d" % i) for i in range(number("count", 1))])
