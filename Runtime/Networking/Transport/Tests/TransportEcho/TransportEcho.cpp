@@ -37,7 +37,6 @@
 #include "Runtime/Networking/Transport/Host/NetworkHost.h"
 #include "Runtime/Networking/Transport/Host/TransportErrors.h"
 #include "Runtime/Networking/Transport/Manager/TransportManager.h"
-#include "Runtime/Networking/Transport/WebSocket/WebSocketHost.h"
 
 namespace
 {
@@ -180,7 +179,7 @@ HostTopology TopologyOf(const std::vector<ChannelKind>& channels)
     // The default pacing (150 KB a second) would make the exchange's 30 MB take minutes on a
     // loopback that carries far more.
     config.m_InitialBandwidth = 200000000;
-    // Each message waits for its echo, so nothing gains from holding sends and acknowledgements
+    // A reliable message waits for its echo, so nothing gains from holding sends and acknowledgements
     // back to combine them; a short resend keeps the gaps a lossy relay leaves short.
     config.m_AckDelay = 1;
     config.m_SendDelay = 1;
