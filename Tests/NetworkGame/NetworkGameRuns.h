@@ -4,4 +4,5 @@
 #define QUELT_NETWORK_GAME_RUNS(NETWORK_GAME_RUN) \
     NETWORK_GAME_RUN(NetworkGameWebRun)           \
     NETWORK_GAME_RUN(NetworkGameLegacyRun)        \
+    NETWORK_GAME_RUN(NetworkGameTransportRun)     \
     /* the list ends here */

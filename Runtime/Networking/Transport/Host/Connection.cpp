@@ -233,6 +233,39 @@ uint8_t Connection::QueueMessage(uint8_t channelId, const uint8_t* data, uint32_
         pending->m_Length = length;
         return kTransportOk;
     }
+    // Every piece's buffer and record first: a message queued in part would hold a fragment id
+    // whose message the receiver can never complete, and a reliable channel would wait for it for
+    // good. The pools are shared with other hosts' workers, so the count checked above may be gone
+    // by now.
+    NetMessage* pieceRecords[128] = {};
+    for (uint32_t piece = 0; piece < pieces; ++piece)
+    {
+        PacketBuffer* buffer = m_Host.SendPool().Take();
+        NetMessage* message = buffer != nullptr ? m_Host.SentRecords().Take() : nullptr;
+        if (message == nullptr)
+        {
+            if (buffer != nullptr)
+                buffer->Release();
+            for (uint32_t taken = 0; taken < piece; ++taken)
+                NetMessagePool::ReleaseToOwner(pieceRecords[taken]);
+            if (!fragmented)
+            {
+                ReportMessage(FormatString("No free outgoing events for connectionId {%d}, channelId {%d}", m_Id, channelId).c_str());
+                return kTransportNoResources;
+            }
+            // A pool that reached its limit since the check above is the same refusal as the check's,
+            // one to try again; a pool below it that gave nothing is short of memory.
+            if (buffer == nullptr && m_Host.SendPool().GetInUse() < m_Host.SendPool().GetLimit())
+            {
+                ReportWarning("no free memory for long message");
+                return kTransportMessageTooLong;
+            }
+            ReportMessage("no free events for long message in the pool");
+            return kTransportNoResources;
+        }
+        message->m_Buffer = buffer;
+        pieceRecords[piece] = message;
+    }
     uint8_t fragmentId = 0;
     if (fragmented || (kind & kQosFragmented))
     {
@@ -246,18 +279,10 @@ uint8_t Connection::QueueMessage(uint8_t channelId, const uint8_t* data, uint32_
     {
         const uint32_t offset = piece * pieceSize;
         const uint32_t size = length - offset < pieceSize ? length - offset : pieceSize;
-        PacketBuffer* buffer = m_Host.SendPool().Take();
-        NetMessage* message = buffer != nullptr ? m_Host.SentRecords().Take() : nullptr;
-        if (message == nullptr)
-        {
-            if (buffer != nullptr)
-                buffer->Release();
-            ReportMessage(FormatString("No free outgoing events for connectionId {%d}, channelId {%d}", m_Id, channelId).c_str());
-            return kTransportNoResources;
-        }
+        NetMessage* message = pieceRecords[piece];
+        PacketBuffer* buffer = message->m_Buffer;
         memcpy(buffer->Data(), data + offset, size);
         buffer->m_Length = size;
-        message->m_Buffer = buffer;
         message->m_Data = buffer->Data();
         message->m_Length = size;
         message->m_ChannelId = channelId;

@@ -567,6 +567,75 @@ TEST(TransportHostDelivery, ALongMessageOnAReliableFragmentedChannelArrivesWhole
     EXPECT_EQ(plainHosts.a.Send(plainHosts.idA, 0, plain.data(), uint32_t(plain.size() - 1)), kTransportOk);
 }
 
+// The record pool is checked before a fragmented message's pieces are taken, but other hosts'
+// workers share it: when it runs dry halfway the message must be refused whole. Queued in part it
+// would hold a message id the receiver can never complete, and the channel would stall behind it.
+TEST(TransportHostDelivery, AFragmentedMessageThatRunsOutOfRecordsHalfwayIsRefusedWholeAndTheChannelGoesOn)
+{
+    const struct Row
+    {
+        const char* name;
+        uint8_t qos;
+    } rows[] = {
+        {"reliable fragmented", kQosTypeReliableFragmented},
+        {"reliable fragmented sequenced", kQosTypeReliableFragmentedSequenced},
+    };
+    constexpr size_t kSize = 3000; // 6 fragments of 500
+    constexpr uint32_t kAfter = 40;  // more message ids than the receiver's window holds
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ConnectionConfig config = OneChannel(row.qos);
+        config.m_InitialBandwidth = 100000000;
+        TransportHostPair hosts(config);
+        // Leave the pool room by its count but only two records it can make.
+        NetMessagePool& records = hosts.a.SentRecords();
+        std::vector<NetMessage*> taken;
+        for (int i = 0; i < 8; ++i)
+            taken.push_back(records.Take());
+        for (NetMessage* record : taken)
+            NetMessagePool::ReleaseToOwner(record);
+        taken.clear();
+        records.SetMayGrow(false);
+        while (NetMessage* record = records.Take())
+            taken.push_back(record);
+        ASSERT_GE(taken.size(), 2u);
+        for (int i = 0; i < 2; ++i)
+        {
+            NetMessagePool::ReleaseToOwner(taken.back());
+            taken.pop_back();
+        }
+        ASSERT_LE(records.GetInUse() + 6, records.GetLimit());
+        const Bytes refused = NumberedPayload(0, kSize);
+        EXPECT_EQ(hosts.a.Send(hosts.idA, 0, refused.data(), uint32_t(refused.size())), kTransportNoResources);
+        EXPECT_EQ(records.GetInUse(), taken.size()) << "the pieces taken went back";
+        for (NetMessage* record : taken)
+            NetMessagePool::ReleaseToOwner(record);
+        records.SetMayGrow(true);
+
+        std::vector<uint32_t> numbers;
+        for (uint32_t i = 1; i <= kAfter; ++i)
+        {
+            const Bytes payload = NumberedPayload(i, kSize);
+            ASSERT_EQ(hosts.a.Send(hosts.idA, 0, payload.data(), uint32_t(payload.size())), kTransportOk) << i;
+            for (int step = 0; step < 3; ++step)
+                hosts.Step();
+            for (const Bytes& message : hosts.TakeReceivedByB())
+                numbers.push_back(PayloadNumber(message));
+        }
+        for (uint32_t step = 0; step < 2000 && numbers.size() < kAfter; ++step)
+        {
+            hosts.Step();
+            for (const Bytes& message : hosts.TakeReceivedByB())
+                numbers.push_back(PayloadNumber(message));
+        }
+        ASSERT_EQ(numbers.size(), kAfter);
+        std::sort(numbers.begin(), numbers.end());
+        for (uint32_t i = 0; i < kAfter; ++i)
+            EXPECT_EQ(numbers[i], i + 1);
+    }
+}
+
 TEST(TransportHostDelivery, OnAnUnreliableFragmentedChannelADroppedFragmentLosesOnlyItsMessage)
 {
     LossyUdpRelaySchedule schedule;
