@@ -9,6 +9,7 @@
 #include "Runtime/Animation/Binding/AnimationSetBindingsBuilder.h"
 #include "Runtime/Animation/Binding/AnimatorBindingSet.h"
 #include "Runtime/Animation/Blobs/Skeleton.h"
+#include "Runtime/Animation/ClipEvaluation/AnimationSet.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/Avatar.h"
@@ -410,6 +411,10 @@ void Animator::RefillPlayableContext()
     settings.rootTransform = context.m_HasRootCurves;
     settings.hasRootMotion = context.m_BindingsDriveRootMotion;
     settings.isHuman = context.m_IsHuman;
+    // The clips' "GravityWeight" curve is the weight's only source: without its index the passes
+    // never evaluate one. Its readers check it against the value arrays they index.
+    const AnimationSet* maps = context.m_AnimationSet != nullptr ? context.m_AnimationSet->curveMaps : nullptr;
+    settings.gravityWeightIndex = maps != nullptr ? maps->m_FirstIndex : -1;
 }
 
 void Animator::BindPlayables()

@@ -29,6 +29,18 @@
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Animation/Binding/AnimationBindingRegistry.h"
+#include "Runtime/Animation/Blobs/ClipSampler.h"
+#include "Runtime/Animation/ClipEvaluation/ClipMusclePose.h"
+#include "Runtime/Animation/ClipEvaluation/MuscleSlotAccess.h"
+#include "Runtime/Animation/ClipEvaluation/StreamedClipBuilder.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Clips/ClipClassIDs.h"
+#include "Runtime/Animation/Clips/Tests/StoredMuscleClip.h"
+#include "Runtime/Animation/Humanoid/MuscleBindingNames.h"
+#include "Runtime/Animation/Values/GraphPlugNames.h"
+#include "Runtime/Memory/Hashing/Crc32.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 
 namespace
 {
@@ -289,6 +301,175 @@ TEST_F(AnimatorRootMotionTest, InThePhysicsStepBodiesFollowTheClipsRootCurveStep
     PhysicsRayHit hit{};
     ASSERT_TRUE(GetPhysicsQueryInterface().Raycast(origin, down, 0xFFFFFFFFu, 0, &hit, 100.0f));
     EXPECT_EQ(hit.gameObjectInstanceID, kinematicObject.GetInstanceID());
+}
+
+// A controller of one looping state whose one-second clip moves the root forward by the Hermite
+// root curve and, when given keys, animates the Animator's "GravityWeight" float: the clip's first
+// binding is the built-in motion curve, its second the weight.
+class GravityClipController
+{
+public:
+    explicit GravityClipController(const std::vector<float>& gravityKeys) { Build(gravityKeys); }
+    ~GravityClipController()
+    {
+        if (m_Controller != nullptr)
+        {
+            // The blob is ours: the asset only borrows it.
+            m_Controller->SetControllerConstant(nullptr, 0);
+            DestroyObjectInstance(m_Controller);
+        }
+        m_Built.reset();
+        if (m_Clip != nullptr)
+            DestroyObjectInstance(m_Clip);
+    }
+    GravityClipController(const GravityClipController&) = delete;
+    GravityClipController& operator=(const GravityClipController&) = delete;
+
+    AnimatorController* Controller() const { return m_Controller; }
+
+private:
+    void Build(const std::vector<float>& gravityKeys)
+    {
+        StoredMuscleClip stored;
+        Clip* clip = CreateClip(stored.blobs);
+        std::vector<const std::vector<float>*> curves = {&kRootMotionKeys};
+        if (!gravityKeys.empty())
+            curves.push_back(&gravityKeys);
+        StreamedClipBuilder* builder = CreateStreamedClipBuilder(uint32_t(curves.size()), 0);
+        for (size_t i = 0; i < curves.size(); ++i)
+        {
+            AnimationCurveFloat keys;
+            const std::vector<float>& k = *curves[i];
+            for (size_t at = 0; at + 3 < k.size(); at += 4)
+                keys.GetKeys().push_back(Keyframe<float>(k[at], k[at + 1], k[at + 2], k[at + 3]));
+            keys.InvalidateCache();
+            AddStreamedFloatCurve(*builder, int32_t(i), keys);
+        }
+        const bool written = WriteStreamedClip(*builder, clip->m_StreamedClip, stored.blobs);
+        DestroyStreamedClipBuilder(builder);
+        ASSERT_TRUE(written);
+        stored.muscle = CreateClipMuscleConstant(clip, stored.blobs);
+        ASSERT_NE(stored.muscle, nullptr);
+        const char kMotion[] = "MotionT.z";
+        const uint32_t motionHash = Crc32End(Crc32Update(Crc32Begin(), kMotion, sizeof(kMotion) - 1));
+        const int32_t slot = FindMuscleBindingSlot(motionHash);
+        ASSERT_GE(slot, 0);
+        stored.muscle->m_IndexArray[uint32_t(slot)] = 0;
+        stored.muscle->m_StartTime = 0.0f;
+        stored.muscle->m_StopTime = 1.0f;
+        stored.muscle->m_LoopTime = true;
+        ASSERT_TRUE(BuildClipMuscleStartStop(*stored.muscle, false, stored.blobs));
+
+        GenericBinding motion;
+        motion.attribute = motionHash;
+        motion.typeID = kClipAnimatorClassID;
+        motion.customType = kCustomTypeAnimatorBuiltin;
+        stored.bindings.genericBindings.push_back(motion);
+        if (!gravityKeys.empty())
+        {
+            GenericBinding gravity;
+            gravity.attribute = GetGraphPlugId(kGraphPlugGravityWeight);
+            gravity.typeID = kClipAnimatorClassID;
+            stored.bindings.genericBindings.push_back(gravity);
+        }
+        m_Clip = static_cast<AnimationClip*>(CreateObjectOfType(AnimationClip::GetClassTypeRecord()));
+        m_Clip->SetName("Walk");
+        StoredObject object = StoreObject(stored);
+        ReadTypeChecked(object.tree, object.bytes, *m_Clip, 0, nullptr, "AnimationClip");
+        ASSERT_NE(m_Clip->GetMuscleClip(), nullptr);
+
+        ControllerBuild build;
+        StateMachineBuild machine;
+        StateBuild walk;
+        walk.name = "Walk";
+        walk.state.nameId = 102;
+        walk.state.fullPathId = 202;
+        walk.state.loop = true;
+        walk.motions = {ClipMotion(0)};
+        machine.states = {walk};
+        build.stateMachines = {machine};
+        m_Built = std::make_unique<BuiltController>(build, m_Blobs);
+        m_Controller = static_cast<AnimatorController*>(CreateObjectOfType(AnimatorController::GetClassTypeRecord()));
+        m_Controller->SetName("GravityWalk");
+        m_Controller->SetControllerConstant(&m_Built->Constant(), 0);
+        m_Controller->EditAnimationClips().push_back(m_Clip->GetInstanceID());
+        m_Controller->ApplyLoadedState(0);
+    }
+
+    ChainedBlobAllocator m_Blobs{kMemTempAlloc};
+    std::unique_ptr<BuiltController> m_Built;
+    AnimatorController* m_Controller = nullptr;
+    AnimationClip* m_Clip = nullptr;
+};
+
+// A physics-step Animator on a falling body (gravity on): the clip's gravity weight decides who
+// owns the vertical. At 1 the body falls as a twin body without an Animator does, at 0 (no weight
+// curve) the animation holds its height; forward, both follow the clip's root curve.
+TEST_F(AnimatorRootMotionTest, AClipsGravityWeightOfOneLeavesTheFallToThePhysics)
+{
+    m_Time->SetFixedDeltaTime(0.02f);
+    struct Case
+    {
+        const char* name;
+        std::vector<float> gravityKeys;
+        float weight;
+    };
+    const Case cases[] = {
+        {"weight 1", {0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f}, 1.0f},
+        {"no weight curve", {}, 0.0f},
+    };
+    double frameTime = 0.0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GravityClipController clip(c.gravityKeys);
+        ASSERT_NE(clip.Controller(), nullptr);
+        GameObject& walker = AddGameObject("Walker");
+        walker.GetTransform()->SetPosition(Vector3f(0, 5, 0));
+        walker.AddComponentByName("BoxCollider", nullptr);
+        walker.AddComponentByName("Rigidbody", nullptr);
+        Animator& animator = *static_cast<Animator*>(walker.AddComponentByName("Animator", nullptr));
+        animator.SetApplyRootMotion(true);
+        animator.SetUpdateMode(1);
+        animator.SetRuntimeAnimatorController(clip.Controller());
+        ASSERT_TRUE(animator.Prepare());
+        Rigidbody* body = Find<Rigidbody>(walker);
+        ASSERT_NE(body, nullptr);
+        ASSERT_TRUE(body->GetUseGravity());
+
+        GameObject& twin = AddGameObject("Twin");
+        twin.GetTransform()->SetPosition(Vector3f(4, 5, 0));
+        twin.AddComponentByName("BoxCollider", nullptr);
+        twin.AddComponentByName("Rigidbody", nullptr);
+        Rigidbody* twinBody = Find<Rigidbody>(twin);
+        ASSERT_NE(twinBody, nullptr);
+
+        int32_t step = 0;
+        while (step < 50)
+        {
+            frameTime += 0.02;
+            m_Time->SetFrameTime(frameTime);
+            while (step < 50 && m_Time->StepFixedTime())
+            {
+                const double t0 = 0.02 * step, t1 = 0.02 * (step + 1);
+                animator.UpdateManually(0.02f);
+                CallEntry(46);
+                ++step;
+                SCOPED_TRACE(testing::Message() << "step " << step);
+                EXPECT_NEAR(animator.GetGravityWeight(), c.weight, 1e-6f);
+                const Vector3f velocity = body->GetActor()->GetLinearVelocity();
+                EXPECT_NEAR(velocity.z, (RootMotionHermiteZ(t1) - RootMotionHermiteZ(t0)) / 0.02, 1e-4);
+                const float height = body->GetActor()->GetGlobalPose().p.y;
+                const float fallen = twinBody->GetActor()->GetGlobalPose().p.y;
+                EXPECT_NEAR(height, c.weight == 1.0f ? fallen : 5.0f, 1e-4f);
+            }
+        }
+        EXPECT_LT(twinBody->GetActor()->GetGlobalPose().p.y, 1.0f) << "the twin fell for a second";
+        EXPECT_NEAR(body->GetActor()->GetGlobalPose().p.z, RootMotionHermiteZ(1.0) - RootMotionHermiteZ(0.0), 1e-4);
+        DestroyGameObject(twin);
+        DestroyGameObject(walker);
+        m_Roots.clear();
+    }
 }
 
 TEST_F(AnimatorRootMotionTest, OnlyThePhysicsStepModesWritesCarryThePhysicsAnimationKind)
