@@ -459,7 +459,19 @@ public:
     float GetRecorderStartTime() const { return m_Recorder.GetStartTime(); }
     float GetRecorderStopTime() const { return m_Recorder.GetStopTime(); }
     int32_t GetRecorderMode() const { return m_RecorderMode; }
+    /// Playing back: in playback mode, or recording with time running backwards.
+    bool IsPlayingBack() const
+    {
+        return m_RecorderMode == kRecorderPlayback || (m_RecorderMode == kRecorderRecord && m_Speed < 0.0f);
+    }
     const AnimatorRecorder& GetRecorder() const { return m_Recorder; }
+
+    /// The weight of the Animator's own output (a director's binding sets it); nothing before the
+    /// graph exists.
+    void SetOutputWeight(float weight);
+    /// Links a dependent (a director's binding) into the Animator's dependents: it hears of the
+    /// Animator's motion changes and is unlinked when the Animator goes.
+    void AddDependent(ObjectLinkList& dependent) { m_Dependents.AddLink(dependent); }
 
     // What the graph, update, parameter and IK code share of the Animator.
 

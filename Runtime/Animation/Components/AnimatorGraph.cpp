@@ -91,6 +91,12 @@ void Animator::CreateGraph()
     graph->SetTimeUpdateMode(m_UpdateMode == 1 ? 0 : 3);
 }
 
+void Animator::SetOutputWeight(float weight)
+{
+    if (PlayableOutput* output = ResolvePlayableOutputHandle(m_Output))
+        output->SetWeight(weight);
+}
+
 void Animator::CreateInternalControllerPlayable()
 {
     RuntimeAnimatorController* controller = GetRuntimeAnimatorController();

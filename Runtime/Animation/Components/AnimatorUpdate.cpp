@@ -479,10 +479,9 @@ void RunPrepareStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
         AnimatorEvaluation& evaluation = animator.GetEvaluation();
         float delta = EntryDeltaTime(animator, graphDelta, unscaledDelta);
         // A recording run backwards plays its own frames back, one frame's delta further each step.
-        const bool reversing = animator.GetRecorderMode() == Animator::kRecorderRecord && animator.GetSpeed() < 0.0f;
-        if (reversing)
+        if (animator.GetRecorderMode() == Animator::kRecorderRecord && animator.GetSpeed() < 0.0f)
             animator.SeekRecordingBy(delta * animator.GetSpeed());
-        if (reversing || animator.GetRecorderMode() == Animator::kRecorderPlayback)
+        if (animator.IsPlayingBack())
         {
             delta = animator.PlaybackDelta();
             animator.PlaybackDelta() = 0.0f;
@@ -495,6 +494,10 @@ void RunPrepareStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
         }
         if (evaluation.m_Scratch != nullptr)
             evaluation.m_Scratch->m_SkeletonPoseOutputReady = 0;
+        // The seek put the controller at the recorded frame before the time sought.
+        if (animator.IsPlayingBack())
+            if (AnimatorControllerPlayable* internal = animator.GetInternalControllerPlayable())
+                internal->StepPlayback(delta);
     }
 
     EntryTable table(jobs);

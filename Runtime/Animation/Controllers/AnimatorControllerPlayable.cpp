@@ -647,6 +647,26 @@ void AnimatorControllerPlayable::PrepareFrame(const PlayableTraversalContext& co
     }
 }
 
+void AnimatorControllerPlayable::SetInPlayback(bool playback)
+{
+    if (IsValid())
+        m_Memory->m_InPlayback = playback;
+}
+
+bool AnimatorControllerPlayable::IsInPlayback() const
+{
+    return IsValid() && m_Memory->m_InPlayback;
+}
+
+void AnimatorControllerPlayable::StepPlayback(float deltaTime)
+{
+    if (!IsInPlayback() || GetInputCount() == 0 || GetAnimationInput(0) == nullptr)
+        return;
+    if (m_Memory->m_FirstEval == 0 && deltaTime != 0.0f)
+        m_Memory->m_FirstEval = 1;
+    UpdateStateMachines(deltaTime);
+}
+
 void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
 {
     SetStateResetRequested(false);
