@@ -558,9 +558,11 @@ public:
     /// The visibility changed to `visible`; a newly visible Animator catches up once.
     void OnVisibilityChanged(bool visible);
     void ClearCullingRenderers();
-    /// The bound playables stand still: culled completely (mode 2) and not visible. The frame's
-    /// gathering reads this for every source of the Animator.
+    /// The bound playables stand still: culled completely (mode 2) and not visible.
     bool ArePlayablesCulled() const { return !m_Visible && m_CullingMode == 2; }
+    /// Tells the playable feeding each bound output whether it is culled; the frame's gathering
+    /// reads it there.
+    void TellPlayablesCulled();
     /// Runs the frame update once for one Animator that came back into view (the update installs
     /// it): the evaluate step, and the prepare step too when `withPrepare`.
     static inline void (*s_CatchUpDriver)(Animator& animator, bool withPrepare) = nullptr;

@@ -116,6 +116,7 @@ void Animator::CreateInternalControllerPlayable()
     m_InternalControllerPlayable = playable;
     if (PlayableOutput* output = ResolvePlayableOutputHandle(m_Output))
         output->SetSourcePlayable(playable);
+    TellPlayablesCulled();
     m_ControllerLink.Clear();
     m_ControllerLink.AddLink(controller->GetUsers());
     if (IsAddedToManager())
@@ -156,6 +157,7 @@ void Animator::AddBoundOutput(AnimationPlayableOutput& output)
     // The animation set now spans another source: rebuilt on the next bind.
     ReleaseCurveBindings();
     CollectControllerPlayables();
+    TellPlayablesCulled();
 }
 
 void Animator::RemoveBoundOutput(AnimationPlayableOutput& output)
@@ -516,6 +518,7 @@ void Animator::OnBoundSourceChanged(Playable* playable, int32_t port)
         if (!IsInitialized())
         {
             CollectControllerPlayables();
+            TellPlayablesCulled();
             return;
         }
         WriteDefaultValues();
@@ -526,6 +529,7 @@ void Animator::OnBoundSourceChanged(Playable* playable, int32_t port)
     if (IsInitialized())
         RefillPlayableContext();
     CollectControllerPlayables();
+    TellPlayablesCulled();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -610,7 +610,8 @@ void AnimatorControllerPlayable::FillInput(uint32_t index, float deltaTime, Stat
 
 void AnimatorControllerPlayable::PrepareFrame(const PlayableTraversalContext& context)
 {
-    if (!IsValid() || GetInputCount() == 0 || GetAnimationInput(0) == nullptr || m_Memory->m_InPlayback)
+    // A culled controller stands still until its Animator is seen again.
+    if (!IsValid() || GetInputCount() == 0 || GetAnimationInput(0) == nullptr || m_Memory->m_InPlayback || IsCulled())
         return;
     const float deltaTime = context.m_FrameData != nullptr ? float(context.m_FrameData->m_DeltaTime) : 0.0f;
     // A NaN step counts as a step: it is not equal to 0.

@@ -29,18 +29,7 @@
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Math/Quaternion.h"
-#include "Runtime/Animation/Binding/AnimationBindingRegistry.h"
-#include "Runtime/Animation/Blobs/ClipSampler.h"
-#include "Runtime/Animation/ClipEvaluation/ClipMusclePose.h"
-#include "Runtime/Animation/ClipEvaluation/MuscleSlotAccess.h"
-#include "Runtime/Animation/ClipEvaluation/StreamedClipBuilder.h"
-#include "Runtime/Animation/Clips/AnimationClip.h"
-#include "Runtime/Animation/Clips/ClipClassIDs.h"
-#include "Runtime/Animation/Clips/Tests/StoredMuscleClip.h"
-#include "Runtime/Animation/Humanoid/MuscleBindingNames.h"
-#include "Runtime/Animation/Values/GraphPlugNames.h"
-#include "Runtime/Memory/Hashing/Crc32.h"
-#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
+#include "Runtime/Animation/Components/Tests/CurveClipController.h"
 
 namespace
 {
@@ -303,105 +292,6 @@ TEST_F(AnimatorRootMotionTest, InThePhysicsStepBodiesFollowTheClipsRootCurveStep
     EXPECT_EQ(hit.gameObjectInstanceID, kinematicObject.GetInstanceID());
 }
 
-// A controller of one looping state whose one-second clip moves the root forward by the Hermite
-// root curve and, when given keys, animates the Animator's "GravityWeight" float: the clip's first
-// binding is the built-in motion curve, its second the weight.
-class GravityClipController
-{
-public:
-    explicit GravityClipController(const std::vector<float>& gravityKeys) { Build(gravityKeys); }
-    ~GravityClipController()
-    {
-        if (m_Controller != nullptr)
-        {
-            // The blob is ours: the asset only borrows it.
-            m_Controller->SetControllerConstant(nullptr, 0);
-            DestroyObjectInstance(m_Controller);
-        }
-        m_Built.reset();
-        if (m_Clip != nullptr)
-            DestroyObjectInstance(m_Clip);
-    }
-    GravityClipController(const GravityClipController&) = delete;
-    GravityClipController& operator=(const GravityClipController&) = delete;
-
-    AnimatorController* Controller() const { return m_Controller; }
-
-private:
-    void Build(const std::vector<float>& gravityKeys)
-    {
-        StoredMuscleClip stored;
-        Clip* clip = CreateClip(stored.blobs);
-        std::vector<const std::vector<float>*> curves = {&kRootMotionKeys};
-        if (!gravityKeys.empty())
-            curves.push_back(&gravityKeys);
-        StreamedClipBuilder* builder = CreateStreamedClipBuilder(uint32_t(curves.size()), 0);
-        for (size_t i = 0; i < curves.size(); ++i)
-        {
-            AnimationCurveFloat keys;
-            const std::vector<float>& k = *curves[i];
-            for (size_t at = 0; at + 3 < k.size(); at += 4)
-                keys.GetKeys().push_back(Keyframe<float>(k[at], k[at + 1], k[at + 2], k[at + 3]));
-            keys.InvalidateCache();
-            AddStreamedFloatCurve(*builder, int32_t(i), keys);
-        }
-        const bool written = WriteStreamedClip(*builder, clip->m_StreamedClip, stored.blobs);
-        DestroyStreamedClipBuilder(builder);
-        ASSERT_TRUE(written);
-        stored.muscle = CreateClipMuscleConstant(clip, stored.blobs);
-        ASSERT_NE(stored.muscle, nullptr);
-        const char kMotion[] = "MotionT.z";
-        const uint32_t motionHash = Crc32End(Crc32Update(Crc32Begin(), kMotion, sizeof(kMotion) - 1));
-        const int32_t slot = FindMuscleBindingSlot(motionHash);
-        ASSERT_GE(slot, 0);
-        stored.muscle->m_IndexArray[uint32_t(slot)] = 0;
-        stored.muscle->m_StartTime = 0.0f;
-        stored.muscle->m_StopTime = 1.0f;
-        stored.muscle->m_LoopTime = true;
-        ASSERT_TRUE(BuildClipMuscleStartStop(*stored.muscle, false, stored.blobs));
-
-        GenericBinding motion;
-        motion.attribute = motionHash;
-        motion.typeID = kClipAnimatorClassID;
-        motion.customType = kCustomTypeAnimatorBuiltin;
-        stored.bindings.genericBindings.push_back(motion);
-        if (!gravityKeys.empty())
-        {
-            GenericBinding gravity;
-            gravity.attribute = GetGraphPlugId(kGraphPlugGravityWeight);
-            gravity.typeID = kClipAnimatorClassID;
-            stored.bindings.genericBindings.push_back(gravity);
-        }
-        m_Clip = static_cast<AnimationClip*>(CreateObjectOfType(AnimationClip::GetClassTypeRecord()));
-        m_Clip->SetName("Walk");
-        StoredObject object = StoreObject(stored);
-        ReadTypeChecked(object.tree, object.bytes, *m_Clip, 0, nullptr, "AnimationClip");
-        ASSERT_NE(m_Clip->GetMuscleClip(), nullptr);
-
-        ControllerBuild build;
-        StateMachineBuild machine;
-        StateBuild walk;
-        walk.name = "Walk";
-        walk.state.nameId = 102;
-        walk.state.fullPathId = 202;
-        walk.state.loop = true;
-        walk.motions = {ClipMotion(0)};
-        machine.states = {walk};
-        build.stateMachines = {machine};
-        m_Built = std::make_unique<BuiltController>(build, m_Blobs);
-        m_Controller = static_cast<AnimatorController*>(CreateObjectOfType(AnimatorController::GetClassTypeRecord()));
-        m_Controller->SetName("GravityWalk");
-        m_Controller->SetControllerConstant(&m_Built->Constant(), 0);
-        m_Controller->EditAnimationClips().push_back(m_Clip->GetInstanceID());
-        m_Controller->ApplyLoadedState(0);
-    }
-
-    ChainedBlobAllocator m_Blobs{kMemTempAlloc};
-    std::unique_ptr<BuiltController> m_Built;
-    AnimatorController* m_Controller = nullptr;
-    AnimationClip* m_Clip = nullptr;
-};
-
 // A physics-step Animator on a falling body (gravity on): the clip's gravity weight decides who
 // owns the vertical. At 1 the body falls as a twin body without an Animator does, at 0 (no weight
 // curve) the animation holds its height; forward, both follow the clip's root curve.
@@ -422,7 +312,10 @@ TEST_F(AnimatorRootMotionTest, AClipsGravityWeightOfOneLeavesTheFallToThePhysics
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        GravityClipController clip(c.gravityKeys);
+        std::vector<CurveClipController::Binding> bindings = {CurveClipController::ForwardMotion(kRootMotionKeys)};
+        if (!c.gravityKeys.empty())
+            bindings.push_back(CurveClipController::GravityWeight(c.gravityKeys));
+        CurveClipController clip(bindings);
         ASSERT_NE(clip.Controller(), nullptr);
         GameObject& walker = AddGameObject("Walker");
         walker.GetTransform()->SetPosition(Vector3f(0, 5, 0));
