@@ -128,6 +128,8 @@ struct EntryWork
     AnimatorRootMotionResults results;
     AnimatorOutputJob passJob;
     float deltaTime = 0.0f;
+    /// The body's mass centre follows the whole pose, not the base layer's.
+    bool layersMoveMassCenter = false;
 };
 // Entries in a stable array: the waves hold pointers into it. It lives for one step, so it comes
 // from the frame's temporary memory rather than the heap.
@@ -180,6 +182,23 @@ private:
         pass.results = &work.results;
         pass.completeMatchRequest = &animator.MatchCompletionRequested();
         pass.rootMotionStep = &TargetMatchStep;
+        work.layersMoveMassCenter = LayersMoveMassCenter(animator);
+    }
+
+    // Asked for, or nothing but one-layer controllers feed the Animator: then the base pose is the
+    // pose, and no base layer was kept apart.
+    static bool LayersMoveMassCenter(const Animator& animator)
+    {
+        const AvatarInput* input = animator.GetEvaluation().m_FrameInput;
+        if (input != nullptr && input->layersAffectMassCenter != 0)
+            return true;
+        const dynamic_array<AnimatorControllerPlayable*>& controllers = animator.GetControllerPlayables();
+        if (controllers.size() != animator.GetBoundOutputs().size())
+            return false;
+        for (const AnimatorControllerPlayable* controller : controllers)
+            if (controller != nullptr && controller->GetLayerCount() > 1)
+                return false;
+        return true;
     }
 
     size_t m_Count;
@@ -296,7 +315,7 @@ void AvatarJob(void* userData, uint32_t index)
     if (!IsEntryInitialized(*work.job) || !HasHumanRecords(work))
         return;
     const AnimatorOutputJob& pass = work.passJob;
-    AvatarRetargetHumanPose(*pass.avatar, *pass.input, *pass.output, *pass.memory, *pass.workspace, false);
+    AvatarRetargetHumanPose(*pass.avatar, *pass.input, *pass.output, *pass.memory, *pass.workspace, work.layersMoveMassCenter);
 }
 
 void IKJob(void* userData, uint32_t index)

@@ -29,15 +29,15 @@ uint32_t HashOf(const char* text)
 }
 } // namespace
 
-CurveClipController::Binding CurveClipController::ForwardMotion(const std::vector<float>& keys)
+CurveClipController::Binding CurveClipController::Muscle(const char* slot, const std::vector<float>& keys)
 {
-    Binding motion;
-    motion.binding.attribute = HashOf("MotionT.z");
-    motion.binding.typeID = kClipAnimatorClassID;
-    motion.binding.customType = kCustomTypeAnimatorBuiltin;
-    motion.columns = {keys};
-    motion.muscleSlot = "MotionT.z";
-    return motion;
+    Binding muscle;
+    muscle.binding.attribute = HashOf(slot);
+    muscle.binding.typeID = kClipAnimatorClassID;
+    muscle.binding.customType = kCustomTypeAnimatorBuiltin;
+    muscle.columns = {keys};
+    muscle.muscleSlot = slot;
+    return muscle;
 }
 
 CurveClipController::Binding CurveClipController::GravityWeight(const std::vector<float>& keys)
@@ -88,6 +88,7 @@ void CurveClipController::Build(const std::vector<Binding>& bindings)
     stored.muscle = CreateClipMuscleConstant(clip, stored.blobs);
     ASSERT_NE(stored.muscle, nullptr);
     column = 0;
+    bool human = false;
     for (const Binding& b : bindings)
     {
         if (b.muscleSlot != nullptr)
@@ -95,6 +96,7 @@ void CurveClipController::Build(const std::vector<Binding>& bindings)
             const int32_t slot = FindMuscleBindingSlot(HashOf(b.muscleSlot));
             ASSERT_GE(slot, 0) << b.muscleSlot;
             stored.muscle->m_IndexArray[uint32_t(slot)] = int32_t(column);
+            human = human || slot >= kMuscleBindingGoalBegin;
         }
         column += uint32_t(b.columns.size());
         stored.bindings.genericBindings.push_back(b.binding);
@@ -102,7 +104,7 @@ void CurveClipController::Build(const std::vector<Binding>& bindings)
     stored.muscle->m_StartTime = 0.0f;
     stored.muscle->m_StopTime = 1.0f;
     stored.muscle->m_LoopTime = true;
-    ASSERT_TRUE(BuildClipMuscleStartStop(*stored.muscle, false, stored.blobs));
+    ASSERT_TRUE(BuildClipMuscleStartStop(*stored.muscle, human, stored.blobs));
 
     m_Clip = static_cast<AnimationClip*>(CreateObjectOfType(AnimationClip::GetClassTypeRecord()));
     m_Clip->SetName("Walk");

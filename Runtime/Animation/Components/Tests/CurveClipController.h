@@ -2,7 +2,8 @@
 // Test support: a controller asset of one looping state playing a one-second clip made of the
 // test's own curves, each binding with its columns' keys (time, value, in slope, out slope, per
 // key). A binding may also name the muscle slot its first column drives ("MotionT.z"), for the
-// built-in motion curves. The clip and the controller go with it.
+// built-in motion and muscle curves; a clip with a goal or muscle curve is a human clip. The clip
+// and the controller go with it.
 #include <memory>
 #include <vector>
 
@@ -22,8 +23,10 @@ public:
         std::vector<std::vector<float>> columns;
         const char* muscleSlot = nullptr;
     };
+    /// A built-in curve of the muscle slots ("MotionT.z", "RootT.y", a muscle's name).
+    static Binding Muscle(const char* slot, const std::vector<float>& keys);
     /// The root curve of the root-motion tests as the built-in "MotionT.z" curve.
-    static Binding ForwardMotion(const std::vector<float>& keys);
+    static Binding ForwardMotion(const std::vector<float>& keys) { return Muscle("MotionT.z", keys); }
     /// The Animator's "GravityWeight" float.
     static Binding GravityWeight(const std::vector<float>& keys);
     /// The local position of the Transform at `path` below the Animator.
