@@ -1,5 +1,6 @@
 // The frame update of human Animators over the procedural humanoid: where the body's mass centre
-// comes from when the layers move it.
+// comes from when the layers move it, and the matching of a body part while the clip moves the
+// root.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,8 @@
 #include "Runtime/Animation/Components/Tests/AnimatorUpdateTestScene.h"
 #include "Runtime/Animation/Avatar/AvatarRecords.h"
 #include "Runtime/Animation/Blobs/HumanPose.h"
+#include "Runtime/Animation/Components/Tests/CurveClipController.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Animation/Humanoid/Tests/ProceduralHumanoid.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -106,5 +109,56 @@ TEST_F(AnimatorHumanUpdateTest, WhenTheLayersMoveTheMassCentreNoStaleBasePosePla
     EXPECT_NEAR(a.x, b.x, 1e-5f);
     EXPECT_NEAR(a.y, b.y, 1e-5f);
     EXPECT_NEAR(a.z, b.z, 1e-5f);
+}
+
+// A looping clip walks the root forward; a match asks a body part, not the root, to stand at the
+// target by the window's end. The root is moved so that the part gets there on the weighted axes
+// (the part's offset from the root comes from the last evaluated pose) and the match ends; the
+// weight-0 axis is left to the clip. Root and body share the part's rotation.
+TEST_F(AnimatorHumanUpdateTest, AMatchedBodyPartReachesTheTargetWhileTheClipMovesTheRoot)
+{
+    CurveClipController clip({CurveClipController::ForwardMotion(kRootMotionKeys)});
+    ASSERT_NE(clip.Controller(), nullptr);
+    struct Case
+    {
+        int32_t part;
+        const char* bone;
+    };
+    const Case cases[] = {{2, "LeftFoot"}, {3, "RightFoot"}, {4, "LeftHand"}, {5, "RightHand"}, {1, nullptr}};
+    float x = 0.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "body part " << c.part);
+        Animator& animator = Humanoid(Vector3f(x, 0, 0), clip.Controller());
+        animator.SetApplyRootMotion(true);
+        ASSERT_TRUE(animator.Prepare());
+        Transform& root = *animator.GetGameObjectPtr()->GetTransform();
+        animator.UpdateManually(0.1f);
+        EXPECT_GT(root.GetPosition().z, 0.05f) << "the clip walks the root";
+
+        const Vector3f target(x + 0.3f, 9.0f, 2.0f);
+        animator.MatchTarget(target, Quaternionf::kIdentity, c.part, Vector3f(1, 0, 1), 0.0f, 0.3f, 0.6f);
+        ASSERT_TRUE(animator.IsMatchingTarget());
+        int frames = 0;
+        while (animator.IsMatchingTarget() && frames < 10)
+        {
+            animator.UpdateManually(0.1f);
+            ++frames;
+        }
+        EXPECT_FALSE(animator.IsMatchingTarget());
+        EXPECT_LE(frames, 6) << "the window ends at 0.6 of a one-second state";
+        Vector3f reached;
+        if (c.bone != nullptr)
+            reached = NodePosition(*animator.GetGameObjectPtr(), c.bone);
+        else
+        {
+            const BlobFloat3& body = animator.GetEvaluation().m_PoseMemory->humanPose.Get()->m_RootX.t;
+            reached = Vector3f(body.x, body.y, body.z);
+        }
+        EXPECT_NEAR(reached.x, target.x, 1e-4f);
+        EXPECT_NEAR(reached.z, target.z, 1e-4f);
+        EXPECT_NEAR(root.GetPosition().y, 0.0f, 1e-5f) << "an axis of weight 0 is left to the clip";
+        x += 3.0f;
+    }
 }
 } // namespace
