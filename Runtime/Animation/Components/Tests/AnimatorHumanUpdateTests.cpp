@@ -1,9 +1,11 @@
 // The frame update of human Animators over the procedural humanoid: where the body's mass centre
 // comes from when the layers move it, and the matching of a body part while the clip moves the
-// root.
+// root, and the sampling of one clip into a human hierarchy.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "Runtime/Animation/Blobs/HumanPose.h"
 #include "Runtime/Animation/Components/Tests/CurveClipController.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Controllers/AnimatorController.h"
 #include "Runtime/Animation/Humanoid/Tests/ProceduralHumanoid.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -160,5 +164,46 @@ TEST_F(AnimatorHumanUpdateTest, AMatchedBodyPartReachesTheTargetWhileTheClipMove
         EXPECT_NEAR(root.GetPosition().y, 0.0f, 1e-5f) << "an axis of weight 0 is left to the clip";
         x += 3.0f;
     }
+}
+
+// Sampling a muscle clip on a human Animator retargets its muscles onto the hierarchy: the swung
+// leg turns, the other keeps its rotation, the root is not written. A clip without muscles puts
+// the body back into the human default pose (the pose of all muscles 0) and reports nothing
+// sampled.
+TEST_F(AnimatorHumanUpdateTest, SamplingAHumanClipRetargetsItsMusclesAndAClipWithoutMusclesRestsTheBody)
+{
+    Animator& animator = Humanoid(Vector3f(1, 2, 3), Controller());
+    GameObject& body = *animator.GetGameObjectPtr();
+    Transform* leftLeg = FindDescendant(*body.GetTransform(), "LeftUpperLeg");
+    Transform* rightLeg = FindDescendant(*body.GetTransform(), "RightUpperLeg");
+    ASSERT_NE(leftLeg, nullptr);
+    ASSERT_NE(rightLeg, nullptr);
+    const auto legClip = [](float muscle) {
+        return std::make_unique<CurveClipController>(std::vector<CurveClipController::Binding>{
+            CurveClipController::Muscle("Left Upper Leg Front-Back", {0.0f, muscle, 0.0f, 0.0f, 1.0f, muscle, 0.0f, 0.0f})});
+    };
+    const auto clipOf = [](const CurveClipController& controller) {
+        const dynamic_array<int32_t>& clips = controller.Controller()->EditAnimationClips();
+        return static_cast<AnimationClip*>(ResolveInstanceID(clips[0]));
+    };
+    std::unique_ptr<CurveClipController> rest = legClip(0.0f);
+    std::unique_ptr<CurveClipController> swung = legClip(0.8f);
+    ASSERT_NE(clipOf(*rest), nullptr);
+    ASSERT_NE(clipOf(*swung), nullptr);
+
+    ASSERT_TRUE(animator.SampleClip(*clipOf(*rest), 0.5f));
+    const Quaternionf leftAtRest = leftLeg->GetLocalRotation();
+    const Quaternionf rightAtRest = rightLeg->GetLocalRotation();
+    ASSERT_TRUE(animator.SampleClip(*clipOf(*swung), 0.5f));
+    EXPECT_LT(std::fabs(Dot(leftLeg->GetLocalRotation(), leftAtRest)), 0.999f) << "the left leg swung";
+    EXPECT_GT(std::fabs(Dot(rightLeg->GetLocalRotation(), rightAtRest)), 0.99999f) << "the right leg did not";
+    EXPECT_EQ(body.GetTransform()->GetPosition(), Vector3f(1, 2, 3)) << "the root is not written";
+
+    AnimationClip* empty = static_cast<AnimationClip*>(CreateObjectOfType(AnimationClip::GetClassTypeRecord()));
+    empty->SetLegacy(false);
+    EXPECT_FALSE(animator.SampleClip(*empty, 0.5f));
+    EXPECT_GT(std::fabs(Dot(leftLeg->GetLocalRotation(), leftAtRest)), 0.99999f) << "back in the default pose";
+    EXPECT_FALSE(animator.HasStateFlag(kAnimatorSamplingClip));
+    DestroyObjectInstance(empty);
 }
 } // namespace
