@@ -8,6 +8,7 @@
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableAllocator.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Avatar/AnimatorOutputEvaluation.h"
+#include "Runtime/Animation/Components/AnimatorBlobAllocator.h"
 #include "Runtime/Animation/Controllers/AnimatorControllerParameter.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Objects/Links/ObjectLinkList.h"
@@ -317,10 +318,16 @@ public:
     size_t GetClipCount() const;
     /// The element-wise sum of those clips' curve statistics; all zero while not initialized.
     void GetClipStatistics(AnimationClipStats& statistics) const;
+    /// The Animator itself and the evaluation blobs it holds, in bytes.
+    int64_t GetRuntimeMemorySize() const;
+    /// "Not initialized" without curve bindings, else "Instance memory: " and the runtime memory
+    /// size as a byte count.
+    core::string GetMemorySummary() const;
     /// Writes `clip` at `time` into the hierarchy through the second evaluation record: its float,
-    /// object-reference and Transform curves. False, and nothing written, for a legacy clip,
-    /// without a controller, without a buildable avatar part, for a human avatar or a clip
-    /// without compiled curves.
+    /// object-reference and Transform curves and, on a human avatar, its muscles retargeted below
+    /// the root. False for a legacy clip, without a controller, without a buildable avatar part or
+    /// compiled curves (nothing written), and for a clip without muscles on a human avatar (which
+    /// then stands in the human default pose).
     bool SampleClip(AnimationClip& clip, float time);
     /// The Animator's own graph; {null, 0} before it has one.
     PlayableGraphHandle GetCurrentGraph() const { return m_Graph.IsValid() ? m_Graph : PlayableGraphHandle{nullptr, 0}; }
@@ -624,7 +631,7 @@ private:
     StoredReference<AvatarReferenceNames> m_Avatar;
     StoredReference<RuntimeAnimatorControllerReferenceNames> m_Controller;
     /// Blobs of both evaluation records, under the Animator's own label.
-    LabelBlobAllocator m_EvaluationAllocator;
+    AnimatorBlobAllocator m_EvaluationAllocator;
     AnimatorEvaluation m_Evaluation;
     AnimatorEvaluation m_SamplingEvaluation;
     Vector3f m_DeltaPosition = Vector3f();

@@ -1,6 +1,6 @@
 // The frame update of human Animators over the procedural humanoid: where the body's mass centre
 // comes from when the layers move it, and the matching of a body part while the clip moves the
-// root, and the sampling of one clip into a human hierarchy.
+// root, the sampling of one clip into a human hierarchy, and the memory an Animator holds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,6 +19,7 @@
 #include "Runtime/Animation/Blobs/HumanPose.h"
 #include "Runtime/Animation/Components/Tests/CurveClipController.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Memory/Text/NumberText.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Controllers/AnimatorController.h"
 #include "Runtime/Animation/Humanoid/Tests/ProceduralHumanoid.h"
@@ -205,5 +206,29 @@ TEST_F(AnimatorHumanUpdateTest, SamplingAHumanClipRetargetsItsMusclesAndAClipWit
     EXPECT_GT(std::fabs(Dot(leftLeg->GetLocalRotation(), leftAtRest)), 0.99999f) << "back in the default pose";
     EXPECT_FALSE(animator.HasStateFlag(kAnimatorSamplingClip));
     DestroyObjectInstance(empty);
+}
+
+// The memory summary counts the Animator and the evaluation blocks it holds: nothing to report
+// before it is bound, more for a human's records than for a bare hierarchy's, and only the
+// Animator itself once its evaluation is cleared.
+TEST_F(AnimatorHumanUpdateTest, TheMemorySummaryCountsTheEvaluationBlocksTheAnimatorHolds)
+{
+    GameObject& unbound = AddGameObject("Unbound");
+    Animator& idle = *static_cast<Animator*>(unbound.AddComponentByName("Animator", nullptr));
+    EXPECT_EQ(std::string(idle.GetMemorySummary().c_str()), "Not initialized");
+
+    Animator& bare = AddAnimator("Bare");
+    Animator& human = Humanoid(Vector3f(3, 0, 0), Controller());
+    ASSERT_TRUE(bare.Prepare());
+    const int64_t own = int64_t(sizeof(Animator));
+    EXPECT_GT(bare.GetRuntimeMemorySize(), own);
+    EXPECT_GT(human.GetRuntimeMemorySize(), bare.GetRuntimeMemorySize()) << "a human's records are larger";
+    const std::string summary = human.GetMemorySummary().c_str();
+    EXPECT_EQ(summary, "Instance memory: " + std::string(FormatBytes(human.GetRuntimeMemorySize()).c_str()));
+    EXPECT_NE(summary.find(" KB"), std::string::npos) << summary;
+
+    human.ClearEvaluation();
+    EXPECT_EQ(human.GetRuntimeMemorySize(), own) << "every block it gave back is off the count";
+    EXPECT_EQ(std::string(human.GetMemorySummary().c_str()), "Not initialized");
 }
 } // namespace
