@@ -18,6 +18,7 @@
 #include "Runtime/Animation/Values/GraphPlugNames.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 
