@@ -142,7 +142,12 @@ void Animator::SetSpeed(float speed)
     else
         m_Speed = speed;
     if (m_InternalControllerPlayable != nullptr)
+    {
         m_InternalControllerPlayable->SetSpeed(m_Speed);
+        // A recording turned forwards again runs its state machines itself, backwards it is
+        // played from the recorded frames.
+        m_InternalControllerPlayable->SetInPlayback(IsPlayingBack());
+    }
 }
 
 bool Animator::GetStabilizeFeet() const

@@ -8,6 +8,7 @@
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableAllocator.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Avatar/AnimatorOutputEvaluation.h"
+#include "Runtime/Animation/Components/AnimatorBlobAllocator.h"
 #include "Runtime/Animation/Controllers/AnimatorControllerParameter.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Objects/Links/ObjectLinkList.h"
@@ -317,10 +318,16 @@ public:
     size_t GetClipCount() const;
     /// The element-wise sum of those clips' curve statistics; all zero while not initialized.
     void GetClipStatistics(AnimationClipStats& statistics) const;
+    /// The Animator itself and the evaluation blobs it holds, in bytes.
+    int64_t GetRuntimeMemorySize() const;
+    /// "Not initialized" without curve bindings, else "Instance memory: " and the runtime memory
+    /// size as a byte count.
+    core::string GetMemorySummary() const;
     /// Writes `clip` at `time` into the hierarchy through the second evaluation record: its float,
-    /// object-reference and Transform curves. False, and nothing written, for a legacy clip,
-    /// without a controller, without a buildable avatar part, for a human avatar or a clip
-    /// without compiled curves.
+    /// object-reference and Transform curves and, on a human avatar, its muscles retargeted below
+    /// the root. False for a legacy clip, without a controller, without a buildable avatar part or
+    /// compiled curves (nothing written), and for a clip without muscles on a human avatar (which
+    /// then stands in the human default pose).
     bool SampleClip(AnimationClip& clip, float time);
     /// The Animator's own graph; {null, 0} before it has one.
     PlayableGraphHandle GetCurrentGraph() const { return m_Graph.IsValid() ? m_Graph : PlayableGraphHandle{nullptr, 0}; }
@@ -459,7 +466,19 @@ public:
     float GetRecorderStartTime() const { return m_Recorder.GetStartTime(); }
     float GetRecorderStopTime() const { return m_Recorder.GetStopTime(); }
     int32_t GetRecorderMode() const { return m_RecorderMode; }
+    /// Playing back: in playback mode, or recording with time running backwards.
+    bool IsPlayingBack() const
+    {
+        return m_RecorderMode == kRecorderPlayback || (m_RecorderMode == kRecorderRecord && m_Speed < 0.0f);
+    }
     const AnimatorRecorder& GetRecorder() const { return m_Recorder; }
+
+    /// The weight of the Animator's own output (a director's binding sets it); nothing before the
+    /// graph exists.
+    void SetOutputWeight(float weight);
+    /// Links a dependent (a director's binding) into the Animator's dependents: it hears of the
+    /// Animator's motion changes and is unlinked when the Animator goes.
+    void AddDependent(ObjectLinkList& dependent) { m_Dependents.AddLink(dependent); }
 
     // What the graph, update, parameter and IK code share of the Animator.
 
@@ -546,9 +565,11 @@ public:
     /// The visibility changed to `visible`; a newly visible Animator catches up once.
     void OnVisibilityChanged(bool visible);
     void ClearCullingRenderers();
-    /// The bound playables stand still: culled completely (mode 2) and not visible. The frame's
-    /// gathering reads this for every source of the Animator.
+    /// The bound playables stand still: culled completely (mode 2) and not visible.
     bool ArePlayablesCulled() const { return !m_Visible && m_CullingMode == 2; }
+    /// Tells the playable feeding each bound output whether it is culled; the frame's gathering
+    /// reads it there.
+    void TellPlayablesCulled();
     /// Runs the frame update once for one Animator that came back into view (the update installs
     /// it): the evaluate step, and the prepare step too when `withPrepare`.
     static inline void (*s_CatchUpDriver)(Animator& animator, bool withPrepare) = nullptr;
@@ -610,7 +631,7 @@ private:
     StoredReference<AvatarReferenceNames> m_Avatar;
     StoredReference<RuntimeAnimatorControllerReferenceNames> m_Controller;
     /// Blobs of both evaluation records, under the Animator's own label.
-    LabelBlobAllocator m_EvaluationAllocator;
+    AnimatorBlobAllocator m_EvaluationAllocator;
     AnimatorEvaluation m_Evaluation;
     AnimatorEvaluation m_SamplingEvaluation;
     Vector3f m_DeltaPosition = Vector3f();

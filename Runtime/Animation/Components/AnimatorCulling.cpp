@@ -3,6 +3,10 @@
 // once so that it does not show a stale pose for a frame.
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Avatar/AvatarMemory.h"
+#include "Runtime/Animation/Components/AnimatorJobs.h"
+#include "Runtime/Playables/Graph/Playable.h"
+#include "Runtime/Playables/Graph/PlayableGraph.h"
+#include "Runtime/Playables/Outputs/PlayableOutput.h"
 #include "Runtime/Objects/Events/ObjectEventCallback.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -68,6 +72,18 @@ void Animator::RecomputeCulling()
             CollectCullingRenderers(*transform);
         m_Visible = AnyCullingRendererVisible();
     }
+    TellPlayablesCulled();
+}
+
+void Animator::TellPlayablesCulled()
+{
+    const bool culled = ArePlayablesCulled();
+    // The playable at the output's port, not a forwarding source that other Animators' outputs
+    // may share.
+    for (const AnimatorBoundOutput& bound : m_BoundOutputs)
+        if (const PlayableOutput* output = ResolvePlayableOutputHandle(bound.m_Output))
+            if (Playable* input = ResolveAnimatorInput(*output))
+                input->SetCulled(culled);
 }
 
 void Animator::OnRendererEvent(void* userData, Object* renderer, int32_t eventCode)
@@ -113,4 +129,5 @@ void Animator::OnVisibilityChanged(bool visible)
         if (m_InternalControllerPlayable != nullptr && s_CatchUpDriver != nullptr)
             s_CatchUpDriver(*this, m_CullingMode == 2 || wasFirstEvaluation);
     }
+    TellPlayablesCulled();
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Animation/Binding/AnimationSetBindingsBuilder.h"
 #include "Runtime/Animation/Binding/AnimatorBindingSet.h"
 #include "Runtime/Animation/Blobs/Skeleton.h"
+#include "Runtime/Animation/ClipEvaluation/AnimationSet.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/Avatar.h"
@@ -90,6 +91,12 @@ void Animator::CreateGraph()
     graph->SetTimeUpdateMode(m_UpdateMode == 1 ? 0 : 3);
 }
 
+void Animator::SetOutputWeight(float weight)
+{
+    if (PlayableOutput* output = ResolvePlayableOutputHandle(m_Output))
+        output->SetWeight(weight);
+}
+
 void Animator::CreateInternalControllerPlayable()
 {
     RuntimeAnimatorController* controller = GetRuntimeAnimatorController();
@@ -109,6 +116,7 @@ void Animator::CreateInternalControllerPlayable()
     m_InternalControllerPlayable = playable;
     if (PlayableOutput* output = ResolvePlayableOutputHandle(m_Output))
         output->SetSourcePlayable(playable);
+    TellPlayablesCulled();
     m_ControllerLink.Clear();
     m_ControllerLink.AddLink(controller->GetUsers());
     if (IsAddedToManager())
@@ -149,6 +157,7 @@ void Animator::AddBoundOutput(AnimationPlayableOutput& output)
     // The animation set now spans another source: rebuilt on the next bind.
     ReleaseCurveBindings();
     CollectControllerPlayables();
+    TellPlayablesCulled();
 }
 
 void Animator::RemoveBoundOutput(AnimationPlayableOutput& output)
@@ -410,6 +419,10 @@ void Animator::RefillPlayableContext()
     settings.rootTransform = context.m_HasRootCurves;
     settings.hasRootMotion = context.m_BindingsDriveRootMotion;
     settings.isHuman = context.m_IsHuman;
+    // The clips' "GravityWeight" curve is the weight's only source: without its index the passes
+    // never evaluate one. Its readers check it against the value arrays they index.
+    const AnimationSet* maps = context.m_AnimationSet != nullptr ? context.m_AnimationSet->curveMaps : nullptr;
+    settings.gravityWeightIndex = maps != nullptr ? maps->m_FirstIndex : -1;
 }
 
 void Animator::BindPlayables()
@@ -505,6 +518,7 @@ void Animator::OnBoundSourceChanged(Playable* playable, int32_t port)
         if (!IsInitialized())
         {
             CollectControllerPlayables();
+            TellPlayablesCulled();
             return;
         }
         WriteDefaultValues();
@@ -515,6 +529,7 @@ void Animator::OnBoundSourceChanged(Playable* playable, int32_t port)
     if (IsInitialized())
         RefillPlayableContext();
     CollectControllerPlayables();
+    TellPlayablesCulled();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -73,12 +73,6 @@ HumanGoal* BuiltHumanGoal(const AnimatorEvaluation& evaluation, int32_t goal)
     HumanPose* pose = IsIKGoalIndex(goal) ? BuiltHumanPose(evaluation) : nullptr;
     return pose != nullptr ? &pose->m_GoalArray[size_t(goal)] : nullptr;
 }
-
-void SetControllerMemoryPlayback(AnimatorControllerPlayable* playable, bool playback)
-{
-    if (playable != nullptr && playable->GetControllerMemory() != nullptr)
-        playable->GetControllerMemory()->m_InPlayback = playback;
-}
 } // namespace
 
 Vector3f Animator::GetRootPosition() const
@@ -363,14 +357,16 @@ void Animator::StartPlayback()
     if (m_RecorderMode == kRecorderRecord)
         return;
     m_RecorderMode = kRecorderPlayback;
-    SetControllerMemoryPlayback(m_InternalControllerPlayable, true);
+    if (m_InternalControllerPlayable != nullptr)
+        m_InternalControllerPlayable->SetInPlayback(true);
 }
 
 void Animator::StopPlayback()
 {
     m_RecorderMode = kRecorderOffline;
     m_Speed = m_Speed > 0.0f ? m_Speed : 0.0f;
-    SetControllerMemoryPlayback(m_InternalControllerPlayable, false);
+    if (m_InternalControllerPlayable != nullptr)
+        m_InternalControllerPlayable->SetInPlayback(false);
 }
 
 void Animator::SetPlaybackTime(float time)

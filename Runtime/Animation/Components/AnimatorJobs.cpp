@@ -85,15 +85,14 @@ void Animator::GatherJobs(const dynamic_array<PlayableOutput*>& outputs, dynamic
         if (!(animator->GetEnabled() || force) || !animator->Prepare())
             continue;
 
-        const AvatarMemory* scratch = animator->GetEvaluation().m_Scratch;
-        const bool firstEvaluation = scratch != nullptr && scratch->m_FirstEval != 0;
-        const bool keep = prepare ? (firstEvaluation || animator->IsVisible() || animator->GetCullingMode() != 2)
-                                  : animator->IsVisible();
-        if (!keep)
-            continue;
-
         Playable* input = ResolveAnimatorInput(*output);
         if (input == nullptr)
+            continue;
+        // A culled playable still takes the first evaluation, so that the Animator starts posed.
+        const AvatarMemory* scratch = animator->GetEvaluation().m_Scratch;
+        const bool firstEvaluation = scratch != nullptr && scratch->m_FirstEval != 0;
+        const bool keep = prepare ? (firstEvaluation || !input->IsCulled()) : animator->IsVisible();
+        if (!keep)
             continue;
         const PlayableHandle handle = input->Handle();
         const float weight = output->GetWeight();

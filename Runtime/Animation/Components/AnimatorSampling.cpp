@@ -5,7 +5,13 @@
 #include "Runtime/Animation/Binding/AnimatorBindingSet.h"
 #include "Runtime/Animation/Blobs/ClipMuscleConstant.h"
 #include "Runtime/Animation/Blobs/ClipSampler.h"
+#include "Runtime/Animation/Avatar/AvatarEvaluation.h"
+#include "Runtime/Animation/Avatar/AvatarMemory.h"
 #include "Runtime/Animation/Avatar/AvatarRecords.h"
+#include "Runtime/Animation/Blobs/HumanPose.h"
+#include "Runtime/Animation/ClipEvaluation/ClipMusclePose.h"
+#include "Runtime/Animation/Hierarchy/BoundTransformSet.h"
+#include "Runtime/Animation/Math/XformMath.h"
 #include "Runtime/Animation/ClipEvaluation/AnimationSet.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Animator.h"
@@ -16,6 +22,26 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
+
+namespace
+{
+HumanPose* HumanPoseOf(AnimatorEvaluation& sampling)
+{
+    return sampling.m_PoseMemory != nullptr ? sampling.m_PoseMemory->humanPose.Get() : nullptr;
+}
+
+// The record's human pose onto the skeleton, the body placed by the whole pose (one clip has no
+// base layer), and onto the bound transforms below the root.
+void WriteSampledHumanPose(AnimatorEvaluation& sampling, uint64_t systems)
+{
+    const AvatarConstant& constant = *sampling.m_AvatarConstant;
+    AvatarOutput& pose = *sampling.m_PoseMemory;
+    AvatarRetargetHumanPose(constant, *sampling.m_FrameInput, pose, *sampling.m_Scratch, *sampling.m_PoseOutput, true);
+    AvatarWriteSkeletonPose(constant, *sampling.m_FrameInput, pose, *sampling.m_Scratch, *sampling.m_PoseOutput);
+    if (sampling.m_BoundTransforms != nullptr && !pose.skeletonPose.IsNull())
+        sampling.m_BoundTransforms->WritePose(*pose.skeletonPose, 1, systems);
+}
+} // namespace
 
 void Animator::ClearSamplingEvaluation()
 {
@@ -41,19 +67,29 @@ bool Animator::SampleClip(AnimationClip& clip, float time)
     AnimatorEvaluation& sampling = m_SamplingEvaluation;
     if (!sampling.m_Built)
         return false;
-    // A human clip's muscles need the retargeting of the frame update; this form writes generic
-    // curves only, so a human avatar is left as it stands.
-    if (sampling.m_AvatarConstant != nullptr && AvatarIsHumanoid(*sampling.m_AvatarConstant))
-    {
-        ClearSamplingEvaluation();
-        return false;
-    }
+    const bool human = sampling.m_AvatarConstant != nullptr && AvatarIsHumanoid(*sampling.m_AvatarConstant);
 
     SetStateFlag(kAnimatorSamplingClip, true);
     bool written = false;
     GameObject* gameObject = GetGameObjectPtr();
     Transform* own = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
     Transform* root = GetAvatarRoot();
+    const TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    const uint64_t systems = m_UpdateMode == 1 && dispatch != nullptr ? dispatch->GetSystemsForKinds(kAnimatedWithPhysics) : 0;
+    const ClipMuscleConstant* muscle = clip.GetMuscleClip();
+    if (human && muscle == nullptr)
+    {
+        // No muscles to sample: the body takes the human default pose.
+        if (HumanPose* pose = HumanPoseOf(sampling))
+        {
+            HumanPoseClear(*pose);
+            pose->m_RootX = IdentityXform();
+            WriteSampledHumanPose(sampling, systems);
+        }
+        ClearSamplingEvaluation();
+        SetStateFlag(kAnimatorSamplingClip, false);
+        return false;
+    }
     AnimationClip* clips[] = {&clip};
     BlobAllocator& allocator = m_EvaluationAllocator;
     sampling.m_AnimationSet = own != nullptr && root != nullptr ? BuildAnimationSetBindings(clips, 1, allocator) : nullptr;
@@ -61,7 +97,6 @@ bool Animator::SampleClip(AnimationClip& clip, float time)
     if (set != nullptr)
         sampling.m_CurveBindings = AnimatorBindingSet::Create(*set, *root, sampling.m_AvatarConstant, false, allocator);
     const AnimatorBindingSet* bindings = sampling.m_CurveBindings;
-    const ClipMuscleConstant* muscle = clip.GetMuscleClip();
     const AnimationSet* curveMaps = set != nullptr ? set->curveMaps : nullptr;
     if (bindings != nullptr && bindings->valueSet != nullptr && bindings->valueSet->constant != nullptr &&
         bindings->valueSet->defaultValues != nullptr && muscle != nullptr && muscle->m_Clip.Get() != nullptr &&
@@ -78,10 +113,13 @@ bool Animator::SampleClip(AnimationClip& clip, float time)
             // Values the clip does not drive keep the scene's own.
             ValueArrayFromCurveOutput(*bindings->valueSet->defaultValues, sampled->m_Values, curveMaps->m_Clips[0].m_Bindings, 0, 0,
                 *values, *mask, 1, nullptr);
-            const TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
-            const uint64_t systems = m_UpdateMode == 1 && dispatch != nullptr ? dispatch->GetSystemsForKinds(kAnimatedWithPhysics) : 0;
             bindings->WriteFloats(*values);
             bindings->WriteObjectReferences(*values);
+            if (HumanPose* pose = human ? HumanPoseOf(sampling) : nullptr)
+            {
+                ClipValuesToHumanPose(*muscle, sampled->m_Values, *pose);
+                WriteSampledHumanPose(sampling, systems);
+            }
             bindings->WriteTransforms(*values, *own, systems);
             bindings->WriteRoot(*values, *own, false, m_UpdateMode == 1);
             written = true;

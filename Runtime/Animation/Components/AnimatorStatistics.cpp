@@ -1,8 +1,9 @@
 // The Animator's clip statistics: the clips its bound playables play and the sum of their curve
-// counts, which scripts read as the text of GetStats.
+// counts, which scripts read as the text of GetStats; and the memory the Animator holds.
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayable.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Memory/Text/NumberText.h"
 #include "Runtime/Playables/Graph/PlayableHandle.h"
 
 namespace
@@ -50,4 +51,18 @@ void Animator::GetClipStatistics(AnimationClipStats& statistics) const
         statistics.denseCurves += own.denseCurves;
         statistics.streamedCurves += own.streamedCurves;
     }
+}
+
+int64_t Animator::GetRuntimeMemorySize() const
+{
+    return int64_t(sizeof(Animator)) + m_EvaluationAllocator.GetHeldBytes();
+}
+
+core::string Animator::GetMemorySummary() const
+{
+    if (m_Evaluation.m_CurveBindings == nullptr)
+        return core::string("Not initialized");
+    core::string summary("Instance memory: ");
+    summary += FormatBytes(GetRuntimeMemorySize());
+    return summary;
 }

@@ -25,6 +25,9 @@
 #include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Controllers/StateMachineBehaviourPlayer.h"
 #include "Runtime/Animation/Hierarchy/BoundTransformSet.h"
+#include "Runtime/Animation/Humanoid/Human.h"
+#include "Runtime/Animation/Humanoid/HumanoidTables.h"
+#include "Runtime/Animation/Blobs/HumanPose.h"
 #include "Runtime/Animation/Math/XformMath.h"
 #include "Runtime/Animation/Skeleton/SkeletonPoseOperations.h"
 #include "Runtime/Animation/Values/ValueArray.h"
@@ -87,11 +90,50 @@ thread_local Animator* t_SteppingAnimator = nullptr;
 // rotation are in world space, the motion output's delta in the avatar's own: the delta goes to
 // world space, is corrected there and comes back as the velocities the results are made from.
 // Only the root is matched here; the other body parts need the human pose this step runs before.
+constexpr int32_t kTargetRoot = 0;
+constexpr int32_t kTargetBody = 1;
+constexpr int32_t kTargetFirstGoal = 2;
+constexpr int32_t kTargetLastGoal = 5;
+
+// Where a matched body part stands now, in world space, from what the last evaluate step left: the
+// body is the human pose's (placed in the world by the avatar job), a goal the bound Transform of
+// its limb's end bone with the goal's orientation. False without a human or a bound bone.
+bool CurrentBodyPartXform(const Animator& animator, int32_t part, Xform& x)
+{
+    const AnimatorEvaluation& evaluation = animator.GetEvaluation();
+    const AvatarConstant* constant = evaluation.m_AvatarConstant;
+    const AvatarOutput* pose = evaluation.m_PoseMemory;
+    if (constant == nullptr || pose == nullptr || !AvatarIsHumanoid(*constant) || pose->humanPose.IsNull())
+        return false;
+    if (part == kTargetBody)
+    {
+        x = pose->humanPose->m_RootX;
+        return true;
+    }
+    const int32_t goal = part - kTargetFirstGoal;
+    const int32_t humanNode = constant->m_Human->m_HumanBoneIndex[HumanGoalBone(goal)];
+    if (humanNode < 0 || uint32_t(humanNode) >= constant->m_HumanSkeletonIndexArray.size())
+        return false;
+    const int32_t node = constant->m_HumanSkeletonIndexArray[size_t(humanNode)];
+    const BoundTransformSet* bound = evaluation.m_BoundTransforms;
+    // An optimized hierarchy keeps no Transform per bone.
+    if (!animator.GetHasTransformHierarchy() || bound == nullptr || bound->m_Transforms == nullptr || node < 0 ||
+        uint32_t(node) >= bound->m_NodeCount || bound->m_Transforms[node] == nullptr)
+        return false;
+    Vector3f position;
+    Quaternionf rotation;
+    TransformHandleGetPositionAndRotation(bound->m_Transforms[node]->GetTransformAccess(), position, rotation);
+    x.t = BlobFloat3{position.x, position.y, position.z, 0.0f};
+    x.q = QuaternionNormalize(QuaternionMultiply(BlobFloat4{rotation.x, rotation.y, rotation.z, rotation.w}, HumanGoalAxisQ(goal)));
+    return true;
+}
+
 void TargetMatchStep(AnimatorOutputJob& job)
 {
     Animator* animator = t_SteppingAnimator;
     if (animator == nullptr || !animator->IsMatchingTarget() || job.output == nullptr || job.output->rootMotion.IsNull() ||
-        job.memory == nullptr || job.input == nullptr || job.input->targetIndex != 0)
+        job.memory == nullptr || job.input == nullptr || job.input->targetIndex < kTargetRoot ||
+        job.input->targetIndex > kTargetLastGoal)
         return;
     RootMotionOutput& motion = *job.output->rootMotion;
     if (motion.deltaTime.x == 0.0f)
@@ -111,6 +153,16 @@ void TargetMatchStep(AnimatorOutputJob& job)
     world.q = QuaternionNormalize(QuaternionMultiply(avatarX.q, local.q));
     Xform part = world;
     part.t = Float3Add(avatarX.t, world.t);
+    if (job.input->targetIndex != kTargetRoot)
+    {
+        // The part moves with the root over the frame: the frame's turn swings it about the root.
+        Xform now;
+        if (!CurrentBodyPartXform(*animator, job.input->targetIndex, now))
+            return;
+        const BlobFloat4 turn = QuaternionNormalize(QuaternionMultiply(world.q, QuaternionConjugate(avatarX.q)));
+        part.t = Float3Add(part.t, QuaternionRotate(turn, Float3Sub(now.t, avatarX.t)));
+        part.q = QuaternionNormalize(QuaternionMultiply(turn, now.q));
+    }
     animator->StepTargetMatch(part, world, layerTime, stateLength);
 
     Xform corrected = local;
@@ -128,6 +180,8 @@ struct EntryWork
     AnimatorRootMotionResults results;
     AnimatorOutputJob passJob;
     float deltaTime = 0.0f;
+    /// The body's mass centre follows the whole pose, not the base layer's.
+    bool layersMoveMassCenter = false;
 };
 // Entries in a stable array: the waves hold pointers into it. It lives for one step, so it comes
 // from the frame's temporary memory rather than the heap.
@@ -180,6 +234,23 @@ private:
         pass.results = &work.results;
         pass.completeMatchRequest = &animator.MatchCompletionRequested();
         pass.rootMotionStep = &TargetMatchStep;
+        work.layersMoveMassCenter = LayersMoveMassCenter(animator);
+    }
+
+    // Asked for, or nothing but one-layer controllers feed the Animator: then the base pose is the
+    // pose, and no base layer was kept apart.
+    static bool LayersMoveMassCenter(const Animator& animator)
+    {
+        const AvatarInput* input = animator.GetEvaluation().m_FrameInput;
+        if (input != nullptr && input->layersAffectMassCenter != 0)
+            return true;
+        const dynamic_array<AnimatorControllerPlayable*>& controllers = animator.GetControllerPlayables();
+        if (controllers.size() != animator.GetBoundOutputs().size())
+            return false;
+        for (const AnimatorControllerPlayable* controller : controllers)
+            if (controller != nullptr && controller->GetLayerCount() > 1)
+                return false;
+        return true;
     }
 
     size_t m_Count;
@@ -296,7 +367,7 @@ void AvatarJob(void* userData, uint32_t index)
     if (!IsEntryInitialized(*work.job) || !HasHumanRecords(work))
         return;
     const AnimatorOutputJob& pass = work.passJob;
-    AvatarRetargetHumanPose(*pass.avatar, *pass.input, *pass.output, *pass.memory, *pass.workspace, false);
+    AvatarRetargetHumanPose(*pass.avatar, *pass.input, *pass.output, *pass.memory, *pass.workspace, work.layersMoveMassCenter);
 }
 
 void IKJob(void* userData, uint32_t index)
@@ -479,10 +550,9 @@ void RunPrepareStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
         AnimatorEvaluation& evaluation = animator.GetEvaluation();
         float delta = EntryDeltaTime(animator, graphDelta, unscaledDelta);
         // A recording run backwards plays its own frames back, one frame's delta further each step.
-        const bool reversing = animator.GetRecorderMode() == Animator::kRecorderRecord && animator.GetSpeed() < 0.0f;
-        if (reversing)
+        if (animator.GetRecorderMode() == Animator::kRecorderRecord && animator.GetSpeed() < 0.0f)
             animator.SeekRecordingBy(delta * animator.GetSpeed());
-        if (reversing || animator.GetRecorderMode() == Animator::kRecorderPlayback)
+        if (animator.IsPlayingBack())
         {
             delta = animator.PlaybackDelta();
             animator.PlaybackDelta() = 0.0f;
@@ -495,6 +565,10 @@ void RunPrepareStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
         }
         if (evaluation.m_Scratch != nullptr)
             evaluation.m_Scratch->m_SkeletonPoseOutputReady = 0;
+        // The seek put the controller at the recorded frame before the time sought.
+        if (animator.IsPlayingBack())
+            if (AnimatorControllerPlayable* internal = animator.GetInternalControllerPlayable())
+                internal->StepPlayback(delta);
     }
 
     EntryTable table(jobs);

@@ -610,7 +610,8 @@ void AnimatorControllerPlayable::FillInput(uint32_t index, float deltaTime, Stat
 
 void AnimatorControllerPlayable::PrepareFrame(const PlayableTraversalContext& context)
 {
-    if (!IsValid() || GetInputCount() == 0 || GetAnimationInput(0) == nullptr || m_Memory->m_InPlayback)
+    // A culled controller stands still until its Animator is seen again.
+    if (!IsValid() || GetInputCount() == 0 || GetAnimationInput(0) == nullptr || m_Memory->m_InPlayback || IsCulled())
         return;
     const float deltaTime = context.m_FrameData != nullptr ? float(context.m_FrameData->m_DeltaTime) : 0.0f;
     // A NaN step counts as a step: it is not equal to 0.
@@ -645,6 +646,26 @@ void AnimatorControllerPlayable::PrepareFrame(const PlayableTraversalContext& co
             return;
         p = q;
     }
+}
+
+void AnimatorControllerPlayable::SetInPlayback(bool playback)
+{
+    if (IsValid())
+        m_Memory->m_InPlayback = playback;
+}
+
+bool AnimatorControllerPlayable::IsInPlayback() const
+{
+    return IsValid() && m_Memory->m_InPlayback;
+}
+
+void AnimatorControllerPlayable::StepPlayback(float deltaTime)
+{
+    if (!IsInPlayback() || GetInputCount() == 0 || GetAnimationInput(0) == nullptr)
+        return;
+    if (m_Memory->m_FirstEval == 0 && deltaTime != 0.0f)
+        m_Memory->m_FirstEval = 1;
+    UpdateStateMachines(deltaTime);
 }
 
 void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)

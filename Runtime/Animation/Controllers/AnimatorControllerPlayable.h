@@ -109,6 +109,12 @@ public:
     /// whose state machine, motion set, layer or value counts differ from this controller's is
     /// refused with an error, and so is one that cannot be copied; the current memory then stays.
     bool SetPlaybackControllerMemory(ControllerMemory& recorded);
+    /// Whether the memory plays a recording back: the frame's own step then leaves it alone.
+    void SetInPlayback(bool playback);
+    bool IsInPlayback() const;
+    /// Steps a played-back memory by `deltaTime`: the time between the recorded frame it was set
+    /// to and the time sought. Nothing outside playback.
+    void StepPlayback(float deltaTime);
     uint64_t GetControllerMemorySize() const { return m_MemorySize; }
 
     const ControllerConstant* GetControllerConstant() const { return m_Constant; }

@@ -127,6 +127,10 @@ public:
     bool CanDestroy() const { return (m_Traits & kPlayableTraitNotDestroyable) == 0; }
 
     bool IsDestroyed() const { return (m_Flags & kFlagDestroyed) != 0; }
+    /// Set by the object a playable animates while that object is culled completely: the frame's
+    /// update then leaves the playable out.
+    bool IsCulled() const { return m_Culled; }
+    void SetCulled(bool culled) { m_Culled = culled; }
     bool IsGraphStartDelivered() const { return (m_Flags & kFlagGraphStartDelivered) != 0; }
     bool IsGraphStopDelivered() const { return (m_Flags & kFlagGraphStopDelivered) != 0; }
     bool HaveConnectionsChanged() const { return (m_Flags & kFlagConnectionsChanged) != 0; }
@@ -208,6 +212,7 @@ private:
     AnimatedFieldCurveListInterface* m_AnimatedProperties = nullptr;
     uint8_t m_Flags = kFlagConnectionsChanged;
     uint8_t m_TimeFlags = 0;
+    bool m_Culled = false;
     int32_t m_Extrapolation = kExtrapolationHold;
 };
 

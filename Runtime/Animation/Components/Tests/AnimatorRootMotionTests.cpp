@@ -29,6 +29,7 @@
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Animation/Components/Tests/CurveClipController.h"
 
 namespace
 {
@@ -289,6 +290,79 @@ TEST_F(AnimatorRootMotionTest, InThePhysicsStepBodiesFollowTheClipsRootCurveStep
     PhysicsRayHit hit{};
     ASSERT_TRUE(GetPhysicsQueryInterface().Raycast(origin, down, 0xFFFFFFFFu, 0, &hit, 100.0f));
     EXPECT_EQ(hit.gameObjectInstanceID, kinematicObject.GetInstanceID());
+}
+
+// A physics-step Animator on a falling body (gravity on): the clip's gravity weight decides who
+// owns the vertical. At 1 the body falls as a twin body without an Animator does, at 0 (no weight
+// curve) the animation holds its height; forward, both follow the clip's root curve.
+TEST_F(AnimatorRootMotionTest, AClipsGravityWeightOfOneLeavesTheFallToThePhysics)
+{
+    m_Time->SetFixedDeltaTime(0.02f);
+    struct Case
+    {
+        const char* name;
+        std::vector<float> gravityKeys;
+        float weight;
+    };
+    const Case cases[] = {
+        {"weight 1", {0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f}, 1.0f},
+        {"no weight curve", {}, 0.0f},
+    };
+    double frameTime = 0.0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<CurveClipController::Binding> bindings = {CurveClipController::ForwardMotion(kRootMotionKeys)};
+        if (!c.gravityKeys.empty())
+            bindings.push_back(CurveClipController::GravityWeight(c.gravityKeys));
+        CurveClipController clip(bindings);
+        ASSERT_NE(clip.Controller(), nullptr);
+        GameObject& walker = AddGameObject("Walker");
+        walker.GetTransform()->SetPosition(Vector3f(0, 5, 0));
+        walker.AddComponentByName("BoxCollider", nullptr);
+        walker.AddComponentByName("Rigidbody", nullptr);
+        Animator& animator = *static_cast<Animator*>(walker.AddComponentByName("Animator", nullptr));
+        animator.SetApplyRootMotion(true);
+        animator.SetUpdateMode(1);
+        animator.SetRuntimeAnimatorController(clip.Controller());
+        ASSERT_TRUE(animator.Prepare());
+        Rigidbody* body = Find<Rigidbody>(walker);
+        ASSERT_NE(body, nullptr);
+        ASSERT_TRUE(body->GetUseGravity());
+
+        GameObject& twin = AddGameObject("Twin");
+        twin.GetTransform()->SetPosition(Vector3f(4, 5, 0));
+        twin.AddComponentByName("BoxCollider", nullptr);
+        twin.AddComponentByName("Rigidbody", nullptr);
+        Rigidbody* twinBody = Find<Rigidbody>(twin);
+        ASSERT_NE(twinBody, nullptr);
+
+        int32_t step = 0;
+        while (step < 50)
+        {
+            frameTime += 0.02;
+            m_Time->SetFrameTime(frameTime);
+            while (step < 50 && m_Time->StepFixedTime())
+            {
+                const double t0 = 0.02 * step, t1 = 0.02 * (step + 1);
+                animator.UpdateManually(0.02f);
+                CallEntry(46);
+                ++step;
+                SCOPED_TRACE(testing::Message() << "step " << step);
+                EXPECT_NEAR(animator.GetGravityWeight(), c.weight, 1e-6f);
+                const Vector3f velocity = body->GetActor()->GetLinearVelocity();
+                EXPECT_NEAR(velocity.z, (RootMotionHermiteZ(t1) - RootMotionHermiteZ(t0)) / 0.02, 1e-4);
+                const float height = body->GetActor()->GetGlobalPose().p.y;
+                const float fallen = twinBody->GetActor()->GetGlobalPose().p.y;
+                EXPECT_NEAR(height, c.weight == 1.0f ? fallen : 5.0f, 1e-4f);
+            }
+        }
+        EXPECT_LT(twinBody->GetActor()->GetGlobalPose().p.y, 1.0f) << "the twin fell for a second";
+        EXPECT_NEAR(body->GetActor()->GetGlobalPose().p.z, RootMotionHermiteZ(1.0) - RootMotionHermiteZ(0.0), 1e-4);
+        DestroyGameObject(twin);
+        DestroyGameObject(walker);
+        m_Roots.clear();
+    }
 }
 
 TEST_F(AnimatorRootMotionTest, OnlyThePhysicsStepModesWritesCarryThePhysicsAnimationKind)

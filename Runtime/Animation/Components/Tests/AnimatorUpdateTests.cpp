@@ -10,8 +10,11 @@
 #include "Runtime/Animation/Avatar/AvatarMemory.h"
 #include "Runtime/Animation/Components/AnimatorJobs.h"
 #include "Runtime/Animation/Components/Tests/AnimatorUpdateTestScene.h"
+#include "Runtime/Animation/Components/Tests/CurveClipController.h"
+#include "Runtime/Animation/Controllers/AnimatorController.h"
 #include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Playables/Graph/PlayableGraph.h"
@@ -89,6 +92,83 @@ TEST_F(AnimatorUpdateTest, CullingDecidesTheStepsAnInvisibleAnimatorTakesPart)
     dynamic_array<AnimatorJob> ik(kMemTempAlloc);
     EXPECT_EQ(Gather(OutputsOf(visible), false, false, &ik).size(), 1u);
     EXPECT_TRUE(ik.empty()) << "a generic Animator never joins the IK list";
+}
+
+// The Animator tells the playable feeding each bound output whether it is culled (completely
+// culled and unseen); the prepare step reads that flag, not the Animator's mode.
+TEST_F(AnimatorUpdateTest, TheBoundPlayablesAreToldTheyAreCulledAndThePrepareStepReadsIt)
+{
+    Animator& animator = AddAnimator("Walker");
+    ASSERT_TRUE(animator.Prepare());
+    AnimatorControllerPlayable* internal = animator.GetInternalControllerPlayable();
+    ASSERT_NE(internal, nullptr);
+    EXPECT_FALSE(internal->IsCulled()) << "culling mode 0";
+
+    PlayableGraphManager& manager = GetPlayableGraphManager();
+    const PlayableGraphHandle graphHandle = manager.CreateGraph();
+    PlayableGraph* graph = ResolvePlayableGraphHandle(graphHandle);
+    ASSERT_NE(graph, nullptr);
+    AnimationMixerPlayable* mixer = CreatePlayable<AnimationMixerPlayable>(*graph);
+    AnimationPlayableOutput* second = CreateAnimationPlayableOutput(*graph, "Second", 6);
+    second->SetSourcePlayable(mixer);
+
+    // No renderer below: modes 1 and 2 leave it unseen, and only mode 2 culls the playables. A
+    // source bound while culled is told at once.
+    animator.SetCullingMode(2);
+    second->SetTarget(&animator);
+    EXPECT_TRUE(internal->IsCulled());
+    EXPECT_TRUE(mixer->IsCulled()) << "the second graph's source";
+    animator.SetCullingMode(1);
+    EXPECT_FALSE(internal->IsCulled());
+    EXPECT_FALSE(mixer->IsCulled());
+    animator.SetCullingMode(2);
+    animator.OnVisibilityChanged(true);
+    EXPECT_FALSE(internal->IsCulled()) << "seen again";
+    animator.OnVisibilityChanged(false);
+    EXPECT_TRUE(internal->IsCulled());
+
+    second->SetTarget(nullptr);
+    manager.DestroyGraph(graphHandle);
+    ASSERT_TRUE(animator.Prepare());
+    animator.GetEvaluation().m_Scratch->m_FirstEval = 0;
+    const dynamic_array<PlayableOutput*> outputs = OutputsOf(animator);
+    EXPECT_TRUE(Gather(outputs, true, false).empty());
+    internal->SetCulled(false);
+    EXPECT_EQ(Gather(outputs, true, false).size(), 1u) << "the playable's flag decides";
+}
+
+// Off screen (no renderer below), through the whole frame update: culling mode 1 keeps the state
+// machine running but writes no Transform of the hierarchy, mode 2 also stands the state machine
+// still; mode 0 animates as ever.
+TEST_F(AnimatorUpdateTest, OffScreenModeOneRunsTheStateMachineButWritesNoTransformAndModeTwoStandsStill)
+{
+    struct Case
+    {
+        int32_t cullingMode;
+        float stateTime;
+        float hipsX;
+    };
+    const Case cases[] = {{0, 0.3f, 0.3f}, {1, 0.3f, 0.0f}, {2, 0.0f, 0.0f}};
+    const std::vector<float> rising = {0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    const std::vector<float> still = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+    CurveClipController clip({CurveClipController::LocalPosition("Hips", {rising, still, still})});
+    ASSERT_NE(clip.Controller(), nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "culling mode " << c.cullingMode);
+        GameObject& walker = AddGameObject("Walker");
+        GameObject& hips = AddGameObject("Hips", &walker);
+        Animator& animator = *static_cast<Animator*>(walker.AddComponentByName("Animator", nullptr));
+        animator.SetCullingMode(c.cullingMode);
+        animator.SetRuntimeAnimatorController(clip.Controller());
+        ASSERT_TRUE(animator.Prepare());
+        for (int frame = 0; frame < 3; ++frame)
+            animator.UpdateManually(0.1f);
+        EXPECT_NEAR(animator.GetAnimatorStateInfo(0, 0).normalizedTime, c.stateTime, 1e-5f);
+        EXPECT_NEAR(hips.GetTransform()->GetLocalPosition().x, c.hipsX, 1e-5f);
+        DestroyGameObject(walker);
+        m_Roots.pop_back();
+    }
 }
 
 TEST_F(AnimatorUpdateTest, TwoOutputsOfOneAnimatorFoldIntoOneEntryWithTheInternalControllerPlayableFirst)

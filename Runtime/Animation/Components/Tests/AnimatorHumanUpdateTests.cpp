@@ -1,0 +1,234 @@
+// The frame update of human Animators over the procedural humanoid: where the body's mass centre
+// comes from when the layers move it, and the matching of a body part while the clip moves the
+// root, the sampling of one clip into a human hierarchy, and the memory an Animator holds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/Avatar/AvatarBuilder.h"
+#include "Runtime/Animation/Avatar/Tests/BuiltHumanoidTest.h"
+#include "Runtime/Animation/Avatar/Tests/ProceduralHumanoidDescription.h"
+#include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Animation/Components/Avatar.h"
+#include "Runtime/Animation/Components/Tests/AnimatorUpdateTestScene.h"
+#include "Runtime/Animation/Avatar/AvatarRecords.h"
+#include "Runtime/Animation/Blobs/HumanPose.h"
+#include "Runtime/Animation/Components/Tests/CurveClipController.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Memory/Text/NumberText.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Controllers/AnimatorController.h"
+#include "Runtime/Animation/Humanoid/Tests/ProceduralHumanoid.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+
+namespace
+{
+class AnimatorHumanUpdateTest : public AnimatorUpdateTest
+{
+protected:
+    void TearDown() override
+    {
+        for (auto it = m_Roots.rbegin(); it != m_Roots.rend(); ++it)
+            DestroyGameObject(**it);
+        m_Roots.clear();
+        for (Avatar* avatar : m_Avatars)
+            DestroyObjectInstance(avatar);
+        AnimatorUpdateTest::TearDown();
+    }
+
+    // The procedural humanoid as GameObjects at `position`, with an Animator on its root playing
+    // `controller` through its own avatar.
+    Animator& Humanoid(const Vector3f& position, RuntimeAnimatorController* controller)
+    {
+        m_Rig = ProceduralRigNodes(RigOptions());
+        std::vector<GameObject*> made;
+        for (size_t i = 0; i < m_Rig.names.size(); ++i)
+        {
+            GameObject* parent = m_Rig.parents[i] >= 0 ? made[size_t(m_Rig.parents[i])] : nullptr;
+            GameObject& node = AddGameObject(m_Rig.names[i].c_str(), parent);
+            const BlobFloat3& p = m_Rig.locals[i].t;
+            node.GetTransform()->SetLocalPosition(Vector3f(p.x, p.y, p.z));
+            made.push_back(&node);
+        }
+        Avatar* avatar = static_cast<Avatar*>(CreateObjectOfType(Avatar::GetClassTypeRecord()));
+        m_Avatars.push_back(avatar);
+        EXPECT_EQ(std::string(AvatarBuilder::BuildAvatar(*avatar, *made[0], DescribeRig(m_Rig), kHumanOptions).c_str()), "");
+        EXPECT_TRUE(avatar->IsHuman());
+        made[0]->GetTransform()->SetPosition(position);
+        Animator& animator = *static_cast<Animator*>(made[0]->AddComponentByName("Animator", nullptr));
+        animator.SetAvatar(avatar);
+        animator.SetRuntimeAnimatorController(controller);
+        EXPECT_TRUE(animator.Prepare());
+        EXPECT_TRUE(animator.IsHuman());
+        return animator;
+    }
+
+    // The world position of a node of the rig below `root`.
+    static Vector3f NodePosition(GameObject& root, const char* node)
+    {
+        Transform* found = FindDescendant(*root.GetTransform(), node);
+        EXPECT_NE(found, nullptr) << node;
+        return found != nullptr ? found->GetPosition() : Vector3f();
+    }
+
+    static Transform* FindDescendant(Transform& transform, const char* name)
+    {
+        if (std::string(transform.GetGameObjectPtr()->GetName()) == name)
+            return &transform;
+        for (Transform* child : transform.GetChildren())
+            if (Transform* found = FindDescendant(*child, name))
+                return found;
+        return nullptr;
+    }
+
+    HumanoidRigNodes m_Rig;
+    std::vector<Avatar*> m_Avatars;
+};
+
+// When the layers move the mass centre no base pose is evaluated apart, so the avatar job must
+// place the hips by the pose itself: a base pose left in the record from earlier changes nothing.
+TEST_F(AnimatorHumanUpdateTest, WhenTheLayersMoveTheMassCentreNoStaleBasePosePlacesTheHips)
+{
+    Animator& clean = Humanoid(Vector3f(0, 0, 0), Controller());
+    Animator& stale = Humanoid(Vector3f(5, 0, 0), Controller());
+    for (Animator* animator : {&clean, &stale})
+    {
+        animator->SetLayersAffectMassCenter(true);
+        ASSERT_TRUE(animator->GetLayersAffectMassCenter());
+    }
+    HumanPose* base = stale.GetEvaluation().m_PoseMemory->humanPoseBase.Get();
+    ASSERT_NE(base, nullptr);
+    for (float& muscle : base->m_DoFArray)
+        muscle = 0.8f;
+    clean.UpdateManually(0.1f);
+    stale.UpdateManually(0.1f);
+    const Vector3f a = NodePosition(*clean.GetGameObjectPtr(), "Hips");
+    const Vector3f b = NodePosition(*stale.GetGameObjectPtr(), "Hips") - Vector3f(5, 0, 0);
+    EXPECT_NEAR(a.x, b.x, 1e-5f);
+    EXPECT_NEAR(a.y, b.y, 1e-5f);
+    EXPECT_NEAR(a.z, b.z, 1e-5f);
+}
+
+// A looping clip walks the root forward; a match asks a body part, not the root, to stand at the
+// target by the window's end. The root is moved so that the part gets there on the weighted axes
+// (the part's offset from the root comes from the last evaluated pose) and the match ends; the
+// weight-0 axis is left to the clip. Root and body share the part's rotation.
+TEST_F(AnimatorHumanUpdateTest, AMatchedBodyPartReachesTheTargetWhileTheClipMovesTheRoot)
+{
+    CurveClipController clip({CurveClipController::ForwardMotion(kRootMotionKeys)});
+    ASSERT_NE(clip.Controller(), nullptr);
+    struct Case
+    {
+        int32_t part;
+        const char* bone;
+    };
+    const Case cases[] = {{2, "LeftFoot"}, {3, "RightFoot"}, {4, "LeftHand"}, {5, "RightHand"}, {1, nullptr}};
+    float x = 0.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "body part " << c.part);
+        Animator& animator = Humanoid(Vector3f(x, 0, 0), clip.Controller());
+        animator.SetApplyRootMotion(true);
+        ASSERT_TRUE(animator.Prepare());
+        Transform& root = *animator.GetGameObjectPtr()->GetTransform();
+        animator.UpdateManually(0.1f);
+        EXPECT_GT(root.GetPosition().z, 0.05f) << "the clip walks the root";
+
+        const Vector3f target(x + 0.3f, 9.0f, 2.0f);
+        animator.MatchTarget(target, Quaternionf::kIdentity, c.part, Vector3f(1, 0, 1), 0.0f, 0.3f, 0.6f);
+        ASSERT_TRUE(animator.IsMatchingTarget());
+        int frames = 0;
+        while (animator.IsMatchingTarget() && frames < 10)
+        {
+            animator.UpdateManually(0.1f);
+            ++frames;
+        }
+        EXPECT_FALSE(animator.IsMatchingTarget());
+        EXPECT_LE(frames, 6) << "the window ends at 0.6 of a one-second state";
+        Vector3f reached;
+        if (c.bone != nullptr)
+            reached = NodePosition(*animator.GetGameObjectPtr(), c.bone);
+        else
+        {
+            const BlobFloat3& body = animator.GetEvaluation().m_PoseMemory->humanPose.Get()->m_RootX.t;
+            reached = Vector3f(body.x, body.y, body.z);
+        }
+        EXPECT_NEAR(reached.x, target.x, 1e-4f);
+        EXPECT_NEAR(reached.z, target.z, 1e-4f);
+        EXPECT_NEAR(root.GetPosition().y, 0.0f, 1e-5f) << "an axis of weight 0 is left to the clip";
+        x += 3.0f;
+    }
+}
+
+// Sampling a muscle clip on a human Animator retargets its muscles onto the hierarchy: the swung
+// leg turns, the other keeps its rotation, the root is not written. A clip without muscles puts
+// the body back into the human default pose (the pose of all muscles 0) and reports nothing
+// sampled.
+TEST_F(AnimatorHumanUpdateTest, SamplingAHumanClipRetargetsItsMusclesAndAClipWithoutMusclesRestsTheBody)
+{
+    Animator& animator = Humanoid(Vector3f(1, 2, 3), Controller());
+    GameObject& body = *animator.GetGameObjectPtr();
+    Transform* leftLeg = FindDescendant(*body.GetTransform(), "LeftUpperLeg");
+    Transform* rightLeg = FindDescendant(*body.GetTransform(), "RightUpperLeg");
+    ASSERT_NE(leftLeg, nullptr);
+    ASSERT_NE(rightLeg, nullptr);
+    const auto legClip = [](float muscle) {
+        return std::make_unique<CurveClipController>(std::vector<CurveClipController::Binding>{
+            CurveClipController::Muscle("Left Upper Leg Front-Back", {0.0f, muscle, 0.0f, 0.0f, 1.0f, muscle, 0.0f, 0.0f})});
+    };
+    const auto clipOf = [](const CurveClipController& controller) {
+        const dynamic_array<int32_t>& clips = controller.Controller()->EditAnimationClips();
+        return static_cast<AnimationClip*>(ResolveInstanceID(clips[0]));
+    };
+    std::unique_ptr<CurveClipController> rest = legClip(0.0f);
+    std::unique_ptr<CurveClipController> swung = legClip(0.8f);
+    ASSERT_NE(clipOf(*rest), nullptr);
+    ASSERT_NE(clipOf(*swung), nullptr);
+
+    ASSERT_TRUE(animator.SampleClip(*clipOf(*rest), 0.5f));
+    const Quaternionf leftAtRest = leftLeg->GetLocalRotation();
+    const Quaternionf rightAtRest = rightLeg->GetLocalRotation();
+    ASSERT_TRUE(animator.SampleClip(*clipOf(*swung), 0.5f));
+    EXPECT_LT(std::fabs(Dot(leftLeg->GetLocalRotation(), leftAtRest)), 0.999f) << "the left leg swung";
+    EXPECT_GT(std::fabs(Dot(rightLeg->GetLocalRotation(), rightAtRest)), 0.99999f) << "the right leg did not";
+    EXPECT_EQ(body.GetTransform()->GetPosition(), Vector3f(1, 2, 3)) << "the root is not written";
+
+    AnimationClip* empty = static_cast<AnimationClip*>(CreateObjectOfType(AnimationClip::GetClassTypeRecord()));
+    empty->SetLegacy(false);
+    EXPECT_FALSE(animator.SampleClip(*empty, 0.5f));
+    EXPECT_GT(std::fabs(Dot(leftLeg->GetLocalRotation(), leftAtRest)), 0.99999f) << "back in the default pose";
+    EXPECT_FALSE(animator.HasStateFlag(kAnimatorSamplingClip));
+    DestroyObjectInstance(empty);
+}
+
+// The memory summary counts the Animator and the evaluation blocks it holds: nothing to report
+// before it is bound, more for a human's records than for a bare hierarchy's, and only the
+// Animator itself once its evaluation is cleared.
+TEST_F(AnimatorHumanUpdateTest, TheMemorySummaryCountsTheEvaluationBlocksTheAnimatorHolds)
+{
+    GameObject& unbound = AddGameObject("Unbound");
+    Animator& idle = *static_cast<Animator*>(unbound.AddComponentByName("Animator", nullptr));
+    EXPECT_EQ(std::string(idle.GetMemorySummary().c_str()), "Not initialized");
+
+    Animator& bare = AddAnimator("Bare");
+    Animator& human = Humanoid(Vector3f(3, 0, 0), Controller());
+    ASSERT_TRUE(bare.Prepare());
+    const int64_t own = int64_t(sizeof(Animator));
+    EXPECT_GT(bare.GetRuntimeMemorySize(), own);
+    EXPECT_GT(human.GetRuntimeMemorySize(), bare.GetRuntimeMemorySize()) << "a human's records are larger";
+    const std::string summary = human.GetMemorySummary().c_str();
+    EXPECT_EQ(summary, "Instance memory: " + std::string(FormatBytes(human.GetRuntimeMemorySize()).c_str()));
+    EXPECT_NE(summary.find(" KB"), std::string::npos) << summary;
+
+    human.ClearEvaluation();
+    EXPECT_EQ(human.GetRuntimeMemorySize(), own) << "every block it gave back is off the count";
+    EXPECT_EQ(std::string(human.GetMemorySummary().c_str()), "Not initialized");
+}
+} // namespace
