@@ -123,7 +123,7 @@ struct SharedData
     Scenario scenario;
     TextController controller;
     std::vector<ScriptEntry> script;
-    std::vector<std::vector<HarnessClipEvent>> events;
+    std::vector<std::vector<NamedClipEvent>> events;
     NamedRig rig;
     ChainedBlobAllocator blobs{kMemAnimation};
     AnimationSet* clips = nullptr;
@@ -220,7 +220,7 @@ void RunAnimatorJob(void* data, unsigned index)
         RunFrame(*context->first, animator, frame);
 }
 
-std::string EventText(const HarnessClipEvent& event)
+std::string EventText(const NamedClipEvent& event)
 {
     char text[64];
     std::snprintf(text, sizeof text, "(float=%g int=%d string=", double(event.floatParameter), event.intParameter);
@@ -243,12 +243,12 @@ int AnimatorRun(const char* scenarioPath)
     for (uint32_t i = 0; i < clipCount; ++i)
     {
         const char* path = shared.controller.clipPaths[i].c_str();
-        std::vector<HarnessCurve> curves;
+        std::vector<NamedCurve> curves;
         bool loop = false;
         std::string error;
         if (!ReadHarnessClip(path, curves, loop, shared.events[i]))
             return 1;
-        ClipMuscleConstant* clip = BuildHarnessClip(curves, loop, shared.blobs, error);
+        ClipMuscleConstant* clip = BuildNamedCurveClip(curves, loop, shared.blobs, error);
         if (clip == nullptr)
         {
             std::fprintf(stderr, "animator-run: %s: %s\n", path, error.c_str());
@@ -268,7 +268,7 @@ int AnimatorRun(const char* scenarioPath)
     std::printf("rig=%s scale=%.4f\n", shared.scenario.rig.empty() ? "procedural" : shared.rig.name.c_str(),
         double(reference.human->m_Scale));
     std::string fired;
-    reference.harness->onEvent = [&fired](const HarnessClipEvent& event, int32_t, float) {
+    reference.harness->onEvent = [&fired](const NamedClipEvent& event, int32_t, float) {
         fired += (fired.empty() ? "" : ",") + EventText(event);
     };
     BlobFloat3 sum{};

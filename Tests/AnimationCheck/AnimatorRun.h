@@ -6,7 +6,7 @@
 #include "Runtime/Animation/Avatar/Tests/AnimatorHarness.h"
 
 /// Reads a text clip of the clip-sample form, with its event lines, as the harness builds it.
-bool ReadHarnessClip(const char* path, std::vector<HarnessCurve>& curves, bool& loop, std::vector<HarnessClipEvent>& events);
+bool ReadHarnessClip(const char* path, std::vector<NamedCurve>& curves, bool& loop, std::vector<NamedClipEvent>& events);
 /// Runs the scenario file's Animators through the harness; 0 on success (whatever "identical"
 /// says), 1 with a message on stderr for a file that cannot be read or names something unknown.
 int AnimatorRun(const char* scenarioPath);

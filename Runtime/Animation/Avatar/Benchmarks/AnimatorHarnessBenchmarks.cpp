@@ -46,9 +46,9 @@ struct HarnessSharedClips
     ChainedBlobAllocator blobs{kMemAnimation};
     AnimationSet* clips = nullptr;
     std::unique_ptr<BuiltController> controller;
-    std::vector<std::vector<HarnessValueBinding>> bindings;
+    std::vector<std::vector<NamedCurveValue>> bindings;
 
-    HarnessSharedClips(const std::vector<std::vector<HarnessCurve>>& curves, const ControllerBuild& build)
+    HarnessSharedClips(const std::vector<std::vector<NamedCurve>>& curves, const ControllerBuild& build)
     {
         std::string error;
         const uint32_t count = uint32_t(curves.size());
@@ -56,7 +56,7 @@ struct HarnessSharedClips
         bindings.resize(count);
         for (uint32_t i = 0; i < count; ++i)
         {
-            clips->m_Clips[i].m_Clip = BuildHarnessClip(curves[i], true, blobs, error, &bindings[i]);
+            clips->m_Clips[i].m_Clip = BuildNamedCurveClip(curves[i], true, blobs, error, &bindings[i]);
             clips->m_Clips[i].m_ClipIndex = int32_t(i);
         }
         controller = std::make_unique<BuiltController>(build, blobs);
@@ -65,9 +65,9 @@ struct HarnessSharedClips
 
 // The generic clips: every transform turns about y, the idle a little and the walk further, with
 // the first one's position moving forward in the walk.
-std::vector<HarnessCurve> HarnessGenericCurves(float turn, float forward)
+std::vector<NamedCurve> HarnessGenericCurves(float turn, float forward)
 {
-    std::vector<HarnessCurve> curves;
+    std::vector<NamedCurve> curves;
     for (uint32_t t = 0; t < kHarnessGenericTransforms; ++t)
     {
         const float angle = turn * (1.0f + 0.01f * float(t));

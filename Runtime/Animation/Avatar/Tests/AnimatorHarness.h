@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "Runtime/Animation/Avatar/AnimatorOutputEvaluation.h"
+#include "Runtime/Animation/Avatar/Tests/AnimatorTestAssets.h"
+#include "Runtime/Animation/Avatar/Tests/NamedCurveClip.h"
 #include "Runtime/Animation/Recorder/AnimatorRecorder.h"
 
 class BlobAllocator;
@@ -26,51 +28,15 @@ struct ControllerConstant;
 struct ValueArray;
 struct ValueArrayConstant;
 
-/// An event a harness clip holds: its clip time in seconds and its arguments.
-struct HarnessClipEvent
-{
-    float time = 0.0f;
-    std::string name;
-    float floatParameter = 0.0f;
-    int32_t intParameter = 0;
-    std::string stringParameter;
-};
-
-/// One curve of a harness clip: a muscle curve slot name ("MotionT.z", "Spine Front-Back"), or a
-/// value of the Animator's layout and its component ("position:3.x", "rotation:3.w", "scale:0.y",
-/// "float:1"), and its keys as (time, value, in slope, out slope).
-struct HarnessCurve
-{
-    std::string slot;
-    std::vector<float> keys;
-};
-
-/// A value of the layout that a clip's curves drive: its kind (kValueTypePosition, Quaternion,
-/// Scale or Float), its index among the values of that kind and the clip curve of each component
-/// (−1: the component keeps the layout's default).
-struct HarnessValueBinding
-{
-    uint32_t kind = 0;
-    uint32_t index = 0;
-    int32_t curves[4] = {-1, -1, -1, -1};
-};
-
-/// Builds a streamed clip of `curves` into a muscle clip (start and stop from the keys); null with
-/// `error` set for a slot name that names no muscle curve slot or value, or keys that are not four
-/// numbers. The value curves' bindings go to `bindings` (an error when they are named and it is
-/// null). Everything comes from `allocator`, which must free its blocks when it goes.
-ClipMuscleConstant* BuildHarnessClip(const std::vector<HarnessCurve>& curves, bool loop, BlobAllocator& allocator,
-    std::string& error, std::vector<HarnessValueBinding>* bindings = nullptr);
-
 struct AnimatorHarnessSetup
 {
     const ControllerConstant* controller = nullptr;
     const AnimationSet* clips = nullptr;
     /// Per clip of the set, its events (may be shorter than the set).
-    std::vector<std::vector<HarnessClipEvent>> events;
+    std::vector<std::vector<NamedClipEvent>> events;
     /// Per clip of the set, the values its curves drive (may be shorter than the set); each
     /// binding's index must lie inside `values`.
-    std::vector<std::vector<HarnessValueBinding>> bindings;
+    std::vector<std::vector<NamedCurveValue>> bindings;
     const AvatarConstant* avatar = nullptr;
     AvatarInput* input = nullptr;
     AvatarMemory* memory = nullptr;
@@ -106,7 +72,7 @@ public:
 
     /// Called per event a weighted clip passed in a step, in clip order then time order. `weight`
     /// is the clip's weight in the Animator's output.
-    std::function<void(const HarnessClipEvent& event, int32_t clip, float weight)> onEvent;
+    std::function<void(const NamedClipEvent& event, int32_t clip, float weight)> onEvent;
 
 private:
     void FireEvents();

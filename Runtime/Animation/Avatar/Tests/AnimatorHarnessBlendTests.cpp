@@ -36,8 +36,8 @@ int32_t Muscle(const char* name)
     return -1;
 }
 
-AnimationSet* BuildClips(const std::vector<std::vector<HarnessCurve>>& curves, BlobAllocator& blobs,
-    std::vector<std::vector<HarnessValueBinding>>* bindings)
+AnimationSet* BuildClips(const std::vector<std::vector<NamedCurve>>& curves, BlobAllocator& blobs,
+    std::vector<std::vector<NamedCurveValue>>* bindings)
 {
     AnimationSet* clips = CreateAnimationSet(uint32_t(curves.size()), blobs);
     if (bindings != nullptr)
@@ -45,7 +45,7 @@ AnimationSet* BuildClips(const std::vector<std::vector<HarnessCurve>>& curves, B
     for (uint32_t i = 0; i < curves.size(); ++i)
     {
         std::string error;
-        clips->m_Clips[i].m_Clip = BuildHarnessClip(curves[i], true, blobs, error, bindings != nullptr ? &(*bindings)[i] : nullptr);
+        clips->m_Clips[i].m_Clip = BuildNamedCurveClip(curves[i], true, blobs, error, bindings != nullptr ? &(*bindings)[i] : nullptr);
         EXPECT_NE(clips->m_Clips[i].m_Clip, nullptr) << error;
         clips->m_Clips[i].m_ClipIndex = int32_t(i);
     }
@@ -94,7 +94,7 @@ TEST(AnimatorHarnessBlend, AnUpperLayerOverridesByItsWeightAndTheBodyMovesByTheB
 class GenericHarnessTest : public testing::Test
 {
 protected:
-    void Build(const std::vector<std::vector<HarnessCurve>>& curves)
+    void Build(const std::vector<std::vector<NamedCurve>>& curves)
     {
         const uint32_t types[] = {kValueTypePosition, kValueTypeQuaternion, kValueTypeScale, kValueTypePosition,
             kValueTypeQuaternion, kValueTypeScale, kValueTypeFloat};
@@ -129,13 +129,13 @@ protected:
     AvatarMemory m_Memory;
     AvatarOutput m_Output;
     AnimationSet* m_Clips = nullptr;
-    std::vector<std::vector<HarnessValueBinding>> m_Bindings;
+    std::vector<std::vector<NamedCurveValue>> m_Bindings;
     std::unique_ptr<BuiltController> m_Controller;
     std::unique_ptr<AnimatorHarness> m_Harness;
 };
 
 // Constant curves: every key the same value.
-HarnessCurve Constant(const std::string& slot, float value)
+NamedCurve Constant(const std::string& slot, float value)
 {
     return {slot, {0, value, 0, 0, 1, value, 0, 0}};
 }
@@ -210,8 +210,8 @@ TEST(AnimatorHarnessClip, ValueSlotNamesAreCheckedAndBoundByComponent)
     {
         SCOPED_TRACE(c.slot);
         std::string error;
-        std::vector<HarnessValueBinding> bindings;
-        ClipMuscleConstant* clip = BuildHarnessClip({Constant("MotionT.z", 0.0f), Constant(c.slot, 1.0f)}, false, blobs, error, &bindings);
+        std::vector<NamedCurveValue> bindings;
+        ClipMuscleConstant* clip = BuildNamedCurveClip({Constant("MotionT.z", 0.0f), Constant(c.slot, 1.0f)}, false, blobs, error, &bindings);
         if (c.error == nullptr)
         {
             ASSERT_NE(clip, nullptr) << error;
@@ -230,14 +230,14 @@ TEST(AnimatorHarnessClip, ValueSlotNamesAreCheckedAndBoundByComponent)
     }
 
     std::string error;
-    std::vector<HarnessValueBinding> bindings;
-    EXPECT_EQ(BuildHarnessClip({Constant("rotation:0.x", 0.0f), Constant("rotation:0.x", 1.0f)}, false, blobs, error, &bindings), nullptr);
+    std::vector<NamedCurveValue> bindings;
+    EXPECT_EQ(BuildNamedCurveClip({Constant("rotation:0.x", 0.0f), Constant("rotation:0.x", 1.0f)}, false, blobs, error, &bindings), nullptr);
     EXPECT_EQ(error, "'rotation:0.x' is given twice");
-    EXPECT_EQ(BuildHarnessClip({Constant("float:0", 0.0f)}, false, blobs, error), nullptr);
+    EXPECT_EQ(BuildNamedCurveClip({Constant("float:0", 0.0f)}, false, blobs, error), nullptr);
     EXPECT_EQ(error, "'float:0' drives a value, and this clip binds none");
 
     // The components of one value share a binding, each at its curve.
-    ASSERT_NE(BuildHarnessClip({Constant("rotation:2.w", 1.0f), Constant("position:2.y", 0.0f), Constant("rotation:2.y", 0.0f)},
+    ASSERT_NE(BuildNamedCurveClip({Constant("rotation:2.w", 1.0f), Constant("position:2.y", 0.0f), Constant("rotation:2.y", 0.0f)},
                   false, blobs, error, &bindings),
         nullptr);
     ASSERT_EQ(bindings.size(), 2u);

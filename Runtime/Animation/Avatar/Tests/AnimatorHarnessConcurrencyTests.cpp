@@ -48,10 +48,10 @@ void BuildCrowd(HarnessCrowd& crowd)
 {
     std::string error;
     crowd.clips = CreateAnimationSet(2, crowd.blobs);
-    const std::vector<HarnessCurve> curves[2] = {AnimCoreIdleCurves(), AnimCoreWalkCurves()};
+    const std::vector<NamedCurve> curves[2] = {AnimCoreIdleCurves(), AnimCoreWalkCurves()};
     for (uint32_t i = 0; i < 2; ++i)
     {
-        crowd.clips->m_Clips[i].m_Clip = BuildHarnessClip(curves[i], true, crowd.blobs, error);
+        crowd.clips->m_Clips[i].m_Clip = BuildNamedCurveClip(curves[i], true, crowd.blobs, error);
         crowd.clips->m_Clips[i].m_ClipIndex = int32_t(i);
     }
     crowd.controller = std::make_unique<BuiltController>(AnimCoreLocoController(true), crowd.blobs);
