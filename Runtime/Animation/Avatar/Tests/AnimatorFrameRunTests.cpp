@@ -77,23 +77,28 @@ protected:
         m_WasPlaying = IsWorldPlaying();
         SetWorldPlaying(true);
 
-        NamedClipEvent onStep;
-        onStep.time = 0.5f;
-        onStep.name = "OnStep";
-        onStep.floatParameter = 0.5f;
-        NamedClipEvent onBad;
-        onBad.time = 0.75f;
-        onBad.name = "OnBad";
-        m_Controller = std::make_unique<NamedCurveController>(AnimCoreLocoController(false),
-            std::vector<NamedCurveClipDescription>{{"Idle", AnimCoreIdleCurves(), true, {}}, {"Walk", AnimCoreWalkCurves(), true, {onStep, onBad}}},
-            "Loco");
-        ASSERT_NE(m_Controller->Controller(), nullptr) << m_Controller->Error();
-
         std::string error;
         m_Avatar = MakeProceduralHumanoid(
             [this](const char* name, GameObject* parent) -> GameObject& { return m_Scene.MakeGameObject(name, parent); }, m_Rig, error);
         ASSERT_NE(m_Avatar, nullptr) << error;
         m_Scene.AddScript(*m_Rig, "Probe");
+        if (m_PlaysLoco)
+        {
+            NamedClipEvent onStep;
+            onStep.time = 0.5f;
+            onStep.name = "OnStep";
+            onStep.floatParameter = 0.5f;
+            NamedClipEvent onBad;
+            onBad.time = 0.75f;
+            onBad.name = "OnBad";
+            Play(AnimCoreLocoController(false), {{"Idle", AnimCoreIdleCurves(), true, {}}, {"Walk", AnimCoreWalkCurves(), true, {onStep, onBad}}});
+        }
+    }
+    // An Animator on the rig playing `build` over `clips`.
+    void Play(const ControllerBuild& build, const std::vector<NamedCurveClipDescription>& clips)
+    {
+        m_Controller = std::make_unique<NamedCurveController>(build, clips, "Loco");
+        ASSERT_NE(m_Controller->Controller(), nullptr) << m_Controller->Error();
         m_Animator = static_cast<Animator*>(m_Rig->AddComponentByName("Animator", nullptr));
         ASSERT_NE(m_Animator, nullptr);
         m_Animator->SetAvatar(m_Avatar);
@@ -138,6 +143,8 @@ protected:
     Avatar* m_Avatar = nullptr;
     Animator* m_Animator = nullptr;
     bool m_WasPlaying = true;
+    /// Set: the set-up plays the locomotion controller of an idle and a walk.
+    bool m_PlaysLoco = true;
 };
 
 TEST_F(AnimatorFrameRunTest, TheWalkMovesTheHumanByItsScaleFiresItsEventsAndJumpsOnTheTrigger)
@@ -296,5 +303,59 @@ TEST_F(AnimatorFrameRunTest, TheOutputPoseIsTheRetargetOfTheWalksMuscles)
     DestroyAvatarWorkspace(referenceWorkspace, blobs);
     DestroyAvatarMemory(referenceMemory, blobs);
     DestroyAvatarInput(referenceInput, blobs);
+}
+// A second layer at weight 0.5 overriding the locomotion with clips of its own: each muscle is
+// its layer's clip value by the layer's share, and the body moves by the base layer alone.
+class AnimatorLayerBlendTest : public AnimatorFrameRunTest
+{
+protected:
+    void SetUp() override
+    {
+        m_PlaysLoco = false;
+        AnimatorFrameRunTest::SetUp();
+    }
+};
+
+// A two-key curve with flat ends, as the fixtures' clips are written, at time t of its one second.
+float FlatHermite(float from, float to, float t)
+{
+    return from + (to - from) * (3.0f * t * t - 2.0f * t * t * t);
+}
+
+int32_t Muscle(const char* name)
+{
+    for (int32_t i = 0; i < kHumanMuscleCount; ++i)
+        if (std::string(HumanMuscleName(i)) == name)
+            return i;
+    return -1;
+}
+
+TEST_F(AnimatorLayerBlendTest, AnUpperLayerOverridesByItsWeightAndTheBodyMovesByTheBaseLayerAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(Play(AnimCoreTwoLayerController(false),
+        {{"Idle", AnimCoreIdleCurves(), true, {}}, {"Walk", AnimCoreWalkCurves(), true, {}}, {"Lean", AnimCoreLeanCurves(), true, {}},
+            {"Look", AnimCoreLookCurves(), true, {}}}));
+    ASSERT_EQ(m_Animator->SetFloat(Id("Speed"), 1.0f), kAnimatorParameterSuccess);
+    ASSERT_EQ(m_Animator->SetFloat(Id("Lean"), 0.0f), kAnimatorParameterSuccess);
+
+    const int32_t spine = Muscle("Spine Front-Back");
+    const int32_t chest = Muscle("Chest Front-Back");
+    ASSERT_GE(spine, 0);
+    ASSERT_GE(chest, 0);
+    for (int step = 0; step < 12; ++step)
+    {
+        Step();
+        if (step == 0)
+            continue; // the step that enters Move
+        SCOPED_TRACE(step);
+        // The body: the walk's 0.05 a step at full weight, not halved by the layer above it.
+        EXPECT_NEAR(m_Animator->GetDeltaPosition().z, 0.05f * Scale(), 1e-5f);
+        const float walkTime = std::fmod(m_Animator->GetAnimatorStateInfo(0, 0).normalizedTime, 1.0f);
+        const float leanTime = std::fmod(m_Animator->GetAnimatorStateInfo(1, 0).normalizedTime, 1.0f);
+        const float walkSpine = walkTime <= 0.5f ? FlatHermite(0.0f, 0.5f, 2.0f * walkTime) : FlatHermite(0.5f, 0.0f, 2.0f * walkTime - 1.0f);
+        const HumanPose& pose = *m_Animator->GetEvaluation().m_PoseMemory->humanPose;
+        EXPECT_NEAR(pose.m_DoFArray[spine], 0.5f * walkSpine, 1e-5f);
+        EXPECT_NEAR(pose.m_DoFArray[chest], 0.5f * FlatHermite(0.3f, 0.5f, leanTime), 1e-5f);
+    }
 }
 } // namespace

@@ -1,6 +1,5 @@
-// What the harness's playable blends beyond one layer of muscle clips: a second layer overriding
-// the first by its weight while the body moves by the base layer alone, clip curves bound to the
-// values of a generic Animator's layout, and the value slot names its clips are built from.
+// What the harness's playable blends of a generic Animator's layout: clip curves bound to its
+// values, and the value slot names its clips are built from.
 #include <cmath>
 #include <memory>
 #include <string>
@@ -22,20 +21,6 @@
 
 namespace
 {
-// A two-key curve with flat ends, as the fixtures' clips are written, at time t of its one second.
-float FlatHermite(float from, float to, float t)
-{
-    return from + (to - from) * (3.0f * t * t - 2.0f * t * t * t);
-}
-
-int32_t Muscle(const char* name)
-{
-    for (int32_t i = 0; i < kHumanMuscleCount; ++i)
-        if (std::string(HumanMuscleName(i)) == name)
-            return i;
-    return -1;
-}
-
 AnimationSet* BuildClips(const std::vector<std::vector<NamedCurve>>& curves, BlobAllocator& blobs,
     std::vector<std::vector<NamedCurveValue>>* bindings)
 {
@@ -50,44 +35,6 @@ AnimationSet* BuildClips(const std::vector<std::vector<NamedCurve>>& curves, Blo
         clips->m_Clips[i].m_ClipIndex = int32_t(i);
     }
     return clips;
-}
-
-TEST(AnimatorHarnessBlend, AnUpperLayerOverridesByItsWeightAndTheBodyMovesByTheBaseLayerAlone)
-{
-    HumanoidAvatar avatar;
-    ChainedBlobAllocator blobs{kMemAnimation};
-    AnimationSet* clips =
-        BuildClips({AnimCoreIdleCurves(), AnimCoreWalkCurves(), AnimCoreLeanCurves(), AnimCoreLookCurves()}, blobs, nullptr);
-    BuiltController controller(AnimCoreTwoLayerController(false), blobs);
-    AnimatorHarnessSetup setup;
-    setup.controller = &controller.Constant();
-    setup.clips = clips;
-    SetHarnessHumanoid(setup, avatar);
-    auto harness = std::make_unique<AnimatorHarness>(setup, blobs);
-    harness->Driver().SetFloat(AnimCoreNameId("Speed"), 1.0f);
-    harness->Driver().SetFloat(AnimCoreNameId("Lean"), 0.0f);
-
-    const int32_t spine = Muscle("Spine Front-Back");
-    const int32_t chest = Muscle("Chest Front-Back");
-    ASSERT_GE(spine, 0);
-    ASSERT_GE(chest, 0);
-    const float scale = avatar.set.rig.human.m_Scale;
-    for (int step = 0; step < 12; ++step)
-    {
-        harness->Step(kAnimCoreStep);
-        if (step == 0)
-            continue; // the step that enters Move
-        SCOPED_TRACE(step);
-        // The body: the walk's 0.05 a step at full weight, not halved by the layer above it.
-        EXPECT_NEAR(harness->Results().deltaPosition.z, 0.05f * scale, 1e-5f);
-        const float walkTime = float(std::fmod(harness->Driver().Mixer(0, 0).Current().Clip(1).m_Time, 1.0));
-        const float leanTime = float(std::fmod(harness->Driver().Mixer(1, 0).Current().Clip(0).m_Time, 1.0));
-        const float walkSpine = walkTime <= 0.5f ? FlatHermite(0.0f, 0.5f, 2.0f * walkTime) : FlatHermite(0.5f, 0.0f, 2.0f * walkTime - 1.0f);
-        const HumanPose& pose = *avatar.output->humanPose;
-        EXPECT_NEAR(pose.m_DoFArray[spine], 0.5f * walkSpine, 1e-5f);
-        EXPECT_NEAR(pose.m_DoFArray[chest], 0.5f * FlatHermite(0.3f, 0.5f, leanTime), 1e-5f);
-    }
-    harness.reset();
 }
 
 // A generic Animator's frame: two transforms and a float in the layout, no avatar.
