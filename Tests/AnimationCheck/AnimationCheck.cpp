@@ -271,7 +271,7 @@ int Usage()
 }
 } // namespace
 
-bool ReadHarnessClip(const char* path, std::vector<NamedCurve>& curves, bool& loop, std::vector<NamedClipEvent>& events)
+bool ReadNamedCurveClip(const char* path, std::vector<NamedCurve>& curves, bool& loop, std::vector<NamedClipEvent>& events)
 {
     TextClip text;
     if (!ReadTextClip(path, text))

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Animation/Avatar/Tests/AnimatorHarness.h"
-#include "Runtime/Animation/Avatar/Tests/HumanoidAvatar.h"
+#include "Runtime/Animation/Avatar/Tests/NamedCurveClip.h"
 #include "Runtime/Animation/StateMachine/Tests/ControllerBuilder.h"
 #include "Runtime/Animation/Values/ValueArray.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
@@ -115,16 +114,4 @@ inline ControllerBuild AnimCoreTwoLayerController(bool ikOnFeet)
     build.stateMachines.push_back(upper);
     build.layers = {LayerBuild{0, 0, 1.0f, false}, LayerBuild{1, 0, 0.5f, false}};
     return build;
-}
-
-/// The harness set-up of a humanoid Animator: its five records, its value layout, a human.
-inline void SetHarnessHumanoid(AnimatorHarnessSetup& setup, HumanoidAvatarRecords& avatar)
-{
-    setup.avatar = avatar.constant;
-    setup.input = avatar.input;
-    setup.memory = avatar.memory;
-    setup.workspace = avatar.workspace;
-    setup.output = avatar.output;
-    setup.values = avatar.values;
-    setup.isHuman = true;
 }

@@ -25,6 +25,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Playables/Graph/PlayableGraph.h"
+#include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
 #include "Runtime/Playables/Manager/PlayableGraphManager.h"
 
 namespace
@@ -115,19 +116,20 @@ protected:
             EXPECT_EQ(animator->SetFloat(int32_t(AnimCoreNameId("Speed")), float(i % 11) / 10.0f), kAnimatorParameterSuccess);
             animators.push_back(animator);
         }
-        dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
-        for (Animator* animator : animators)
-            outputs.push_back(ResolvePlayableOutputHandle(animator->GetOutputHandle()));
+        // The frames as the player loop runs them: the frame clock, then the graphs' two phases.
+        PlayablesTestEnvironment::s_DeltaTime = 1.0f / 30.0f;
+        PlayableGraphManager& manager = GetPlayableGraphManager();
         for (int frame = 0; frame < kCrowdFrames; ++frame)
         {
-            for (Animator* animator : animators)
-                if (PlayableGraph* graph = ResolvePlayableGraphHandle(animator->GetGraphHandle()))
-                    graph->PrepareFrame(3, 0, 0, 1.0 / 30.0, false);
-            Animator::UpdateAnimators(outputs, true, true, false);
+            manager.PrepareFrameUpdate();
+            manager.EvaluatePhase(3);
+            manager.EvaluatePhase(4);
         }
+        PlayablesTestEnvironment::s_DeltaTime = 0.0f;
         std::vector<uint8_t> bits;
         for (Animator* animator : animators)
         {
+            m_Walked = m_Walked || animator->GetDeltaPosition().z > 0.0f;
             const AnimatorEvaluation& evaluation = animator->GetEvaluation();
             AppendBits(bits, animator->GetDeltaPosition());
             AppendBits(bits, animator->GetDeltaRotation());
@@ -155,6 +157,8 @@ protected:
 
     std::unique_ptr<NamedCurveController> m_Crowd;
     Avatar* m_Avatar = nullptr;
+    /// Some Animator of a run moved forward in its last frame.
+    bool m_Walked = false;
 };
 
 TEST_F(AnimatorCrowdConcurrencyTest, CrowdFramesAsJobWavesGiveTheInlineBits)
@@ -181,6 +185,7 @@ TEST_F(AnimatorCrowdConcurrencyTest, CrowdFramesAsJobWavesGiveTheInlineBits)
             EXPECT_TRUE(bits == inlineBits) << workers << " workers";
         }
     }
+    EXPECT_TRUE(m_Walked) << "the crowd stood still";
     EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), tempJobBytes);
 }
 } // namespace

@@ -18,7 +18,7 @@
 AnimationClip* MakeNamedCurveClipAsset(const NamedCurveClipDescription& description, std::string& error)
 {
     StoredMuscleClip stored;
-    stored.muscle = BuildNamedCurveClip(description.curves, description.loop, stored.blobs, error);
+    stored.muscle = BuildNamedCurveClip(description.curves, description.loop, stored.blobs, error, &stored.bindings.genericBindings);
     if (stored.muscle == nullptr)
         return nullptr;
     auto* clip = static_cast<AnimationClip*>(CreateObjectOfType(AnimationClip::GetClassTypeRecord()));
@@ -90,21 +90,43 @@ NamedCurveController::~NamedCurveController()
         DestroyObjectInstance(clip);
 }
 
-Avatar* MakeProceduralHumanoid(const MakeGameObjectFunction& make, GameObject*& root, std::string& error)
+Avatar* MakeHumanoid(const HumanoidRigNodes& rig, const MakeGameObjectFunction& make, GameObject*& root, std::string& error)
 {
-    const HumanoidRigNodes rig = ProceduralRigNodes(RigOptions());
+    root = nullptr;
+    if (rig.names.empty())
+    {
+        error = "the rig has no nodes";
+        return nullptr;
+    }
     std::vector<GameObject*> made;
     for (size_t i = 0; i < rig.names.size(); ++i)
     {
         GameObject* parent = rig.parents[i] >= 0 ? made[size_t(rig.parents[i])] : nullptr;
         GameObject& node = make(rig.names[i].c_str(), parent);
-        const BlobFloat3& p = rig.locals[i].t;
-        node.GetTransform()->SetLocalPosition(Vector3f(p.x, p.y, p.z));
+        const Xform& x = rig.locals[i];
+        node.GetTransform()->SetLocalPosition(Vector3f(x.t.x, x.t.y, x.t.z));
+        node.GetTransform()->SetLocalRotation(Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w));
         made.push_back(&node);
     }
     root = made[0];
+    // Only the bones the rig has: a rig file may leave out the optional ones.
+    HumanDescription description = DescribeRig(rig);
+    dynamic_array<HumanBoneDescription> present(kMemAnimation);
+    for (const HumanBoneDescription& bone : description.human)
+        for (const std::string& name : rig.names)
+            if (name == bone.boneName.c_str())
+            {
+                present.push_back(bone);
+                break;
+            }
+    description.human = present;
+    for (size_t i = 0; i < rig.names.size(); ++i)
+    {
+        const BlobFloat4& q = rig.locals[i].q;
+        description.skeleton[i].rotation = Quaternionf(q.x, q.y, q.z, q.w);
+    }
     auto* avatar = static_cast<Avatar*>(CreateObjectOfType(Avatar::GetClassTypeRecord()));
-    error = AvatarBuilder::BuildAvatar(*avatar, *root, DescribeRig(rig), AvatarBuilderOptions{kAvatarTypeHuman, true}).c_str();
+    error = AvatarBuilder::BuildAvatar(*avatar, *root, description, AvatarBuilderOptions{kAvatarTypeHuman, true}).c_str();
     if (!error.empty() || !avatar->IsHuman())
     {
         if (error.empty())
@@ -113,4 +135,9 @@ Avatar* MakeProceduralHumanoid(const MakeGameObjectFunction& make, GameObject*& 
         return nullptr;
     }
     return avatar;
+}
+
+Avatar* MakeProceduralHumanoid(const MakeGameObjectFunction& make, GameObject*& root, std::string& error)
+{
+    return MakeHumanoid(ProceduralRigNodes(RigOptions()), make, root, error);
 }

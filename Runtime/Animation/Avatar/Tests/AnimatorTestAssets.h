@@ -17,6 +17,7 @@ class AnimationClip;
 class AnimatorController;
 class Avatar;
 class GameObject;
+struct HumanoidRigNodes;
 
 /// An event of a named-curve clip: its clip time in seconds and its arguments.
 struct NamedClipEvent
@@ -68,7 +69,10 @@ private:
 /// Makes a GameObject named `name` below `parent` (null: a root).
 using MakeGameObjectFunction = std::function<GameObject&(const char* name, GameObject* parent)>;
 
-/// The procedural humanoid of the avatar tests as GameObjects made by `make`, with its rest
-/// pose, and a human avatar built over it (the caller destroys both). Null with `error` set when
-/// the avatar builder refuses it.
+/// The nodes of `rig` as GameObjects made by `make` (node 0 the root), in their rest pose, and a
+/// human avatar built over them with each human bone the rig has a node of that name for (the
+/// caller destroys both). Null with `error` set when the avatar builder refuses it; `root` is set
+/// once the GameObjects exist.
+Avatar* MakeHumanoid(const HumanoidRigNodes& rig, const MakeGameObjectFunction& make, GameObject*& root, std::string& error);
+/// The same over the procedural humanoid of the avatar tests.
 Avatar* MakeProceduralHumanoid(const MakeGameObjectFunction& make, GameObject*& root, std::string& error);

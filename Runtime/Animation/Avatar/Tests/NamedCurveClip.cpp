@@ -11,105 +11,136 @@
 #include "Runtime/Animation/ClipEvaluation/MuscleSlotAccess.h"
 #include "Runtime/Animation/ClipEvaluation/StreamedClipBuilder.h"
 #include "Runtime/Animation/Humanoid/MuscleBindingNames.h"
-#include "Runtime/Animation/Values/ValueArray.h"
-#include "Runtime/Memory/Hashing/Crc32.h"
-
+#include "Runtime/Animation/Binding/BoundCurve.h"
+#include "Runtime/Animation/Clips/ClipClassIDs.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
 
 namespace
 {
-// "position:3.x" and the like: the value's kind, index and component; false for anything else.
-bool ParseValueSlot(const std::string& slot, uint32_t& kind, uint32_t& index, int32_t& component)
+struct ValueKind
 {
-    static const struct
-    {
-        const char* prefix;
-        uint32_t kind;
-        const char* components;
-    } kKinds[] = {{"position:", kValueTypePosition, "xyz"}, {"rotation:", kValueTypeQuaternion, "xyzw"},
-        {"scale:", kValueTypeScale, "xyz"}, {"float:", kValueTypeFloat, ""}};
-    for (const auto& k : kKinds)
+    const char* prefix;
+    uint32_t attribute;
+    const char* components;
+};
+constexpr ValueKind kValueKinds[] = {{"position:", kBindTransformPosition, "xyz"}, {"rotation:", kBindTransformRotation, "xyzw"},
+    {"scale:", kBindTransformScale, "xyz"}};
+
+// "position:Rig/A.x" and the like: the value's kind, path and component; false for anything else.
+bool ParseValueSlot(const std::string& slot, const ValueKind*& kind, std::string& path, int32_t& component)
+{
+    for (const ValueKind& k : kValueKinds)
     {
         const size_t length = std::strlen(k.prefix);
         if (slot.compare(0, length, k.prefix) != 0)
             continue;
-        const char* digits = slot.c_str() + length;
-        char* end = nullptr;
-        const unsigned long parsed = std::strtoul(digits, &end, 10);
-        if (end == digits || *digits == '-' || parsed > 0xFFFF)
+        const size_t dot = slot.rfind('.');
+        if (dot == std::string::npos || dot <= length || dot + 2 != slot.size())
             return false;
-        index = uint32_t(parsed);
-        kind = k.kind;
-        if (k.components[0] == '\0')
-        {
-            component = 0;
-            return *end == '\0';
-        }
-        if (end[0] != '.' || end[1] == '\0' || end[2] != '\0')
-            return false;
-        const char* at = std::strchr(k.components, end[1]);
+        const char* at = std::strchr(k.components, slot[dot + 1]);
         if (at == nullptr)
             return false;
+        kind = &k;
+        path = slot.substr(length, dot - length);
         component = int32_t(at - k.components);
         return true;
     }
     return false;
 }
+
+struct BoundValue
+{
+    const ValueKind* kind;
+    std::string path;
+    const NamedCurve* curves[4];
+};
 } // namespace
 
 ClipMuscleConstant* BuildNamedCurveClip(const std::vector<NamedCurve>& curves, bool loop, BlobAllocator& allocator,
-    std::string& error, std::vector<NamedCurveValue>* bindings)
+    std::string& error, dynamic_array<GenericBinding>* bindings)
 {
-    std::vector<int32_t> slots;
-    std::vector<AnimationCurveFloat> built;
-    std::vector<NamedCurveValue> values;
-    float start = 0.0f, stop = 0.0f;
+    std::vector<BoundValue> values;
+    std::vector<std::pair<int32_t, const NamedCurve*>> muscles;
     for (const NamedCurve& curve : curves)
     {
-        const int32_t slot =
-            FindMuscleBindingSlot(Crc32End(Crc32Update(Crc32Begin(), curve.slot.data(), curve.slot.size())));
-        uint32_t kind = 0, index = 0;
-        int32_t component = 0;
-        if (slot < 0 && ParseValueSlot(curve.slot, kind, index, component))
-        {
-            if (bindings == nullptr)
-            {
-                error = "'" + curve.slot + "' drives a value, and this clip binds none";
-                return nullptr;
-            }
-            NamedCurveValue* binding = nullptr;
-            for (NamedCurveValue& known : values)
-                if (known.kind == kind && known.index == index)
-                    binding = &known;
-            if (binding == nullptr)
-            {
-                values.push_back(NamedCurveValue{kind, index, {-1, -1, -1, -1}});
-                binding = &values.back();
-            }
-            if (binding->curves[component] >= 0)
-            {
-                error = "'" + curve.slot + "' is given twice";
-                return nullptr;
-            }
-            binding->curves[component] = int32_t(built.size());
-        }
-        else if (slot < 0)
-        {
-            error = "'" + curve.slot + "' names no muscle curve slot or value";
-            return nullptr;
-        }
         if (curve.keys.empty() || curve.keys.size() % 4 != 0)
         {
             error = "the keys of '" + curve.slot + "' are not four numbers each";
             return nullptr;
         }
+        const int32_t slot =
+            FindMuscleBindingSlot(Crc32End(Crc32Update(Crc32Begin(), curve.slot.data(), curve.slot.size())));
+        if (slot >= 0)
+        {
+            muscles.emplace_back(slot, &curve);
+            continue;
+        }
+        const ValueKind* kind = nullptr;
+        std::string path;
+        int32_t component = 0;
+        if (!ParseValueSlot(curve.slot, kind, path, component))
+        {
+            error = "'" + curve.slot + "' names no muscle curve slot or value";
+            return nullptr;
+        }
+        if (bindings == nullptr)
+        {
+            error = "'" + curve.slot + "' drives a value, and this clip binds none";
+            return nullptr;
+        }
+        BoundValue* value = nullptr;
+        for (BoundValue& known : values)
+            if (known.kind == kind && known.path == path)
+                value = &known;
+        if (value == nullptr)
+        {
+            values.push_back(BoundValue{kind, path, {nullptr, nullptr, nullptr, nullptr}});
+            value = &values.back();
+        }
+        if (value->curves[component] != nullptr)
+        {
+            error = "'" + curve.slot + "' is given twice";
+            return nullptr;
+        }
+        value->curves[component] = &curve;
+    }
+
+    // The clip's curves: each value's components in order, then the muscle curves.
+    std::vector<const NamedCurve*> ordered;
+    if (bindings != nullptr)
+        bindings->clear();
+    for (const BoundValue& value : values)
+    {
+        const size_t count = std::strlen(value.kind->components);
+        for (size_t c = 0; c < count; ++c)
+        {
+            if (value.curves[c] == nullptr)
+            {
+                error = std::string("'") + value.kind->prefix + value.path + "' has no curve for " + value.kind->components[c];
+                return nullptr;
+            }
+            ordered.push_back(value.curves[c]);
+        }
+        GenericBinding binding;
+        binding.path = Crc32End(Crc32Update(Crc32Begin(), value.path.data(), value.path.size()));
+        binding.attribute = value.kind->attribute;
+        binding.typeID = kClipTransformClassID;
+        bindings->push_back(binding);
+    }
+    const size_t firstMuscle = ordered.size();
+    for (const auto& muscle : muscles)
+        ordered.push_back(muscle.second);
+
+    std::vector<AnimationCurveFloat> built;
+    float start = 0.0f, stop = 0.0f;
+    for (const NamedCurve* curve : ordered)
+    {
         AnimationCurveFloat keys;
-        for (size_t k = 0; k < curve.keys.size(); k += 4)
-            keys.GetKeys().push_back(Keyframe<float>(curve.keys[k], curve.keys[k + 1], curve.keys[k + 2], curve.keys[k + 3]));
+        for (size_t k = 0; k < curve->keys.size(); k += 4)
+            keys.GetKeys().push_back(Keyframe<float>(curve->keys[k], curve->keys[k + 1], curve->keys[k + 2], curve->keys[k + 3]));
         keys.InvalidateCache();
         start = std::min(start, keys.GetKey(0).time);
         stop = std::max(stop, keys.GetKey(keys.GetKeyCount() - 1).time);
-        slots.push_back(slot);
         built.push_back(keys);
     }
     Clip* clip = CreateClip(allocator);
@@ -125,12 +156,10 @@ ClipMuscleConstant* BuildNamedCurveClip(const std::vector<NamedCurve>& curves, b
         return nullptr;
     }
     bool human = false;
-    for (size_t i = 0; i < slots.size(); ++i)
+    for (size_t i = 0; i < muscles.size(); ++i)
     {
-        if (slots[i] < 0)
-            continue;
-        constant->m_IndexArray[uint32_t(slots[i])] = int32_t(i);
-        human = human || slots[i] >= kMuscleBindingGoalBegin;
+        constant->m_IndexArray[uint32_t(muscles[i].first)] = int32_t(firstMuscle + i);
+        human = human || muscles[i].first >= kMuscleBindingGoalBegin;
     }
     constant->m_StartTime = start;
     constant->m_StopTime = stop;
@@ -140,8 +169,6 @@ ClipMuscleConstant* BuildNamedCurveClip(const std::vector<NamedCurve>& curves, b
         error = "out of memory";
         return nullptr;
     }
-    if (bindings != nullptr)
-        *bindings = std::move(values);
     return constant;
 }
 
