@@ -27,6 +27,7 @@
 #include "Runtime/Animation/Controllers/AnimatorController.h"
 #include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Hierarchy/BoundTransformSet.h"
+#include "Runtime/Animation/Humanoid/Human.h"
 #include "Runtime/Animation/Humanoid/HumanoidTables.h"
 #include "Runtime/Animation/Scripting/AnimationModule.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
