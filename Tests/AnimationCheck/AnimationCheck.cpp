@@ -42,7 +42,7 @@ struct TextClip
 {
     std::vector<int32_t> slots;
     std::vector<std::string> names;
-    std::vector<HarnessClipEvent> events;
+    std::vector<NamedClipEvent> events;
     std::vector<AnimationCurveFloat> curves;
     bool loop = false;
     bool loopBlend = false;
@@ -53,7 +53,7 @@ struct TextClip
 bool ReadClipEvent(std::istringstream& words, TextClip& clip)
 {
     std::string kind, option;
-    HarnessClipEvent event;
+    NamedClipEvent event;
     if (!(words >> kind >> event.time >> event.name) || !std::isfinite(event.time))
         return false;
     while (words >> option)
@@ -271,7 +271,7 @@ int Usage()
 }
 } // namespace
 
-bool ReadHarnessClip(const char* path, std::vector<HarnessCurve>& curves, bool& loop, std::vector<HarnessClipEvent>& events)
+bool ReadNamedCurveClip(const char* path, std::vector<NamedCurve>& curves, bool& loop, std::vector<NamedClipEvent>& events)
 {
     TextClip text;
     if (!ReadTextClip(path, text))
@@ -279,7 +279,7 @@ bool ReadHarnessClip(const char* path, std::vector<HarnessCurve>& curves, bool& 
     curves.clear();
     for (size_t i = 0; i < text.curves.size(); ++i)
     {
-        HarnessCurve curve;
+        NamedCurve curve;
         curve.slot = text.names[i];
         for (int k = 0; k < text.curves[i].GetKeyCount(); ++k)
         {

@@ -11,10 +11,14 @@
 //   dt D                   seconds a frame (default 1/30)
 //   jobs W                 worker threads of the copies' run (default 0: on the calling thread)
 //   copies C               Animators run (default 1)
-// The first line names the rig and its human scale ("rig=NAME scale=S"). The first Animator runs
-// inline and prints per frame its state, the summed root-motion delta
-// and the events fired. All C then run as one job each on W workers from the same start, and the
-// last line says whether every one gave the inline Animator's bits: "animators=C identical=yes|no".
+// Each Animator is a real Animator component on its own GameObject hierarchy of the rig, with a
+// human avatar built over it, playing a controller asset of the text controller's clips. The first
+// line names the rig and its human scale ("rig=NAME scale=S"). The first Animator runs alone
+// without a job queue and prints per frame its state, the summed root-motion delta and the events
+// its weighted clips passed (as the clip infos and state times give them: without a managed
+// runtime an event reaches no script). All C then run from the same start together through the
+// update's job waves on W workers, and the last line says whether every one gave the first one's
+// bits: "animators=C identical=yes|no".
 #include "Tests/AnimationCheck/AnimatorRun.h"
 
 #include <cmath>
@@ -23,20 +27,34 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <sstream>
 
 #include "Runtime/Animation/Avatar/AvatarMemory.h"
-#include "Runtime/Animation/Avatar/Tests/AnimCoreFixtures.h"
-#include "Runtime/Animation/Avatar/Tests/HumanoidAvatar.h"
-#include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
-#include "Runtime/Animation/ClipEvaluation/AnimationSet.h"
-#include "Runtime/Animation/StateMachine/ControllerMemory.h"
+#include "Runtime/Animation/Avatar/AvatarRecords.h"
+#include "Runtime/Animation/Binding/AnimatorBindingSet.h"
+#include "Runtime/Animation/Binding/TypeTreeCache.h"
+#include "Runtime/Animation/Blobs/ClipMuscleConstant.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Animation/Components/Avatar.h"
+#include "Runtime/Animation/Controllers/AnimatorController.h"
+#include "Runtime/Animation/Legacy/Tests/LegacyAnimationTestSupport.h"
+#include "Runtime/Animation/Scripting/AnimationModule.h"
 #include "Runtime/Animation/StateMachine/ControllerValidation.h"
-#include "Runtime/Animation/StateMachine/StateMachineRecords.h"
-#include "Runtime/Animation/StateMachine/Tests/ControllerDriver.h"
 #include "Runtime/Animation/Values/ValueArray.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
-#include "Runtime/Core/Jobs/JobScheduling.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Playables/Graph/PlayableGraph.h"
+#include "Runtime/Playables/Manager/PlayableGraphManager.h"
+#include "Runtime/Player/Loop/PlayerLoopState.h"
 #include "Tests/AnimationCheck/HumanoidCheck.h"
 #include "Tests/AnimationCheck/StateTrace.h"
 
@@ -123,44 +141,75 @@ struct SharedData
     Scenario scenario;
     TextController controller;
     std::vector<ScriptEntry> script;
-    std::vector<std::vector<HarnessClipEvent>> events;
+    std::vector<std::vector<NamedClipEvent>> events;
     NamedRig rig;
-    ChainedBlobAllocator blobs{kMemAnimation};
-    AnimationSet* clips = nullptr;
-    std::unique_ptr<BuiltController> built;
+    std::unique_ptr<NamedCurveController> assets;
 };
 
-// An avatar over a rig file's humanoid, as the avatar builder makes one: the nodes outside the
-// humanoid folded away.
-struct RigFileAvatar final : HumanoidAvatarRecords
+// The object model as the player loop stands on it, without a managed runtime: the classes, a
+// playable graph manager of its own, a time manager, the animation module, a playing world.
+class AnimatorRunScene
 {
-    ChainedBlobAllocator blobs{kMemAnimation};
-    HumanoidRig rig;
+public:
+    explicit AnimatorRunScene(float dt)
+    {
+        MessageHandlerTable& table = SetUpObjectModelForTest();
+        FillGlobalManagerTableTypes();
+        void* block = AllocateMemory(sizeof(PlayableGraphManager), alignof(PlayableGraphManager), kMemDirector);
+        m_Manager = new (block) PlayableGraphManager();
+        PlayableManagerEnvironment environment;
+        environment.m_IsWorldPlaying = [] { return true; };
+        environment.m_IsRenderingEnabled = [] { return true; };
+        environment.m_IsDeviceValid = [] { return true; };
+        s_Delta = dt;
+        environment.m_DeltaTime = [] { return s_Delta; };
+        environment.m_UnscaledDeltaTime = [] { return s_Delta; };
+        environment.m_FixedDeltaTime = [] { return 0.02f; };
+        m_Manager->SetEnvironment(environment);
+        m_PreviousManager = SetCurrentPlayableGraphManager(m_Manager);
+        m_Time = InstallLegacyTestTimeManager(m_SavedTime);
+        InitializeAnimationModule();
+        SetWorldPlaying(true);
+        GetPlayerLoopState().worldPlayingThisFrame = true;
+        table.Build();
+    }
+    ~AnimatorRunScene()
+    {
+        m_Manager->ProcessGraphCommands();
+        m_Manager->~PlayableGraphManager();
+        FreeMemory(m_Manager, kMemDirector);
+        SetCurrentPlayableGraphManager(m_PreviousManager);
+        CleanupAnimationModule();
+        GetTypeTreeCache().Clear();
+        RestoreLegacyTestTimeManager(m_Time, m_SavedTime);
+        TearDownObjectModelForTest();
+    }
+    AnimatorRunScene(const AnimatorRunScene&) = delete;
+    AnimatorRunScene& operator=(const AnimatorRunScene&) = delete;
 
-    bool Build(const HumanoidRigNodes& nodes, std::string& error)
-    {
-        if (!rig.Build(HumanoidNodesOnly(nodes), blobs, error))
-            return false;
-        BuildRecords(*rig.skeleton, *rig.local, rig.human, rig.Node(kHumanLeftHand), blobs);
-        return true;
-    }
-    ~RigFileAvatar()
-    {
-        DestroyRecords(blobs);
-        rig.Destroy();
-    }
+private:
+    static inline float s_Delta = 1.0f / 30.0f;
+    PlayableGraphManager* m_Manager = nullptr;
+    PlayableGraphManager* m_PreviousManager = nullptr;
+    GameManager* m_SavedTime = nullptr;
+    TimeManager* m_Time = nullptr;
 };
 
-struct Animator
+struct RunAnimator
 {
-    std::unique_ptr<HumanoidAvatarRecords> avatar;
-    /// The avatar's human.
-    const Human* human = nullptr;
-    ChainedBlobAllocator blobs{kMemAnimation};
-    std::unique_ptr<AnimatorHarness> harness;
-    /// Per frame: the results, the avatar memory and the output's human pose, as bits.
+    GameObject* root = nullptr;
+    Avatar* avatar = nullptr;
+    Animator* animator = nullptr;
+    /// Per frame: the root motion, the avatar memory's root and pivot and the human pose, as bits.
     std::vector<uint8_t> bits;
     bool failed = false;
+    ~RunAnimator()
+    {
+        if (root != nullptr)
+            DestroyGameObject(*root);
+        if (avatar != nullptr)
+            DestroyObjectInstance(avatar);
+    }
 };
 
 template<class T>
@@ -170,61 +219,209 @@ void Append(std::vector<uint8_t>& bits, const T& value)
     bits.insert(bits.end(), at, at + sizeof(T));
 }
 
-bool MakeAnimator(const SharedData& shared, Animator& animator)
+GameObject& MakeRunGameObject(const char* name, GameObject* parent)
 {
+    GameObject& gameObject = CreateGameObject(name, {"Transform"});
+    if (parent != nullptr)
+        gameObject.GetTransform()->SetParent(parent->GetTransform(), 0);
+    return gameObject;
+}
+
+bool MakeAnimator(const SharedData& shared, RunAnimator& run)
+{
+    std::string error;
     if (shared.scenario.rig.empty())
-    {
-        auto procedural = std::make_unique<HumanoidAvatar>();
-        animator.human = &procedural->set.rig.human;
-        animator.avatar = std::move(procedural);
-    }
+        run.avatar = MakeProceduralHumanoid(&MakeRunGameObject, run.root, error);
     else
     {
-        auto file = std::make_unique<RigFileAvatar>();
-        std::string error;
-        if (!file->Build(shared.rig.nodes, error))
-        {
-            std::fprintf(stderr, "animator-run: %s: %s\n", shared.rig.name.c_str(), error.c_str());
-            return false;
-        }
-        animator.human = &file->rig.human;
-        animator.avatar = std::move(file);
+        // A rig over which no humanoid can be set up is refused with what it lacks.
+        HumanoidRig check;
+        ChainedBlobAllocator blobs{kMemAnimation};
+        const bool valid = check.Build(HumanoidNodesOnly(shared.rig.nodes), blobs, error);
+        check.Destroy();
+        if (valid)
+            run.avatar = MakeHumanoid(shared.rig.nodes, &MakeRunGameObject, run.root, error);
     }
-    AnimatorHarnessSetup setup;
-    setup.controller = &shared.built->Constant();
-    setup.clips = shared.clips;
-    setup.events = shared.events;
-    SetHarnessHumanoid(setup, *animator.avatar);
-    animator.harness = std::make_unique<AnimatorHarness>(setup, animator.blobs);
-    return true;
+    if (run.avatar == nullptr)
+    {
+        std::fprintf(stderr, "animator-run: %s: %s\n", shared.scenario.rig.empty() ? "procedural" : shared.rig.name.c_str(),
+            error.c_str());
+        return false;
+    }
+    run.animator = static_cast<Animator*>(run.root->AddComponentByName("Animator", nullptr));
+    run.animator->SetAvatar(run.avatar);
+    run.animator->SetRuntimeAnimatorController(shared.assets->Controller());
+    return run.animator->Prepare() && run.animator->IsHuman();
 }
 
-// One frame: the script's entries for it, the step, and the frame's bits.
-void RunFrame(const SharedData& shared, Animator& animator, int frame)
+bool ApplyParameter(Animator& animator, const TextController& controller, const ScriptEntry& entry)
+{
+    const auto found = controller.parameterTypes.find(entry.name);
+    if (found == controller.parameterTypes.end())
+        return false;
+    const int32_t id = int32_t(NameId(entry.name));
+    if (entry.trigger)
+        return found->second == kValueTypeTrigger && animator.SetTrigger(id) == kAnimatorParameterSuccess;
+    const float value = std::strtof(entry.value.c_str(), nullptr);
+    switch (found->second)
+    {
+        case kValueTypeFloat: return animator.SetFloat(id, value) == kAnimatorParameterSuccess;
+        case kValueTypeInt: return animator.SetInteger(id, static_cast<int32_t>(value)) == kAnimatorParameterSuccess;
+        default: return animator.SetBool(id, value != 0.0f || entry.value == "true") == kAnimatorParameterSuccess;
+    }
+}
+
+// The script's entries for `frame` on every Animator.
+void ApplyScript(const SharedData& shared, std::vector<RunAnimator*>& animators, int frame)
 {
     for (const ScriptEntry& entry : shared.script)
-        if (entry.frame == frame && !ApplyParameter(animator.harness->Driver(), shared.controller, entry))
-            animator.failed = true;
-    animator.harness->Step(shared.scenario.dt);
-    Append(animator.bits, animator.harness->Results());
-    Append(animator.bits, animator.avatar->memory->m_AvatarX);
-    Append(animator.bits, animator.avatar->memory->m_Pivot);
-    Append(animator.bits, *animator.avatar->output->humanPose);
+        if (entry.frame == frame)
+            for (RunAnimator* run : animators)
+                if (!ApplyParameter(*run->animator, shared.controller, entry))
+                    run->failed = true;
 }
 
-void RunAnimatorJob(void* data, unsigned index)
+// One frame of every Animator as the player loop runs it: the frame clock, then the graphs' two
+// phases of the frame (the state machines and the prepare step, then the evaluate step); then
+// each one's bits.
+void RunFrame(const SharedData& shared, std::vector<RunAnimator*>& animators, int frame)
 {
-    auto* context = static_cast<std::pair<const SharedData*, std::vector<std::unique_ptr<Animator>>*>*>(data);
-    Animator& animator = *(*context->second)[index];
-    for (int frame = 0; frame < context->first->scenario.steps; ++frame)
-        RunFrame(*context->first, animator, frame);
+    ApplyScript(shared, animators, frame);
+    PlayableGraphManager& manager = GetPlayableGraphManager();
+    manager.PrepareFrameUpdate();
+    manager.EvaluatePhase(3);
+    manager.EvaluatePhase(4);
+    for (RunAnimator* run : animators)
+    {
+        const AnimatorEvaluation& evaluation = run->animator->GetEvaluation();
+        Append(run->bits, run->animator->GetDeltaPosition());
+        Append(run->bits, run->animator->GetDeltaRotation());
+        Append(run->bits, evaluation.m_Scratch->m_AvatarX);
+        Append(run->bits, evaluation.m_Scratch->m_Pivot);
+        Append(run->bits, *evaluation.m_PoseMemory->humanPose);
+    }
 }
 
-std::string EventText(const HarnessClipEvent& event)
+std::string EventText(const NamedClipEvent& event)
 {
     char text[64];
     std::snprintf(text, sizeof text, "(float=%g int=%d string=", double(event.floatParameter), event.intParameter);
     return event.name + text + (event.stringParameter.empty() ? "-" : event.stringParameter) + ")";
+}
+
+// The events the base layer's weighted clips passed from `from` to `to` (normalized state times;
+// the state's clips are as long as the state), across as many loops as the span covers.
+void PassedEvents(const SharedData& shared, const Animator& animator, float from, float to, std::string& fired)
+{
+    dynamic_array<AnimatorClipInfo> clips(kMemTempAlloc);
+    if (!animator.GetAnimatorClipInfo(0, true, clips))
+        return;
+    for (const AnimatorClipInfo& info : clips)
+    {
+        if (!(info.weight > 0.0f))
+            continue;
+        for (size_t c = 0; c < shared.events.size(); ++c)
+        {
+            const AnimationClip* clip = shared.assets->Clip(c);
+            if (clip->GetInstanceID() != info.instanceID || clip->GetMuscleClip() == nullptr)
+                continue;
+            const ClipMuscleConstant& constant = *clip->GetMuscleClip();
+            const float length = constant.m_StopTime - constant.m_StartTime;
+            const float start = from * length, stop = to * length;
+            if (!(length > 0.0f) || !(stop > start))
+                continue;
+            for (const NamedClipEvent& event : shared.events[c])
+            {
+                const float first = constant.m_LoopTime ? std::floor((start - event.time) / length) + 1.0f : 0.0f;
+                for (float loop = first;; loop += 1.0f)
+                {
+                    const float at = event.time + loop * length;
+                    if (at > stop)
+                        break;
+                    if (at > start)
+                        fired += (fired.empty() ? "" : ",") + EventText(event);
+                    if (!constant.m_LoopTime)
+                        break;
+                }
+            }
+        }
+    }
+}
+
+int RunScenario(SharedData& shared)
+{
+    std::vector<NamedCurveClipDescription> clips;
+    for (uint32_t i = 0; i < shared.controller.clipPaths.size(); ++i)
+    {
+        NamedCurveClipDescription clip;
+        clip.name = shared.controller.clipPaths[i];
+        if (!ReadNamedCurveClip(shared.controller.clipPaths[i].c_str(), clip.curves, clip.loop, shared.events[i]))
+            return 1;
+        clips.push_back(clip);
+    }
+    shared.assets = std::make_unique<NamedCurveController>(shared.controller.build, clips, "Scenario");
+    if (shared.assets->Controller() == nullptr)
+    {
+        std::fprintf(stderr, "animator-run: %s\n", shared.assets->Error().c_str());
+        return 1;
+    }
+    if (!ValidateControllerConstant(shared.assets->Constant(), uint32_t(clips.size()), shared.scenario.controller.c_str()))
+        return 1;
+
+    // The reference: one Animator without a job queue, printed frame by frame.
+    auto reference = std::make_unique<RunAnimator>();
+    if (!MakeAnimator(shared, *reference))
+        return 1;
+    std::printf("rig=%s scale=%.4f\n", shared.scenario.rig.empty() ? "procedural" : shared.rig.name.c_str(),
+        double(reference->animator->GetHumanScale()));
+    std::vector<RunAnimator*> alone{reference.get()};
+    Vector3f sum(0.0f, 0.0f, 0.0f);
+    for (int frame = 0; frame < shared.scenario.steps; ++frame)
+    {
+        const AnimatorStateInfoRecord before = reference->animator->GetAnimatorStateInfo(0, 0);
+        RunFrame(shared, alone, frame);
+        if (reference->failed)
+        {
+            std::fprintf(stderr, "animator-run: f=%d: a script entry names no parameter of its type\n", frame);
+            return 1;
+        }
+        const AnimatorStateInfoRecord after = reference->animator->GetAnimatorStateInfo(0, 0);
+        // A state entered this frame played from its start.
+        const float from = before.fullPathHash == after.fullPathHash ? before.normalizedTime : 0.0f;
+        std::string fired;
+        PassedEvents(shared, *reference->animator, from, after.normalizedTime, fired);
+        sum += reference->animator->GetDeltaPosition();
+        std::string state = "?";
+        for (size_t s = 0; s < shared.controller.stateNames.size(); ++s)
+            if (shared.controller.build.stateMachines[0].states[s].state.fullPathId == uint32_t(after.fullPathHash))
+                state = shared.controller.stateNames[s];
+        std::printf("f=%d state=%s delta=(%.4f,%.4f,%.4f) events=%s\n", frame, state.c_str(), double(sum.x), double(sum.y),
+            double(sum.z), fired.empty() ? "-" : fired.c_str());
+    }
+
+    // The copies, together through the update's waves, from the same start, alone in the scene.
+    const std::vector<uint8_t> referenceBits = reference->bits;
+    reference.reset();
+    std::vector<std::unique_ptr<RunAnimator>> copies;
+    std::vector<RunAnimator*> together;
+    for (int i = 0; i < shared.scenario.copies; ++i)
+    {
+        copies.push_back(std::make_unique<RunAnimator>());
+        if (!MakeAnimator(shared, *copies.back()))
+            return 1;
+        together.push_back(copies.back().get());
+    }
+    if (shared.scenario.jobs > 0)
+        CreateJobQueue("Animator Run Jobs", "Animator Run Worker", shared.scenario.jobs);
+    for (int frame = 0; frame < shared.scenario.steps; ++frame)
+        RunFrame(shared, together, frame);
+    if (shared.scenario.jobs > 0)
+        DestroyJobQueue();
+    bool identical = true;
+    for (const RunAnimator* run : together)
+        identical = identical && !run->failed && run->bits == referenceBits;
+    std::printf("animators=%d identical=%s\n", shared.scenario.copies, identical ? "yes" : "no");
+    return 0;
 }
 } // namespace
 
@@ -235,81 +432,9 @@ int AnimatorRun(const char* scenarioPath)
         (!shared.scenario.script.empty() && !ReadParameterScript(shared.scenario.script.c_str(), shared.script)) ||
         (!shared.scenario.rig.empty() && !ReadRig(shared.scenario.rig.c_str(), shared.rig, "animator-run")))
         return 1;
-    const uint32_t clipCount = uint32_t(shared.controller.clipPaths.size());
-    shared.clips = CreateAnimationSet(clipCount, shared.blobs);
-    if (shared.clips == nullptr)
-        return 1;
-    shared.events.resize(clipCount);
-    for (uint32_t i = 0; i < clipCount; ++i)
-    {
-        const char* path = shared.controller.clipPaths[i].c_str();
-        std::vector<HarnessCurve> curves;
-        bool loop = false;
-        std::string error;
-        if (!ReadHarnessClip(path, curves, loop, shared.events[i]))
-            return 1;
-        ClipMuscleConstant* clip = BuildHarnessClip(curves, loop, shared.blobs, error);
-        if (clip == nullptr)
-        {
-            std::fprintf(stderr, "animator-run: %s: %s\n", path, error.c_str());
-            return 1;
-        }
-        shared.clips->m_Clips[i].m_Clip = clip;
-        shared.clips->m_Clips[i].m_ClipIndex = int32_t(i);
-    }
-    shared.built = std::make_unique<BuiltController>(shared.controller.build, shared.blobs);
-    if (!ValidateControllerConstant(shared.built->Constant(), clipCount, shared.scenario.controller.c_str()))
-        return 1;
-
-    // The reference: one Animator on this thread, printed frame by frame.
-    Animator reference;
-    if (!MakeAnimator(shared, reference))
-        return 1;
-    std::printf("rig=%s scale=%.4f\n", shared.scenario.rig.empty() ? "procedural" : shared.rig.name.c_str(),
-        double(reference.human->m_Scale));
-    std::string fired;
-    reference.harness->onEvent = [&fired](const HarnessClipEvent& event, int32_t, float) {
-        fired += (fired.empty() ? "" : ",") + EventText(event);
-    };
-    BlobFloat3 sum{};
-    for (int frame = 0; frame < shared.scenario.steps; ++frame)
-    {
-        fired.clear();
-        RunFrame(shared, reference, frame);
-        if (reference.failed)
-        {
-            std::fprintf(stderr, "animator-run: f=%d: a script entry names no parameter of its type\n", frame);
-            return 1;
-        }
-        const AnimatorRootMotionResults& results = reference.harness->Results();
-        sum.x += results.deltaPosition.x;
-        sum.y += results.deltaPosition.y;
-        sum.z += results.deltaPosition.z;
-        const StateMachineMemory& memory = reference.harness->Driver().StateMachine(0);
-        std::printf("f=%d state=%s delta=(%.4f,%.4f,%.4f) events=%s\n", frame,
-            shared.controller.stateNames[memory.m_CurrentStateIndex].c_str(), double(sum.x), double(sum.y), double(sum.z),
-            fired.empty() ? "-" : fired.c_str());
-    }
-
-    // The copies, one job each, from the same start.
-    std::vector<std::unique_ptr<Animator>> animators;
-    for (int i = 0; i < shared.scenario.copies; ++i)
-    {
-        animators.push_back(std::make_unique<Animator>());
-        if (!MakeAnimator(shared, *animators.back()))
-            return 1;
-    }
-    if (shared.scenario.jobs > 0)
-        CreateJobQueue("Animator Run Jobs", "Animator Run Worker", shared.scenario.jobs);
-    std::pair<const SharedData*, std::vector<std::unique_ptr<Animator>>*> context{&shared, &animators};
-    JobFence fence;
-    ScheduleJobForEach(fence, RunAnimatorJob, &context, uint32_t(animators.size()));
-    SyncFence(fence);
-    if (shared.scenario.jobs > 0)
-        DestroyJobQueue();
-    bool identical = true;
-    for (const auto& animator : animators)
-        identical = identical && !animator->failed && animator->bits == reference.bits;
-    std::printf("animators=%d identical=%s\n", shared.scenario.copies, identical ? "yes" : "no");
-    return 0;
+    shared.events.resize(shared.controller.clipPaths.size());
+    AnimatorRunScene scene(shared.scenario.dt);
+    const int status = RunScenario(shared);
+    shared.assets.reset();
+    return status;
 }

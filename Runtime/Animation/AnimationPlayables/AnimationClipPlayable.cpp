@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Blobs/ClipSampler.h"
 #include "Runtime/Animation/ClipEvaluation/AnimationSet.h"
+#include "Runtime/Animation/ClipEvaluation/ClipMusclePose.h"
 #include "Runtime/Animation/ClipEvaluation/RootMotion.h"
 #include "Runtime/Animation/ClipEvaluation/RootMotionBlending.h"
 #include "Runtime/Animation/Scripting/AnimationModuleClasses.h"
@@ -41,14 +42,13 @@ void AnimationClipPlayable::SetTime(double time)
 
 void AnimationClipPlayable::AdvanceLocalTime(double delta)
 {
-    // A time set explicitly this frame stands: the graph's own advance moves nothing.
-    if (m_TimeSetThisFrame)
-    {
-        m_TimeSetThisFrame = false;
-        AnimationPlayable::AdvanceLocalTime(delta);
-        return;
-    }
-    m_PreviousTime = float(GetTime());
+    // A time set explicitly this frame stands: the graph's own advance moves nothing. The clip
+    // still plays on, so it leaves its fresh start as an advanced one does: a blend tree's leaves
+    // have their time set every frame and would otherwise never report an event.
+    const bool timeSet = m_TimeSetThisFrame;
+    m_TimeSetThisFrame = false;
+    if (!timeSet)
+        m_PreviousTime = float(GetTime());
     m_EventRangeFlags = kClipEventRangeNone;
     if (m_AdvanceState == kClipFirstAdvance)
         m_AdvanceState = kClipAdvancing;
@@ -316,6 +316,33 @@ void AnimationClipPlayable::EvaluatePose(const AnimatorEvaluationSettings& setti
     }
     if (settings.isHuman && m_ApplyFootIK)
         target.flags |= 1u;
+    if (settings.isHuman && !output.humanPose.IsNull() && constant->HasHumanCurves())
+        EvaluateHumanPose(*constant, localTime, context, output);
+}
+
+void AnimationClipPlayable::EvaluateHumanPose(const ClipMuscleConstant& constant, double localTime,
+    const AnimatorPassContext& context, AnimationNodeOutput& output)
+{
+    ClipEvaluationInput input;
+    input.time = NormalizedTime(localTime);
+    input.previousTime = NormalizedTime(m_PreviousTime);
+    input.speed = m_SpeedFactor;
+    input.mirror = m_Mirror;
+    input.cycleOffset = m_CycleOffset;
+    // The root the root-motion pass found places the body; a clip evaluated without that pass
+    // finds it from this sample alone.
+    RootMotionOutput motion;
+    RootMotionOutputClear(motion);
+    if (m_RootMotion != nullptr)
+        motion = *m_RootMotion;
+    else
+        ::EvaluateRootMotion(constant, input, m_Values->m_Values, m_Values->m_Values, motion, true);
+    if (!output.rootMotion.IsNull())
+        RootMotionOutputCopy(*output.rootMotion, motion, false, true, context.humanMask);
+    EvaluateClipHumanPose(constant, input, m_Values->m_Values, motion, *output.humanPose);
+    if (!output.humanPoseBase.IsNull())
+        *output.humanPoseBase = *output.humanPose;
+    output.hasHumanPose = 1;
 }
 
 void AnimationClipPlayable::SetClipAsset(AnimationClip* clip)

@@ -106,6 +106,9 @@ private:
     float ClipTime(float normalized, bool negative, float& position) const;
     float NormalizedTime(double localTime) const;
     void SampleAt(float normalized, bool negative, float* values);
+    /// The pose pass's human part: the sampled muscles as the output's human pose.
+    void EvaluateHumanPose(const ClipMuscleConstant& constant, double localTime, const AnimatorPassContext& context,
+        AnimationNodeOutput& output);
 
     LabelBlobAllocator m_Allocator{kMemAnimation};
     const AnimationSetClip* m_Clip = nullptr;

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Animation/Avatar/Tests/AnimatorHarness.h"
-#include "Runtime/Animation/Avatar/Tests/HumanoidAvatar.h"
+#include "Runtime/Animation/Avatar/Tests/NamedCurveClip.h"
 #include "Runtime/Animation/StateMachine/Tests/ControllerBuilder.h"
 #include "Runtime/Animation/Values/ValueArray.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
@@ -21,13 +20,13 @@ inline const char* const kAnimCoreStates[] = {"Idle", "Move", "Jump"};
 
 // The walk: the motion moves forward 1.5 units over its one looping second, and the first spine
 // muscle swings; the idle stands with the spine a little bent.
-inline std::vector<HarnessCurve> AnimCoreWalkCurves()
+inline std::vector<NamedCurve> AnimCoreWalkCurves()
 {
     return {{"MotionT.z", {0, 0, 1.5f, 1.5f, 1, 1.5f, 1.5f, 1.5f}}, {"MotionQ.w", {0, 1, 0, 0, 1, 1, 0, 0}},
         {"RootT.y", {0, 1, 0, 0, 1, 1, 0, 0}}, {"RootT.z", {0, 0, 1.5f, 1.5f, 1, 1.5f, 1.5f, 1.5f}},
         {"RootQ.w", {0, 1, 0, 0, 1, 1, 0, 0}}, {"Spine Front-Back", {0, 0, 0, 0, 0.5f, 0.5f, 0, 0, 1, 0, 0, 0}}};
 }
-inline std::vector<HarnessCurve> AnimCoreIdleCurves()
+inline std::vector<NamedCurve> AnimCoreIdleCurves()
 {
     return {{"MotionQ.w", {0, 1, 0, 0, 1, 1, 0, 0}}, {"RootT.y", {0, 1, 0, 0, 1, 1, 0, 0}},
         {"RootQ.w", {0, 1, 0, 0, 1, 1, 0, 0}}, {"Spine Front-Back", {0, 0.2f, 0, 0, 1, 0.2f, 0, 0}}};
@@ -90,11 +89,11 @@ inline ControllerBuild AnimCoreLocoController(bool ikOnFeet)
 
 // The upper-body layer of the two-layer rig: its clips lean the chest and turn the head, blended
 // on "Lean"; the layer overrides the locomotion by half.
-inline std::vector<HarnessCurve> AnimCoreLeanCurves()
+inline std::vector<NamedCurve> AnimCoreLeanCurves()
 {
     return {{"Chest Front-Back", {0, 0.3f, 0, 0, 1, 0.5f, 0, 0}}, {"Head Turn Left-Right", {0, 0, 0.4f, 0.4f, 1, 0.4f, 0.4f, 0.4f}}};
 }
-inline std::vector<HarnessCurve> AnimCoreLookCurves()
+inline std::vector<NamedCurve> AnimCoreLookCurves()
 {
     return {{"Chest Left-Right", {0, -0.2f, 0, 0, 1, 0.2f, 0.4f, 0.4f}}, {"Head Nod Down-Up", {0, 0.1f, 0, 0, 1, -0.1f, 0, 0}}};
 }
@@ -115,16 +114,4 @@ inline ControllerBuild AnimCoreTwoLayerController(bool ikOnFeet)
     build.stateMachines.push_back(upper);
     build.layers = {LayerBuild{0, 0, 1.0f, false}, LayerBuild{1, 0, 0.5f, false}};
     return build;
-}
-
-/// The harness set-up of a humanoid Animator: its five records, its value layout, a human.
-inline void SetHarnessHumanoid(AnimatorHarnessSetup& setup, HumanoidAvatarRecords& avatar)
-{
-    setup.avatar = avatar.constant;
-    setup.input = avatar.input;
-    setup.memory = avatar.memory;
-    setup.workspace = avatar.workspace;
-    setup.output = avatar.output;
-    setup.values = avatar.values;
-    setup.isHuman = true;
 }

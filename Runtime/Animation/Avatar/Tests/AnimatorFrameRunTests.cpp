@@ -1,48 +1,50 @@
-// One Animator's frames end to end through the harness: a procedural humanoid walked by a
-// controller of an idle and a walk, the walk's events fired into a script on the managed runtime,
-// a trigger, the recorder, and the output pose against the retarget of the same muscles.
+// One humanoid Animator's frames end to end: the procedural humanoid walked by a controller of an
+// idle and a walk, the walk's events fired into a script on the managed runtime, a trigger, the
+// recorder, and the output pose against the retarget of the same muscles.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "Runtime/Animation/Avatar/AvatarEvaluation.h"
 #include "Runtime/Animation/Avatar/AvatarMemory.h"
+#include "Runtime/Animation/Avatar/AvatarRecords.h"
 #include "Runtime/Animation/Avatar/Tests/AnimCoreFixtures.h"
-#include "Runtime/Animation/Avatar/Tests/AnimatorHarness.h"
-#include "Runtime/Animation/Avatar/Tests/HumanoidAvatar.h"
+#include "Runtime/Animation/Avatar/Tests/AnimatorTestAssets.h"
 #include "Runtime/Animation/Blobs/BlobWriteTransfer.h"
 #include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
 #include "Runtime/Animation/Blobs/ClipSampler.h"
-#include "Runtime/Animation/ClipEvaluation/RootMotion.h"
-#include "Runtime/Animation/ClipEvaluation/AnimationSet.h"
 #include "Runtime/Animation/ClipEvaluation/ClipMusclePose.h"
-#include "Runtime/Animation/Clips/AnimationEvent.h"
-#include "Runtime/Animation/Scripting/AnimationEventFiring.h"
+#include "Runtime/Animation/ClipEvaluation/RootMotion.h"
+#include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Animation/Components/Avatar.h"
+#include "Runtime/Animation/Controllers/AnimatorController.h"
+#include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Hierarchy/BoundTransformSet.h"
+#include "Runtime/Animation/Humanoid/Human.h"
+#include "Runtime/Animation/Humanoid/HumanoidTables.h"
 #include "Runtime/Animation/Scripting/AnimationModule.h"
+#include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Animation/StateMachine/ControllerMemory.h"
-#include "Runtime/Animation/StateMachine/Tests/ControllerBuilder.h"
-#include "Runtime/Animation/StateMachine/Tests/ControllerDriver.h"
-#include "Runtime/Animation/Values/ValueArray.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Allocation.h"
-#include "Runtime/Memory/Hashing/Crc32.h"
+#include "Runtime/Mono/ScriptMessageCalls.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Playables/Graph/PlayableGraph.h"
+#include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
 
 namespace
 {
-// TempJobAlloc allocations made on this thread while the hook is installed.
-int g_FrameTempJobAllocations = 0;
-void CountFrameTempJobAllocations(size_t, MemLabelIdentifier label)
-{
-    if (label == kMemTempJobAlloc)
-        ++g_FrameTempJobAllocations;
-}
-
 std::string EventArgumentError(const char* function)
 {
     return std::string("Failed to call AnimationEvent ") + function +
@@ -67,115 +69,135 @@ protected:
     {
         InitializeAnimationModule();
         ASSERT_TRUE(m_Scene.Start());
-        m_Rig = &m_Scene.MakeGameObject("Rig");
-        m_Scene.AddScript(*m_Rig, "Probe");
-        TakeBehaviourLog();
+        InstallScriptMessageHandlers();
+        RegisterObjectBindings();
+        RegisterComponentBindings();
+        RegisterGameObjectBindings();
+        RegisterBehaviourBindings();
+        RegisterAnimationModuleBindings();
+        m_WasPlaying = IsWorldPlaying();
+        SetWorldPlaying(true);
 
         std::string error;
-        m_Clips = CreateAnimationSet(2, m_Blobs);
-        ASSERT_NE(m_Clips, nullptr);
-        const std::vector<HarnessCurve> curves[2] = {AnimCoreIdleCurves(), AnimCoreWalkCurves()};
-        for (uint32_t i = 0; i < 2; ++i)
+        m_Avatar = MakeProceduralHumanoid(
+            [this](const char* name, GameObject* parent) -> GameObject& { return m_Scene.MakeGameObject(name, parent); }, m_Rig, error);
+        ASSERT_NE(m_Avatar, nullptr) << error;
+        m_Scene.AddScript(*m_Rig, "Probe");
+        if (m_PlaysLoco)
         {
-            ClipMuscleConstant* clip = BuildHarnessClip(curves[i], true, m_Blobs, error);
-            ASSERT_NE(clip, nullptr) << error;
-            m_Clips->m_Clips[i].m_Clip = clip;
-            m_Clips->m_Clips[i].m_ClipIndex = int32_t(i);
+            NamedClipEvent onStep;
+            onStep.time = 0.5f;
+            onStep.name = "OnStep";
+            onStep.floatParameter = 0.5f;
+            NamedClipEvent onBad;
+            onBad.time = 0.75f;
+            onBad.name = "OnBad";
+            Play(AnimCoreLocoController(false), {{"Idle", AnimCoreIdleCurves(), true, {}}, {"Walk", AnimCoreWalkCurves(), true, {onStep, onBad}}});
         }
-        m_Controller = std::make_unique<BuiltController>(AnimCoreLocoController(false), m_Blobs);
-
-        AnimatorHarnessSetup setup;
-        setup.controller = &m_Controller->Constant();
-        setup.clips = m_Clips;
-        HarnessClipEvent onStep;
-        onStep.time = 0.5f;
-        onStep.name = "OnStep";
-        onStep.floatParameter = 0.5f;
-        HarnessClipEvent onBad;
-        onBad.time = 0.75f;
-        onBad.name = "OnBad";
-        setup.events = {{}, {onStep, onBad}};
-        SetHarnessHumanoid(setup, m_Avatar);
-        m_Harness = std::make_unique<AnimatorHarness>(setup, m_Blobs);
-        m_Harness->onEvent = [this](const HarnessClipEvent& fired, int32_t, float) {
-            AnimationEvent event;
-            event.time = fired.time;
-            event.functionName = fired.name.c_str();
-            event.floatParameter = fired.floatParameter;
-            event.intParameter = fired.intParameter;
-            event.data = fired.stringParameter.c_str();
-            FireAnimationEvent(event, *m_Rig->GetTransform(), nullptr, nullptr, nullptr);
-        };
+    }
+    // An Animator on the rig playing `build` over `clips`.
+    void Play(const ControllerBuild& build, const std::vector<NamedCurveClipDescription>& clips)
+    {
+        m_Controller = std::make_unique<NamedCurveController>(build, clips, "Loco");
+        ASSERT_NE(m_Controller->Controller(), nullptr) << m_Controller->Error();
+        m_Animator = static_cast<Animator*>(m_Rig->AddComponentByName("Animator", nullptr));
+        ASSERT_NE(m_Animator, nullptr);
+        m_Animator->SetAvatar(m_Avatar);
+        m_Animator->SetRuntimeAnimatorController(m_Controller->Controller());
+        ASSERT_TRUE(m_Animator->Prepare());
+        ASSERT_TRUE(m_Animator->IsHuman());
+        TakeBehaviourLog();
     }
     void TearDown() override
     {
-        m_Harness.reset();
+        if (m_Animator != nullptr)
+        {
+            m_Animator->SetRuntimeAnimatorController(nullptr);
+            if (PlayableGraph* graph = ResolvePlayableGraphHandle(m_Animator->GetGraphHandle()))
+                graph->FlushPendingDestroys();
+        }
         m_Controller.reset();
+        if (m_Avatar != nullptr)
+            DestroyObjectInstance(m_Avatar);
+        SetWorldPlaying(m_WasPlaying);
         CleanupAnimationModule();
     }
 
-    const char* State() { return kAnimCoreStates[m_Harness->Driver().StateMachine(0).m_CurrentStateIndex]; }
-    float Scale() const { return m_Avatar.set.rig.human.m_Scale; }
+    void Step() { m_Animator->UpdateManually(kAnimCoreStep); }
+    // The current state of the base layer by the fixture's names, "?" for none of them.
+    std::string State() const
+    {
+        const AnimatorStateInfoRecord info = m_Animator->GetAnimatorStateInfo(0, 0);
+        for (const char* name : kAnimCoreStates)
+            if (uint32_t(info.fullPathHash) == AnimCoreNameId((std::string("Base Layer.") + name).c_str()))
+                return name;
+        return "?";
+    }
+    float Scale() const { return m_Animator->GetHumanScale(); }
+    int32_t Id(const char* name) const { return int32_t(AnimCoreNameId(name)); }
 
+    // Outlives the scene: the graphs of its Animators go through the manager's commands.
+    PlayablesTestScope m_Playables;
     BehaviourTestScene m_Scene;
+    std::unique_ptr<NamedCurveController> m_Controller;
     GameObject* m_Rig = nullptr;
-    HumanoidAvatar m_Avatar;
-    ChainedBlobAllocator m_Blobs{kMemAnimation};
-    AnimationSet* m_Clips = nullptr;
-    std::unique_ptr<BuiltController> m_Controller;
-    std::unique_ptr<AnimatorHarness> m_Harness;
+    Avatar* m_Avatar = nullptr;
+    Animator* m_Animator = nullptr;
+    bool m_WasPlaying = true;
+    /// Set: the set-up plays the locomotion controller of an idle and a walk.
+    bool m_PlaysLoco = true;
 };
 
 TEST_F(AnimatorFrameRunTest, TheWalkMovesTheHumanByItsScaleFiresItsEventsAndJumpsOnTheTrigger)
 {
     LogCapture capture;
-    ASSERT_TRUE(m_Harness->Driver().SetFloat(AnimCoreNameId("Speed"), 1.0f));
+    ASSERT_EQ(m_Animator->SetFloat(Id("Speed"), 1.0f), kAnimatorParameterSuccess);
     // The first step leaves Idle; the walk then moves 1.5 units a second in the human's own scale.
     float deltaZ = 0.0f;
     for (int step = 1; step <= 31; ++step)
     {
-        m_Harness->Step(kAnimCoreStep);
+        Step();
         if (step == 1)
             continue;
-        EXPECT_NEAR(m_Harness->Results().deltaPosition.z, 0.05f * Scale(), 1e-5f) << "step " << step;
-        deltaZ += m_Harness->Results().deltaPosition.z;
+        EXPECT_NEAR(m_Animator->GetDeltaPosition().z, 0.05f * Scale(), 1e-5f) << "step " << step;
+        deltaZ += m_Animator->GetDeltaPosition().z;
     }
     char line[64];
-    std::snprintf(line, sizeof line, "state=%s dz/scale=%.4f", State(), double(deltaZ / Scale()));
+    std::snprintf(line, sizeof line, "state=%s dz/scale=%.4f", State().c_str(), double(deltaZ / Scale()));
     EXPECT_STREQ(line, "state=Move dz/scale=1.5000");
     EXPECT_NEAR(deltaZ / Scale(), 30 * 0.05f, 1e-4f);
 
     for (int step = 32; step <= 90; ++step)
-        m_Harness->Step(kAnimCoreStep);
+        Step();
     const std::string log = TakeBehaviourLog();
     EXPECT_EQ(log, "OnStep count=1 f=0.5 OnStep count=2 f=0.5 OnStep count=3 f=0.5");
     EXPECT_EQ(capture.CountContaining(EventArgumentError("OnBad")), 3u);
 
-    const uint32_t jump = AnimCoreNameId("Jump");
-    ASSERT_TRUE(m_Harness->Driver().SetBool(jump, true));
-    m_Harness->Step(kAnimCoreStep);
-    EXPECT_STREQ(State(), "Jump");
+    ASSERT_EQ(m_Animator->SetTrigger(Id("Jump")), kAnimatorParameterSuccess);
+    Step();
+    EXPECT_EQ(State(), "Jump");
     bool triggered = true;
-    ASSERT_TRUE(m_Harness->Driver().GetBool(jump, triggered));
+    ASSERT_EQ(m_Animator->GetBool(Id("Jump"), triggered), kAnimatorParameterSuccess);
     EXPECT_FALSE(triggered) << "the trigger is consumed by the transition it fired";
 }
 
 TEST_F(AnimatorFrameRunTest, TheRecorderClampsItsFramesAndASeekGivesBackThatFramesMemories)
 {
     LogCapture capture;
-    ASSERT_TRUE(m_Harness->Driver().SetFloat(AnimCoreNameId("Speed"), 1.0f));
-    m_Harness->StartRecording(20000);
+    ASSERT_EQ(m_Animator->SetFloat(Id("Speed"), 1.0f), kAnimatorParameterSuccess);
+    m_Animator->StartRecording(20000);
     EXPECT_EQ(capture.CountContaining("Could not allocate requested frameCount for Animator Recording. 10000 frames where "
                                       "allocated."),
         1u);
+    ASSERT_NE(m_Animator->GetInternalControllerPlayable(), nullptr);
     std::vector<AvatarMemory> avatars;
     std::vector<std::vector<uint8_t>> controllers;
     for (int step = 0; step < 60; ++step)
     {
-        m_Harness->Step(kAnimCoreStep);
-        avatars.push_back(*m_Avatar.memory);
+        Step();
+        avatars.push_back(*m_Animator->GetEvaluation().m_Scratch);
         // A restored frame tells its state machines to rebind: so does the copy it is compared with.
-        ControllerMemory& memory = m_Harness->Driver().Memory();
+        ControllerMemory& memory = *m_Animator->GetInternalControllerPlayable()->GetControllerMemory();
         std::vector<bool> resets;
         for (uint32_t i = 0; i < memory.m_StateMachineCount; ++i)
         {
@@ -186,7 +208,7 @@ TEST_F(AnimatorFrameRunTest, TheRecorderClampsItsFramesAndASeekGivesBackThatFram
         for (uint32_t i = 0; i < memory.m_StateMachineCount; ++i)
             memory.GetStateMachineMemory(i)->m_ResetPlayableGraph = resets[i];
     }
-    AnimatorRecorder& recorder = m_Harness->Recorder();
+    AnimatorRecorder& recorder = m_Animator->GetRecorder();
     char line[64];
     std::snprintf(line, sizeof line, "recorder start=%g stop=%.4f", double(recorder.GetStartTime()),
         double(recorder.GetStopTime()));
@@ -204,37 +226,33 @@ TEST_F(AnimatorFrameRunTest, TheRecorderClampsItsFramesAndASeekGivesBackThatFram
     EXPECT_EQ(std::memcmp(frame.controllerMemory, expected.data(), expected.size()), 0);
 }
 
-// The harness's one output has weight 1: a whole frame evaluates it straight into the Animator's
-// output, with no node output and the passes' masks on their own stacks, so it asks
-// "TempJobAlloc" for nothing.
-TEST_F(AnimatorFrameRunTest, AFullWeightFrameAsksTheJobAllocatorForNothing)
+// The frame's job-temporary blocks (the entry tables, the clips' previous samples, the event
+// ranges) live no longer than the frame: each one gives back all it took.
+TEST_F(AnimatorFrameRunTest, EachFrameGivesBackAllItTookFromTheJobAllocator)
 {
-    ASSERT_TRUE(m_Harness->Driver().SetFloat(AnimCoreNameId("Speed"), 1.0f));
+    ASSERT_EQ(m_Animator->SetFloat(Id("Speed"), 1.0f), kAnimatorParameterSuccess);
     const int64_t tempJobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
     for (int step = 0; step < 3; ++step)
     {
-        g_FrameTempJobAllocations = 0;
-        SetAllocationCountHook(&CountFrameTempJobAllocations);
-        m_Harness->Step(kAnimCoreStep);
-        SetAllocationCountHook(nullptr);
-        EXPECT_EQ(g_FrameTempJobAllocations, 0) << "step " << step;
+        Step();
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), tempJobBytes) << "step " << step;
     }
-    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), tempJobBytes);
 }
 
 // The output pose of the run is the retarget of the muscles the walk gives at the state's time,
-// computed here on a second avatar from the clip alone.
+// computed here on records of its own over the same avatar, from the clip alone.
 TEST_F(AnimatorFrameRunTest, TheOutputPoseIsTheRetargetOfTheWalksMuscles)
 {
-    ASSERT_TRUE(m_Harness->Driver().SetFloat(AnimCoreNameId("Speed"), 1.0f));
+    ASSERT_EQ(m_Animator->SetFloat(Id("Speed"), 1.0f), kAnimatorParameterSuccess);
     for (int step = 0; step < 12; ++step)
-        m_Harness->Step(kAnimCoreStep);
-    ASSERT_STREQ(State(), "Move");
-    const float time = m_Harness->Driver().StateMachine(0).m_CurrentStatePreviousTime;
+        Step();
+    ASSERT_EQ(State(), "Move");
+    const float time = std::fmod(m_Animator->GetAnimatorStateInfo(0, 0).normalizedTime, 1.0f);
 
-    const ClipMuscleConstant& walk = *m_Clips->m_Clips[1].m_Clip;
+    ChainedBlobAllocator blobs{kMemAnimation};
+    const ClipMuscleConstant& walk = *m_Controller->Clip(1)->GetMuscleClip();
     std::vector<float> values(size_t(walk.m_Clip->GetCurveCount()) + 1);
-    ClipSampleCache* cache = CreateClipSampleCache(*walk.m_Clip, m_Blobs);
+    ClipSampleCache* cache = CreateClipSampleCache(*walk.m_Clip, blobs);
     float position = 0.0f, cycles = 0.0f;
     SampleClip(*walk.m_Clip, ComputeClipTime(true, position, cycles, false, time, 0.0f, 1.0f, 0.0f, 1.0f), *cache, values.data());
     ClipEvaluationInput input;
@@ -244,29 +262,101 @@ TEST_F(AnimatorFrameRunTest, TheOutputPoseIsTheRetargetOfTheWalksMuscles)
     HumanPose muscles;
     HumanPoseClear(muscles);
     EvaluateClipHumanPose(walk, input, values.data(), motion, muscles);
-    DestroyClipSampleCache(cache, m_Blobs);
+    DestroyClipSampleCache(cache, blobs);
 
-    HumanoidAvatar reference;
-    reference.SetPose(muscles);
-    reference.input->deltaTime = kAnimCoreStep;
-    AvatarRetargetHumanPose(*reference.constant, *reference.input, *reference.output, *reference.memory, *reference.workspace, false);
-    AvatarWriteSkeletonPose(*reference.constant, *reference.input, *reference.output, *reference.memory, *reference.workspace);
+    const AvatarConstant& constant = *m_Avatar->GetAvatarConstant();
+    AvatarInput* referenceInput = CreateAvatarInput(blobs);
+    AvatarMemory* referenceMemory = CreateAvatarMemory(blobs);
+    AvatarWorkspace* referenceWorkspace = CreateAvatarWorkspace(constant, blobs);
+    AvatarOutput* referenceOutput = CreateAvatarOutput(constant, false, blobs);
+    *referenceOutput->humanPose = muscles;
+    *referenceOutput->humanPoseBase = muscles;
+    referenceInput->deltaTime = kAnimCoreStep;
+    AvatarRetargetHumanPose(constant, *referenceInput, *referenceOutput, *referenceMemory, *referenceWorkspace, false);
+    AvatarWriteSkeletonPose(constant, *referenceInput, *referenceOutput, *referenceMemory, *referenceWorkspace);
 
-    // The rig's nodes below the hips: the hips and above carry the run's root motion.
-    const SkeletonPose& ran = *m_Avatar.output->skeletonPose;
-    const SkeletonPose& expected = *reference.output->skeletonPose;
-    const int32_t hips = HumanoidAvatar::kFirstRigNode + m_Avatar.set.rig.Node(kHumanHips);
+    // The Transforms of the avatar's nodes below the hips: the hips and above carry the run's
+    // root motion.
+    const BoundTransformSet& bound = *m_Animator->GetEvaluation().m_BoundTransforms;
+    const SkeletonPose& expected = *referenceOutput->skeletonPose;
+    ASSERT_EQ(bound.m_NodeCount, expected.m_X.size());
+    const int32_t hips = constant.m_HumanSkeletonIndexArray[uint32_t(constant.m_Human->m_HumanBoneIndex[kHumanHips])];
     int compared = 0;
-    for (uint32_t n = uint32_t(hips) + 1; n < ran.m_X.size(); ++n)
+    for (uint32_t n = uint32_t(hips) + 1; n < bound.m_NodeCount; ++n)
     {
-        const Xform& a = ran.m_X[n];
+        if (bound.m_Transforms[n] == nullptr)
+            continue;
+        const Transform& t = *bound.m_Transforms[n];
+        const Vector3f p = t.GetLocalPosition();
+        const Quaternionf q = t.GetLocalRotation();
+        const Vector3f s = t.GetLocalScale();
         const Xform& b = expected.m_X[n];
-        const float lanes[2][10] = {{a.t.x, a.t.y, a.t.z, a.q.x, a.q.y, a.q.z, a.q.w, a.s.x, a.s.y, a.s.z},
+        // q and -q are one rotation.
+        const float sign = q.x * b.q.x + q.y * b.q.y + q.z * b.q.z + q.w * b.q.w < 0.0f ? -1.0f : 1.0f;
+        const float lanes[2][10] = {{p.x, p.y, p.z, sign * q.x, sign * q.y, sign * q.z, sign * q.w, s.x, s.y, s.z},
             {b.t.x, b.t.y, b.t.z, b.q.x, b.q.y, b.q.z, b.q.w, b.s.x, b.s.y, b.s.z}};
         for (int lane = 0; lane < 10; ++lane)
-            EXPECT_NEAR(lanes[0][lane], lanes[1][lane], 1e-6f) << "node " << n << " lane " << lane;
+            EXPECT_NEAR(lanes[0][lane], lanes[1][lane], 1e-6f) << t.GetName() << " (node " << n << ") lane " << lane;
         ++compared;
     }
     EXPECT_GT(compared, 10);
+    DestroyAvatarOutput(referenceOutput, blobs);
+    DestroyAvatarWorkspace(referenceWorkspace, blobs);
+    DestroyAvatarMemory(referenceMemory, blobs);
+    DestroyAvatarInput(referenceInput, blobs);
+}
+// A second layer at weight 0.5 overriding the locomotion with clips of its own: each muscle is
+// its layer's clip value by the layer's share, and the body moves by the base layer alone.
+class AnimatorLayerBlendTest : public AnimatorFrameRunTest
+{
+protected:
+    void SetUp() override
+    {
+        m_PlaysLoco = false;
+        AnimatorFrameRunTest::SetUp();
+    }
+};
+
+// A two-key curve with flat ends, as the fixtures' clips are written, at time t of its one second.
+float FlatHermite(float from, float to, float t)
+{
+    return from + (to - from) * (3.0f * t * t - 2.0f * t * t * t);
+}
+
+int32_t Muscle(const char* name)
+{
+    for (int32_t i = 0; i < kHumanMuscleCount; ++i)
+        if (std::string(HumanMuscleName(i)) == name)
+            return i;
+    return -1;
+}
+
+TEST_F(AnimatorLayerBlendTest, AnUpperLayerOverridesByItsWeightAndTheBodyMovesByTheBaseLayerAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(Play(AnimCoreTwoLayerController(false),
+        {{"Idle", AnimCoreIdleCurves(), true, {}}, {"Walk", AnimCoreWalkCurves(), true, {}}, {"Lean", AnimCoreLeanCurves(), true, {}},
+            {"Look", AnimCoreLookCurves(), true, {}}}));
+    ASSERT_EQ(m_Animator->SetFloat(Id("Speed"), 1.0f), kAnimatorParameterSuccess);
+    ASSERT_EQ(m_Animator->SetFloat(Id("Lean"), 0.0f), kAnimatorParameterSuccess);
+
+    const int32_t spine = Muscle("Spine Front-Back");
+    const int32_t chest = Muscle("Chest Front-Back");
+    ASSERT_GE(spine, 0);
+    ASSERT_GE(chest, 0);
+    for (int step = 0; step < 12; ++step)
+    {
+        Step();
+        if (step == 0)
+            continue; // the step that enters Move
+        SCOPED_TRACE(step);
+        // The body: the walk's 0.05 a step at full weight, not halved by the layer above it.
+        EXPECT_NEAR(m_Animator->GetDeltaPosition().z, 0.05f * Scale(), 1e-5f);
+        const float walkTime = std::fmod(m_Animator->GetAnimatorStateInfo(0, 0).normalizedTime, 1.0f);
+        const float leanTime = std::fmod(m_Animator->GetAnimatorStateInfo(1, 0).normalizedTime, 1.0f);
+        const float walkSpine = walkTime <= 0.5f ? FlatHermite(0.0f, 0.5f, 2.0f * walkTime) : FlatHermite(0.5f, 0.0f, 2.0f * walkTime - 1.0f);
+        const HumanPose& pose = *m_Animator->GetEvaluation().m_PoseMemory->humanPose;
+        EXPECT_NEAR(pose.m_DoFArray[spine], 0.5f * walkSpine, 1e-5f);
+        EXPECT_NEAR(pose.m_DoFArray[chest], 0.5f * FlatHermite(0.3f, 0.5f, leanTime), 1e-5f);
+    }
 }
 } // namespace

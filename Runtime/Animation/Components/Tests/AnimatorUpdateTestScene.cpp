@@ -1,7 +1,7 @@
 #include "Runtime/Animation/Components/Tests/AnimatorUpdateTestScene.h"
 
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableOutput.h"
-#include "Runtime/Animation/Avatar/Tests/AnimatorHarness.h"
+#include "Runtime/Animation/Avatar/Tests/NamedCurveClip.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
 #include "Runtime/Animation/Blobs/BlobTransfer.h"
 #include "Runtime/Animation/Blobs/ClipMuscleConstant.h"
@@ -117,7 +117,7 @@ RootMotionClipController::RootMotionClipController(const std::vector<float>& key
 {
     StoredMuscleClip stored;
     std::string error;
-    stored.muscle = BuildHarnessClip({HarnessCurve{"MotionT.z", keys}}, loop, stored.blobs, error);
+    stored.muscle = BuildNamedCurveClip({NamedCurve{"MotionT.z", keys}}, loop, stored.blobs, error);
     EXPECT_NE(stored.muscle, nullptr) << error;
     if (stored.muscle == nullptr || keys.size() < 4)
         return;
