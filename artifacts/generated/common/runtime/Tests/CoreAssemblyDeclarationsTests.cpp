@@ -38,7 +38,8 @@ const char* const kModuleAssemblyClasses[] = {
     "QueltEngine.RemoteSettings::",
     "QueltEngine.Connect.QueltConnectSettings::", "QueltEngine.Advertisements.QueltAdsSettings::",
     "QueltEngine.Analytics.QueltAnalyticsHandler::", "QueltEngine.Analytics.CustomEventData::",
-    "QueltEngine.CrashReportHandler.CrashReportHandler::", "QueltEngine.Analytics.PerformanceReporting::"};
+    "QueltEngine.CrashReportHandler.CrashReportHandler::", "QueltEngine.Analytics.PerformanceReporting::",
+    "QueltEngine.Audio.", "QueltEngine.AudioClip::", "QueltEngine.AudioSettings::", "QueltEngine.Playables.AudioPlayableGraphExtensions::"};
 
 bool IsOfModuleAssemblyClass(const std::string& name)
 {
