@@ -753,66 +753,78 @@ TEST_F(AudioMixerRenderTest, AToneRoutedToMusicFollowsTheFaderGainFrameByFrame)
     }
 }
 
-// The same tone across a transition to "Quiet" over 0.2 s, the mixer stepped 0.02 s after each
-// block: Music's volume follows the smooth curve from 0 to -6 dB, each block ramps to the gain of
-// the value the step before it reached, and every sample is the clip's times the centre pan, the
-// duck's fade-in and that ramp.
-TEST_F(AudioMixerRenderTest, AToneOnMusicFollowsASnapshotTransitionAlongItsCurve)
+// The tone on Music across run-time control, the mixer stepped 0.02 s after each block: every
+// rendered sample is the clip's times the centre pan, the duck's fade-in and Music's fader, whose
+// each block ramps to the gain of the volume the step before it reached.
+class AudioMixerRenderControlTest : public AudioMixerRenderTest
 {
-    std::vector<int16_t> tone;
-    AudioClip* clip = LoadTone(tone);
-    constexpr float kDuration = 0.2f;
-    constexpr float kDelta = 0.02f;
-    std::vector<float> samples;
-    std::vector<uint64_t> clocks;
-    {
-        TestMixerScope scope;
-        m_Source->SetOutputAudioMixerGroup(scope.assets->groups[kMusic]->GetInstanceID());
-        scope.mixer->Update(0.0f);
-        m_Source->Play(0.0);
-        for (int block = 0; block < 2; ++block)
-        {
-            Blocks(1);
-            scope.mixer->Update(kDelta);
-        }
-        scope.mixer->TransitionToSnapshot(scope.Quiet(), kDuration);
-        for (int block = 0; block < 13; ++block)
-        {
-            scope.mixer->Update(kDelta);
-            clocks.push_back(manager->GetDSPClock());
-            Blocks(1);
-        }
-        StopTone();
-        samples = Rendered();
-    }
-    UnloadTone(clip);
+protected:
+    static constexpr float kDelta = 0.02f;
 
-    // The test's own transition: progress by delta / duration a step, curve 1 on Music's volume,
-    // the mixer's power of two on the decibels.
-    std::vector<std::pair<size_t, float>> targets;
-    float progress = 0.0f;
-    for (const uint64_t clock : clocks)
+    // `act` runs before each of `steps` mixer updates; `decibels(step)` is Music's volume after it.
+    template<class Act, class Decibels>
+    void ExpectMusicFollows(int steps, Act act, Decibels decibels)
     {
-        progress = std::fmin(1.0f, progress + kDelta / kDuration);
-        const double c = progress;
-        const double decibels = -6.0 * c * c * (3.0 - 2.0 * c);
-        targets.emplace_back(static_cast<size_t>(clock), static_cast<float>(PolynomialGain(decibels)));
+        std::vector<int16_t> tone;
+        AudioClip* clip = LoadTone(tone);
+        std::vector<float> samples;
+        std::vector<uint64_t> clocks;
+        {
+            TestMixerScope scope;
+            m_Source->SetOutputAudioMixerGroup(scope.assets->groups[kMusic]->GetInstanceID());
+            scope.mixer->Update(0.0f);
+            m_Source->Play(0.0);
+            Blocks(1);
+            for (int step = 0; step < steps; ++step)
+            {
+                act(scope, step);
+                scope.mixer->Update(kDelta);
+                clocks.push_back(manager->GetDSPClock());
+                Blocks(1);
+            }
+            StopTone();
+            samples = Rendered();
+        }
+        UnloadTone(clip);
+
+        std::vector<std::pair<size_t, float>> targets;
+        for (int step = 0; step < steps; ++step)
+            targets.emplace_back(static_cast<size_t>(clocks[step]), static_cast<float>(PolynomialGain(decibels(step))));
+        const size_t start = FirstSound(samples);
+        ASSERT_LT(start, clocks.front());
+        ASSERT_LE(clocks.back() + 1024, samples.size());
+        const std::vector<float> gains = FaderGains(targets, samples.size());
+        // The last blocks sit at -6 dB, as near as a ramp summed in float gets: the steps left once
+        // it is within a few units in the last place are too small to move it.
+        EXPECT_EQ(targets.back().second, static_cast<float>(PolynomialGain(-6.0)));
+        EXPECT_NEAR(gains[clocks.back() + 1023], PolynomialGain(-6.0), 1e-4);
+        for (size_t index = start; index < clocks.back() + 1024; ++index)
+        {
+            const double clipSample = tone[index - start] / 32768.0;
+            const double duck = std::min(1.0, static_cast<double>(index - start + 1) / 8.0);
+            ASSERT_NEAR(samples[index], clipSample * kAudioKitCentreGain * duck * gains[index], 1e-5) << index;
+        }
     }
-    const size_t start = FirstSound(samples);
-    ASSERT_LT(start, clocks.front());
-    ASSERT_LE(clocks.back() + 1024, samples.size());
-    const std::vector<float> gains = FaderGains(targets, samples.size());
-    // The last blocks sit at -6 dB, as near as a ramp summed in float gets: the steps left once
-    // it is within a few units in the last place are too small to move it.
-    EXPECT_EQ(targets.back().second, static_cast<float>(PolynomialGain(-6.0)));
-    EXPECT_NEAR(gains[clocks.back() + 1023], PolynomialGain(-6.0), 1e-4);
-    for (size_t index = start; index < clocks.back() + 1024; ++index)
-    {
-        const double clipSample = tone[index - start] / 32768.0;
-        const double duck = std::min(1.0, static_cast<double>(index - start + 1) / 8.0);
-        ASSERT_NEAR(samples[index], clipSample * kAudioKitCentreGain * duck * gains[index], 1e-5)
-            << index << " (transition from " << clocks.front() << ")";
-    }
+};
+
+// The same tone across a transition to "Quiet" over 0.2 s: Music's volume follows the smooth curve
+// from 0 to -6 dB, progress advancing by delta / duration a step.
+TEST_F(AudioMixerRenderControlTest, AToneOnMusicFollowsASnapshotTransitionAlongItsCurve)
+{
+    constexpr float kDuration = 0.2f;
+    ExpectMusicFollows(
+        13,
+        [](TestMixerScope& scope, int step) {
+            if (step == 0)
+                scope.mixer->TransitionToSnapshot(scope.Quiet(), kDuration);
+        },
+        [](int step) {
+            float progress = 0.0f;
+            for (int s = 0; s <= step; ++s)
+                progress = std::fmin(1.0f, progress + kDelta / kDuration);
+            const double c = progress;
+            return -6.0 * c * c * (3.0 - 2.0 * c);
+        });
 }
 
 // The duck's static curve in double: the gain it settles at for a steady key of power `power`
@@ -1156,69 +1168,16 @@ TEST_F(AudioMixerRenderTest, AGroupsMeterReadsTheLevelOfWhatItSentOut)
     EXPECT_EQ(unknown, 5.0f);
 }
 
-// The tone on Music across run-time control, the mixer stepped 0.02 s after each block: every
-// rendered sample is the clip's times the centre pan, the duck's fade-in and Music's fader, whose
-// each block ramps to the gain of the volume the step before it reached.
-class AudioMixerRenderControlTest : public AudioMixerRenderTest
-{
-protected:
-    static constexpr float kDelta = 0.02f;
-    static constexpr int kSteps = 8;
-
-    // `act` runs before each step's mixer update; `decibels(step)` is Music's volume after it.
-    template<class Act, class Decibels>
-    void ExpectMusicFollows(Act act, Decibels decibels)
-    {
-        std::vector<int16_t> tone;
-        AudioClip* clip = LoadTone(tone);
-        std::vector<float> samples;
-        std::vector<uint64_t> clocks;
-        {
-            TestMixerScope scope;
-            m_Source->SetOutputAudioMixerGroup(scope.assets->groups[kMusic]->GetInstanceID());
-            scope.mixer->Update(0.0f);
-            m_Source->Play(0.0);
-            Blocks(1);
-            for (int step = 0; step < kSteps; ++step)
-            {
-                act(scope, step);
-                scope.mixer->Update(kDelta);
-                clocks.push_back(manager->GetDSPClock());
-                Blocks(1);
-            }
-            StopTone();
-            samples = Rendered();
-        }
-        UnloadTone(clip);
-
-        std::vector<std::pair<size_t, float>> targets;
-        for (int step = 0; step < kSteps; ++step)
-        {
-            const double value = decibels(step);
-            targets.emplace_back(static_cast<size_t>(clocks[step]),
-                value == 0.0 ? 1.0f : static_cast<float>(PolynomialGain(value)));
-        }
-        const size_t start = FirstSound(samples);
-        ASSERT_LT(start, clocks.front());
-        ASSERT_LE(clocks.back() + 1024, samples.size());
-        const std::vector<float> gains = FaderGains(targets, samples.size());
-        EXPECT_NEAR(gains[clocks.back() + 1023], PolynomialGain(-6.0), 1e-4);
-        for (size_t index = start; index < clocks.back() + 1024; ++index)
-        {
-            const double clipSample = tone[index - start] / 32768.0;
-            const double duck = std::min(1.0, static_cast<double>(index - start + 1) / 8.0);
-            ASSERT_NEAR(samples[index], clipSample * kAudioKitCentreGain * duck * gains[index], 1e-5) << index;
-        }
-    }
-};
-
 // A value of the snapshot already reached, changed in the constant, is heard from the next step.
 TEST_F(AudioMixerRenderControlTest, AToneOnMusicFollowsAValueChangedInTheSnapshotReached)
 {
     ExpectMusicFollows(
+        8,
         [](TestMixerScope& scope, int step) {
             if (step == 2)
+            {
                 ASSERT_TRUE(scope.mixer->SetSnapshotValue(0, kMusicVolume, -6.0f));
+            }
         },
         [](int step) { return step < 2 ? 0.0 : -6.0; });
 }
@@ -1227,6 +1186,7 @@ TEST_F(AudioMixerRenderControlTest, AToneOnMusicFollowsAValueChangedInTheSnapsho
 TEST_F(AudioMixerRenderControlTest, AToneOnMusicJumpsToTheSnapshotInTheMiddleOfATransition)
 {
     ExpectMusicFollows(
+        8,
         [](TestMixerScope& scope, int step) {
             if (step == 0)
                 scope.mixer->TransitionToSnapshot(scope.Quiet(), 1.0f);
