@@ -195,6 +195,15 @@ function(quelt_shipped_tests runner)
   set_property(GLOBAL APPEND PROPERTY QUELT_SHIPPED_RUNNERS ${runner})
 endfunction()
 
+# quelt_named_tests(RUNNER NAME PATTERNS...): the runner's tests that match the patterns (test
+# framework filter patterns) run in an entry of their own called NAME, so that `ctest -R NAME`
+# selects a feature's tests across the runner's files; the runner's shards leave them out, so a
+# whole run still runs each test once. Desktop and shipped tests stay in their own entries.
+function(quelt_named_tests runner name)
+  set_property(GLOBAL APPEND PROPERTY QUELT_NAMED_ENTRIES_${runner} ${name})
+  set_property(GLOBAL PROPERTY QUELT_NAMED_TESTS_${runner}_${name} ${ARGN})
+endfunction()
+
 # quelt_sharded_test(NAME COMMAND SHARDS [FILTER filter] [ENVIRONMENT vars...] [PROPERTIES ...]):
 # NAME.Shard1 ... NAME.ShardN, each running the command with the test framework's sharding
 # variables (the test main clears them once its tests are chosen, so a test that starts its own
@@ -303,6 +312,28 @@ function(quelt_register_test_shards)
         set_tests_properties(${entry} PROPERTIES
           ENVIRONMENT "${environment};QUELT_TEST_TIMEOUT=${QUELT_TEST_LIMIT}${sharding}"
           TIMEOUT ${QUELT_WHOLE_RUN_TIMEOUT} RESOURCE_LOCK QueltDesktopFocus COST 1000)
+      endforeach()
+    endif()
+    get_property(named GLOBAL PROPERTY QUELT_NAMED_ENTRIES_${runner})
+    if(named)
+      # What the shards leave out so far (shipped and desktop tests) stays out of the named entries.
+      set(others "")
+      if(filter)
+        string(SUBSTRING "${filter}" 1 -1 others)
+        set(others "-${others}")
+      endif()
+      foreach(entry ${named})
+        get_property(patterns GLOBAL PROPERTY QUELT_NAMED_TESTS_${runner}_${entry})
+        list(JOIN patterns ":" joined)
+        add_test(NAME ${entry} COMMAND $<TARGET_FILE:${runner}> --gtest_filter=${joined}${others})
+        set_tests_properties(${entry} PROPERTIES
+          ENVIRONMENT "${environment};QUELT_TEST_TIMEOUT=${QUELT_TEST_LIMIT}"
+          TIMEOUT ${QUELT_WHOLE_RUN_TIMEOUT})
+        if(filter)
+          set(filter "${filter}:${joined}")
+        else()
+          set(filter "-${joined}")
+        endif()
       endforeach()
     endif()
     quelt_sharded_test(${runner} $<TARGET_FILE:${runner}> ${shards} FILTER "${filter}"

@@ -604,6 +604,36 @@ void AudioMixer::TransitionToSnapshots(const AudioMixerSnapshot* const* snapshot
     ::TransitionToSnapshots(*m_Constant, *m_Runtime, indices.data(), weights, count, seconds);
 }
 
+void AudioMixer::JumpToSnapshot(const AudioMixerSnapshot* snapshot)
+{
+    TransitionToSnapshot(snapshot, 0.0f);
+}
+
+bool AudioMixer::SetSnapshotValue(uint32_t snapshot, uint32_t valueIndex, float value)
+{
+    if (m_Constant == nullptr)
+        return false;
+    // A refused constant's arrays are not to be trusted, not even for a write inside the counts.
+    if (!m_ConstantValid)
+    {
+        ReportError(kNotInitialized);
+        return false;
+    }
+    return SetAudioMixerSnapshotValue(*m_Constant, snapshot, valueIndex, value);
+}
+
+bool AudioMixer::GetGroupVUInfo(const GUID& group, float* decibels)
+{
+    if (decibels == nullptr || AudioDisabled())
+        return false;
+    if (!EnsureRuntime())
+    {
+        ReportError(kNotInitialized);
+        return false;
+    }
+    return ::GetGroupVUInfo(*m_Constant, *m_Runtime, group, *decibels);
+}
+
 void AudioMixer::Update(float deltaTime)
 {
     FMOD::System* system = AudioSystem();

@@ -60,6 +60,14 @@ public:
     void TransitionToSnapshot(const AudioMixerSnapshot* snapshot, float seconds);
     void TransitionToSnapshots(const AudioMixerSnapshot* const* snapshots, const float* weights, uint32_t count,
         float seconds);
+    /// A transition of no time: the snapshot's values are reached at the next update.
+    void JumpToSnapshot(const AudioMixerSnapshot* snapshot);
+    /// Value `valueIndex` of snapshot `snapshot` in the constant; false when either is out of
+    /// range or there is no constant.
+    bool SetSnapshotValue(uint32_t snapshot, uint32_t valueIndex, float value);
+    /// The group's level meter in dB (-80 at the least); false when audio is off, the mixer has no
+    /// instance or no group has the GUID. Metering starts at a group's first reading.
+    bool GetGroupVUInfo(const GUID& group, float* decibels);
     /// The groups whose path holds `text`, in tree order.
     void FindMatchingGroups(const char* text, dynamic_array<AudioMixerGroup*>& groups);
     /// Routes the master group into `group` of another mixer (0: the device output); refused when

@@ -208,6 +208,14 @@ int32_t FindAudioMixerSnapshot(const AudioMixerConstant& c, const char* name)
     return -1;
 }
 
+bool SetAudioMixerSnapshotValue(AudioMixerConstant& c, uint32_t snapshot, uint32_t valueIndex, float value)
+{
+    if (snapshot >= c.snapshotCount || valueIndex >= c.snapshots[snapshot].valueCount)
+        return false;
+    c.snapshots[snapshot].values[valueIndex] = value;
+    return true;
+}
+
 int32_t FindAudioMixerExposedParameter(const AudioMixerConstant& c, const char* name)
 {
     const uint32_t hash = AudioMixerNameHash(name);

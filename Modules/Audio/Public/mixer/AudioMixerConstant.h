@@ -266,5 +266,9 @@ core::string GetAudioMixerGroupPath(const AudioMixerConstant& constant, int32_t 
 /// from the master, a parent before its children, children in index order.
 void FindAudioMixerGroupsMatching(const AudioMixerConstant& constant, const char* text, dynamic_array<GUID>& found);
 
+/// Stores `value` as value `value` of snapshot `snapshot` of a validated constant; false when
+/// either index is past its array. A running instance takes it where it blends from that snapshot.
+bool SetAudioMixerSnapshotValue(AudioMixerConstant& constant, uint32_t snapshot, uint32_t valueIndex, float value);
+
 /// A parameter's value at progress `t` of a transition from `start` to `target` along curve `type`.
 float EvaluateAudioMixerTransition(uint32_t type, float start, float target, float t);

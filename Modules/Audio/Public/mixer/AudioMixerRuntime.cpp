@@ -752,6 +752,24 @@ void SetGroupSilenced(const AudioMixerConstant& constant, AudioMixerMemory& memo
     }
 }
 
+bool GetGroupVUInfo(const AudioMixerConstant& constant, AudioMixerMemory& memory, const GUID& group,
+    float& decibels)
+{
+    const int32_t index = FindAudioMixerGroup(constant, group);
+    if (index < 0)
+        return false;
+    // The "VUFader" ends the group's chain; without one the group's level is its "EmbeddedFader"'s.
+    GroupFaderState& state = memory.vuDSPs[index] != nullptr ? memory.vuStates[index] : memory.faderStates[index];
+    // Metering every group on every block would cost each fader a pass over its output: a group
+    // is metered once someone reads it.
+    state.flags.fetch_or(kGroupFaderMeasureLevel, std::memory_order_relaxed);
+    const float level = state.level.load(std::memory_order_relaxed);
+    // A meter is read rarely: the exact logarithm, not the mixer's fast one.
+    const float measured = level > 0.0f ? 10.0f * std::log10(level) : -80.0f;
+    decibels = measured > -80.0f ? measured : -80.0f;
+    return true;
+}
+
 void UpdateEffectBypass(const AudioMixerConstant& constant, AudioMixerMemory& memory)
 {
     for (uint32_t e = 0; e < constant.effectCount; ++e)

@@ -99,5 +99,11 @@ void ConnectMixerToOutput(const AudioMixerConstant& constant, AudioMixerMemory& 
 void SetGroupSilenced(const AudioMixerConstant& constant, AudioMixerMemory& memory, uint32_t group, bool silenced);
 void UpdateEffectBypass(const AudioMixerConstant& constant, AudioMixerMemory& memory);
 
+/// The level meter of the group with this GUID, in dB of its smoothed mean-square output level,
+/// no lower than -80; false for an unknown GUID. A group is metered from its first reading on
+/// (only the master is metered for suspension before that), so that reading is -80.
+bool GetGroupVUInfo(const AudioMixerConstant& constant, AudioMixerMemory& memory, const GUID& group,
+    float& decibels);
+
 /// dB to linear gain as the mixer's units take it: 0 at or below -80 dB.
 float AudioMixerDecibelsToGain(float decibels);

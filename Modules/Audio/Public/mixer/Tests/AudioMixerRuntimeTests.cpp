@@ -753,66 +753,78 @@ TEST_F(AudioMixerRenderTest, AToneRoutedToMusicFollowsTheFaderGainFrameByFrame)
     }
 }
 
-// The same tone across a transition to "Quiet" over 0.2 s, the mixer stepped 0.02 s after each
-// block: Music's volume follows the smooth curve from 0 to -6 dB, each block ramps to the gain of
-// the value the step before it reached, and every sample is the clip's times the centre pan, the
-// duck's fade-in and that ramp.
-TEST_F(AudioMixerRenderTest, AToneOnMusicFollowsASnapshotTransitionAlongItsCurve)
+// The tone on Music across run-time control, the mixer stepped 0.02 s after each block: every
+// rendered sample is the clip's times the centre pan, the duck's fade-in and Music's fader, whose
+// each block ramps to the gain of the volume the step before it reached.
+class AudioMixerRenderControlTest : public AudioMixerRenderTest
 {
-    std::vector<int16_t> tone;
-    AudioClip* clip = LoadTone(tone);
-    constexpr float kDuration = 0.2f;
-    constexpr float kDelta = 0.02f;
-    std::vector<float> samples;
-    std::vector<uint64_t> clocks;
-    {
-        TestMixerScope scope;
-        m_Source->SetOutputAudioMixerGroup(scope.assets->groups[kMusic]->GetInstanceID());
-        scope.mixer->Update(0.0f);
-        m_Source->Play(0.0);
-        for (int block = 0; block < 2; ++block)
-        {
-            Blocks(1);
-            scope.mixer->Update(kDelta);
-        }
-        scope.mixer->TransitionToSnapshot(scope.Quiet(), kDuration);
-        for (int block = 0; block < 13; ++block)
-        {
-            scope.mixer->Update(kDelta);
-            clocks.push_back(manager->GetDSPClock());
-            Blocks(1);
-        }
-        StopTone();
-        samples = Rendered();
-    }
-    UnloadTone(clip);
+protected:
+    static constexpr float kDelta = 0.02f;
 
-    // The test's own transition: progress by delta / duration a step, curve 1 on Music's volume,
-    // the mixer's power of two on the decibels.
-    std::vector<std::pair<size_t, float>> targets;
-    float progress = 0.0f;
-    for (const uint64_t clock : clocks)
+    // `act` runs before each of `steps` mixer updates; `decibels(step)` is Music's volume after it.
+    template<class Act, class Decibels>
+    void ExpectMusicFollows(int steps, Act act, Decibels decibels)
     {
-        progress = std::fmin(1.0f, progress + kDelta / kDuration);
-        const double c = progress;
-        const double decibels = -6.0 * c * c * (3.0 - 2.0 * c);
-        targets.emplace_back(static_cast<size_t>(clock), static_cast<float>(PolynomialGain(decibels)));
+        std::vector<int16_t> tone;
+        AudioClip* clip = LoadTone(tone);
+        std::vector<float> samples;
+        std::vector<uint64_t> clocks;
+        {
+            TestMixerScope scope;
+            m_Source->SetOutputAudioMixerGroup(scope.assets->groups[kMusic]->GetInstanceID());
+            scope.mixer->Update(0.0f);
+            m_Source->Play(0.0);
+            Blocks(1);
+            for (int step = 0; step < steps; ++step)
+            {
+                act(scope, step);
+                scope.mixer->Update(kDelta);
+                clocks.push_back(manager->GetDSPClock());
+                Blocks(1);
+            }
+            StopTone();
+            samples = Rendered();
+        }
+        UnloadTone(clip);
+
+        std::vector<std::pair<size_t, float>> targets;
+        for (int step = 0; step < steps; ++step)
+            targets.emplace_back(static_cast<size_t>(clocks[step]), static_cast<float>(PolynomialGain(decibels(step))));
+        const size_t start = FirstSound(samples);
+        ASSERT_LT(start, clocks.front());
+        ASSERT_LE(clocks.back() + 1024, samples.size());
+        const std::vector<float> gains = FaderGains(targets, samples.size());
+        // The last blocks sit at -6 dB, as near as a ramp summed in float gets: the steps left once
+        // it is within a few units in the last place are too small to move it.
+        EXPECT_EQ(targets.back().second, static_cast<float>(PolynomialGain(-6.0)));
+        EXPECT_NEAR(gains[clocks.back() + 1023], PolynomialGain(-6.0), 1e-4);
+        for (size_t index = start; index < clocks.back() + 1024; ++index)
+        {
+            const double clipSample = tone[index - start] / 32768.0;
+            const double duck = std::min(1.0, static_cast<double>(index - start + 1) / 8.0);
+            ASSERT_NEAR(samples[index], clipSample * kAudioKitCentreGain * duck * gains[index], 1e-5) << index;
+        }
     }
-    const size_t start = FirstSound(samples);
-    ASSERT_LT(start, clocks.front());
-    ASSERT_LE(clocks.back() + 1024, samples.size());
-    const std::vector<float> gains = FaderGains(targets, samples.size());
-    // The last blocks sit at -6 dB, as near as a ramp summed in float gets: the steps left once
-    // it is within a few units in the last place are too small to move it.
-    EXPECT_EQ(targets.back().second, static_cast<float>(PolynomialGain(-6.0)));
-    EXPECT_NEAR(gains[clocks.back() + 1023], PolynomialGain(-6.0), 1e-4);
-    for (size_t index = start; index < clocks.back() + 1024; ++index)
-    {
-        const double clipSample = tone[index - start] / 32768.0;
-        const double duck = std::min(1.0, static_cast<double>(index - start + 1) / 8.0);
-        ASSERT_NEAR(samples[index], clipSample * kAudioKitCentreGain * duck * gains[index], 1e-5)
-            << index << " (transition from " << clocks.front() << ")";
-    }
+};
+
+// The same tone across a transition to "Quiet" over 0.2 s: Music's volume follows the smooth curve
+// from 0 to -6 dB, progress advancing by delta / duration a step.
+TEST_F(AudioMixerRenderControlTest, AToneOnMusicFollowsASnapshotTransitionAlongItsCurve)
+{
+    constexpr float kDuration = 0.2f;
+    ExpectMusicFollows(
+        13,
+        [](TestMixerScope& scope, int step) {
+            if (step == 0)
+                scope.mixer->TransitionToSnapshot(scope.Quiet(), kDuration);
+        },
+        [](int step) {
+            float progress = 0.0f;
+            for (int s = 0; s <= step; ++s)
+                progress = std::fmin(1.0f, progress + kDelta / kDuration);
+            const double c = progress;
+            return -6.0 * c * c * (3.0 - 2.0 * c);
+        });
 }
 
 // The duck's static curve in double: the gain it settles at for a steady key of power `power`
@@ -1011,4 +1023,183 @@ TEST_F(AudioMixerTest, EachListedMixerFollowsScaledOrUnscaledTimeByItsUpdateMode
     for (AudioMixer* mixer = AudioMixer::FirstMixer(); mixer != nullptr; mixer = mixer->NextMixer())
         ++listed;
     EXPECT_EQ(listed, 2);
+}
+
+TEST_F(AudioMixerTest, ASnapshotValueSetInTheConstantIsWhatTheMixerBlendsTo)
+{
+    TestMixerScope scope;
+    struct Row
+    {
+        uint32_t snapshot;
+        uint32_t value;
+        bool stored;
+    };
+    const Row rows[] = {{1, kMusicVolume, true}, {0, kParameterCount - 1, true}, {2, kMusicVolume, false},
+        {0, kParameterCount, false}, {UINT32_MAX, UINT32_MAX, false}};
+    for (const Row& row : rows)
+        EXPECT_EQ(scope.mixer->SetSnapshotValue(row.snapshot, row.value, -12.0f), row.stored)
+            << row.snapshot << " " << row.value;
+    EXPECT_EQ(scope.mixer->GetConstant()->snapshots[1].values[kMusicVolume], -12.0f);
+    // A transition to the changed snapshot ends at the new value.
+    scope.mixer->TransitionToSnapshot(scope.Quiet(), 0.0f);
+    scope.mixer->Update(0.02f);
+    EXPECT_EQ(scope.Value(kMusicVolume), -12.0f);
+    // The snapshot already reached: its new value holds from the next update on, with its gain.
+    ASSERT_TRUE(scope.mixer->SetSnapshotValue(1, kMusicVolume, -3.0f));
+    scope.mixer->Update(0.02f);
+    EXPECT_EQ(scope.Value(kMusicVolume), -3.0f);
+    EXPECT_EQ(scope.Runtime().faderStates[kMusic].targetGain.load(), Gain(-3.0f));
+
+    LogCapture capture;
+    scope.mixer->ReleaseRuntimeAndConstant();
+    EXPECT_FALSE(scope.mixer->SetSnapshotValue(0, kMusicVolume, -6.0f));
+    EXPECT_TRUE(capture.Empty());
+}
+
+TEST_F(AudioMixerTest, AJumpReachesEverySnapshotValueAtTheNextUpdateEvenMidTransition)
+{
+    TestMixerScope scope;
+    AudioMixerMemory& memory = scope.Runtime();
+    scope.mixer->TransitionToSnapshot(scope.Quiet(), 1.0f);
+    scope.mixer->Update(0.25f);
+    ASSERT_NE(scope.Value(kMusicVolume), -6.0f);
+    // To the snapshot being approached and, from there, back to the first one.
+    for (uint32_t snapshot : {1u, 0u})
+    {
+        scope.mixer->JumpToSnapshot(scope.assets->snapshots[snapshot]);
+        scope.mixer->Update(0.02f);
+        EXPECT_EQ(memory.transitionProgress, 1.0f);
+        const float* values = scope.mixer->GetConstant()->snapshots[snapshot].values.Get();
+        for (uint32_t p = 0; p < kParameterCount; ++p)
+            EXPECT_EQ(memory.currentValues[p], values[p]) << snapshot << " " << p;
+    }
+    // An exposed override is no snapshot value: it stays.
+    ASSERT_TRUE(scope.mixer->SetFloat("MusicVol", -20.0f));
+    scope.mixer->JumpToSnapshot(scope.Quiet());
+    scope.mixer->Update(0.02f);
+    EXPECT_EQ(scope.Value(kMusicVolume), -20.0f);
+}
+
+TEST_F(AudioMixerTest, RunTimeControlOfARefusedConstantOrWithAudioOffDoesNothing)
+{
+    {
+        TestMixerScope scope(&BuildParentPastGroups);
+        LogCapture capture;
+        float decibels = 3.0f;
+        EXPECT_FALSE(scope.mixer->SetSnapshotValue(0, kMusicVolume, -6.0f));
+        EXPECT_FALSE(scope.mixer->GetGroupVUInfo(GroupGUID(kMusic), &decibels));
+        scope.mixer->JumpToSnapshot(scope.Quiet());
+        EXPECT_EQ(decibels, 3.0f);
+        EXPECT_EQ(capture.CountContaining("Mixer is not initialized"), 3u);
+    }
+    TestMixerScope scope;
+    manager->SetDisableAudio(true);
+    LogCapture capture;
+    float decibels = 3.0f;
+    EXPECT_FALSE(scope.mixer->GetGroupVUInfo(GroupGUID(kMusic), &decibels));
+    scope.mixer->JumpToSnapshot(scope.Quiet());
+    EXPECT_EQ(scope.mixer->GetRuntime(), nullptr);
+    EXPECT_EQ(decibels, 3.0f);
+    EXPECT_TRUE(capture.Empty());
+    // The constant is no run-time state: it can still be changed.
+    EXPECT_TRUE(scope.mixer->SetSnapshotValue(1, kMusicVolume, -9.0f));
+    manager->SetDisableAudio(false);
+}
+
+namespace
+{
+// The group fader's level follower as the test works it out over rendered frames: each frame's
+// peak squared is followed with the coefficient that covers 99 % of a step in 0.3 s at 48 kHz.
+float FollowLevel(const std::vector<float>& samples, size_t begin, size_t end)
+{
+    const float coefficient = 1.0f - FastExp2(FastLog2(1.0f - 0.99f) / (0.3f * 48000.0f));
+    float level = 0.0f;
+    for (size_t frame = begin; frame < end; ++frame)
+    {
+        // Centre pan: the right channel is the left one.
+        const float peak = std::fabs(samples[frame]);
+        level = level + (peak * peak - level) * coefficient + 1e-16f;
+    }
+    return level;
+}
+} // namespace
+
+// The tone on Music: Music is metered from its first reading on, Master (which meters for its
+// suspension) from the start, SFX carries nothing, and an unknown GUID has no meter.
+TEST_F(AudioMixerRenderTest, AGroupsMeterReadsTheLevelOfWhatItSentOut)
+{
+    std::vector<int16_t> tone;
+    AudioClip* clip = LoadTone(tone);
+    std::vector<float> samples;
+    uint64_t firstMetered = 0;
+    uint64_t read = 0;
+    float music = 0.0f, master = 0.0f, sfx = 0.0f, unknown = 5.0f;
+    {
+        TestMixerScope scope;
+        m_Source->SetOutputAudioMixerGroup(scope.assets->groups[kMusic]->GetInstanceID());
+        scope.mixer->Update(0.0f);
+        m_Source->Play(0.0);
+        Blocks(2);
+        ASSERT_TRUE(scope.mixer->GetGroupVUInfo(GroupGUID(kMusic), &music));
+        EXPECT_EQ(music, -80.0f) << "not metered before";
+        firstMetered = manager->GetDSPClock();
+        Blocks(5);
+        read = manager->GetDSPClock();
+        ASSERT_TRUE(scope.mixer->GetGroupVUInfo(GroupGUID(kMusic), &music));
+        ASSERT_TRUE(scope.mixer->GetGroupVUInfo(GroupGUID(kMaster), &master));
+        ASSERT_TRUE(scope.mixer->GetGroupVUInfo(GroupGUID(kSFX), &sfx));
+        GUID none = GroupGUID(kSFX);
+        none.data[3] ^= 0x40u;
+        EXPECT_FALSE(scope.mixer->GetGroupVUInfo(none, &unknown));
+        StopTone();
+        samples = Rendered();
+    }
+    UnloadTone(clip);
+    ASSERT_LE(read, samples.size());
+    ASSERT_LT(FirstSound(samples), firstMetered);
+    const float musicLevel = FollowLevel(samples, firstMetered, read);
+    const float masterLevel = FollowLevel(samples, 0, read);
+    // Five blocks reach about 5 % of the tone's power: far from both the floor and the tone.
+    ASSERT_GT(musicLevel, 1e-3f);
+    EXPECT_NEAR(music, 10.0 * std::log10(musicLevel), 1e-3);
+    EXPECT_NEAR(master, 10.0 * std::log10(masterLevel), 1e-3);
+    EXPECT_GT(master, music + 0.5f) << "Master was metered for longer";
+    EXPECT_EQ(sfx, -80.0f);
+    EXPECT_EQ(unknown, 5.0f);
+}
+
+// A value of the snapshot already reached, changed in the constant, is heard from the next step.
+TEST_F(AudioMixerRenderControlTest, AToneOnMusicFollowsAValueChangedInTheSnapshotReached)
+{
+    ExpectMusicFollows(
+        8,
+        [](TestMixerScope& scope, int step) {
+            if (step == 2)
+            {
+                ASSERT_TRUE(scope.mixer->SetSnapshotValue(0, kMusicVolume, -6.0f));
+            }
+        },
+        [](int step) { return step < 2 ? 0.0 : -6.0; });
+}
+
+// A jump to "Quiet" three steps into a one-second transition to it lands on -6 dB at once.
+TEST_F(AudioMixerRenderControlTest, AToneOnMusicJumpsToTheSnapshotInTheMiddleOfATransition)
+{
+    ExpectMusicFollows(
+        8,
+        [](TestMixerScope& scope, int step) {
+            if (step == 0)
+                scope.mixer->TransitionToSnapshot(scope.Quiet(), 1.0f);
+            if (step == 3)
+                scope.mixer->JumpToSnapshot(scope.Quiet());
+        },
+        [](int step) {
+            if (step >= 3)
+                return -6.0;
+            float progress = 0.0f;
+            for (int s = 0; s <= step; ++s)
+                progress += kDelta;
+            const double c = progress;
+            return -6.0 * c * c * (3.0 - 2.0 * c);
+        });
 }
