@@ -11,6 +11,7 @@
 #include "Runtime/Networking/Transport/Host/ConnectionState.h"
 #include "Runtime/Networking/Transport/Host/TransportErrors.h"
 #include "Runtime/Networking/Transport/Manager/TransportManager.h"
+#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {
@@ -275,14 +276,28 @@ bool ClusterSlaveNode::GetFrameState(uint32_t* receivedSize)
         LogTransportError("Failed to get sync data.", error);
         if (event == kTransportEventData && channel == kFrameStateChannel)
         {
-            if (ReadClusterFrameState(m_FrameState.data(), size, m_Scratch))
+            // Frame counts wrap as the time manager's do.
+            const int32_t nextFrame = static_cast<int32_t>(static_cast<uint32_t>(m_AppliedFrame) + 1u);
+            bool ofAnotherFrame = false;
+            if (ReadClusterFrameState(m_FrameState.data(), size, m_Scratch, m_HasAppliedFrame ? &nextFrame : nullptr, &ofAnotherFrame))
             {
+                if (const TimeManager* time = GetTimeManager())
+                {
+                    m_AppliedFrame = time->GetFrameCount();
+                    m_HasAppliedFrame = true;
+                }
                 *receivedSize = size;
                 return true;
             }
-            // A state that does not read leaves this node as it was; it waits for the next one.
+            // A state that does not read, or that is not the next frame's, leaves this node as it
+            // was; it waits for the next one.
             if (!refusalLogged)
-                ReportError("Cluster frame state refused: it does not hold the sections this node reads.");
+            {
+                if (ofAnotherFrame)
+                    ReportFormatted("Cluster frame state refused: it is not of frame %d, which this node waits for.", nextFrame);
+                else
+                    ReportError("Cluster frame state refused: it does not hold the sections this node reads.");
+            }
             refusalLogged = true;
             continue;
         }

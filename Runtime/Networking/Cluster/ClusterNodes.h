@@ -101,6 +101,10 @@ private:
     bool m_Connected = false;
     uint16_t m_Connection = 0;
     uint32_t m_ExpectedSize = kInitialFrameStateSize;
+    // The frame count of the last state applied: every later state must carry the next one. The
+    // first state sets it, whatever frame the master is on when the slave joins.
+    bool m_HasAppliedFrame = false;
+    int32_t m_AppliedFrame = 0;
     dynamic_array<uint8_t> m_FrameState;
     ClusterFrameStateScratch m_Scratch;
 };
