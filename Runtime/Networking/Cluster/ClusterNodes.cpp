@@ -334,3 +334,13 @@ void ClusterSlaveNode::Sync()
     else
         m_Disconnected = true;
 }
+
+void DeleteClusterNode(ClusterNode* node)
+{
+    if (node == nullptr)
+        return;
+    // The allocation starts at the most derived object.
+    void* memory = dynamic_cast<void*>(node);
+    node->~ClusterNode();
+    FreeMemory(memory, kMemClusterRenderer);
+}

@@ -5,7 +5,10 @@
 // (frame state). Every wait polls the host and sleeps 1 ms between unsuccessful polls. Main thread.
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Networking/Cluster/ClusterFrameState.h"
 
@@ -108,3 +111,14 @@ private:
     dynamic_array<uint8_t> m_FrameState;
     ClusterFrameStateScratch m_Scratch;
 };
+
+/// A node under the label ClusterRenderer, with the service's other allocations; freed only by
+/// DeleteClusterNode.
+template<class Node>
+Node* NewClusterNode(const ClusterNodeSettings& settings)
+{
+    void* memory = AllocateMemory(sizeof(Node), alignof(Node) > kDefaultMemoryAlignment ? alignof(Node) : kDefaultMemoryAlignment, kMemClusterRenderer);
+    return new (memory) Node(settings);
+}
+
+void DeleteClusterNode(ClusterNode* node);

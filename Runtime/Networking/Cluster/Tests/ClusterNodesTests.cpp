@@ -365,11 +365,11 @@ TEST(ClusterNetworkService, ItsAnswersGateTheTimeUpdateOnlyOnAConnectedSlave)
     EXPECT_EQ(service.GetNodeIndex(), -1);
     ClusterNodeSettings settings;
     settings.ownAddress = "127.0.0.1:0";
-    service.AdoptNode(new ClusterMasterNode(settings));
+    service.AdoptNode(NewClusterNode<ClusterMasterNode>(settings));
     row("master");
     settings.masterAddress = "127.0.0.1:9";
     settings.nodeIndex = 2;
-    service.AdoptNode(new ClusterSlaveNode(settings));
+    service.AdoptNode(NewClusterNode<ClusterSlaveNode>(settings));
     row("slave");
     service.SetNodeIndex(7);
     EXPECT_EQ(service.GetNodeIndex(), 7);
