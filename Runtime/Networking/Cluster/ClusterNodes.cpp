@@ -9,6 +9,7 @@
 #include "Runtime/Networking/Cluster/ClusterFrameState.h"
 #include "Runtime/Networking/Transport/Config/GlobalConfig.h"
 #include "Runtime/Networking/Transport/Host/ConnectionState.h"
+#include "Runtime/Networking/Transport/Host/NetworkHost.h"
 #include "Runtime/Networking/Transport/Host/TransportErrors.h"
 #include "Runtime/Networking/Transport/Manager/TransportManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -63,9 +64,9 @@ void ClusterNode::LogTransportError(const char* step, uint8_t error)
     ReportError(text);
 }
 
-void ClusterNode::SleepOneMillisecond()
+void ClusterNode::PauseBetweenPolls()
 {
-    Thread::Sleep(0.001);
+    Thread::Sleep(0.0001);
 }
 
 ClusterMasterNode::ClusterMasterNode(const ClusterNodeSettings& settings)
@@ -112,7 +113,7 @@ void ClusterMasterNode::WaitForSubscribers()
         }
         if (event == kTransportEventDisconnect)
             return;
-        SleepOneMillisecond();
+        PauseBetweenPolls();
     }
 }
 
@@ -137,6 +138,11 @@ void ClusterMasterNode::Publish()
         if (error != kTransportOk)
             LogTransportError("Failed to publish.", error);
     }
+    // The connection would hold the state for its send delay (10 ms by default) before it goes:
+    // every slave waits for it, so it goes now.
+    if (NetworkHost* host = m_Transport->GetHost(m_HostId))
+        for (uint16_t client : m_Clients)
+            host->SendQueuedMessages(client);
 }
 
 void ClusterMasterNode::WaitForAcknowledgements()
@@ -189,7 +195,7 @@ void ClusterMasterNode::WaitForAcknowledgements()
             if (m_Clients.size() == m_Acknowledged.size())
                 return;
         }
-        SleepOneMillisecond();
+        PauseBetweenPolls();
     }
 }
 
@@ -250,7 +256,7 @@ bool ClusterSlaveNode::WaitForStart()
         LogTransportError("Failed to listen to start.", error);
         if (event == kTransportEventData && channel == kStartChannel && size == 1 && byte == kStartMessage)
             return true;
-        SleepOneMillisecond();
+        PauseBetweenPolls();
     }
 }
 
@@ -307,7 +313,7 @@ bool ClusterSlaveNode::GetFrameState(uint32_t* receivedSize)
             ReportFormatted("Client timed out waiting for server's data. Waited : %d milliseconds.", static_cast<int32_t>(elapsed));
             return false;
         }
-        SleepOneMillisecond();
+        PauseBetweenPolls();
     }
 }
 
@@ -317,6 +323,9 @@ void ClusterSlaveNode::SendAcknowledgement()
     m_Transport->Send(m_HostId, m_Connection, kAcknowledgementChannel, &kAcknowledgementMessage, 1, &error);
     if (error != kTransportOk)
         LogTransportError("Failed to send ack.", error);
+    // The master's frame waits for it: it does not wait out the connection's send delay.
+    else if (NetworkHost* host = m_Transport->GetHost(m_HostId))
+        host->SendQueuedMessages(m_Connection);
 }
 
 void ClusterSlaveNode::Sync()

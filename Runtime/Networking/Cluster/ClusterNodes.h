@@ -2,7 +2,8 @@
 // The two kinds of cluster node and their transport endpoints. Each node owns a private
 // TransportManager (not published, no player-loop slot of its own) on one host of the cluster
 // topology: channel 0 reliable (start), 1 reliable (acknowledgement), 2 reliable fragmented
-// (frame state). Every wait polls the host and sleeps 1 ms between unsuccessful polls. Main thread.
+// (frame state). Every wait polls the host and pauses 0.1 ms between unsuccessful polls (a 1 ms
+// pause cost the master about 0.8 ms a frame). Main thread.
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -44,7 +45,7 @@ protected:
     ClusterNode(bool isMaster, int32_t nodeIndex, uint16_t packetSize);
     // Logs "%s ZNET Error code: %d" for a non-zero error byte.
     static void LogTransportError(const char* step, uint8_t error);
-    static void SleepOneMillisecond();
+    static void PauseBetweenPolls();
 
     bool m_IsMaster;
     int32_t m_NodeIndex;
