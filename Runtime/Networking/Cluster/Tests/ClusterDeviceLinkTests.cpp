@@ -184,7 +184,9 @@ TEST(ClusterDeviceDatagram, ServerTextsTheLinkTakes)
         uint16_t port = 0;
         EXPECT_EQ(ParseClusterDeviceServer(row.server, host, port), row.taken) << row.server;
         if (row.taken)
+        {
             EXPECT_EQ(ntohs(port), row.port) << row.server;
+        }
     }
 }
 
