@@ -30,7 +30,8 @@
 
 namespace
 {
-// A slave of the benchmark: subscribes, then acknowledges every frame state until told to stop.
+// A slave of the benchmark: subscribes, then acknowledges every frame state until told to stop,
+// sending each acknowledgement at once as the slave node does.
 class BenchSlave
 {
 public:
@@ -60,7 +61,11 @@ private:
             uint32_t size = 0;
             const uint8_t event = manager.ReceiveFromHost(host, &from, &channel, buffer.data(), uint32_t(buffer.size()), &size, &error);
             if (event == kTransportEventData && channel == 2)
+            {
+                // As the slave node does: the acknowledgement goes now, not after the send delay.
                 manager.Send(host, connection, 1, &ack, 1, &error);
+                manager.GetHost(host)->SendQueuedMessages(connection);
+            }
             else if (event == kTransportEventNothing)
                 std::this_thread::yield();
         }

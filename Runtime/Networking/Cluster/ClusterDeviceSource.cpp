@@ -1,10 +1,14 @@
 #include "Runtime/Networking/Cluster/ClusterDeviceSource.h"
 
+#include "Runtime/Networking/Cluster/ClusterDeviceLink.h"
+
 #include <algorithm>
 #include <set>
 
 namespace
 {
+constexpr int32_t kClusterDeviceReportsPerPass = 256;
+
 struct SourceState
 {
     std::vector<ClusterDeviceRemote*> remotes;
@@ -27,6 +31,7 @@ std::string ServerOf(const std::string& address)
 ClusterDeviceRemote::ClusterDeviceRemote(ClusterDeviceKind kind, const char* address) : m_Kind(kind), m_Address(address != nullptr ? address : "")
 {
     State().remotes.push_back(this);
+    m_Link = ClusterDeviceLink::Open(kind, m_Address);
 }
 
 ClusterDeviceRemote::~ClusterDeviceRemote()
@@ -61,6 +66,19 @@ bool ClusterDeviceRemote::RegisterTrackerHandler(void* user, TrackerHandler hand
 
 void ClusterDeviceRemote::mainloop()
 {
+    if (m_Link != nullptr)
+    {
+        // Bounded, so that a server sending faster than the frame drains cannot hold the frame;
+        // the rest waits in the socket for the next pass.
+        ClusterDeviceDatagram datagram;
+        for (int32_t taken = 0; taken < kClusterDeviceReportsPerPass && m_Link->Receive(datagram); ++taken)
+            switch (m_Kind)
+            {
+            case kClusterDeviceAnalog: m_Analog.push_back(datagram.analog); break;
+            case kClusterDeviceButton: m_Buttons.push_back(datagram.button); break;
+            case kClusterDeviceTracker: m_Trackers.push_back(datagram.tracker); break;
+            }
+    }
     // A handler may feed more reports; they wait for the next pass, as a server's later packets do.
     std::vector<ClusterAnalogReport> analog;
     std::vector<ClusterButtonReport> buttons;
@@ -84,7 +102,7 @@ void ClusterDeviceRemote::mainloop()
 
 bool ClusterDeviceRemote::IsConnected() const
 {
-    return ClusterDeviceSource::IsConnected(ServerOf(m_Address));
+    return (m_Link != nullptr && m_Link->IsConnected()) || ClusterDeviceSource::IsConnected(ServerOf(m_Address));
 }
 
 void ClusterDeviceSource::SetConnected(const std::string& server, bool connected)

@@ -2,10 +2,11 @@
 // The device layer that cluster input reads from. No tracking-device library is packaged for this
 // player, so the remotes below are its own: a remote is made for a device address
 // "device@server", takes change handlers, delivers the reports queued for it inside `mainloop`,
-// and answers whether its server is connected. Reports and connection changes come from one
-// process-wide source that whoever stands for the devices feeds (the tests, a test game's
-// script); no device network protocol is spoken. Main thread only.
+// and answers whether its server is connected. Reports come from two places: a device server of
+// this player's own datagram format (ClusterDeviceDatagram.h) when the server text is
+// "HOST:PORT", and one process-wide source that native tests feed directly. Main thread only.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ enum ClusterDeviceKind : int32_t
     kClusterDeviceTracker = 2,
 };
 
+class ClusterDeviceLink;
+
 /// One remote of one kind for one device address.
 class ClusterDeviceRemote
 {
@@ -64,7 +67,8 @@ public:
     bool RegisterTrackerHandler(void* user, TrackerHandler handler, int32_t sensor);
     /// Delivers the queued reports to the handlers, in the order fed.
     virtual void mainloop();
-    /// The remote's server has connected and not disconnected since.
+    /// The remote's server has connected (sent a report, or was set connected on the source) and
+    /// not disconnected since.
     bool IsConnected() const;
 
 private:
@@ -83,6 +87,7 @@ private:
     std::vector<ClusterAnalogReport> m_Analog;
     std::vector<ClusterButtonReport> m_Buttons;
     std::vector<ClusterTrackerReport> m_Trackers;
+    std::unique_ptr<ClusterDeviceLink> m_Link;
 };
 
 /// The stand-in for every device server: queues reports to the live remotes of an address.

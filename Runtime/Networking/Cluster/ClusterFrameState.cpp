@@ -106,8 +106,10 @@ void WriteClusterFrameState(dynamic_array<uint8_t>& bytes)
     writer.Finish();
 }
 
-bool ReadClusterFrameState(const uint8_t* data, size_t size, ClusterFrameStateScratch& scratch)
+bool ReadClusterFrameState(const uint8_t* data, size_t size, ClusterFrameStateScratch& scratch, const int32_t* requiredFrame, bool* ofAnotherFrame)
 {
+    if (ofAnotherFrame != nullptr)
+        *ofAnotherFrame = false;
     // This process's own state, so that a refused state can be put back whole.
     dynamic_array<uint8_t>& backup = scratch.backup;
     WriteClusterFrameState(backup);
@@ -117,7 +119,16 @@ bool ReadClusterFrameState(const uint8_t* data, size_t size, ClusterFrameStateSc
     if (size != 0)
         std::memcpy(incoming.data(), data, size);
     if (ReadSections(incoming, size))
-        return true;
+    {
+        // The frame count sits inside the time section, whose offset depends on the input
+        // section before it: it is checked once the sections have been read, and the whole state
+        // is put back like any other refusal.
+        const TimeManager* time = GetTimeManager();
+        if (requiredFrame == nullptr || time == nullptr || time->GetFrameCount() == *requiredFrame)
+            return true;
+        if (ofAnotherFrame != nullptr)
+            *ofAnotherFrame = true;
+    }
     // The sections read before the refusal are put back from the copy; the copy is this process's
     // own state, so reading it cannot fail.
     ReadSections(backup, backup.size());

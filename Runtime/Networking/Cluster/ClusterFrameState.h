@@ -19,5 +19,8 @@ struct ClusterFrameStateScratch
 };
 
 /// Applies a frame state of `size` bytes. A state that breaks off or that one of its sections refuses is
-/// refused whole: every record is put back as it was, and the answer is false.
-bool ReadClusterFrameState(const uint8_t* data, size_t size, ClusterFrameStateScratch& scratch);
+/// refused whole: every record is put back as it was, and the answer is false. With `requiredFrame`,
+/// a state whose time section carries another frame count is refused the same way and
+/// `ofAnotherFrame` (when given) says so; a process without a time manager has no frame to check.
+bool ReadClusterFrameState(const uint8_t* data, size_t size, ClusterFrameStateScratch& scratch, const int32_t* requiredFrame = nullptr,
+    bool* ofAnotherFrame = nullptr);

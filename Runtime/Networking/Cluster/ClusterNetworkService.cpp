@@ -95,7 +95,7 @@ void ClusterNetworkService::Initialise()
         settings.timeoutMilliseconds = NumberAt(values, 3, 1000);
         settings.packetSize = SizeAt(values, 4, 3500);
         settings.fragmentSize = SizeAt(values, 5, 3000);
-        AdoptNode(new ClusterMasterNode(settings));
+        AdoptNode(NewClusterNode<ClusterMasterNode>(settings));
     }
     else if (HasARGV("client"))
     {
@@ -106,7 +106,7 @@ void ClusterNetworkService::Initialise()
         settings.timeoutMilliseconds = NumberAt(values, 3, 1000);
         settings.packetSize = SizeAt(values, 4, 3500);
         settings.fragmentSize = SizeAt(values, 5, 3000);
-        AdoptNode(new ClusterSlaveNode(settings));
+        AdoptNode(NewClusterNode<ClusterSlaveNode>(settings));
     }
     else
     {
@@ -144,7 +144,7 @@ bool ClusterNetworkService::IsDisconnected() const
 
 void ClusterNetworkService::ShutdownNode()
 {
-    delete m_Node;
+    DeleteClusterNode(m_Node);
     m_Node = nullptr;
 }
 
@@ -183,7 +183,8 @@ void StartClusterNetwork()
     SetPlayerLoopEntry(kPlayerLoopEntryClusterSync, &PlayerLoopClusterSync);
     if (g_Service != nullptr)
         return;
-    g_Service = new ClusterNetworkService();
+    void* memory = AllocateMemory(sizeof(ClusterNetworkService), kDefaultMemoryAlignment, kMemClusterRenderer);
+    g_Service = new (memory) ClusterNetworkService();
     SetClusterInputInterface(g_Service);
     g_Service->Initialise();
 }
@@ -194,6 +195,7 @@ void CleanupClusterNetwork()
         return;
     SetClusterInputInterface(nullptr);
     SetPlayerLoopEntry(kPlayerLoopEntryClusterSync, nullptr);
-    delete g_Service;
+    g_Service->~ClusterNetworkService();
+    FreeMemory(g_Service, kMemClusterRenderer);
     g_Service = nullptr;
 }

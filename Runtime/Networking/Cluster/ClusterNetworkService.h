@@ -34,7 +34,7 @@ public:
     int32_t GetNodeIndex() const;
     void SetNodeIndex(int32_t index);
     ClusterNode* GetNode() { return m_Node; }
-    /// Takes `node` as this service's node (tests make nodes by hand).
+    /// Takes `node`, made by NewClusterNode, as this service's node (tests make nodes by hand).
     void AdoptNode(ClusterNode* node);
 
 private:

@@ -9,8 +9,10 @@
 #include "Runtime/Networking/Cluster/ClusterFrameState.h"
 #include "Runtime/Networking/Transport/Config/GlobalConfig.h"
 #include "Runtime/Networking/Transport/Host/ConnectionState.h"
+#include "Runtime/Networking/Transport/Host/NetworkHost.h"
 #include "Runtime/Networking/Transport/Host/TransportErrors.h"
 #include "Runtime/Networking/Transport/Manager/TransportManager.h"
+#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {
@@ -62,9 +64,9 @@ void ClusterNode::LogTransportError(const char* step, uint8_t error)
     ReportError(text);
 }
 
-void ClusterNode::SleepOneMillisecond()
+void ClusterNode::PauseBetweenPolls()
 {
-    Thread::Sleep(0.001);
+    Thread::Sleep(0.0001);
 }
 
 ClusterMasterNode::ClusterMasterNode(const ClusterNodeSettings& settings)
@@ -111,7 +113,7 @@ void ClusterMasterNode::WaitForSubscribers()
         }
         if (event == kTransportEventDisconnect)
             return;
-        SleepOneMillisecond();
+        PauseBetweenPolls();
     }
 }
 
@@ -136,6 +138,11 @@ void ClusterMasterNode::Publish()
         if (error != kTransportOk)
             LogTransportError("Failed to publish.", error);
     }
+    // The connection would hold the state for its send delay (10 ms by default) before it goes:
+    // every slave waits for it, so it goes now.
+    if (NetworkHost* host = m_Transport->GetHost(m_HostId))
+        for (uint16_t client : m_Clients)
+            host->SendQueuedMessages(client);
 }
 
 void ClusterMasterNode::WaitForAcknowledgements()
@@ -188,7 +195,7 @@ void ClusterMasterNode::WaitForAcknowledgements()
             if (m_Clients.size() == m_Acknowledged.size())
                 return;
         }
-        SleepOneMillisecond();
+        PauseBetweenPolls();
     }
 }
 
@@ -249,7 +256,7 @@ bool ClusterSlaveNode::WaitForStart()
         LogTransportError("Failed to listen to start.", error);
         if (event == kTransportEventData && channel == kStartChannel && size == 1 && byte == kStartMessage)
             return true;
-        SleepOneMillisecond();
+        PauseBetweenPolls();
     }
 }
 
@@ -275,14 +282,28 @@ bool ClusterSlaveNode::GetFrameState(uint32_t* receivedSize)
         LogTransportError("Failed to get sync data.", error);
         if (event == kTransportEventData && channel == kFrameStateChannel)
         {
-            if (ReadClusterFrameState(m_FrameState.data(), size, m_Scratch))
+            // Frame counts wrap as the time manager's do.
+            const int32_t nextFrame = static_cast<int32_t>(static_cast<uint32_t>(m_AppliedFrame) + 1u);
+            bool ofAnotherFrame = false;
+            if (ReadClusterFrameState(m_FrameState.data(), size, m_Scratch, m_HasAppliedFrame ? &nextFrame : nullptr, &ofAnotherFrame))
             {
+                if (const TimeManager* time = GetTimeManager())
+                {
+                    m_AppliedFrame = time->GetFrameCount();
+                    m_HasAppliedFrame = true;
+                }
                 *receivedSize = size;
                 return true;
             }
-            // A state that does not read leaves this node as it was; it waits for the next one.
+            // A state that does not read, or that is not the next frame's, leaves this node as it
+            // was; it waits for the next one.
             if (!refusalLogged)
-                ReportError("Cluster frame state refused: it does not hold the sections this node reads.");
+            {
+                if (ofAnotherFrame)
+                    ReportFormatted("Cluster frame state refused: it is not of frame %d, which this node waits for.", nextFrame);
+                else
+                    ReportError("Cluster frame state refused: it does not hold the sections this node reads.");
+            }
             refusalLogged = true;
             continue;
         }
@@ -292,7 +313,7 @@ bool ClusterSlaveNode::GetFrameState(uint32_t* receivedSize)
             ReportFormatted("Client timed out waiting for server's data. Waited : %d milliseconds.", static_cast<int32_t>(elapsed));
             return false;
         }
-        SleepOneMillisecond();
+        PauseBetweenPolls();
     }
 }
 
@@ -302,6 +323,9 @@ void ClusterSlaveNode::SendAcknowledgement()
     m_Transport->Send(m_HostId, m_Connection, kAcknowledgementChannel, &kAcknowledgementMessage, 1, &error);
     if (error != kTransportOk)
         LogTransportError("Failed to send ack.", error);
+    // The master's frame waits for it: it does not wait out the connection's send delay.
+    else if (NetworkHost* host = m_Transport->GetHost(m_HostId))
+        host->SendQueuedMessages(m_Connection);
 }
 
 void ClusterSlaveNode::Sync()
@@ -318,4 +342,14 @@ void ClusterSlaveNode::Sync()
         SendAcknowledgement();
     else
         m_Disconnected = true;
+}
+
+void DeleteClusterNode(ClusterNode* node)
+{
+    if (node == nullptr)
+        return;
+    // The allocation starts at the most derived object.
+    void* memory = dynamic_cast<void*>(node);
+    node->~ClusterNode();
+    FreeMemory(memory, kMemClusterRenderer);
 }

@@ -2,10 +2,14 @@
 // The two kinds of cluster node and their transport endpoints. Each node owns a private
 // TransportManager (not published, no player-loop slot of its own) on one host of the cluster
 // topology: channel 0 reliable (start), 1 reliable (acknowledgement), 2 reliable fragmented
-// (frame state). Every wait polls the host and sleeps 1 ms between unsuccessful polls. Main thread.
+// (frame state). Every wait polls the host and pauses 0.1 ms between unsuccessful polls (a 1 ms
+// pause cost the master about 0.8 ms a frame). Main thread.
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Networking/Cluster/ClusterFrameState.h"
 
@@ -41,7 +45,7 @@ protected:
     ClusterNode(bool isMaster, int32_t nodeIndex, uint16_t packetSize);
     // Logs "%s ZNET Error code: %d" for a non-zero error byte.
     static void LogTransportError(const char* step, uint8_t error);
-    static void SleepOneMillisecond();
+    static void PauseBetweenPolls();
 
     bool m_IsMaster;
     int32_t m_NodeIndex;
@@ -101,6 +105,21 @@ private:
     bool m_Connected = false;
     uint16_t m_Connection = 0;
     uint32_t m_ExpectedSize = kInitialFrameStateSize;
+    // The frame count of the last state applied: every later state must carry the next one. The
+    // first state sets it, whatever frame the master is on when the slave joins.
+    bool m_HasAppliedFrame = false;
+    int32_t m_AppliedFrame = 0;
     dynamic_array<uint8_t> m_FrameState;
     ClusterFrameStateScratch m_Scratch;
 };
+
+/// A node under the label ClusterRenderer, with the service's other allocations; freed only by
+/// DeleteClusterNode.
+template<class Node>
+Node* NewClusterNode(const ClusterNodeSettings& settings)
+{
+    void* memory = AllocateMemory(sizeof(Node), alignof(Node) > kDefaultMemoryAlignment ? alignof(Node) : kDefaultMemoryAlignment, kMemClusterRenderer);
+    return new (memory) Node(settings);
+}
+
+void DeleteClusterNode(ClusterNode* node);

@@ -1,7 +1,8 @@
 // A master and two slave players on the cluster game over 127.0.0.1: the three logs show the same
-// frames (random value, time and the master's custom input) line for line; a slave that dies in
-// frame 300 is dropped by the master after the acknowledgement time-out and the others go on.
-// Every player is bounded by its frame count and by `timeout`.
+// frames (random value, time, the master's custom input and the device values the master reads
+// from the device server) line for line; a slave that dies in frame 300 is dropped by the master
+// after the acknowledgement time-out and the others go on. Every process is bounded by its frame
+// count or time and by `timeout`.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -78,11 +79,32 @@ protected:
         options.scriptAssembly = QUELT_CLUSTER_GAME_SCRIPT_ASSEMBLY;
         options.scriptClasses = {"ClusterGameProbe"};
         options.productName = "Cluster Game";
-        options.addModuleManagers = [](SerializedFileFixture& fixture, std::vector<Object*>& made) {
+        m_DevicePort = FreeUdpPort();
+        ASSERT_NE(m_DevicePort, 0);
+        const core::string deviceServer(("127.0.0.1:" + std::to_string(m_DevicePort)).c_str());
+        options.addModuleManagers = [deviceServer](SerializedFileFixture& fixture, std::vector<Object*>& made) {
             auto* inputs = static_cast<ClusterInputManager*>(CreateObjectOfType(ClusterInputManager::GetClassTypeRecord()));
             ClusterInput& shared = inputs->GetInputs().emplace_back();
             shared.m_Name = core::string("Shared");
             shared.m_Type = kClusterInputCustom;
+            struct DeviceInput
+            {
+                const char* name;
+                const char* device;
+                ClusterInputKind kind;
+                int32_t index;
+            };
+            // Two inputs of one device of different kinds: each kind has its own remote.
+            for (const DeviceInput& device : {DeviceInput{"Head", "Head", kClusterInputTracker, 0}, DeviceInput{"Wand", "Wand", kClusterInputAxis, 2},
+                     DeviceInput{"Trigger", "Wand", kClusterInputButton, 1}})
+            {
+                ClusterInput& input = inputs->GetInputs().emplace_back();
+                input.m_Name = core::string(device.name);
+                input.m_DeviceName = core::string(device.device);
+                input.m_ServerUrl = deviceServer;
+                input.m_Type = device.kind;
+                input.m_Index = device.index;
+            }
             made.push_back(inputs);
             AddGlobalManagerToFile(fixture, *inputs, kGlobalManagerClusterInputManager);
         };
@@ -107,9 +129,15 @@ protected:
                    "' timeout -s KILL 100 ./QueltPlayer -batchmode -nographics -logfile " + node + ".log " + options + "; echo $? > " + node +
                    ".rc) & ";
         };
-        const std::string command = "cd '" + m_Folder + "' || exit 1; " + player("master", "-server 2 '*:" + portText + "' 0 1000") +
-                                    player("slave0", "-client 0 127.0.0.1:" + portText + " '*:0' " + slave0) +
-                                    player("slave1", "-client 1 127.0.0.1:" + portText + " '*:0' " + slave1) + "wait";
+        // The device server outlives the players' time bound; it is stopped once they have ended.
+        const std::string deviceServer = "timeout -s KILL 110 '" + TestProgramPath("QueltClusterDeviceServer") + "' --port " +
+                                         std::to_string(m_DevicePort) +
+                                         " --seconds 105 --tracker Head 0 1.5 -2.25 3.125 0 0.6 0 0.8 --axis Wand 2 0.75 --axis Wand 1 9"
+                                         " --button Wand 1 1 --button Wand 0 1 > device.log 2>&1 & device=$!; ";
+        const std::string command = "cd '" + m_Folder + "' || exit 1; " + deviceServer + player("master", "-server 2 '*:" + portText + "' 0 1000") +
+                                    "p0=$!; " + player("slave0", "-client 0 127.0.0.1:" + portText + " '*:0' " + slave0) + "p1=$!; " +
+                                    player("slave1", "-client 1 127.0.0.1:" + portText + " '*:0' " + slave1) +
+                                    "p2=$!; wait $p0 $p1 $p2; kill $device 2>/dev/null; wait $device 2>/dev/null; true";
         const ProgramRun run = RunCommandLine(command);
         EXPECT_EQ(run.waitStatus, 0) << run.output;
     }
@@ -118,7 +146,11 @@ protected:
 
     std::unique_ptr<ScratchFolder> m_Scratch;
     std::string m_Folder;
+    int m_DevicePort = 0;
 };
+
+// The values the device server sends, as the script logs them.
+constexpr const char* kServedDeviceValues = " head 1.5 -2.25 3.125 turn 0 0.6 0 0.8 axis 0.75 button True";
 
 TEST_F(ClusterGameRunTest, AMasterAndTwoSlavesStayFrameLockedFor600Frames)
 {
@@ -140,6 +172,19 @@ TEST_F(ClusterGameRunTest, AMasterAndTwoSlavesStayFrameLockedFor600Frames)
     // The master's custom input reaches the slaves with the next frame.
     ASSERT_GE(frames[2].size(), 3u);
     EXPECT_NE(frames[2][2].find(" shared 1"), std::string::npos) << frames[2][2];
+    // The served device values reach every node in the same frame (the logs are identical), and
+    // stay: the master's remotes subscribed once each, the slaves read none.
+    const std::string devices = ReadWholeFile(m_Folder + "/device.log");
+    for (const char* subscriber : {"SUBSCRIBE Head 2 127.0.0.1:", "SUBSCRIBE Wand 0 127.0.0.1:", "SUBSCRIBE Wand 1 127.0.0.1:"})
+        EXPECT_NE(devices.find(subscriber), std::string::npos) << subscriber << "\n" << devices;
+    size_t firstServed = frames[0].size();
+    for (size_t frame = 0; frame < frames[0].size() && firstServed == frames[0].size(); ++frame)
+        if (frames[0][frame].find(kServedDeviceValues) != std::string::npos)
+            firstServed = frame;
+    ASSERT_LT(firstServed, frames[0].size()) << frames[0].back() << "\n" << devices;
+    EXPECT_GT(firstServed, 0u) << "the values arrive through the devices, not with the game";
+    for (size_t frame = firstServed; frame < frames[0].size(); ++frame)
+        EXPECT_NE(frames[0][frame].find(kServedDeviceValues), std::string::npos) << frames[0][frame];
 }
 
 TEST_F(ClusterGameRunTest, ASlaveThatDiesAtFrame300IsDroppedAndTheOthersGoOn)

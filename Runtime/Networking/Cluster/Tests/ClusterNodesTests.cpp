@@ -1,5 +1,6 @@
 // The cluster nodes over loopback against peers the tests make with their own transport: the
-// slave's subscription, acknowledgement, growth of its receive size and refusal of short states;
+// slave's subscription, acknowledgement, growth of its receive size and refusal of short states
+// and of states of another frame;
 // the master's subscriber wait, its acknowledgement wait (one acknowledgement per slave and
 // frame), its dropping of slaves that stop; and the service's answers to the player loop.
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {
@@ -211,6 +213,50 @@ TEST_F(ClusterNodesConcurrencyTest, AShortStateIsRefusedAndASlaveWithoutStatesDi
     EXPECT_TRUE(capture.Empty());
 }
 
+TEST_F(ClusterNodesConcurrencyTest, AStateOfAnotherFrameIsRefusedWholeAndTheSlaveWaitsForTheNextFrame)
+{
+    GameManager* const previousTime = GetGlobalManagerByIndex(kGlobalManagerTimeManager);
+    auto* time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
+    SetGlobalManagerByIndex(kGlobalManagerTimeManager, time);
+    // The master's states of frames n, n + 1 and n + 3, each with its own random state.
+    std::vector<uint8_t> states[4];
+    for (uint32_t frame = 0; frame < 4; ++frame)
+    {
+        time->Update();
+        GetScriptingRand().SetState({100 + frame, 0, 0, 1});
+        states[frame] = CurrentFrameState();
+    }
+    const int32_t first = time->GetFrameCount() - 3;
+    time->Update();
+    GetScriptingRand().SetState({5, 6, 7, 8});
+
+    TestPeer master;
+    std::atomic<int> acknowledgements{0};
+    // A repeat of frame n ahead of n + 1, then n + 3 where n + 2 is due.
+    std::thread serving([&] { ServeStates(master, {states[0], states[0], states[1], states[3]}, acknowledgements, 0.3); });
+    ClusterSlaveNode slave(SlaveSettings("127.0.0.1:" + std::to_string(master.Port()), 1000));
+    LogCapture capture;
+    slave.Sync();
+    EXPECT_EQ(time->GetFrameCount(), first);
+    EXPECT_EQ(GetScriptingRand().GetState().x, 100u);
+    slave.Sync();
+    EXPECT_FALSE(slave.IsDisconnected());
+    EXPECT_EQ(time->GetFrameCount(), first + 1);
+    EXPECT_EQ(GetScriptingRand().GetState().x, 101u);
+    slave.Sync();
+    serving.join();
+    EXPECT_TRUE(slave.IsDisconnected());
+    // The refused frame n + 3 changed nothing.
+    EXPECT_EQ(time->GetFrameCount(), first + 1);
+    EXPECT_EQ(GetScriptingRand().GetState().x, 101u);
+    EXPECT_EQ(acknowledgements.load(), 2);
+    EXPECT_EQ(capture.CountContaining("Cluster frame state refused: it is not of frame " + std::to_string(first + 1) + ","), 1u);
+    EXPECT_EQ(capture.CountContaining("Cluster frame state refused: it is not of frame " + std::to_string(first + 2) + ","), 1u);
+
+    SetGlobalManagerByIndex(kGlobalManagerTimeManager, previousTime);
+    DestroyObjectInstance(time);
+}
+
 TEST_F(ClusterNodesConcurrencyTest, OneSlaveAcknowledgingTwiceDoesNotStandInForAnother)
 {
     ClusterNodeSettings settings;
@@ -319,11 +365,11 @@ TEST(ClusterNetworkService, ItsAnswersGateTheTimeUpdateOnlyOnAConnectedSlave)
     EXPECT_EQ(service.GetNodeIndex(), -1);
     ClusterNodeSettings settings;
     settings.ownAddress = "127.0.0.1:0";
-    service.AdoptNode(new ClusterMasterNode(settings));
+    service.AdoptNode(NewClusterNode<ClusterMasterNode>(settings));
     row("master");
     settings.masterAddress = "127.0.0.1:9";
     settings.nodeIndex = 2;
-    service.AdoptNode(new ClusterSlaveNode(settings));
+    service.AdoptNode(NewClusterNode<ClusterSlaveNode>(settings));
     row("slave");
     service.SetNodeIndex(7);
     EXPECT_EQ(service.GetNodeIndex(), 7);
