@@ -9,8 +9,9 @@
 
 namespace
 {
-constexpr MemLabelIdentifier kWatchedLabels[] = {kMemTempJobAlloc, kMemShadow, kMemPhysics2D, kMemTerrain, kMemWind, kMemAI, kMemVideo,
-    kMemCloudService, kMemEditorGui, kMemUTF16String, kMemZnet, kMemNetwork, kMemSubstance, kMemClusterInput, kMemClusterRenderer, kMemWebRequest, kMemCurl};
+constexpr MemLabelIdentifier kWatchedLabels[] = {kMemTempJobAlloc, kMemShadow, kMemPhysics2D, kMemTerrain, kMemWind, kMemAI,
+    kMemVideo, kMemCloudService, kMemEditorGui, kMemUTF16String, kMemZnet, kMemNetwork, kMemSubstance, kMemClusterInput,
+    kMemClusterRenderer, kMemWebRequest, kMemCurl};
 constexpr int kWatchedLabelCount = int(sizeof(kWatchedLabels) / sizeof(kWatchedLabels[0]));
 
 // The framework calls a listener's end events in reverse order of the list, so a listener
