@@ -3,10 +3,14 @@
 #include "Runtime/Core/Jobs/BackgroundWorker.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 
-void InitializeJobSystem()
+void InitializeJobSystem(int32_t queueWorkers)
 {
-    CreateJobQueue("Quelt Job System", "Worker Thread", -1);
-    CreateBackgroundWorker();
+    // The graphics start-up runs again after its clean-up, which leaves the job system running:
+    // only what is missing is made, and a run without a queue stays without one.
+    if (queueWorkers != kJobQueueWorkersNone && GetJobQueue() == nullptr)
+        CreateJobQueue("Quelt Job System", "Worker Thread", queueWorkers);
+    if (GetBackgroundWorker() == nullptr)
+        CreateBackgroundWorker();
 }
 
 void StopJobSystemThreads()

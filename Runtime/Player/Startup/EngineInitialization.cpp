@@ -8,6 +8,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
@@ -34,6 +35,13 @@
 namespace
 {
 bool s_EngineGraphicsInitialized = false;
+
+int32_t JobQueueWorkersPerProcessor()
+{
+    return kJobQueueWorkersPerProcessor;
+}
+
+constinit SeamSlot<JobQueueWorkersHook> s_JobQueueWorkersSlot{&JobQueueWorkersPerProcessor};
 
 // The application services with the player settings' texts: whatever the start-up installed
 // before (the data folder, the user folders) is kept and the three texts are added to it.
@@ -144,6 +152,11 @@ bool InitializeEngine()
     return true;
 }
 
+void SetJobQueueWorkersHook(JobQueueWorkersHook hook)
+{
+    s_JobQueueWorkersSlot.Set(hook);
+}
+
 bool InitializeEngineGraphics(bool batchMode)
 {
     if (s_EngineGraphicsInitialized)
@@ -160,8 +173,7 @@ bool InitializeEngineGraphics(bool batchMode)
         return false;
 
     // The graphics clean-up leaves the job system running; graphics initialised again use it.
-    if (GetJobQueue() == nullptr || GetBackgroundWorker() == nullptr)
-        InitializeJobSystem();
+    InitializeJobSystem(s_JobQueueWorkersSlot.Get()());
 
     EngineGraphicsServices& graphics = GetEngineGraphicsServices();
     graphics.InitializeShaderLookup();

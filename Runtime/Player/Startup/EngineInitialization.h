@@ -10,6 +10,13 @@
 /// application texts and the engine clean-up's graphics steps, keeping what was installed before,
 /// and points the joystick-name registry at the platform layer.
 bool InitializeEngine();
+/// Answers the global job queue InitializeEngineGraphics makes, as InitializeJobSystem takes it
+/// (Runtime/Core/Jobs/JobSystem.h): kJobQueueWorkersNone runs every job inline on the main thread.
+using JobQueueWorkersHook = int32_t (*)();
+/// Installs the queue's choice before PlayerMain (a program that runs the player's own start-up
+/// with a queue of its own choosing); null restores the default, one worker per usable processor
+/// beyond the first.
+void SetJobQueueWorkersHook(JobQueueWorkersHook hook);
 /// False when no graphics device could be created (nothing later is initialised then).
 bool InitializeEngineGraphics(bool batchMode);
 /// Always true.

@@ -1,7 +1,9 @@
 // The animated character level: its exported table, the test's own evaluation of it
 // (Tests/SampleGame/Tests/SampleCharacterEvaluation.h) on values worked out by hand, and the
 // build's player running the written game headless, whose every logged pose, state and step
-// event the evaluation gives again; runs on one and on four processors log the same bytes.
+// event the evaluation gives again; runs on one and on four processors, and runs of the player's
+// start-up in a program of the tests' own with no job queue and with seven workers, log the same
+// bytes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,16 +86,35 @@ struct CharacterRun
     std::string log;
 };
 
-// The game in `folder` played headless by a copy of the player beside it, `launcher` before it.
-CharacterRun PlayCharacterGame(const std::string& folder, const std::string& launcher, const std::string& name)
+// The game in `folder` played headless by a copy of `program` beside it (the player, or another
+// program that runs the player's start-up and finds the game through a link named after it),
+// `launcher` before it and `options` before the player's own.
+CharacterRun PlayCharacterGame(const std::string& folder, const std::string& launcher, const std::string& name,
+    const std::string& program = "QueltPlayer", const std::string& options = "")
 {
     CharacterRun play;
-    const ProgramRun copy = RunCommandLine("cp '" + TestProgramPath("QueltPlayer") + "' '" + folder + "/QueltPlayer'");
+    // A hard link where the scratch folder shares the build's file system: the sanitized programs
+    // are some 300 MB each.
+    const std::string source = "'" + TestProgramPath(program) + "' '" + folder + "/" + program + "'";
+    std::string copyLine = "{ ln -f " + source + " 2>/dev/null || cp " + source + "; }";
+    if (program != "QueltPlayer")
+        copyLine += " && ln -sfn QueltPlayer_Data '" + folder + "/" + program + "_Data'";
+    const ProgramRun copy = RunCommandLine(copyLine);
     EXPECT_EQ(copy.waitStatus, 0) << copy.output;
     play.run = RunProgram("SDL_AUDIODRIVER=dummy HOME='" + folder + "' XDG_CONFIG_HOME='" + folder + "' timeout 240 " + launcher + "'" + folder +
-                          "/QueltPlayer' -batchmode -nographics -logfile '" + folder + "/" + name + "'");
+                          "/" + program + "' " + options + " -batchmode -nographics -logfile '" + folder + "/" + name + "'");
     play.log = ReadCharacterFile(folder + "/" + name);
     return play;
+}
+
+// The lines the game's scripts log, by kind, in the order logged.
+std::string ScriptedCharacterLines(const std::string& log)
+{
+    std::string lines;
+    for (const char* prefix : {"delta ", "pose ", "state ", "event "})
+        for (const std::string& line : SampleGameLinesStartingWith(log, prefix))
+            lines += line + "\n";
+    return lines;
 }
 
 struct LoggedPose
@@ -427,13 +448,32 @@ TEST_F(SampleCharacterTest, OneAndFourProcessorsLogTheSameBytes)
     const CharacterRun several = PlayCharacterGame(scratch.Path(), four, "four.log");
     ASSERT_EQ(single.run.waitStatus, 0) << single.run.output << single.log;
     ASSERT_EQ(several.run.waitStatus, 0) << several.run.output << several.log;
-    const auto scripted = [](const std::string& text) {
-        std::string lines;
-        for (const char* prefix : {"delta ", "pose ", "state ", "event "})
-            for (const std::string& line : SampleGameLinesStartingWith(text, prefix))
-                lines += line + "\n";
-        return lines;
-    };
-    EXPECT_FALSE(scripted(single.log).empty());
-    EXPECT_EQ(scripted(single.log), scripted(several.log));
+    EXPECT_FALSE(ScriptedCharacterLines(single.log).empty());
+    EXPECT_EQ(ScriptedCharacterLines(single.log), ScriptedCharacterLines(several.log));
+}
+
+// The same game driven through the player's own start-up by a program of the tests' own, on the
+// queues the player never makes: none at all (every job inline on the main thread between the
+// scripts' callbacks) and seven workers whatever the processors.
+TEST_F(SampleCharacterTest, RunsInProcessInlineAndOnSevenWorkersLogThePlayersLinesByteForByte)
+{
+    ScratchFolder scratch("QueltCharacterInProcess");
+    ASSERT_FALSE(scratch.Path().empty());
+    ASSERT_NO_FATAL_FAILURE(WriteGame(scratch.Path()));
+    const CharacterRun player = PlayCharacterGame(scratch.Path(), "", "player.log");
+    ASSERT_EQ(player.run.waitStatus, 0) << player.run.output << player.log;
+    const std::string expected = ScriptedCharacterLines(player.log);
+    ASSERT_FALSE(expected.empty()) << player.log;
+    for (const int32_t workers : {0, 7})
+    {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        const std::string name = "in-process-" + std::to_string(workers) + ".log";
+        const CharacterRun run = PlayCharacterGame(scratch.Path(), "", name, "QueltInProcessPlayer",
+            "--job-workers " + std::to_string(workers));
+        ASSERT_EQ(run.run.waitStatus, 0) << run.run.output << run.log;
+        // The run is on the queue asked for, not on the one the processors would give.
+        EXPECT_NE(run.run.output.find("job queue: " + std::to_string(workers) + " workers\n"), std::string::npos) << run.run.output;
+        EXPECT_EQ(SampleGameEngineMessages(run.log), std::vector<std::string>{"no boot config - using default values"}) << run.log;
+        EXPECT_EQ(ScriptedCharacterLines(run.log), expected);
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -11,6 +12,10 @@
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Jobs/BackgroundWorker.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/JobScheduling.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/System/ProcessorCount.h"
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -538,6 +543,76 @@ TEST_F(EngineInitializationTest, GraphicsInitialisedAgainAfterACleanUpRegisterTh
         "initialised true\n"
         "graphics settings resolve references\n"
         "renderer registry\n");
+}
+
+namespace
+{
+int32_t EngineInitializationNoQueue()
+{
+    return kJobQueueWorkersNone;
+}
+
+int32_t EngineInitializationSevenWorkers()
+{
+    return 7;
+}
+
+void EngineInitializationCountJob(void* counter)
+{
+    static_cast<std::atomic<int32_t>*>(counter)->fetch_add(1);
+}
+} // namespace
+
+// A program running the player's start-up chooses its queue; the choice holds when the graphics
+// are initialised again after a clean-up, and jobs run either way.
+TEST_F(EngineInitializationTest, TheJobQueueHookChoosesTheGlobalQueueAcrossAGraphicsRestart)
+{
+    struct Row
+    {
+        const char* what;
+        JobQueueWorkersHook hook;
+        bool queue;
+        int32_t workers; // -1: one per usable processor beyond the first
+    };
+    const Row rows[] = {
+        {"nothing installed keeps the processors' count", nullptr, true, -1},
+        {"no queue: jobs run inline on the main thread", &EngineInitializationNoQueue, false, 0},
+        {"seven workers whatever the processors", &EngineInitializationSevenWorkers, true, 7},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const EngineChildResult result = RunInEngineChild([&row] {
+            EnsureAllClassesRegistered();
+            GetGfxDeviceOptions() = GfxDeviceOptions();
+            SetJobQueueWorkersHook(row.hook);
+            LogCapture log;
+            std::string text;
+            for (int round = 0; round < 2; ++round)
+            {
+                const bool initialized = InitializeEngineGraphics(true);
+                std::atomic<int32_t> counter{0};
+                JobFence fence;
+                ScheduleJob(fence, &EngineInitializationCountJob, &counter);
+                SyncFence(fence);
+                text += std::string("initialised ") + PlayerLifecycleFlag(initialized) + ", queue "
+                    + PlayerLifecycleFlag(IsJobQueueCreated()) + ", workers " + std::to_string(GetJobQueueWorkerCount())
+                    + ", background " + PlayerLifecycleFlag(GetBackgroundWorker() != nullptr) + ", jobs run "
+                    + std::to_string(counter.load()) + "\n";
+                CleanupEngineGraphics();
+            }
+            SetJobQueueWorkersHook(nullptr);
+            // The second start-up finds the job system running and makes nothing twice.
+            for (const std::string& message : log.Messages())
+                text += "logged: " + message + "\n";
+            return text;
+        });
+        EXPECT_EQ(result.status, "exit 0");
+        const int32_t workers = row.workers >= 0 ? row.workers : ClampJobQueueWorkerCount(-1, GetUsableProcessorCount());
+        const std::string line = std::string("initialised true, queue ") + PlayerLifecycleFlag(row.queue) + ", workers "
+            + std::to_string(workers) + ", background true, jobs run 1\n";
+        EXPECT_EQ(result.transcript, line + line);
+    }
 }
 
 TEST_F(EngineInitializationTest, AnEngineStartedAgainInTheProcessKeepsItsClassesAndTheirNumbers)
