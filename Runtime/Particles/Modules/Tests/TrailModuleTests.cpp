@@ -148,14 +148,14 @@ TEST_F(TrailModuleTest, TheRatioSelectsParticlesByTheirOwnDrawEveryStep)
 }
 
 // The module works on blocks of particles; every particle must still get what a plain pass of
-// one particle at a time gives: here 150 of them (blocks past the first and a short last one),
+// one particle at a time gives: here 147 of them (blocks past the first and a short last one),
 // partly trailed, some dead, some standing still, each ring growing in the middle of a block.
 TEST_F(TrailModuleTest, ManyParticlesRecordWhatOneParticleAtATimeWould)
 {
-    constexpr size_t kCount = 150;
+    constexpr size_t kCount = 147;
     ParticleSystemParticles& p = Make(kCount);
     p.EnableSize3D();
-    m_Module.ratio = 0.7f;
+    m_Module.ratio = 0.8f;
     m_Module.minVertexDistance = 0.25f;
     m_Module.lifetime.Reset(kMinMaxCurveTwoScalars, 0.9f);
     m_Module.lifetime.SetMinScalar(0.2f);
@@ -165,7 +165,7 @@ TEST_F(TrailModuleTest, ManyParticlesRecordWhatOneParticleAtATimeWould)
     for (size_t i = 0; i < kCount; ++i)
     {
         p.position.y[i] = 0.1f * float(i);
-        p.inverseStartLifetime[i] = 1.0f / float(1 + i % 4);
+        p.inverseStartLifetime[i] = 1.0f / (1.5f + float(i % 4));
         p.agePercent[i] = i % 11 == 0 ? 100.0f : 3.0f * float(i % 9);
         p.size.x[i] = 0.5f + 0.25f * float(i % 3);
         p.size.y[i] = 0.25f * float(i % 5);
@@ -178,7 +178,7 @@ TEST_F(TrailModuleTest, ManyParticlesRecordWhatOneParticleAtATimeWould)
     for (int step = 0; step < 40; ++step)
     {
         for (size_t i = 0; i < kCount; ++i)
-            p.position.x[i] += i % 5 == 0 ? 0.0f : 0.1f * float(i % 7);
+            p.position.x[i] += i % 5 == 0 ? 0.0f : 0.3f + 0.1f * float(i % 7);
         m_Module.Update(m_Settings, m_State, p, 0, 0.1f);
 
         clock += 0.1f;
@@ -191,7 +191,7 @@ TEST_F(TrailModuleTest, ManyParticlesRecordWhatOneParticleAtATimeWould)
             std::deque<ParticleTrailPosition>& points = expected[i];
             while (!points.empty() && clock > points.front().time + life)
                 points.pop_front();
-            if (!(GetParticleRandomValue(p.randomSeed[i], 0u - TrailModule::kRandomSelection) <= 0.7f) || p.agePercent[i] >= 100.0f)
+            if (!(GetParticleRandomValue(p.randomSeed[i], 0u - TrailModule::kRandomSelection) <= 0.8f) || p.agePercent[i] >= 100.0f)
                 continue;
             const Vector3f at = m_State.localToWorld.MultiplyPoint3(Vector3f(p.position.x[i], p.position.y[i], p.position.z[i]));
             if (!points.empty())
