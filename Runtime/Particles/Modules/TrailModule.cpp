@@ -78,8 +78,8 @@ struct TrailBlock
     size_t start = 0;
     size_t count = 0;
     alignas(16) float lives[kTrailBlock];
-    // The particle is trailed and alive, so it may record a point.
-    uint8_t records[kTrailBlock];
+    // Bit k: particle start + k is trailed and alive, so it may record a point.
+    uint64_t records = 0;
     alignas(16) float x[kTrailBlock];
     alignas(16) float y[kTrailBlock];
     alignas(16) float z[kTrailBlock];
@@ -98,7 +98,7 @@ size_t RecordUntilFullRing(const TrailRingArrays rings, const TrailBlock& block,
     const size_t start = block.start;
     const size_t end = block.count;
     const float* lives = block.lives;
-    const uint8_t* records = block.records;
+    const uint64_t records = block.records;
     const float* xs = block.xs;
     const float* ys = block.ys;
     const float* zs = block.zs;
@@ -119,7 +119,7 @@ size_t RecordUntilFullRing(const TrailRingArrays rings, const TrailBlock& block,
             rings.tails[i] = tail;
             rings.counts[i] = n;
         }
-        if (!records[k])
+        if (!((records >> k) & 1u))
             continue;
         const float x = xs[k];
         const float y = ys[k];
@@ -224,21 +224,24 @@ void TrailModule::Update(const ParticleSystemReadOnlyState& settings, const Part
                 block.lives[k] /= inverseLifetimes[s + k];
         }
         // Particles at the end of their life, or dead ones kept for their trail, record nothing.
-        if (noneTrailed)
+        // Four age tests to a vector compare; bits past the block's end are never read. The
+        // test is "not at least 100", so an age that is no number still records, as it always has.
+        block.records = 0;
+        if (!noneTrailed)
         {
-            for (k = 0; k < m; ++k)
-                block.records[k] = 0;
-        }
-        else
-        {
-            for (k = 0; k < m; ++k)
-                block.records[k] = ages[s + k] < 100.0f;
+            const __m128 end = _mm_set1_ps(100.0f);
+            for (k = 0; k < m; k += 4)
+            {
+                const __m128 age = k + 4 <= m ? _mm_loadu_ps(ages + s + k) : _mm_setr_ps(ages[s + k], k + 1 < m ? ages[s + k + 1] : 0.0f,
+                    k + 2 < m ? ages[s + k + 2] : 0.0f, 0.0f);
+                block.records |= uint64_t(_mm_movemask_ps(_mm_cmpnge_ps(age, end))) << k;
+            }
             if (!everyParticle)
             {
                 for (k = 0; k < m; ++k)
                 {
                     if (!(GetParticleRandomValue(seeds[s + k], 0u - kRandomSelection) <= ratio))
-                        block.records[k] = 0;
+                        block.records &= ~(uint64_t(1) << k);
                 }
             }
         }

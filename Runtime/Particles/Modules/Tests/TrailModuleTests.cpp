@@ -167,6 +167,9 @@ TEST_F(TrailModuleTest, ManyParticlesRecordWhatOneParticleAtATimeWould)
         p.position.y[i] = 0.1f * float(i);
         p.inverseStartLifetime[i] = 1.0f / (1.5f + float(i % 4));
         p.agePercent[i] = i % 11 == 0 ? 100.0f : 3.0f * float(i % 9);
+        // An age that is no number is not "100 or more": such a particle records.
+        if (i == 7 || i == 144)
+            p.agePercent[i] = std::nanf("");
         p.size.x[i] = 0.5f + 0.25f * float(i % 3);
         p.size.y[i] = 0.25f * float(i % 5);
         p.size.z[i] = 1.5f - 0.125f * float(i % 7);
