@@ -1,6 +1,7 @@
 #include "Runtime/Particles/Modules/TrailModule.h"
 
 #include <algorithm>
+#include <emmintrin.h>
 
 #include "Runtime/Particles/AnimatedProperties/ParticleSystemAnimationBinding.h"
 #include "Runtime/Particles/Modules/ColorModule.h"
@@ -49,6 +50,101 @@ void TrailModule::SetWorldSpace(bool value)
     worldSpaceChanged = true;
 }
 
+namespace
+{
+// How many particles the lifetime and selection work is done for before their rings are visited.
+constexpr size_t kTrailBlock = 64;
+
+// The rings' arrays as plain values: the tree builds without strict aliasing, so each point store
+// would otherwise make the compiler read them (and every module field) again.
+struct TrailRingArrays
+{
+    ParticleTrailPosition* entries;
+    uint64_t* heads;
+    uint64_t* tails;
+    uint64_t* counts;
+    uint64_t length;
+
+    explicit TrailRingArrays(ParticleTrailRings& rings)
+        : entries(rings.GetEntries()), heads(rings.GetHeads()), tails(rings.GetStarts()), counts(rings.GetCounts()),
+          length(rings.GetRingLength())
+    {
+    }
+};
+
+// What a block's ring visits need of each particle, worked out before any ring is touched.
+struct TrailBlock
+{
+    size_t start = 0;
+    size_t count = 0;
+    alignas(16) float lives[kTrailBlock];
+    // Bit k: particle start + k is trailed and alive, so it may record a point.
+    uint64_t records = 0;
+    alignas(16) float x[kTrailBlock];
+    alignas(16) float y[kTrailBlock];
+    alignas(16) float z[kTrailBlock];
+    const float* xs = nullptr;
+    const float* ys = nullptr;
+    const float* zs = nullptr;
+};
+
+// Expiry and recording for the block's particles from `from` on, up to the first one that needs a
+// point while its ring is full (returned, with its expiry done; the block's count when none):
+// growth reallocates every ring, and is left to the caller so that this loop makes no call.
+size_t RecordUntilFullRing(const TrailRingArrays rings, const TrailBlock& block, size_t from, float now, float d2)
+{
+    const uint64_t mask = rings.length - 1;  // ring lengths are powers of two
+    // Locals again: without strict aliasing every store would make the block's fields be re-read.
+    const size_t start = block.start;
+    const size_t end = block.count;
+    const float* lives = block.lives;
+    const uint64_t records = block.records;
+    const float* xs = block.xs;
+    const float* ys = block.ys;
+    const float* zs = block.zs;
+    for (size_t k = from; k < end; ++k)
+    {
+        const size_t i = start + k;
+        const float life = lives[k];
+        ParticleTrailPosition* ring = rings.entries + i * rings.length;
+        uint64_t tail = rings.tails[i];
+        uint64_t n = rings.counts[i];
+        if (n > 0 && now > ring[tail].time + life)
+        {
+            do
+            {
+                tail = (tail + 1) & mask;
+                --n;
+            } while (n > 0 && now > ring[tail].time + life);
+            rings.tails[i] = tail;
+            rings.counts[i] = n;
+        }
+        if (!((records >> k) & 1u))
+            continue;
+        const float x = xs[k];
+        const float y = ys[k];
+        const float z = zs[k];
+        uint64_t head = rings.heads[i];
+        if (n > 0)
+        {
+            const ParticleTrailPosition& newest = ring[head];
+            const float dx = x - newest.x;
+            const float dy = y - newest.y;
+            const float dz = z - newest.z;
+            if (!(dx * dx + dy * dy + dz * dz > d2))
+                continue;
+        }
+        if (n == rings.length)
+            return k;
+        head = (head + 1) & mask;
+        ring[head] = ParticleTrailPosition{x, y, z, now};
+        rings.heads[i] = head;
+        rings.counts[i] = n + 1;
+    }
+    return end;
+}
+} // namespace
+
 void TrailModule::Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
     ParticleSystemParticles& p, size_t first, float step)
 {
@@ -77,93 +173,117 @@ void TrailModule::Update(const ParticleSystemReadOnlyState& settings, const Part
     const ParticleFloat3Arrays& sizes = p.UsesCurrentSize() ? p.currentSize : p.size;
     const bool sizes3D = p.UsesSize3D();
     const bool constantLife = lifetime.GetMode() == kMinMaxCurveScalar;
+    // A particle is trailed when its draw is at most the ratio; a NaN ratio trails none. Every
+    // draw is at most 1, so a ratio of 1 or more needs none.
+    const bool noneTrailed = ratio == 0.0f;
     const bool everyParticle = ratio >= 1.0f;
     const size_t count = p.GetParticleCount();
     if (count > rings.GetRingCapacity())
         rings.Layout(count);
-    // Plain pointers: the point stores would otherwise make the compiler reload every array.
-    ParticleTrailPosition* entries = rings.GetEntries();
-    uint64_t* heads = rings.GetHeads();
-    uint64_t* tails = rings.GetStarts();
-    uint64_t* counts = rings.GetCounts();
-    uint64_t length = rings.GetRingLength();
-    // Ring lengths are powers of two: a mask in place of a division.
-    uint64_t mask = length - 1;
     const float* ages = p.agePercent.data();
     const float* inverseLifetimes = p.inverseStartLifetime.data();
     const uint32_t* seeds = p.randomSeed.data();
-    const float* xs = p.position.x.data();
-    const float* ys = p.position.y.data();
-    const float* zs = p.position.z.data();
-    for (size_t i = first; i < count; ++i)
+
+    TrailBlock block;
+    for (block.start = first; block.start < count; block.start += kTrailBlock)
     {
-        const float age = ages[i];
-        float life = constantLife ? lifetime.GetScalar() : lifetime.Evaluate(age * 0.01f, GetParticleRandomValue(seeds[i], kRandomLifetime));
-        if (sizeAffectsLifetime)
+        block.count = std::min(kTrailBlock, count - block.start);
+        const size_t s = block.start;
+        const size_t m = block.count;
+        // Into seconds four at a time: the same correctly rounded quotients as one division each.
+        size_t k = 0;
+        if (constantLife && !sizeAffectsLifetime)
         {
-            float size = sizes.x[i];
-            if (sizes3D)
-                size = std::max(size, std::max(sizes.y[i], sizes.z[i]));
-            life *= size;
+            const __m128 life = _mm_set1_ps(lifetime.GetScalar());
+            for (; k + 4 <= m; k += 4)
+                _mm_store_ps(block.lives + k, _mm_div_ps(life, _mm_loadu_ps(inverseLifetimes + s + k)));
+            for (; k < m; ++k)
+                block.lives[k] = lifetime.GetScalar() / inverseLifetimes[s + k];
         }
-        life /= inverseLifetimes[i];
-
-        ParticleTrailPosition* ring = entries + i * length;
-        uint64_t head = heads[i];
-        uint64_t tail = tails[i];
-        uint64_t n = counts[i];
-        while (n > 0 && now > ring[tail].time + life)
+        else
         {
-            tail = (tail + 1) & mask;
-            --n;
+            for (k = 0; k < m; ++k)
+            {
+                const size_t i = s + k;
+                block.lives[k] = constantLife ? lifetime.GetScalar()
+                                              : lifetime.Evaluate(ages[i] * 0.01f, GetParticleRandomValue(seeds[i], kRandomLifetime));
+            }
+            if (sizeAffectsLifetime)
+            {
+                for (k = 0; k < m; ++k)
+                {
+                    float size = sizes.x[s + k];
+                    if (sizes3D)
+                        size = std::max(size, std::max(sizes.y[s + k], sizes.z[s + k]));
+                    block.lives[k] *= size;
+                }
+            }
+            for (k = 0; k + 4 <= m; k += 4)
+                _mm_store_ps(block.lives + k, _mm_div_ps(_mm_load_ps(block.lives + k), _mm_loadu_ps(inverseLifetimes + s + k)));
+            for (; k < m; ++k)
+                block.lives[k] /= inverseLifetimes[s + k];
         }
-        tails[i] = tail;
-        counts[i] = n;
-
-        // A particle is trailed when its draw is at most the ratio; a NaN ratio trails none.
-        // Every draw is at most 1, so a ratio of 1 or more needs none.
-        if (ratio == 0.0f || (!everyParticle && !(GetParticleRandomValue(seeds[i], 0u - kRandomSelection) <= ratio)))
-            continue;
-        if (age >= 100.0f)
-            continue;
-        Vector3f position(xs[i], ys[i], zs[i]);
+        // Particles at the end of their life, or dead ones kept for their trail, record nothing.
+        // Four age tests to a vector compare; bits past the block's end are never read. The
+        // test is "not at least 100", so an age that is no number still records, as it always has.
+        block.records = 0;
+        if (!noneTrailed)
+        {
+            const __m128 end = _mm_set1_ps(100.0f);
+            for (k = 0; k < m; k += 4)
+            {
+                const __m128 age = k + 4 <= m ? _mm_loadu_ps(ages + s + k) : _mm_setr_ps(ages[s + k], k + 1 < m ? ages[s + k + 1] : 0.0f,
+                    k + 2 < m ? ages[s + k + 2] : 0.0f, 0.0f);
+                block.records |= uint64_t(_mm_movemask_ps(_mm_cmpnge_ps(age, end))) << k;
+            }
+            if (!everyParticle)
+            {
+                for (k = 0; k < m; ++k)
+                {
+                    if (!(GetParticleRandomValue(seeds[s + k], 0u - kRandomSelection) <= ratio))
+                        block.records &= ~(uint64_t(1) << k);
+                }
+            }
+        }
         if (toWorld)
-            position = state.localToWorld.MultiplyPoint3(position);
-        if (n > 0)
         {
-            const ParticleTrailPosition& newest = ring[head];
-            const float dx = position.x - newest.x;
-            const float dy = position.y - newest.y;
-            const float dz = position.z - newest.z;
-            if (!(dx * dx + dy * dy + dz * dz > d2))
-                continue;
+            for (k = 0; k < m; ++k)
+            {
+                const Vector3f world = state.localToWorld.MultiplyPoint3(
+                    Vector3f(p.position.x[s + k], p.position.y[s + k], p.position.z[s + k]));
+                block.x[k] = world.x;
+                block.y[k] = world.y;
+                block.z[k] = world.z;
+            }
+            block.xs = block.x;
+            block.ys = block.y;
+            block.zs = block.z;
         }
-        if (n == length)
+        else
         {
-            if (rings.Grow(count))
-            {
-                entries = rings.GetEntries();
-                heads = rings.GetHeads();
-                tails = rings.GetStarts();
-                counts = rings.GetCounts();
-                length = rings.GetRingLength();
-                mask = length - 1;
-                ring = entries + i * length;
-                head = heads[i];
-                tail = tails[i];
-            }
-            else
-            {
-                // At the longest ring the oldest point makes room.
-                tail = (tail + 1) & mask;
-                --n;
-                tails[i] = tail;
-            }
+            block.xs = p.position.x.data() + s;
+            block.ys = p.position.y.data() + s;
+            block.zs = p.position.z.data() + s;
         }
-        head = (head + 1) & mask;
-        ring[head] = ParticleTrailPosition{position.x, position.y, position.z, now};
-        heads[i] = head;
-        counts[i] = n + 1;
+
+        for (k = RecordUntilFullRing(TrailRingArrays(rings), block, 0, now, d2); k < m;
+             k = RecordUntilFullRing(TrailRingArrays(rings), block, k + 1, now, d2))
+        {
+            // A full ring doubles every particle's ring; at the longest ring the oldest point
+            // makes room instead.
+            const size_t i = s + k;
+            if (!rings.Grow(count))
+            {
+                uint64_t* tails = rings.GetStarts();
+                tails[i] = (tails[i] + 1) & (rings.GetRingLength() - 1);
+                rings.GetCounts()[i] -= 1;
+            }
+            const TrailRingArrays grown(rings);
+            const uint64_t head = (grown.heads[i] + 1) & (grown.length - 1);
+            grown.entries[i * grown.length + head] = ParticleTrailPosition{block.xs[k], block.ys[k], block.zs[k], now};
+            grown.heads[i] = head;
+            grown.counts[i] += 1;
+        }
     }
 }
 

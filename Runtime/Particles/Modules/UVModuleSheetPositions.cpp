@@ -47,15 +47,13 @@ struct RowSpan
     __m128 fixedRow;
     bool random = false;
 
-    __m128 Apply(__m128 position, const uint32_t* seeds) const
+    __m128 Apply(__m128 position, const ParticleSeedLanes4& seeds) const
     {
         __m128 row = fixedRow;
         if (random)
         {
-            alignas(16) float draws[4];
-            GetParticleRandomValues4(seeds, kRowRandom, draws);
             // A draw of exactly 1 would name the row past the last.
-            row = _mm_min_ps(Floor4(_mm_mul_ps(_mm_load_ps(draws), tilesY)), lastRow);
+            row = _mm_min_ps(Floor4(_mm_mul_ps(GetParticleRandomValues4(seeds, kRowRandom), tilesY)), lastRow);
         }
         const __m128 start = _mm_mul_ps(row, height);
         const __m128 span = _mm_sub_ps(_mm_add_ps(start, height), start);
@@ -74,16 +72,15 @@ void EvaluateGroups(const ParticleSystemParticles& particles, size_t slots, floa
     const __m128 percent = _mm_set1_ps(0.01f);
     for (size_t i = 0; i < slots; i += 4)
     {
-        alignas(16) float startDraws[4];
-        alignas(16) float frameDraws[4];
-        GetParticleRandomValues4(seeds + i, kStartFrameRandom, startDraws);
-        GetParticleRandomValues4(seeds + i, kFrameOverTimeRandom, frameDraws);
+        // The seeds' product is shared by the group's two or three draws; a draw that a curve
+        // kind does not read is left out by the compiler.
+        const ParticleSeedLanes4 lanes = PrepareParticleSeedLanes4(seeds + i);
         const __m128 t = _mm_mul_ps(_mm_loadu_ps(ages + i), percent);
-        const __m128 start = startFrame(zero, _mm_load_ps(startDraws));
-        const __m128 frame = frameOverTime(t, _mm_load_ps(frameDraws));
+        const __m128 start = startFrame(zero, GetParticleRandomValues4(lanes, kStartFrameRandom));
+        const __m128 frame = frameOverTime(t, GetParticleRandomValues4(lanes, kFrameOverTimeRandom));
         __m128 position = Fraction4(_mm_add_ps(start, _mm_mul_ps(frame, cycleCount)));
         if constexpr (SingleRow)
-            position = rows.Apply(position, seeds + i);
+            position = rows.Apply(position, lanes);
         _mm_stream_ps(positions + i, position);
     }
 }

@@ -47,6 +47,17 @@ float GetParticleRandomValue(uint32_t particleSeed, uint32_t property);
 /// In line with the block draw below: the module passes call them once per block of four.
 void GetParticleRandomValues4(const uint32_t seeds[4], uint32_t property, float out[4]);
 
+/// The part of the block draw that depends on the seeds alone: (s + p) × M is s × M + p × M, so a
+/// pass drawing several properties of the same four particles multiplies their seeds once.
+struct ParticleSeedLanes4
+{
+    __m128i seeds;
+    __m128i products;
+};
+ParticleSeedLanes4 PrepareParticleSeedLanes4(const uint32_t seeds[4]);
+/// GetParticleRandomValues4 of prepared seeds, the same bits, as one vector.
+__m128 GetParticleRandomValues4(const ParticleSeedLanes4& lanes, uint32_t property);
+
 /// Three draws of one generator seeded with `seed` itself, in order: where a system's seed puts it
 /// in the noise field.
 void RandomOffsets3(uint32_t seed, float out[3]);
@@ -72,16 +83,29 @@ private:
 /// then gives each lane what ParticleRandomStream gives for it.
 void SeedParticleRandomStream4(Rand4& random, const uint32_t seeds[4], uint32_t property);
 
-inline void GetParticleRandomValues4(const uint32_t seeds[4], uint32_t property, float out[4])
+inline ParticleSeedLanes4 PrepareParticleSeedLanes4(const uint32_t seeds[4])
 {
-    const __m128i x = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(seeds)), _mm_set1_epi32(int32_t(property)));
     using namespace particle_random_detail;
-    const __m128i w = _mm_add_epi32(MultiplyLow32(x, _mm_set1_epi32(int32_t(kParticleRandomSeedCubed))),
-        _mm_set1_epi32(int32_t(kParticleRandomSeedOffset)));
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seeds));
+    return ParticleSeedLanes4{s, MultiplyLow32(s, _mm_set1_epi32(int32_t(kParticleRandomSeedCubed)))};
+}
+
+inline __m128 GetParticleRandomValues4(const ParticleSeedLanes4& lanes, uint32_t property)
+{
+    using namespace particle_random_detail;
+    const __m128i x = _mm_add_epi32(lanes.seeds, _mm_set1_epi32(int32_t(property)));
+    // The seeding's product and offset of this property, folded at compile time for a constant.
+    const uint32_t propertyPart = property * kParticleRandomSeedCubed + kParticleRandomSeedOffset;
+    const __m128i w = _mm_add_epi32(lanes.products, _mm_set1_epi32(int32_t(propertyPart)));
     const __m128i t = _mm_xor_si128(x, _mm_slli_epi32(x, 11));
     const __m128i word = _mm_xor_si128(_mm_xor_si128(w, _mm_srli_epi32(w, 19)), _mm_xor_si128(t, _mm_srli_epi32(t, 8)));
     const __m128i low = _mm_and_si128(word, _mm_set1_epi32(0x7FFFFF));
-    _mm_storeu_ps(out, _mm_mul_ps(_mm_cvtepi32_ps(low), _mm_set1_ps(kParticleRandomFloatScale)));
+    return _mm_mul_ps(_mm_cvtepi32_ps(low), _mm_set1_ps(kParticleRandomFloatScale));
+}
+
+inline void GetParticleRandomValues4(const uint32_t seeds[4], uint32_t property, float out[4])
+{
+    _mm_storeu_ps(out, GetParticleRandomValues4(PrepareParticleSeedLanes4(seeds), property));
 }
 
 inline void DrawParticleRandom4(Rand4& random, uint32_t words[4], float values[4])

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Particles/Modules/TrailModule.h"
 #include "Runtime/Particles/Random/ParticleRandom.h"
@@ -142,6 +145,86 @@ TEST_F(TrailModuleTest, TheRatioSelectsParticlesByTheirOwnDrawEveryStep)
     const uint64_t before = q.trailPositions.GetCount(0);
     Step(0.1f, 1.0f);
     EXPECT_EQ(q.trailPositions.GetCount(0), before);
+}
+
+// The module works on blocks of particles; every particle must still get what a plain pass of
+// one particle at a time gives: here 147 of them (blocks past the first and a short last one),
+// partly trailed, some dead, some standing still, each ring growing in the middle of a block.
+TEST_F(TrailModuleTest, ManyParticlesRecordWhatOneParticleAtATimeWould)
+{
+    constexpr size_t kCount = 147;
+    ParticleSystemParticles& p = Make(kCount);
+    p.EnableSize3D();
+    m_Module.ratio = 0.8f;
+    m_Module.minVertexDistance = 0.25f;
+    m_Module.lifetime.Reset(kMinMaxCurveTwoScalars, 0.9f);
+    m_Module.lifetime.SetMinScalar(0.2f);
+    m_Module.sizeAffectsLifetime = true;
+    m_Module.SetWorldSpace(true);
+    m_State.localToWorld.SetTRS(Vector3f(1.0f, -2.0f, 0.5f), Quaternionf(0.0f, 0.6f, 0.0f, 0.8f), Vector3f(2.0f, 1.0f, 1.0f));
+    for (size_t i = 0; i < kCount; ++i)
+    {
+        p.position.y[i] = 0.1f * float(i);
+        p.inverseStartLifetime[i] = 1.0f / (1.5f + float(i % 4));
+        p.agePercent[i] = i % 11 == 0 ? 100.0f : 3.0f * float(i % 9);
+        // An age that is no number is not "100 or more": such a particle records.
+        if (i == 7 || i == 144)
+            p.agePercent[i] = std::nanf("");
+        p.size.x[i] = 0.5f + 0.25f * float(i % 3);
+        p.size.y[i] = 0.25f * float(i % 5);
+        p.size.z[i] = 1.5f - 0.125f * float(i % 7);
+    }
+
+    std::vector<std::deque<ParticleTrailPosition>> expected(kCount);
+    uint64_t ringLength = p.trailPositions.GetRingLength();
+    float clock = 0.0f;
+    for (int step = 0; step < 40; ++step)
+    {
+        for (size_t i = 0; i < kCount; ++i)
+            p.position.x[i] += i % 5 == 0 ? 0.0f : 0.3f + 0.1f * float(i % 7);
+        m_Module.Update(m_Settings, m_State, p, 0, 0.1f);
+
+        clock += 0.1f;
+        for (size_t i = 0; i < kCount; ++i)
+        {
+            const float r = GetParticleRandomValue(p.randomSeed[i], TrailModule::kRandomLifetime);
+            float life = 0.2f + r * (0.9f - 0.2f);
+            life *= std::max(p.size.x[i], std::max(p.size.y[i], p.size.z[i]));
+            life /= p.inverseStartLifetime[i];
+            std::deque<ParticleTrailPosition>& points = expected[i];
+            while (!points.empty() && clock > points.front().time + life)
+                points.pop_front();
+            if (!(GetParticleRandomValue(p.randomSeed[i], 0u - TrailModule::kRandomSelection) <= 0.8f) || p.agePercent[i] >= 100.0f)
+                continue;
+            const Vector3f at = m_State.localToWorld.MultiplyPoint3(Vector3f(p.position.x[i], p.position.y[i], p.position.z[i]));
+            if (!points.empty())
+            {
+                const float dx = at.x - points.back().x;
+                const float dy = at.y - points.back().y;
+                const float dz = at.z - points.back().z;
+                if (!(dx * dx + dy * dy + dz * dz > 0.25f * 0.25f))
+                    continue;
+            }
+            if (points.size() == ringLength)
+                ringLength *= 2;
+            points.push_back(ParticleTrailPosition{at.x, at.y, at.z, clock});
+        }
+
+        ASSERT_EQ(p.trailPositions.GetRingLength(), ringLength) << "step " << step;
+        for (size_t i = 0; i < kCount; ++i)
+        {
+            const std::vector<ParticleTrailPosition> points = Points(i);
+            ASSERT_EQ(points.size(), expected[i].size()) << "step " << step << ", particle " << i;
+            for (size_t k = 0; k < points.size(); ++k)
+            {
+                ASSERT_EQ(points[k].x, expected[i][k].x) << "step " << step << ", particle " << i << ", point " << k;
+                ASSERT_EQ(points[k].y, expected[i][k].y) << "step " << step << ", particle " << i << ", point " << k;
+                ASSERT_EQ(points[k].z, expected[i][k].z) << "step " << step << ", particle " << i << ", point " << k;
+                ASSERT_EQ(points[k].time, expected[i][k].time) << "step " << step << ", particle " << i << ", point " << k;
+            }
+        }
+    }
+    EXPECT_GE(ringLength, 16u) << "the rings grew more than once";
 }
 
 TEST_F(TrailModuleTest, TheFifthPointDoublesEveryRingKeepingEachTrailOldestFirst)
