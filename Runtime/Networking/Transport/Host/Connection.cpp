@@ -418,7 +418,7 @@ bool Connection::StoreSent(NetMessage* item, const uint8_t* bytes, uint32_t leng
     // placed messages: a block that found none would leave unsent and unkept, its messages lost
     // and a sequenced channel's receiver waiting for their numbers for good.
     PacketBuffer* buffer = item->m_Buffer;
-    if (buffer == nullptr || buffer->m_Capacity < length)
+    if (buffer == nullptr || buffer->m_Capacity < length || buffer->m_References.load(std::memory_order_acquire) != 1)
     {
         PacketBuffer* own = m_Host.SendPool().Take();
         if (own == nullptr)
