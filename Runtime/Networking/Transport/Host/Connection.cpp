@@ -411,25 +411,39 @@ bool Connection::SendPacket(uint32_t now)
     return true;
 }
 
-bool Connection::StoreSent(const uint8_t* bytes, uint32_t length, uint32_t resendTimeout, uint8_t channelId)
+bool Connection::StoreSent(NetMessage* item, const uint8_t* bytes, uint32_t length, uint32_t resendTimeout, uint8_t channelId)
 {
-    PacketBuffer* buffer = m_Host.SendPool().Take();
-    NetMessage* item = buffer != nullptr ? m_Host.SentRecords().Take() : nullptr;
-    if (item == nullptr)
+    // The item keeps the record and buffer its message was queued in. Fresh ones taken here would
+    // race the script thread, which fills the shared pools again the moment the pass returns the
+    // placed messages: a block that found none would leave unsent and unkept, its messages lost
+    // and a sequenced channel's receiver waiting for their numbers for good.
+    PacketBuffer* buffer = item->m_Buffer;
+    if (buffer == nullptr || buffer->m_Capacity < length || buffer->m_References.load(std::memory_order_acquire) != 1)
     {
+        PacketBuffer* own = m_Host.SendPool().Take();
+        if (own == nullptr)
+        {
+            NetMessagePool::ReleaseToOwner(item);
+            return false;
+        }
         if (buffer != nullptr)
             buffer->Release();
-        return false;
+        item->m_Buffer = own;
+        buffer = own;
     }
     memcpy(buffer->Data(), bytes, length);
     buffer->m_Length = length;
-    item->m_Buffer = buffer;
+    item->m_Next = nullptr;
     item->m_Data = buffer->Data();
     item->m_Length = length;
     item->m_ConnectionId = m_Id;
     // A worker's wheel holds the resends of several hosts: the id finds this one again.
     item->m_HostId = m_Host.GetHostId();
     item->m_ChannelId = channelId;
+    item->m_Combined = 0;
+    item->m_FragmentId = 0;
+    item->m_FragmentIndex = 0;
+    item->m_FragmentCount = 0;
     if (!(m_Revision == kProtocolRevision0 ? m_Store.Store(item) : m_Sent.Store(item)))
     {
         NetMessagePool::ReleaseToOwner(item);
@@ -545,10 +559,7 @@ void Connection::SendPass(uint32_t now, bool forced)
                     {message->m_Data, uint16_t(message->m_Length)}));
                 ++m_ReliableCounter;
                 used += size;
-                const uint8_t channelId = message->m_ChannelId;
-                // Kept after the message went back, so that a full message pool still has room for it.
-                NetMessagePool::ReleaseToOwner(message);
-                StoreSent(packet + start, size, config.m_AllCostTimeout, channelId);
+                StoreSent(message, packet + start, size, config.m_AllCostTimeout, message->m_ChannelId);
                 continue;
             }
             planned += cost;
@@ -583,6 +594,8 @@ void Connection::SendPass(uint32_t now, bool forced)
         // Unreliable items first, then the reliable block, always last.
         uint8_t inner[kMaxLengthFieldValue];
         uint32_t innerUsed = 0;
+        // The first reliable entry's message is kept to hold the block until it is acknowledged.
+        NetMessage* container = nullptr;
         for (uint32_t i = 0; i < entryCount; ++i)
         {
             const PassEntry& entry = entries[i];
@@ -590,18 +603,27 @@ void Connection::SendPass(uint32_t now, bool forced)
                 innerUsed += uint32_t(WritePassEntry(inner + innerUsed, sizeof(inner) - innerUsed, entry));
             else
                 used += uint32_t(WritePassEntry(packet + used, capacity - used, entry));
-            for (NetMessage* message = entry.head; message != nullptr;)
+            NetMessage* message = entry.head;
+            if (entry.reliable && container == nullptr)
+            {
+                container = message;
+                message = message->m_Next;
+                container->m_Next = nullptr;
+            }
+            while (message != nullptr)
             {
                 NetMessage* next = message->m_Next;
                 NetMessagePool::ReleaseToOwner(message);
                 message = next;
             }
         }
-        if (innerUsed != 0)
+        if (container != nullptr)
         {
             uint8_t* block = packet + used;
             const size_t written = WriteReliableBlock(block, capacity - used, uint16_t(m_ReliableCounter + 1), {inner, uint16_t(innerUsed)});
-            if (written != 0 && StoreSent(block, uint32_t(written), BlockResendTimeout(), kReliableBlockMarker))
+            if (written == 0)
+                NetMessagePool::ReleaseToOwner(container);
+            else if (StoreSent(container, block, uint32_t(written), BlockResendTimeout(), kReliableBlockMarker))
             {
                 ++m_ReliableCounter;
                 used += uint32_t(written);
@@ -720,11 +742,14 @@ void Connection::SendPassRevision0(uint32_t now, bool forced)
             if (m_PendingStates[channelId] == message)
                 m_PendingStates[channelId] = nullptr;
             CountPlaced(*message);
-            NetMessagePool::ReleaseToOwner(message);
             if (reliable)
             {
                 m_ReliableCounter = sequence;
-                StoreSent(block, uint32_t(written), (kind & kQosAllCost) ? config.m_AllCostTimeout : BlockResendTimeout(), channelId);
+                StoreSent(message, block, uint32_t(written), (kind & kQosAllCost) ? config.m_AllCostTimeout : BlockResendTimeout(), channelId);
+            }
+            else
+            {
+                NetMessagePool::ReleaseToOwner(message);
             }
         }
         if (m_Packet->m_Length > UserHeaderEnd() || (forced && !sentOne))

@@ -235,9 +235,11 @@ private:
     void ScheduleSend(uint32_t delay);
     /// The send pass on the worker's next step: what a send with no SendDelay asks for.
     void ScheduleSendNow();
-    /// Keeps the encoded bytes as a sent item of the next reliable sequence and arms its resend;
-    /// `channelId` is the item's channel (the block marker for a current-revision block).
-    bool StoreSent(const uint8_t* bytes, uint32_t length, uint32_t resendTimeout, uint8_t channelId);
+    /// Keeps the encoded bytes in `item` (a placed message's record and buffer, which it takes
+    /// over) as a sent item of the next reliable sequence and arms its resend; `channelId` is the
+    /// item's channel (the block marker for a current-revision block). False (the item released)
+    /// when the sent window has no room.
+    bool StoreSent(NetMessage* item, const uint8_t* bytes, uint32_t length, uint32_t resendTimeout, uint8_t channelId);
     void ResendItem(NetMessage& item, uint32_t now);
     /// The older revision's pass: one block per message, each reliable one numbered and kept.
     void SendPassRevision0(uint32_t now, bool forced);

@@ -79,7 +79,7 @@ PacketBufferPool::~PacketBufferPool()
 
 PacketBuffer* PacketBufferPool::Take()
 {
-    if (m_Storage == nullptr)
+    if (m_Storage == nullptr || m_TakeRefused.load(std::memory_order_relaxed))
         return nullptr;
     uint32_t inUse = m_InUse.load(std::memory_order_relaxed);
     do

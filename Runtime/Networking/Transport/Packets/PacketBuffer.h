@@ -70,6 +70,9 @@ public:
     uint32_t GetCapacity() const { return m_Capacity; }
     uint32_t GetInUse() const { return m_InUse.load(std::memory_order_acquire); }
     uint32_t GetLimit() const { return m_Limit; }
+    /// Tests: with true, Take gives nothing, as when other threads take every buffer the moment
+    /// it comes back. Any thread.
+    void SetTakeRefused(bool refused) { m_TakeRefused.store(refused, std::memory_order_relaxed); }
 
 private:
     friend struct PacketBuffer;
@@ -79,6 +82,7 @@ private:
     uint32_t m_Limit;
     /// Reserved before the block is taken, so no two threads pass the limit together.
     std::atomic<uint32_t> m_InUse{0};
+    std::atomic<bool> m_TakeRefused{false};
     struct Storage;
     Storage* m_Storage;
 };

@@ -636,6 +636,72 @@ TEST(TransportHostDelivery, AFragmentedMessageThatRunsOutOfRecordsHalfwayIsRefus
     }
 }
 
+// The script thread refills the shared send pool the moment a send pass returns the messages it
+// placed: reliable items must keep their messages' own buffers and records, for a block that has to
+// take new ones leaves unsent and its messages are lost, and an item on the wire but not kept is
+// never resent when its datagram is lost.
+TEST(TransportHostDelivery, ReliableItemsSentWhileTheSendPoolIsEmptyAreKeptAndArrive)
+{
+    const struct Row
+    {
+        const char* name;
+        uint32_t revision;
+        uint8_t qos;
+    } rows[] = {
+        {"reliable sequenced", 2, kQosTypeReliableSequenced},
+        {"all-cost", 2, kQosTypeAllCostDelivery},
+        {"older revision, reliable sequenced", 0, kQosTypeReliableSequenced},
+    };
+    constexpr uint32_t kMessages = 30;
+    constexpr size_t kSize = 100;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ConnectionConfig config = OneChannel(row.qos);
+        config.m_InitialBandwidth = 100000000;
+        TransportHostPair hosts(config, nullptr, row.revision);
+        for (uint32_t i = 0; i < kMessages; ++i)
+        {
+            const Bytes payload = NumberedPayload(i, kSize);
+            ASSERT_EQ(hosts.a.Send(hosts.idA, 0, payload.data(), uint32_t(payload.size())), kTransportOk) << i;
+        }
+        PacketBufferPool& pool = hosts.a.SendPool();
+        pool.SetTakeRefused(true);
+        // B stays silent, so nothing is acknowledged yet.
+        for (int step = 0; step < 5; ++step)
+            hosts.Step(false);
+        uint32_t unacknowledged = 0;
+        EXPECT_TRUE(hosts.A().GetUnacknowledgedCount(&unacknowledged));
+        EXPECT_GT(unacknowledged, 0u) << "what left is kept until acknowledged";
+        EXPECT_GT(hosts.A().GetCounters().packetsSent, 0u);
+        pool.SetTakeRefused(false);
+
+        std::vector<uint32_t> numbers;
+        for (uint32_t step = 0; step < 3000 && numbers.size() < kMessages; ++step)
+        {
+            hosts.Step();
+            for (const Bytes& message : hosts.TakeReceivedByB())
+            {
+                EXPECT_EQ(message, NumberedPayload(PayloadNumber(message), kSize));
+                numbers.push_back(PayloadNumber(message));
+            }
+            ASSERT_TRUE(hosts.A().IsConnected());
+        }
+        if (row.qos == kQosTypeAllCostDelivery)
+            std::sort(numbers.begin(), numbers.end());
+        std::vector<uint32_t> expected(kMessages);
+        for (uint32_t i = 0; i < kMessages; ++i)
+            expected[i] = i;
+        EXPECT_EQ(numbers, expected) << "every message once";
+        for (int step = 0; step < 100; ++step)
+            hosts.Step();
+        EXPECT_TRUE(hosts.A().GetUnacknowledgedCount(&unacknowledged));
+        EXPECT_EQ(unacknowledged, 0u);
+        EXPECT_EQ(hosts.a.GetSentRecordsInUse(), 0u) << "every item released once acknowledged";
+        EXPECT_EQ(pool.GetInUse(), 0u);
+    }
+}
+
 TEST(TransportHostDelivery, OnAnUnreliableFragmentedChannelADroppedFragmentLosesOnlyItsMessage)
 {
     LossyUdpRelaySchedule schedule;
