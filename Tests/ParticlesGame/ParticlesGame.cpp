@@ -186,6 +186,22 @@ void AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const
         collision.minKillSpeed = 0.0f;
         collision.radiusScale = 1.0f;
     }
+    if (table.noiseOctaves > 0)
+    {
+        NoiseModule& noise = modules.noise;
+        noise.SetEnabled(true);
+        noise.strength.Reset(kMinMaxCurveScalar, table.noiseStrength);
+        noise.frequency = table.noiseFrequency;
+        noise.octaves = table.noiseOctaves;
+        noise.quality = 2;
+        noise.damping = true;
+        noise.separateAxes = false;
+        noise.remapEnabled = false;
+        noise.scrollSpeed.Reset(kMinMaxCurveScalar, 0.0f);
+        noise.positionAmount.Reset(kMinMaxCurveScalar, 1.0f);
+        noise.rotationAmount.Reset(kMinMaxCurveScalar, 0.0f);
+        noise.sizeAmount.Reset(kMinMaxCurveScalar, 0.0f);
+    }
     if (table.sheetTilesX > 0)
     {
         UVModule& sheet = modules.uv;

@@ -71,8 +71,8 @@ std::vector<ParticlesGameSystem> GetParticlesGameSystems()
     sparks.bounce = 0.5f;
     systems.push_back(sparks);
 
-    // A fountain: a cone whose particles rise by a velocity over their lifetime, shrink, turn and
-    // take a colour over their lifetime.
+    // A fountain: a cone whose particles rise by a velocity over their lifetime, shrink, turn,
+    // take a colour over their lifetime and are blown about by the noise field.
     ParticlesGameSystem fountain;
     fountain.name = "Fountain";
     fountain.shape = ParticlesGameShape::kCone;
@@ -92,6 +92,10 @@ std::vector<ParticlesGameSystem> GetParticlesGameSystems()
     fountain.lifetimeColor[0] = 0.2f;
     fountain.lifetimeColor[1] = 0.4f;
     fountain.lifetimeColor[2] = 0.6f;
+    // Two octaves of the field blow the rising particles about.
+    fountain.noiseOctaves = 2;
+    fountain.noiseStrength = 0.6f;
+    fountain.noiseFrequency = 0.7f;
     systems.push_back(fountain);
 
     // Particles rising from a line through a trigger zone that spans part of it, calling back as
@@ -139,7 +143,7 @@ bool WriteParticlesGameTable(const std::string& path, std::string* error)
         std::snprintf(line, sizeof(line),
             "shape %d\nposition %.9g %.9g %.9g\nseed %u\nrate %.9g\nlifetime %.9g\nspeed %.9g\nsize %.9g\nradius %.9g\ncone %.9g\n"
             "overLifetime %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n"
-            "box %.9g %.9g %.9g\ncolorBySpeed %d %.9g %.9g\nlimit %.9g %.9g\ntrails %d %.9g %.9g %.9g\nplane %d %.9g %.9g\nlights %.9g %d\nsheet %d %d\ntrigger %.9g %.9g %.9g %.9g %.9g %.9g\nend\n",
+            "box %.9g %.9g %.9g\ncolorBySpeed %d %.9g %.9g\nlimit %.9g %.9g\ntrails %d %.9g %.9g %.9g\nplane %d %.9g %.9g\nlights %.9g %d\nsheet %d %d\ntrigger %.9g %.9g %.9g %.9g %.9g %.9g\n",
             int(s.shape), s.position[0], s.position[1], s.position[2], s.seed, s.rate, s.lifetime, s.speed, s.size, s.radius,
             s.coneAngle, s.overLifetime ? 1 : 0, s.lifetimeVelocity[0], s.lifetimeVelocity[1], s.lifetimeVelocity[2], s.lifetimeSize,
             s.lifetimeTurn, s.lifetimeColor[0], s.lifetimeColor[1], s.lifetimeColor[2],
@@ -147,6 +151,8 @@ bool WriteParticlesGameTable(const std::string& path, std::string* error)
             s.trails ? 1 : 0, s.trailLifetime, s.trailMinVertexDistance, s.trailWidth, s.collides ? 1 : 0, s.planeHeight, s.bounce, s.lightRatio, s.maxLights, s.sheetTilesX, s.sheetTilesY,
             s.triggerCentre[0], s.triggerCentre[1], s.triggerCentre[2], s.triggerSize[0], s.triggerSize[1], s.triggerSize[2]);
         file << line;
+        std::snprintf(line, sizeof(line), "noise %d %.9g %.9g\n", s.noiseOctaves, s.noiseStrength, s.noiseFrequency);
+        file << line << "end\n";
     }
     file.close();
     if (!file)
@@ -236,6 +242,9 @@ bool ReadParticlesGameTable(const std::string& path, std::vector<ParticlesGameSy
                 s.triggerSize[2]);
         else if (key == "sheet")
             read = bool(line >> s.sheetTilesX >> s.sheetTilesY);
+        else if (key == "noise")
+            read = bool(line >> s.noiseOctaves >> s.noiseStrength >> s.noiseFrequency) && s.noiseOctaves >= 0 && s.noiseOctaves <= 4 &&
+                s.noiseFrequency > 0.0f;
         else if (key == "end")
             current = nullptr;
         else

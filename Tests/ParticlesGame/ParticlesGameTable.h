@@ -91,6 +91,11 @@ struct ParticlesGameSystem
     /// A texture sheet of tilesX x tilesY in one row at a time (0 = off).
     int32_t sheetTilesX = 0;
     int32_t sheetTilesY = 0;
+    /// Turbulence from the noise field in 3D, damped by the frequency, its strength the same on
+    /// every axis, moving the particles only (0 octaves = off).
+    float noiseStrength = 0.0f;
+    float noiseFrequency = 0.5f;
+    int32_t noiseOctaves = 0;
 };
 
 /// The systems of level0, in the order the script logs them.

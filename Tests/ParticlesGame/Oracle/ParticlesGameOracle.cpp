@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Tests/ParticlesGame/Oracle/ParticlesGameNoise.h"
+
 namespace
 {
 constexpr double kPositionTolerance = 1e-4;
@@ -157,7 +159,10 @@ ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, 
         const float t1 = t0 + step;
         run.time = t1;
         for (ParticlesGameOracleParticle& particle : run.particles)
+        {
             particle.age += step;
+            ++particle.steps;
+        }
         const float amount = system.rate * (t1 - t0);
         carry += amount;
         const uint64_t emitted = uint64_t(carry);
@@ -173,6 +178,8 @@ ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, 
             }
             ParticlesGameOracleParticle particle;
             particle.age = std::clamp((float(k) + carry) * spacing, 0.0f, 1.0f) * step;
+            particle.birthAge = particle.age;
+            particle.step = step;
             PlaceOnShape(system, u, int(k % 4), particle);
             run.particles.push_back(particle);
         }
@@ -314,6 +321,26 @@ ParticlesGameParticle ParticlesGameExpectedParticle(const ParticlesGameSystem& s
         const double animated = system.overLifetime ? system.lifetimeVelocity[k] : 0.0;
         particle.velocity[k] = speed * expected.direction[k];
         particle.position[k] = expected.start[k] + (speed * expected.direction[k] + animated) * age;
+    }
+    if (system.noiseOctaves > 0)
+    {
+        // The field pushes the particle from where it is at each step, its birth share first.
+        const ParticlesGameNoiseField field =
+            ParticlesGameNoiseFieldFor(system.seed, system.noiseStrength, system.noiseFrequency, system.noiseOctaves, true);
+        double place[3] = {expected.start[0], expected.start[1], expected.start[2]};
+        for (int s = -1; s < expected.steps; ++s)
+        {
+            const double dt = s < 0 ? double(expected.birthAge) : double(expected.step);
+            double push[3];
+            ParticlesGameNoiseVelocity(field, place, push);
+            for (int k = 0; k < 3; ++k)
+            {
+                const double animated = system.overLifetime ? system.lifetimeVelocity[k] : 0.0;
+                place[k] += (particle.velocity[k] + animated + push[k]) * dt;
+            }
+        }
+        for (int k = 0; k < 3; ++k)
+            particle.position[k] = place[k];
     }
     if (system.collides)
     {

@@ -29,6 +29,10 @@ struct ParticlesGameParticle
 struct ParticlesGameOracleParticle
 {
     float age = 0.0f;
+    /// The share of its birth step it lived, and the whole steps it lived after it.
+    float birthAge = 0.0f;
+    int steps = 0;
+    float step = 0.0f;
     /// The point the shape gave it, in the emitter's space, and its direction of flight.
     double start[3] = {};
     double direction[3] = {};
@@ -79,6 +83,9 @@ struct ParticlesGameTriggerCall
 std::vector<ParticlesGameTriggerCall> ParticlesGameTriggerCalls(const ParticlesGameSystem& system, int steps, float step);
 
 /// The oracle's particle as the script would log it (the seed left 0), in the emitter's space.
+/// A system with noise moves its particles through the field one step at a time: the push of the
+/// field at the particle's place before each step (its birth share first) moves it with its own
+/// velocity for that step.
 ParticlesGameParticle ParticlesGameExpectedParticle(const ParticlesGameSystem& system, const ParticlesGameOracleParticle& expected);
 
 /// The differences of one logged particle from what the oracle expects of it, as text (empty when

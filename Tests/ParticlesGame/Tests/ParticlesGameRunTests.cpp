@@ -233,6 +233,9 @@ TEST(ParticlesGameTableTest, TheExportedTableIsTheGamesSystemsAndDamagedTablesAr
         EXPECT_EQ(exported[i].trailWidth, written[i].trailWidth);
         EXPECT_EQ(exported[i].collides, written[i].collides);
         EXPECT_EQ(exported[i].bounce, written[i].bounce);
+        EXPECT_EQ(exported[i].noiseOctaves, written[i].noiseOctaves);
+        EXPECT_EQ(exported[i].noiseStrength, written[i].noiseStrength);
+        EXPECT_EQ(exported[i].noiseFrequency, written[i].noiseFrequency);
     }
 
     struct Damaged
@@ -247,6 +250,8 @@ TEST(ParticlesGameTableTest, TheExportedTableIsTheGamesSystemsAndDamagedTablesAr
         {"system A\ncolorBySpeed 1 2 1\nend\n", ":2: bad value for 'colorBySpeed'"},
         {"system A\nwobble 1\nend\n", ":2: unknown key 'wobble'"},
         {"system A\nplane 1 0 1.5\nend\n", ":2: bad value for 'plane'"},
+        {"system A\nnoise 5 1 0.5\nend\n", ":2: bad value for 'noise'"},
+        {"system A\nnoise 2 1 0\nend\n", ":2: bad value for 'noise'"},
         {"system A\nrate 1\n", "the last system has no end"},
     };
     const std::string path = testing::TempDir() + "/ParticlesGameDamaged.table";
