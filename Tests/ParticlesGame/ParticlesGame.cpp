@@ -202,6 +202,20 @@ void AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const
         noise.rotationAmount.Reset(kMinMaxCurveScalar, 0.0f);
         noise.sizeAmount.Reset(kMinMaxCurveScalar, 0.0f);
     }
+    if (table.worldBoxSize[0] > 0.0f)
+    {
+        // Every particle swept against the colliders at every step.
+        CollisionModule& collision = modules.collision;
+        collision.SetEnabled(true);
+        collision.type = 1;
+        collision.collisionMode = 0;
+        collision.quality = 0;
+        collision.bounce.Reset(kMinMaxCurveScalar, table.worldBounce);
+        collision.dampen.Reset(kMinMaxCurveScalar, 0.0f);
+        collision.energyLossOnCollision.Reset(kMinMaxCurveScalar, 0.0f);
+        collision.minKillSpeed = 0.0f;
+        collision.radiusScale = 1.0f;
+    }
     if (table.sheetTilesX > 0)
     {
         UVModule& sheet = modules.uv;
@@ -252,8 +266,8 @@ std::vector<uint8_t> WriteParticlesGameLevel()
     spark.SetColor(ColorRGBAf(1.0f, 0.6f, 0.2f, 1.0f));
     spark.SetIntensity(2.0f);
 
-    GameObject& floor = objects.Node("Floor", Vector3f(0.0f, -0.5f, 0.0f));
-    objects.Add<BoxCollider>(floor).SetSize(Vector3f(20.0f, 1.0f, 20.0f));
+    GameObject& floor = objects.Node("Floor", Vector3f(kParticlesGameFloorCentre[0], kParticlesGameFloorCentre[1], kParticlesGameFloorCentre[2]));
+    objects.Add<BoxCollider>(floor).SetSize(Vector3f(kParticlesGameFloorSize[0], kParticlesGameFloorSize[1], kParticlesGameFloorSize[2]));
 
     GameObject& ball = objects.Node("Ball", Vector3f(0.0f, 4.0f, 3.0f));
     Rigidbody& body = objects.Add<Rigidbody>(ball);

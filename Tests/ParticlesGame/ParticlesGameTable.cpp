@@ -96,6 +96,13 @@ std::vector<ParticlesGameSystem> GetParticlesGameSystems()
     fountain.noiseOctaves = 2;
     fountain.noiseStrength = 0.6f;
     fountain.noiseFrequency = 0.7f;
+    // The upper particles rise against the floor's underside and fall back from it.
+    for (int k = 0; k < 3; ++k)
+    {
+        fountain.worldBoxCentre[k] = kParticlesGameFloorCentre[k];
+        fountain.worldBoxSize[k] = kParticlesGameFloorSize[k];
+    }
+    fountain.worldBounce = 0.5f;
     systems.push_back(fountain);
 
     // Particles rising from a line through a trigger zone that spans part of it, calling back as
@@ -152,6 +159,9 @@ bool WriteParticlesGameTable(const std::string& path, std::string* error)
             s.triggerCentre[0], s.triggerCentre[1], s.triggerCentre[2], s.triggerSize[0], s.triggerSize[1], s.triggerSize[2]);
         file << line;
         std::snprintf(line, sizeof(line), "noise %d %.9g %.9g\n", s.noiseOctaves, s.noiseStrength, s.noiseFrequency);
+        file << line;
+        std::snprintf(line, sizeof(line), "world %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", s.worldBoxCentre[0], s.worldBoxCentre[1],
+            s.worldBoxCentre[2], s.worldBoxSize[0], s.worldBoxSize[1], s.worldBoxSize[2], s.worldBounce);
         file << line << "end\n";
     }
     file.close();
@@ -245,6 +255,10 @@ bool ReadParticlesGameTable(const std::string& path, std::vector<ParticlesGameSy
         else if (key == "noise")
             read = bool(line >> s.noiseOctaves >> s.noiseStrength >> s.noiseFrequency) && s.noiseOctaves >= 0 && s.noiseOctaves <= 4 &&
                 s.noiseFrequency > 0.0f;
+        else if (key == "world")
+            read = bool(line >> s.worldBoxCentre[0] >> s.worldBoxCentre[1] >> s.worldBoxCentre[2] >> s.worldBoxSize[0] >>
+                s.worldBoxSize[1] >> s.worldBoxSize[2] >> s.worldBounce) && s.worldBounce >= 0.0f && s.worldBounce <= 1.0f &&
+                s.worldBoxSize[0] >= 0.0f && s.worldBoxSize[1] >= 0.0f && s.worldBoxSize[2] >= 0.0f;
         else if (key == "end")
             current = nullptr;
         else

@@ -20,6 +20,10 @@ constexpr float kParticlesGameCameraFieldOfView = 60.0f;
 constexpr float kParticlesGameCameraNear = 0.3f;
 constexpr float kParticlesGameCameraFar = 1000.0f;
 
+/// The lit floor's box collider in world space (a static collider, not turned).
+constexpr float kParticlesGameFloorCentre[3] = {0.0f, -0.5f, 0.0f};
+constexpr float kParticlesGameFloorSize[3] = {20.0f, 1.0f, 20.0f};
+
 /// What the script logs, one message each, fields separated by single spaces, floats in C#'s
 /// round-trip form:
 ///   CHECK SYSTEM FRAME count N TIME                          the system's particle count and time
@@ -96,6 +100,12 @@ struct ParticlesGameSystem
     float noiseStrength = 0.0f;
     float noiseFrequency = 0.5f;
     int32_t noiseOctaves = 0;
+    /// World collision against the 3D colliders: the floor's box in world space, bouncing the
+    /// particles' motion into a surface back by `worldBounce` and losing nothing else (off when
+    /// the box's size is 0).
+    float worldBoxCentre[3] = {};
+    float worldBoxSize[3] = {};
+    float worldBounce = 0.0f;
 };
 
 /// The systems of level0, in the order the script logs them.

@@ -220,6 +220,103 @@ bool SweptSphereTouchesBox(const double from[3], const double to[3], double radi
     const double least = std::min({at(0.0), at(1.0), at(0.5 * (a + b))});
     return least <= radius * radius;
 }
+
+// How far along the unit `direction` from `start` a sphere of `radius` first touches the box,
+// within `reach`, and the box's normal there (from the box's nearest point to the sphere's
+// centre); false when it never does, or when it touches it already at the start.
+bool FirstTouchOfSweptSphere(const double start[3], const double direction[3], double reach, double radius, const double low[3],
+    const double high[3], double& distance, double normal[3])
+{
+    const auto place = [&](double s, double point[3]) {
+        for (int k = 0; k < 3; ++k)
+            point[k] = start[k] + direction[k] * s;
+    };
+    const auto gap = [&](double s) {
+        double point[3];
+        place(s, point);
+        return std::sqrt(PointBoxDistanceSquared(point, low, high));
+    };
+    if (gap(0.0) <= radius)
+        return false;
+    // The gap is convex along the line: its least value within reach, then the first place
+    // before it where the gap closes to the radius.
+    double a = 0.0, b = reach;
+    for (int i = 0; i < 200; ++i)
+    {
+        const double m1 = a + (b - a) / 3.0, m2 = b - (b - a) / 3.0;
+        if (gap(m1) < gap(m2))
+            b = m2;
+        else
+            a = m1;
+    }
+    double least = 0.5 * (a + b);
+    if (gap(reach) < gap(least))
+        least = reach;
+    if (gap(least) > radius)
+        return false;
+    double open = 0.0, closed = least;
+    for (int i = 0; i < 200; ++i)
+    {
+        const double m = 0.5 * (open + closed);
+        (gap(m) > radius ? open : closed) = m;
+    }
+    distance = closed;
+    double centre[3];
+    place(distance, centre);
+    double length = 0.0;
+    for (int k = 0; k < 3; ++k)
+    {
+        normal[k] = centre[k] - std::clamp(centre[k], low[k], high[k]);
+        length += normal[k] * normal[k];
+    }
+    length = std::sqrt(length);
+    for (int k = 0; k < 3; ++k)
+        normal[k] /= length;
+    return true;
+}
+
+// One step of a world-colliding particle: after it moved from `before` to `place` with the
+// motion `motion` (its velocity and its animated velocity), its sphere is swept from where it
+// was along the step against the system's box. The sweep is of a sphere 0.849 of the radius,
+// started 0.151 of the radius further back along the motion, so that a sphere already touching
+// still meets the surface. At a touch the part of the step past the contact is turned back off
+// the surface by the bounce, and so is the motion; the particle's own velocity is what is left
+// of it without the animated velocity. True when the particle collided.
+bool CollideWithWorld(const ParticlesGameSystem& system, double radius, const double before[3], const double motion[3],
+    const double animated[3], double dt, double place[3], double velocity[3])
+{
+    double low[3], high[3], start[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        // The box in the emitter's space (the emitter is not turned).
+        low[k] = double(system.worldBoxCentre[k]) - 0.5 * system.worldBoxSize[k] - system.position[k];
+        high[k] = double(system.worldBoxCentre[k]) + 0.5 * system.worldBoxSize[k] - system.position[k];
+        start[k] = before[k];
+    }
+    const double length = std::sqrt(motion[0] * motion[0] + motion[1] * motion[1] + motion[2] * motion[2]) * dt;
+    if (!(length > 1e-6))
+        return false;
+    const double unit[3] = {motion[0] * dt / length, motion[1] * dt / length, motion[2] * dt / length};
+    const double skin = 0.151 * radius;
+    double distance = 0.0, n[3];
+    if (!FirstTouchOfSweptSphere(start, unit, length + skin, std::max(1e-6, radius - skin), low, high, distance, n))
+        return false;
+    const double t = distance - skin;
+    double contact[3], d[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        contact[k] = start[k] + unit[k] * t;
+        d[k] = place[k] - contact[k];
+    }
+    const double dn = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
+    const double vn = motion[0] * n[0] + motion[1] * n[1] + motion[2] * n[2];
+    for (int k = 0; k < 3; ++k)
+    {
+        place[k] = contact[k] + (d[k] - dn * n[k]) - system.worldBounce * dn * n[k];
+        velocity[k] = (motion[k] - vn * n[k]) - system.worldBounce * vn * n[k] - animated[k];
+    }
+    return true;
+}
 } // namespace
 
 std::vector<ParticlesGameTriggerCall> ParticlesGameTriggerCalls(const ParticlesGameSystem& system, int steps, float step)
@@ -322,22 +419,29 @@ ParticlesGameParticle ParticlesGameExpectedParticle(const ParticlesGameSystem& s
         particle.velocity[k] = speed * expected.direction[k];
         particle.position[k] = expected.start[k] + (speed * expected.direction[k] + animated) * age;
     }
-    if (system.noiseOctaves > 0)
+    if (system.noiseOctaves > 0 || system.worldBoxSize[0] > 0.0f)
     {
-        // The field pushes the particle from where it is at each step, its birth share first.
+        // The field pushes the particle from where it is at each step, its birth share first;
+        // the surfaces it meets in a whole step turn it back.
         const ParticlesGameNoiseField field =
             ParticlesGameNoiseFieldFor(system.seed, system.noiseStrength, system.noiseFrequency, system.noiseOctaves, true);
         double place[3] = {expected.start[0], expected.start[1], expected.start[2]};
         for (int s = -1; s < expected.steps; ++s)
         {
             const double dt = s < 0 ? double(expected.birthAge) : double(expected.step);
-            double push[3];
-            ParticlesGameNoiseVelocity(field, place, push);
+            double push[3] = {};
+            if (system.noiseOctaves > 0)
+                ParticlesGameNoiseVelocity(field, place, push);
+            double before[3], animated[3], motion[3];
             for (int k = 0; k < 3; ++k)
             {
-                const double animated = system.overLifetime ? system.lifetimeVelocity[k] : 0.0;
-                place[k] += (particle.velocity[k] + animated + push[k]) * dt;
+                before[k] = place[k];
+                animated[k] = (system.overLifetime ? system.lifetimeVelocity[k] : 0.0) + push[k];
+                motion[k] = particle.velocity[k] + animated[k];
+                place[k] += motion[k] * dt;
             }
+            if (s >= 0 && system.worldBoxSize[0] > 0.0f)
+                particle.collisions += CollideWithWorld(system, 0.5 * particle.size, before, motion, animated, dt, place, particle.velocity) ? 1 : 0;
         }
         for (int k = 0; k < 3; ++k)
             particle.position[k] = place[k];

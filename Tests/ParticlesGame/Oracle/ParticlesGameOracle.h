@@ -19,6 +19,8 @@ struct ParticlesGameParticle
     int color[4] = {};
     double age = 0.0;
     uint32_t seed = 0;
+    /// The oracle's count of the particle's collisions with the world so far (not logged).
+    int collisions = 0;
 };
 
 #include <vector>

@@ -158,10 +158,16 @@ TEST(ParticlesGameRunTest, EveryLoggedParticleIsTheOraclesAtEveryCheckFrame)
         EXPECT_EQ(float(check.time), oracle.time);
         EXPECT_EQ(check.count, int(oracle.particles.size()));
         ASSERT_EQ(check.particles.size(), size_t(check.count));
+        int collided = 0;
         for (size_t k = 0; k < check.particles.size() && k < oracle.particles.size(); ++k)
         {
             const std::string differences = ParticlesGameCompareParticle(system, check.particles[k], oracle.particles[k]);
             EXPECT_TRUE(differences.empty()) << "particle " << k << ": " << differences;
+            collided += ParticlesGameExpectedParticle(system, oracle.particles[k]).collisions > 0 ? 1 : 0;
+        }
+        if (system.worldBoxSize[0] > 0.0f && check.frame == kParticlesGameCheckFrames[frames - 1])
+        {
+            EXPECT_GT(collided, 0) << "no particle of the oracle's reached the colliders";
         }
     }
 
@@ -236,6 +242,9 @@ TEST(ParticlesGameTableTest, TheExportedTableIsTheGamesSystemsAndDamagedTablesAr
         EXPECT_EQ(exported[i].noiseOctaves, written[i].noiseOctaves);
         EXPECT_EQ(exported[i].noiseStrength, written[i].noiseStrength);
         EXPECT_EQ(exported[i].noiseFrequency, written[i].noiseFrequency);
+        EXPECT_EQ(exported[i].worldBoxSize[1], written[i].worldBoxSize[1]);
+        EXPECT_EQ(exported[i].worldBoxCentre[1], written[i].worldBoxCentre[1]);
+        EXPECT_EQ(exported[i].worldBounce, written[i].worldBounce);
     }
 
     struct Damaged
@@ -252,6 +261,7 @@ TEST(ParticlesGameTableTest, TheExportedTableIsTheGamesSystemsAndDamagedTablesAr
         {"system A\nplane 1 0 1.5\nend\n", ":2: bad value for 'plane'"},
         {"system A\nnoise 5 1 0.5\nend\n", ":2: bad value for 'noise'"},
         {"system A\nnoise 2 1 0\nend\n", ":2: bad value for 'noise'"},
+        {"system A\nworld 0 0 0 1 -1 1 0.5\nend\n", ":2: bad value for 'world'"},
         {"system A\nrate 1\n", "the last system has no end"},
     };
     const std::string path = testing::TempDir() + "/ParticlesGameDamaged.table";
