@@ -50,7 +50,8 @@ bool RunParticlesGame(GfxSceneContext& context)
         ParticleRecordsSystem drawn;
         drawn.name = system.name;
         drawn.vertexColors = true;
-        for (const ParticlesGameOracleParticle& oracle : ParticlesGameSimulate(system, kScreenshotSteps, step).particles)
+        const ParticlesGameSystem* parent = FindParticlesGameParent(systems, system);
+        for (const ParticlesGameOracleParticle& oracle : ParticlesGameSimulate(system, kScreenshotSteps, step, parent).particles)
         {
             const ParticlesGameParticle particle = ParticlesGameExpectedParticle(system, oracle);
             ParticleRecord record;
@@ -69,7 +70,7 @@ bool RunParticlesGame(GfxSceneContext& context)
         }
         // Each trail runs from the particle's place through its recorded points, newest first, as
         // wide as its width factor times the particle's size.
-        const ParticlesGameOracleRun run = ParticlesGameSimulate(system, kScreenshotSteps, step);
+        const ParticlesGameOracleRun run = ParticlesGameSimulate(system, kScreenshotSteps, step, parent);
         const std::vector<std::vector<ParticlesGameTrailPoint>> trails = ParticlesGameTrails(system, kScreenshotSteps, step);
         for (size_t i = 0; i < trails.size() && i < drawn.particles.size(); ++i)
         {

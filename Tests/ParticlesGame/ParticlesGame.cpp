@@ -1,6 +1,7 @@
 #include "Tests/ParticlesGame/ParticlesGame.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,9 +72,13 @@ std::vector<uint8_t> WriteParticlesGameSharedAssets()
     return WriteSerializedFile(fixture);
 }
 
-void AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const Light* templateLight, const Material& material)
+ParticleSystem& AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const Light* templateLight, const Material& material,
+    ParticleSystem* parent)
 {
-    GameObject& node = objects.Node(table.name, Vector3f(table.position[0], table.position[1], table.position[2]));
+    // A sub-emitter is its parent's child, at its parent's place.
+    GameObject& node = parent != nullptr
+        ? objects.Node(table.name, Vector3f(), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f), parent->GetGameObjectPtr())
+        : objects.Node(table.name, Vector3f(table.position[0], table.position[1], table.position[2]));
     ParticleSystem& system = objects.Add<ParticleSystem>(node);
     // Billboards in each particle's colour.
     ParticleSystemRenderer& renderer = objects.Add<ParticleSystemRenderer>(node);
@@ -225,6 +230,22 @@ void AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const
         sheet.animationType = 1;
         sheet.randomRow = true;
     }
+    if (parent != nullptr)
+    {
+        // It emits only when its parent's particles die: its first burst's count each time, the
+        // emission itself off. Without a shape its particles start at the parent particle's place.
+        modules.emission.SetEnabled(false);
+        modules.emission.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+        modules.emission.burstCount = 1;
+        modules.emission.bursts[0].time = 0.0f;
+        modules.emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, float(table.burst));
+        modules.emission.bursts[0].cycleCount = 1;
+        shape.SetEnabled(false);
+        SubModule& sub = parent->GetModules().sub;
+        sub.SetEnabled(true);
+        sub.AddSubEmitter(system.GetInstanceID(), kSubEmitterDeath, 0);
+    }
+    return system;
 }
 
 // The scene's external file: the scripts (1). Empty when the particle shader cannot be encoded.
@@ -281,8 +302,13 @@ std::vector<uint8_t> WriteParticlesGameLevel()
     GameObject& circle2D = objects.Node("Circle2D", Vector3f(1.0f, 0.0f, 0.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f), &area);
     objects.Add<CircleCollider2D>(circle2D).SetRadius(0.5f);
 
-    for (const ParticlesGameSystem& system : GetParticlesGameSystems())
-        AddSystem(objects, system, &spark, material);
+    std::map<std::string, ParticleSystem*> added;
+    const std::vector<ParticlesGameSystem> systems = GetParticlesGameSystems();
+    for (const ParticlesGameSystem& system : systems)
+    {
+        const ParticlesGameSystem* parent = FindParticlesGameParent(systems, system);
+        added[system.name] = &AddSystem(objects, system, &spark, material, parent != nullptr ? added[parent->name] : nullptr);
+    }
 
     objects.AddToFile();
     return WriteSerializedFile(fixture);

@@ -103,7 +103,23 @@ std::vector<ParticlesGameSystem> GetParticlesGameSystems()
         fountain.worldBoxSize[k] = kParticlesGameFloorSize[k];
     }
     fountain.worldBounce = 0.5f;
+    // Short lives, so that the fountain's particles die before the last check and its bursts
+    // mark where they did.
+    fountain.lifetime = 1.5f;
     systems.push_back(fountain);
+
+    // Three still particles left where each of the fountain's particles dies.
+    ParticlesGameSystem burst;
+    burst.name = "Burst";
+    burst.parent = fountain.name;
+    burst.burst = 3;
+    for (int k = 0; k < 3; ++k)
+        burst.position[k] = fountain.position[k];
+    burst.seed = 5150;
+    burst.lifetime = 2.0f;
+    burst.speed = 0.0f;
+    burst.size = 0.12f;
+    systems.push_back(burst);
 
     // Particles rising from a line through a trigger zone that spans part of it, calling back as
     // they enter and as they leave.
@@ -125,7 +141,31 @@ std::vector<ParticlesGameSystem> GetParticlesGameSystems()
     trigger.triggerSize[1] = 0.5f;
     trigger.triggerSize[2] = 1.0f;
     systems.push_back(trigger);
+    MarkParticlesGameParents(systems);
     return systems;
+}
+
+void MarkParticlesGameParents(std::vector<ParticlesGameSystem>& systems)
+{
+    for (ParticlesGameSystem& system : systems)
+        system.deathChildren = false;
+    for (const ParticlesGameSystem& system : systems)
+    {
+        if (const ParticlesGameSystem* parent = FindParticlesGameParent(systems, system))
+            const_cast<ParticlesGameSystem*>(parent)->deathChildren = true;
+    }
+}
+
+const ParticlesGameSystem* FindParticlesGameParent(const std::vector<ParticlesGameSystem>& systems, const ParticlesGameSystem& system)
+{
+    if (system.parent.empty())
+        return nullptr;
+    for (const ParticlesGameSystem& other : systems)
+    {
+        if (other.name == system.parent)
+            return &other;
+    }
+    return nullptr;
 }
 
 namespace
@@ -162,7 +202,8 @@ bool WriteParticlesGameTable(const std::string& path, std::string* error)
         file << line;
         std::snprintf(line, sizeof(line), "world %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", s.worldBoxCentre[0], s.worldBoxCentre[1],
             s.worldBoxCentre[2], s.worldBoxSize[0], s.worldBoxSize[1], s.worldBoxSize[2], s.worldBounce);
-        file << line << "end\n";
+        file << line << "parent " << (s.parent.empty() ? "-" : s.parent) << " " << s.burst << "\n";
+        file << "end\n";
     }
     file.close();
     if (!file)
@@ -259,6 +300,12 @@ bool ReadParticlesGameTable(const std::string& path, std::vector<ParticlesGameSy
             read = bool(line >> s.worldBoxCentre[0] >> s.worldBoxCentre[1] >> s.worldBoxCentre[2] >> s.worldBoxSize[0] >>
                 s.worldBoxSize[1] >> s.worldBoxSize[2] >> s.worldBounce) && s.worldBounce >= 0.0f && s.worldBounce <= 1.0f &&
                 s.worldBoxSize[0] >= 0.0f && s.worldBoxSize[1] >= 0.0f && s.worldBoxSize[2] >= 0.0f;
+        else if (key == "parent")
+        {
+            read = bool(line >> s.parent >> s.burst) && s.burst >= 0 && s.parent != s.name;
+            if (s.parent == "-")
+                s.parent.clear();
+        }
         else if (key == "end")
             current = nullptr;
         else
@@ -268,5 +315,12 @@ bool ReadParticlesGameTable(const std::string& path, std::vector<ParticlesGameSy
     }
     if (current != nullptr)
         return Fail(error, path + ": the last system has no end");
+    for (size_t i = 0; i < systems.size(); ++i)
+    {
+        const ParticlesGameSystem* parent = FindParticlesGameParent(systems, systems[i]);
+        if (!systems[i].parent.empty() && (parent == nullptr || parent > &systems[i]))
+            return Fail(error, path + ": system " + systems[i].name + " names no parent before it");
+    }
+    MarkParticlesGameParents(systems);
     return true;
 }

@@ -106,10 +106,23 @@ struct ParticlesGameSystem
     float worldBoxCentre[3] = {};
     float worldBoxSize[3] = {};
     float worldBounce = 0.0f;
+    /// A death sub-emitter: the system named `parent` (empty for none) makes this system emit
+    /// `burst` particles where each of its particles dies. Such a system is its parent's child in
+    /// the scene, at its parent's place, emits nothing of its own and has no shape: its particles
+    /// start where their parent died.
+    std::string parent;
+    int32_t burst = 0;
+    /// Set on a system that some other system names as its parent (not stored: the table's
+    /// children say it).
+    bool deathChildren = false;
 };
 
-/// The systems of level0, in the order the script logs them.
+/// The systems of level0, in the order the script logs them (a parent before its children).
 std::vector<ParticlesGameSystem> GetParticlesGameSystems();
+/// Sets `deathChildren` on every system that another names as its parent.
+void MarkParticlesGameParents(std::vector<ParticlesGameSystem>& systems);
+/// The system named `system.parent` in `systems`, or null.
+const ParticlesGameSystem* FindParticlesGameParent(const std::vector<ParticlesGameSystem>& systems, const ParticlesGameSystem& system);
 
 /// Writes the systems as text: "system NAME" then the system's lines, "end" after each; false
 /// with the reason in `error` (when given) when the file cannot be written.

@@ -148,9 +148,83 @@ int ShapeDraws(ParticlesGameShape shape)
 }
 } // namespace
 
-ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, int steps, float step)
+namespace
+{
+bool Dead(const ParticlesGameOracleParticle& particle)
+{
+    return !(particle.agePercent <= 100.0f);
+}
+
+// The step's dead leave the storage: with a death sub-emitter from the last particle back, each
+// replaced by the last one left; otherwise a group of four at a time, each group's dead from its
+// end, the group looked at again while it loses any.
+void RemoveDead(const ParticlesGameSystem& system, ParticlesGameOracleRun& run, int stepNumber)
+{
+    std::vector<ParticlesGameOracleParticle>& p = run.particles;
+    const bool fired = system.deathChildren;
+    size_t count = p.size();
+    const auto remove = [&](size_t i) {
+        run.deaths.push_back(ParticlesGameOracleDeath{p[i], stepNumber});
+        --count;
+        p[i] = p[count];
+    };
+    if (fired)
+    {
+        for (size_t i = count; i-- > 0;)
+        {
+            if (Dead(p[i]))
+                remove(i);
+        }
+    }
+    else
+    {
+        size_t group = 0;
+        while (group < count)
+        {
+            bool any = false;
+            const size_t end = std::min(group + 4, count);
+            for (size_t i = end; i-- > group;)
+            {
+                if (i >= count || !Dead(p[i]))
+                    continue;
+                remove(i);
+                any = true;
+            }
+            if (!any)
+                group += 4;
+        }
+    }
+    p.resize(count);
+}
+} // namespace
+
+ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, int steps, float step, const ParticlesGameSystem* parent)
 {
     ParticlesGameOracleRun run;
+    if (parent != nullptr)
+    {
+        // The parent's dead, each leaving a burst where it died.
+        const ParticlesGameOracleRun parentRun = ParticlesGameSimulate(*parent, steps, step);
+        run.time = parentRun.time;
+        for (const ParticlesGameOracleDeath& death : parentRun.deaths)
+        {
+            const ParticlesGameParticle dead = ParticlesGameExpectedParticle(*parent, death.particle);
+            for (int b = 0; b < system.burst; ++b)
+            {
+                ParticlesGameOracleParticle particle;
+                particle.inverseLifetime = 1.0f / system.lifetime;
+                for (int s = death.step; s < steps; ++s)
+                {
+                    particle.age += step;
+                    particle.agePercent += particle.inverseLifetime * step * 100.0f;
+                }
+                for (int k = 0; k < 3; ++k)
+                    particle.start[k] = dead.position[k] + double(parent->position[k]) - double(system.position[k]);
+                run.particles.push_back(particle);
+            }
+        }
+        return run;
+    }
     ShapeStream shape(system.seed);
     float carry = 0.0f;
     for (int i = 0; i < steps; ++i)
@@ -162,7 +236,10 @@ ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, 
         {
             particle.age += step;
             ++particle.steps;
+            const float percent = particle.agePercent + particle.inverseLifetime * step * 100.0f;
+            particle.agePercent = std::min(percent, 100.00001f);
         }
+        RemoveDead(system, run, i + 1);
         const float amount = system.rate * (t1 - t0);
         carry += amount;
         const uint64_t emitted = uint64_t(carry);
@@ -180,6 +257,8 @@ ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, 
             particle.age = std::clamp((float(k) + carry) * spacing, 0.0f, 1.0f) * step;
             particle.birthAge = particle.age;
             particle.step = step;
+            particle.inverseLifetime = 1.0f / system.lifetime;
+            particle.agePercent = 100.0f * particle.age * particle.inverseLifetime;
             PlaceOnShape(system, u, int(k % 4), particle);
             run.particles.push_back(particle);
         }

@@ -35,15 +35,28 @@ struct ParticlesGameOracleParticle
     float birthAge = 0.0f;
     int steps = 0;
     float step = 0.0f;
+    /// Its age in percent of its lifetime, summed as the storage does, which says when it dies.
+    float agePercent = 0.0f;
+    float inverseLifetime = 1.0f;
     /// The point the shape gave it, in the emitter's space, and its direction of flight.
     double start[3] = {};
     double direction[3] = {};
 };
 
+/// A particle that died: as it was after the step it died in (1 for the first), in the order
+/// the system removed them.
+struct ParticlesGameOracleDeath
+{
+    ParticlesGameOracleParticle particle;
+    int step = 0;
+};
+
 struct ParticlesGameOracleRun
 {
     float time = 0.0f;
+    /// The live particles in the storage's order.
     std::vector<ParticlesGameOracleParticle> particles;
+    std::vector<ParticlesGameOracleDeath> deaths;
 };
 
 /// The rate emission in single precision: each step draws its amount, rate x (t1 - t0), into the
@@ -53,7 +66,14 @@ struct ParticlesGameOracleRun
 /// particles from its own stream, four lanes of xorshift128 seeded with the system's seed plus 0,
 /// 367, 734 and 1101: groups of four particles, each group taking the shape's draws for all four
 /// lanes in turn and particle k of the step lane k mod 4.
-ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, int steps, float step);
+/// A particle dies in the step its age passes 100 percent, after that step moved it; a system
+/// with a death sub-emitter removes its dead from the last particle to the first, each replaced
+/// by the last live one, the others a group of four at a time.
+/// A system with a parent (the parent system's table entry) emits only at its parent's deaths:
+/// its burst of particles at each dead particle's place, in the order they died, each aging from
+/// the step its parent died in.
+ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, int steps, float step,
+    const ParticlesGameSystem* parent = nullptr);
 
 /// One recorded point of a particle's trail, in the emitter's space, with the trail clock's time
 /// it was recorded at.

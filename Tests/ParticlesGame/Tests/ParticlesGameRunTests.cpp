@@ -132,7 +132,7 @@ std::vector<ParticlesGameSystem> ExportedTable()
 TEST(ParticlesGameRunTest, EveryLoggedParticleIsTheOraclesAtEveryCheckFrame)
 {
     const std::vector<ParticlesGameSystem> systems = ExportedTable();
-    ASSERT_EQ(systems.size(), 5u);
+    ASSERT_EQ(systems.size(), 6u);
     const HeadlessGamePlay& play = Headless();
     ASSERT_EQ(play.run.waitStatus, 0) << play.run.output << play.log;
     const MilestoneLog log = ReadMilestoneLog(play.log);
@@ -154,12 +154,30 @@ TEST(ParticlesGameRunTest, EveryLoggedParticleIsTheOraclesAtEveryCheckFrame)
         // The systems play on awake: the scene's activation gives them their first step, so a
         // frame's Update sees as many steps as frames, each of the fixed frame time.
         const float step = 1.0f / float(kParticlesGameFramesPerSecond);
-        const ParticlesGameOracleRun oracle = ParticlesGameSimulate(system, check.frame, step);
+        const ParticlesGameOracleRun oracle = ParticlesGameSimulate(system, check.frame, step, FindParticlesGameParent(systems, system));
         EXPECT_EQ(float(check.time), oracle.time);
         EXPECT_EQ(check.count, int(oracle.particles.size()));
         ASSERT_EQ(check.particles.size(), size_t(check.count));
         int collided = 0;
-        for (size_t k = 0; k < check.particles.size() && k < oracle.particles.size(); ++k)
+        if (!system.parent.empty())
+        {
+            // Where in its storage a sub-emitter puts what its parent hands it is its own
+            // business: each logged particle is matched to one of the oracle's not yet taken.
+            std::vector<bool> taken(oracle.particles.size(), false);
+            for (size_t k = 0; k < check.particles.size(); ++k)
+            {
+                size_t found = taken.size();
+                for (size_t o = 0; o < taken.size() && found == taken.size(); ++o)
+                {
+                    if (!taken[o] && ParticlesGameCompareParticle(system, check.particles[k], oracle.particles[o]).empty())
+                        found = o;
+                }
+                EXPECT_NE(found, taken.size()) << "particle " << k << " is none of the oracle's";
+                if (found != taken.size())
+                    taken[found] = true;
+            }
+        }
+        for (size_t k = 0; system.parent.empty() && k < check.particles.size() && k < oracle.particles.size(); ++k)
         {
             const std::string differences = ParticlesGameCompareParticle(system, check.particles[k], oracle.particles[k]);
             EXPECT_TRUE(differences.empty()) << "particle " << k << ": " << differences;
@@ -245,6 +263,9 @@ TEST(ParticlesGameTableTest, TheExportedTableIsTheGamesSystemsAndDamagedTablesAr
         EXPECT_EQ(exported[i].worldBoxSize[1], written[i].worldBoxSize[1]);
         EXPECT_EQ(exported[i].worldBoxCentre[1], written[i].worldBoxCentre[1]);
         EXPECT_EQ(exported[i].worldBounce, written[i].worldBounce);
+        EXPECT_EQ(exported[i].parent, written[i].parent);
+        EXPECT_EQ(exported[i].burst, written[i].burst);
+        EXPECT_EQ(exported[i].deathChildren, written[i].deathChildren);
     }
 
     struct Damaged
@@ -262,6 +283,8 @@ TEST(ParticlesGameTableTest, TheExportedTableIsTheGamesSystemsAndDamagedTablesAr
         {"system A\nnoise 5 1 0.5\nend\n", ":2: bad value for 'noise'"},
         {"system A\nnoise 2 1 0\nend\n", ":2: bad value for 'noise'"},
         {"system A\nworld 0 0 0 1 -1 1 0.5\nend\n", ":2: bad value for 'world'"},
+        {"system A\nparent A 3\nend\n", ":2: bad value for 'parent'"},
+        {"system A\nparent B 3\nend\nsystem B\nend\n", "system A names no parent before it"},
         {"system A\nrate 1\n", "the last system has no end"},
     };
     const std::string path = testing::TempDir() + "/ParticlesGameDamaged.table";
