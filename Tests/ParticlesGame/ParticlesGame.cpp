@@ -42,10 +42,11 @@ constexpr int32_t kParticlesGameShaderStandIn = 0x3d000018;
 /// The scripts by their index in the game's script set.
 constexpr size_t kMilestoneScript = 0;
 constexpr size_t kTriggerCounterScript = 1;
+constexpr size_t kCollisionCounterScript = 2;
 
 GameScriptSet ParticlesGameScripts()
 {
-    return GameScriptSet{"Assembly-CSharp.dll", {"ParticleMilestone", "TriggerCounter"}};
+    return GameScriptSet{"Assembly-CSharp.dll", {"ParticleMilestone", "TriggerCounter", "CollisionCounter"}};
 }
 
 std::vector<uint8_t> WriteParticlesGameManagers()
@@ -220,6 +221,8 @@ ParticleSystem& AddSystem(GameFileObjects& objects, const ParticlesGameSystem& t
         collision.energyLossOnCollision.Reset(kMinMaxCurveScalar, 0.0f);
         collision.minKillSpeed = 0.0f;
         collision.radiusScale = 1.0f;
+        collision.collisionMessages = true;
+        objects.AddScript(node, kCollisionCounterScript);
     }
     if (table.sheetTilesX > 0)
     {

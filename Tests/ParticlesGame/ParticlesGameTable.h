@@ -31,6 +31,11 @@ constexpr float kParticlesGameFloorSize[3] = {20.0f, 1.0f, 20.0f};
 ///   CHECK SYSTEM CALL trigger ENTERED LEFT                   a trigger system's message CALL (1 for
 ///                                                            its first) with any particle entering
 ///                                                            or leaving the zone in that update
+///   CHECK SYSTEM STEP collision BODY EVENTS                  a colliding system's message for the
+///                                                            body (its GameObject's name) its
+///                                                            particles hit in the update that
+///                                                            took the system to STEP steps, and
+///                                                            how many of them did
 /// SIZE from GetCurrentSize, ROT the rotation in degrees, R G B A from GetCurrentColor, AGE the
 /// start lifetime less the remaining lifetime.
 constexpr const char* kParticlesGameLogPrefix = "CHECK ";

@@ -479,7 +479,35 @@ std::vector<std::vector<ParticlesGameTrailPoint>> ParticlesGameTrails(const Part
     return trails;
 }
 
-ParticlesGameParticle ParticlesGameExpectedParticle(const ParticlesGameSystem& system, const ParticlesGameOracleParticle& expected)
+std::vector<ParticlesGameCollisionCount> ParticlesGameCollisionCounts(const ParticlesGameSystem& system, int steps, float step)
+{
+    std::vector<ParticlesGameCollisionCount> counts;
+    if (!(system.worldBoxSize[0] > 0.0f))
+        return counts;
+    // Every particle of the run, living or dead, with the step it was born in.
+    const ParticlesGameOracleRun run = ParticlesGameSimulate(system, steps, step);
+    std::vector<int> events(size_t(steps) + 1, 0);
+    const auto count = [&](const ParticlesGameOracleParticle& particle, int lastStep) {
+        std::vector<int> collided;
+        ParticlesGameExpectedParticle(system, particle, &collided);
+        const int born = lastStep - particle.steps;
+        for (const int s : collided)
+            ++events[size_t(born + s)];
+    };
+    for (const ParticlesGameOracleParticle& particle : run.particles)
+        count(particle, steps);
+    for (const ParticlesGameOracleDeath& death : run.deaths)
+        count(death.particle, death.step);
+    for (int s = 1; s <= steps; ++s)
+    {
+        if (events[size_t(s)] > 0)
+            counts.push_back(ParticlesGameCollisionCount{s, events[size_t(s)]});
+    }
+    return counts;
+}
+
+ParticlesGameParticle ParticlesGameExpectedParticle(
+    const ParticlesGameSystem& system, const ParticlesGameOracleParticle& expected, std::vector<int>* collisionSteps)
 {
     ParticlesGameParticle particle;
     const double age = expected.age;
@@ -520,7 +548,12 @@ ParticlesGameParticle ParticlesGameExpectedParticle(const ParticlesGameSystem& s
                 place[k] += motion[k] * dt;
             }
             if (s >= 0 && system.worldBoxSize[0] > 0.0f)
-                particle.collisions += CollideWithWorld(system, 0.5 * particle.size, before, motion, animated, dt, place, particle.velocity) ? 1 : 0;
+            {
+                particle.collidedLastStep = CollideWithWorld(system, 0.5 * particle.size, before, motion, animated, dt, place, particle.velocity);
+                particle.collisions += particle.collidedLastStep ? 1 : 0;
+                if (particle.collidedLastStep && collisionSteps != nullptr)
+                    collisionSteps->push_back(s + 1);
+            }
         }
         for (int k = 0; k < 3; ++k)
             particle.position[k] = place[k];

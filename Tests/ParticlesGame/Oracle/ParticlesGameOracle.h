@@ -19,8 +19,10 @@ struct ParticlesGameParticle
     int color[4] = {};
     double age = 0.0;
     uint32_t seed = 0;
-    /// The oracle's count of the particle's collisions with the world so far (not logged).
+    /// The oracle's count of the particle's collisions with the world so far, and whether its
+    /// last step was one (not logged).
     int collisions = 0;
+    bool collidedLastStep = false;
 };
 
 #include <vector>
@@ -104,11 +106,24 @@ struct ParticlesGameTriggerCall
 /// test (new particles were not) and leaving when it was.
 std::vector<ParticlesGameTriggerCall> ParticlesGameTriggerCalls(const ParticlesGameSystem& system, int steps, float step);
 
+/// The updates in which a world-colliding system's particles hit its box: the step the update
+/// took the system to and how many particles collided in it (those born in it do not: their
+/// share of the step is not swept).
+struct ParticlesGameCollisionCount
+{
+    int step = 0;
+    int events = 0;
+};
+std::vector<ParticlesGameCollisionCount> ParticlesGameCollisionCounts(const ParticlesGameSystem& system, int steps, float step);
+
 /// The oracle's particle as the script would log it (the seed left 0), in the emitter's space.
 /// A system with noise moves its particles through the field one step at a time: the push of the
 /// field at the particle's place before each step (its birth share first) moves it with its own
 /// velocity for that step.
-ParticlesGameParticle ParticlesGameExpectedParticle(const ParticlesGameSystem& system, const ParticlesGameOracleParticle& expected);
+/// With `collisionSteps`, the particle's steps (1 for its first whole one) in which it collided
+/// are appended to it.
+ParticlesGameParticle ParticlesGameExpectedParticle(
+    const ParticlesGameSystem& system, const ParticlesGameOracleParticle& expected, std::vector<int>* collisionSteps = nullptr);
 
 /// The differences of one logged particle from what the oracle expects of it, as text (empty when
 /// it agrees): positions and velocities within 1e-4, sizes and rotations within 1e-5, colours

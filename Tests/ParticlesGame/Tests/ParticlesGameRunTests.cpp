@@ -36,6 +36,9 @@ struct MilestoneLog
     std::vector<SystemCheck> checks;
     /// The trigger messages by system.
     std::map<std::string, std::vector<ParticlesGameTriggerCall>> triggers;
+    /// The collision messages by system, and the bodies they named.
+    std::map<std::string, std::vector<ParticlesGameCollisionCount>> collisions;
+    std::map<std::string, std::vector<std::string>> collisionBodies;
     std::vector<std::string> otherMessages;
     std::vector<std::string> damaged;
 };
@@ -90,6 +93,16 @@ MilestoneLog ReadMilestoneLog(const std::string& log)
             if (!(fields >> call.entered >> call.left))
                 read.damaged.push_back(message);
             read.triggers[system].push_back(call);
+        }
+        else if (index == "collision")
+        {
+            ParticlesGameCollisionCount count;
+            count.step = frame;
+            std::string body;
+            if (!(fields >> body >> count.events))
+                read.damaged.push_back(message);
+            read.collisions[system].push_back(count);
+            read.collisionBodies[system].push_back(body);
         }
         else if (index == "count")
         {
@@ -217,6 +230,44 @@ TEST(ParticlesGameRunTest, EveryLoggedParticleIsTheOraclesAtEveryCheckFrame)
             EXPECT_EQ(logged[i].call, expected[i].call) << i;
             EXPECT_EQ(logged[i].entered, expected[i].entered) << "message " << expected[i].call;
             EXPECT_EQ(logged[i].left, expected[i].left) << "message " << expected[i].call;
+        }
+    }
+}
+
+TEST(ParticlesGameRunTest, EveryUpdatesCollisionMessageCountsTheOraclesCollisionsOfThatStep)
+{
+    const std::vector<ParticlesGameSystem> systems = ExportedTable();
+    const HeadlessGamePlay& play = Headless();
+    ASSERT_EQ(play.run.waitStatus, 0) << play.run.output << play.log;
+    const MilestoneLog log = ReadMilestoneLog(play.log);
+    const int lastCheck = kParticlesGameCheckFrames[sizeof(kParticlesGameCheckFrames) / sizeof(kParticlesGameCheckFrames[0]) - 1];
+    for (const ParticlesGameSystem& system : systems)
+    {
+        SCOPED_TRACE(system.name);
+        const std::vector<ParticlesGameCollisionCount> expected =
+            ParticlesGameCollisionCounts(system, lastCheck, 1.0f / float(kParticlesGameFramesPerSecond));
+        std::vector<ParticlesGameCollisionCount> logged;
+        const auto found = log.collisions.find(system.name);
+        if (found != log.collisions.end())
+        {
+            for (size_t i = 0; i < found->second.size(); ++i)
+            {
+                if (found->second[i].step > lastCheck)
+                    continue;
+                logged.push_back(found->second[i]);
+                // The floor has no body: its collider is what the particles hit.
+                EXPECT_EQ(log.collisionBodies.at(system.name)[i], "Floor") << "step " << found->second[i].step;
+            }
+        }
+        if (system.worldBoxSize[0] > 0.0f)
+        {
+            EXPECT_FALSE(expected.empty()) << "the oracle's particles never reach the colliders";
+        }
+        ASSERT_EQ(logged.size(), expected.size());
+        for (size_t i = 0; i < logged.size(); ++i)
+        {
+            EXPECT_EQ(logged[i].step, expected[i].step) << i;
+            EXPECT_EQ(logged[i].events, expected[i].events) << "step " << expected[i].step;
         }
     }
 }
