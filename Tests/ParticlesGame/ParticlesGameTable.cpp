@@ -148,11 +148,10 @@ std::vector<ParticlesGameSystem> GetParticlesGameSystems()
 void MarkParticlesGameParents(std::vector<ParticlesGameSystem>& systems)
 {
     for (ParticlesGameSystem& system : systems)
-        system.deathChildren = false;
-    for (const ParticlesGameSystem& system : systems)
     {
-        if (const ParticlesGameSystem* parent = FindParticlesGameParent(systems, system))
-            const_cast<ParticlesGameSystem*>(parent)->deathChildren = true;
+        system.deathChildren = false;
+        for (const ParticlesGameSystem& child : systems)
+            system.deathChildren = system.deathChildren || child.parent == system.name;
     }
 }
 

@@ -3,7 +3,9 @@
 // a time in plain arithmetic (no engine particle code): the emitted count at a system time, and for
 // a logged particle the velocity its shape and modules give, its colour, size and rotation, and
 // the place its shape and its travel since birth allow (bounced off its system's collision plane,
-// found by sweeping its sphere along its straight flight in double precision).
+// found by sweeping its sphere along its straight flight in double precision; or, for a system
+// with noise or world collision, moved a step at a time through the noise field and swept against
+// the system's box at each step), the particles that die and the bursts their deaths leave.
 #include <cstdint>
 #include <string>
 
@@ -28,8 +30,8 @@ struct ParticlesGameParticle
 #include <vector>
 
 /// A system played for whole steps of one fixed length from its start, as the oracle works it out:
-/// the system time after the steps and every particle's age, in the order they were emitted (the
-/// game's systems lose none before the check frames).
+/// the system time after the steps and every live particle's age, in the storage's order (the
+/// order of emission, with the dead taken out as ParticlesGameSimulate says).
 struct ParticlesGameOracleParticle
 {
     float age = 0.0f;
@@ -85,7 +87,8 @@ struct ParticlesGameTrailPoint
     float time = 0.0f;
 };
 
-/// Every particle's trail history after `steps` steps, in the particles' order, each oldest point
+/// Every particle's trail history after `steps` steps, in the particles' order (of a system whose
+/// particles outlive the steps), each oldest point
 /// first: a particle records its place at its first update, then whenever it has moved farther
 /// than the minimum distance from its newest point (compared squared, in single precision), and a
 /// point expires once the clock (the float sum of the steps) passes its time plus the trail
@@ -100,7 +103,8 @@ struct ParticlesGameTriggerCall
     int left = 0;
 };
 
-/// The trigger zone's messages over `steps` steps: one message an update, after it; a particle is
+/// The trigger zone's messages over `steps` steps (of a system whose particles outlive them): one
+/// message an update, after it; a particle is
 /// inside in an update when the sphere of half its size swept from its place one step back along
 /// its velocity to its place now touches the zone, entering when it was not inside at its last
 /// test (new particles were not) and leaving when it was.
