@@ -290,14 +290,14 @@ std::vector<uint8_t> WriteParticlesGameLevel()
     spark.SetColor(ColorRGBAf(1.0f, 0.6f, 0.2f, 1.0f));
     spark.SetIntensity(2.0f);
 
-    GameObject& floor = objects.Node("Floor", Vector3f(kParticlesGameFloorCentre[0], kParticlesGameFloorCentre[1], kParticlesGameFloorCentre[2]));
+    GameObject& floor = objects.Node(kParticlesGameFloorName, Vector3f(kParticlesGameFloorCentre[0], kParticlesGameFloorCentre[1], kParticlesGameFloorCentre[2]));
     objects.Add<BoxCollider>(floor).SetSize(Vector3f(kParticlesGameFloorSize[0], kParticlesGameFloorSize[1], kParticlesGameFloorSize[2]));
 
-    GameObject& ball = objects.Node("Ball", Vector3f(0.0f, 4.0f, 3.0f));
+    GameObject& ball = objects.Node(kParticlesGameBallName, Vector3f(kParticlesGameBallStart[0], kParticlesGameBallStart[1], kParticlesGameBallStart[2]));
     Rigidbody& body = objects.Add<Rigidbody>(ball);
     body.SetMass(1.0f);
     body.SetUseGravity(true);
-    objects.Add<SphereCollider>(ball).SetRadius(0.5f);
+    objects.Add<SphereCollider>(ball).SetRadius(kParticlesGameBallRadius);
 
     GameObject& area = objects.Node("Area2D", Vector3f(0.0f, 0.0f, 6.0f));
     GameObject& box2D = objects.Node("Box2D", Vector3f(-1.0f, 0.0f, 0.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f), &area);

@@ -103,6 +103,11 @@ std::vector<ParticlesGameSystem> GetParticlesGameSystems()
         fountain.worldBoxSize[k] = kParticlesGameFloorSize[k];
     }
     fountain.worldBounce = 0.5f;
+    // The falling sphere drops through the fountain's spray.
+    for (int k = 0; k < 3; ++k)
+        fountain.worldSphereStart[k] = kParticlesGameBallStart[k];
+    fountain.worldSphereRadius = kParticlesGameBallRadius;
+    fountain.worldGravity = kParticlesGameGravity;
     // Short lives, so that the fountain's particles die before the last check and its bursts
     // mark where they did.
     fountain.lifetime = 1.5f;
@@ -201,6 +206,9 @@ bool WriteParticlesGameTable(const std::string& path, std::string* error)
         file << line;
         std::snprintf(line, sizeof(line), "world %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", s.worldBoxCentre[0], s.worldBoxCentre[1],
             s.worldBoxCentre[2], s.worldBoxSize[0], s.worldBoxSize[1], s.worldBoxSize[2], s.worldBounce);
+        file << line;
+        std::snprintf(line, sizeof(line), "worldSphere %.9g %.9g %.9g %.9g %.9g\n", s.worldSphereStart[0], s.worldSphereStart[1],
+            s.worldSphereStart[2], s.worldSphereRadius, s.worldGravity);
         file << line << "parent " << (s.parent.empty() ? "-" : s.parent) << " " << s.burst << "\n";
         file << "end\n";
     }
@@ -299,6 +307,9 @@ bool ReadParticlesGameTable(const std::string& path, std::vector<ParticlesGameSy
             read = bool(line >> s.worldBoxCentre[0] >> s.worldBoxCentre[1] >> s.worldBoxCentre[2] >> s.worldBoxSize[0] >>
                 s.worldBoxSize[1] >> s.worldBoxSize[2] >> s.worldBounce) && s.worldBounce >= 0.0f && s.worldBounce <= 1.0f &&
                 s.worldBoxSize[0] >= 0.0f && s.worldBoxSize[1] >= 0.0f && s.worldBoxSize[2] >= 0.0f;
+        else if (key == "worldSphere")
+            read = bool(line >> s.worldSphereStart[0] >> s.worldSphereStart[1] >> s.worldSphereStart[2] >> s.worldSphereRadius >>
+                s.worldGravity) && s.worldSphereRadius >= 0.0f;
         else if (key == "parent")
         {
             read = bool(line >> s.parent >> s.burst) && s.burst >= 0 && s.parent != s.name;

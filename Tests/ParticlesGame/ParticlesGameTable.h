@@ -20,9 +20,19 @@ constexpr float kParticlesGameCameraFieldOfView = 60.0f;
 constexpr float kParticlesGameCameraNear = 0.3f;
 constexpr float kParticlesGameCameraFar = 1000.0f;
 
+/// The names of the floor's and the sphere's GameObjects.
+constexpr const char* kParticlesGameFloorName = "Floor";
+constexpr const char* kParticlesGameBallName = "Ball";
 /// The lit floor's box collider in world space (a static collider, not turned).
 constexpr float kParticlesGameFloorCentre[3] = {0.0f, -0.5f, 0.0f};
 constexpr float kParticlesGameFloorSize[3] = {20.0f, 1.0f, 20.0f};
+/// The sphere rigid body: where it is let go of at rest, under the floor, falling by the physics
+/// world's gravity through the fountain's spray; its radius.
+constexpr float kParticlesGameBallStart[3] = {1.0f, -1.8f, 2.35f};
+constexpr float kParticlesGameBallRadius = 0.5f;
+constexpr float kParticlesGameGravity = -9.81f;
+/// The fixed physics step, one each frame.
+constexpr float kParticlesGameFixedStep = 0.02f;
 
 /// What the script logs, one message each, fields separated by single spaces, floats in C#'s
 /// round-trip form:
@@ -36,6 +46,7 @@ constexpr float kParticlesGameFloorSize[3] = {20.0f, 1.0f, 20.0f};
 ///                                                            particles hit in the update that
 ///                                                            took the system to STEP steps, and
 ///                                                            how many of them did
+///   CHECK Ball FRAME ball PX PY PZ                          the sphere rigid body's place
 /// SIZE from GetCurrentSize, ROT the rotation in degrees, R G B A from GetCurrentColor, AGE the
 /// start lifetime less the remaining lifetime.
 constexpr const char* kParticlesGameLogPrefix = "CHECK ";
@@ -111,6 +122,11 @@ struct ParticlesGameSystem
     float worldBoxCentre[3] = {};
     float worldBoxSize[3] = {};
     float worldBounce = 0.0f;
+    /// And the falling sphere: its start in world space, radius and gravity (off when the radius
+    /// is 0).
+    float worldSphereStart[3] = {};
+    float worldSphereRadius = 0.0f;
+    float worldGravity = 0.0f;
     /// A death sub-emitter: the system named `parent` (empty for none) makes this system emit
     /// `burst` particles where each of its particles dies. Such a system is its parent's child in
     /// the scene, at its parent's place, emits nothing of its own and has no shape: its particles

@@ -14,6 +14,7 @@ public class ParticleMilestone : MonoBehaviour
     static readonly string[] kSystems = { "Box", "Line", "Sparks", "Fountain", "Burst", "Trigger" };
 
     ParticleSystem[] m_Systems;
+    GameObject m_Ball;
     ParticleSystem.Particle[] m_Particles = new ParticleSystem.Particle[4096];
     int m_Frame;
 
@@ -33,6 +34,7 @@ public class ParticleMilestone : MonoBehaviour
             if (m_Systems[i] == null)
                 Debug.Log("ParticleMilestone: no system " + kSystems[i]);
         }
+        m_Ball = GameObject.Find("Ball");
     }
 
     static string F(float value)
@@ -72,6 +74,11 @@ public class ParticleMilestone : MonoBehaviour
             {
                 for (int i = 0; i < kSystems.Length; ++i)
                     Check(i);
+                if (m_Ball != null)
+                {
+                    Vector3 ball = m_Ball.transform.position;
+                    Debug.Log("CHECK Ball " + m_Frame + " ball " + F(ball.x) + " " + F(ball.y) + " " + F(ball.z));
+                }
             }
         }
         if (m_Frame == kScreenshotFrame)

@@ -256,6 +256,7 @@ ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, 
             ParticlesGameOracleParticle particle;
             particle.age = std::clamp((float(k) + carry) * spacing, 0.0f, 1.0f) * step;
             particle.birthAge = particle.age;
+            particle.bornStep = i + 1;
             particle.step = step;
             particle.inverseLifetime = 1.0f / system.lifetime;
             particle.agePercent = 100.0f * particle.age * particle.inverseLifetime;
@@ -354,17 +355,80 @@ bool FirstTouchOfSweptSphere(const double start[3], const double direction[3], d
     return true;
 }
 
+// Where a sphere of `radius` swept from `start` along the unit `direction` first touches the
+// sphere at `centre` of `other`, within `reach`, and the normal there (from that sphere's centre
+// to the swept one's); false when it never does, or when it touches it already at the start.
+bool FirstTouchOfSweptSphereOnSphere(const double start[3], const double direction[3], double reach, double radius, const double centre[3],
+    double other, double& distance, double normal[3])
+{
+    double from[3];
+    for (int k = 0; k < 3; ++k)
+        from[k] = start[k] - centre[k];
+    const double sum = radius + other;
+    const double b = from[0] * direction[0] + from[1] * direction[1] + from[2] * direction[2];
+    const double c = from[0] * from[0] + from[1] * from[1] + from[2] * from[2] - sum * sum;
+    const double discriminant = b * b - c;
+    if (c <= 0.0 || discriminant < 0.0)
+        return false;
+    distance = -b - std::sqrt(discriminant);
+    if (distance < 0.0 || distance > reach)
+        return false;
+    for (int k = 0; k < 3; ++k)
+        normal[k] = (from[k] + direction[k] * distance) / sum;
+    return true;
+}
+
+// How deep a sphere of `radius` at `start` already lies in the box or the sphere, and the way out
+// (from the shape towards the sphere's centre); false when it does not. A centre inside the box
+// is not handled: the game's particles never get there.
+bool OverlapOfSphere(const double start[3], double radius, const double low[3], const double high[3], double& depth, double out[3])
+{
+    const double gap = std::sqrt(PointBoxDistanceSquared(start, low, high));
+    if (!(gap < radius) || !(gap > 0.0))
+        return false;
+    depth = gap - radius;
+    for (int k = 0; k < 3; ++k)
+        out[k] = (start[k] - std::clamp(start[k], low[k], high[k])) / gap;
+    return true;
+}
+
+bool OverlapOfSphereOnSphere(const double start[3], double radius, const double centre[3], double other, double& depth, double out[3])
+{
+    double from[3];
+    for (int k = 0; k < 3; ++k)
+        from[k] = start[k] - centre[k];
+    const double gap = std::sqrt(from[0] * from[0] + from[1] * from[1] + from[2] * from[2]);
+    if (!(gap < radius + other) || !(gap > 0.0))
+        return false;
+    depth = gap - radius - other;
+    for (int k = 0; k < 3; ++k)
+        out[k] = from[k] / gap;
+    return true;
+}
+
+// The falling sphere's centre in the emitter's space after `physicsSteps` fixed steps from rest:
+// each step adds the gravity's share to its speed, then moves it by that speed.
+void FallingSphereCentre(const ParticlesGameSystem& system, int physicsSteps, double centre[3])
+{
+    const double dt = kParticlesGameFixedStep;
+    const double fallen = double(system.worldGravity) * dt * dt * 0.5 * double(physicsSteps) * double(physicsSteps + 1);
+    for (int k = 0; k < 3; ++k)
+        centre[k] = double(system.worldSphereStart[k]) - system.position[k] + (k == 1 ? fallen : 0.0);
+}
+
 // One step of a world-colliding particle: after it moved from `before` to `place` with the
 // motion `motion` (its velocity and its animated velocity), its sphere is swept from where it
-// was along the step against the system's box. The sweep is of a sphere 0.849 of the radius,
-// started 0.151 of the radius further back along the motion, so that a sphere already touching
-// still meets the surface. At a touch the part of the step past the contact is turned back off
-// the surface by the bounce, and so is the motion; the particle's own velocity is what is left
-// of it without the animated velocity. True when the particle collided.
-bool CollideWithWorld(const ParticlesGameSystem& system, double radius, const double before[3], const double motion[3],
+// was along the step against the system's box and its falling sphere, where the physics has put
+// it after `physicsSteps` steps. The sweep is of a sphere 0.849 of the radius, started 0.151 of
+// the radius further back along the motion, so that a sphere already touching still meets the
+// surface; the nearest touch counts. A sweep that starts inside a shape is pushed out of it along
+// the way out, to where the whole sphere touches it. At a touch the part of the step past the
+// contact is turned back off the surface by the bounce, and so is the motion; the particle's own
+// velocity is what is left of it without the animated velocity. Answers what the particle hit.
+ParticlesGameCollider CollideWithWorld(const ParticlesGameSystem& system, int physicsSteps, double radius, const double before[3], const double motion[3],
     const double animated[3], double dt, double place[3], double velocity[3])
 {
-    double low[3], high[3], start[3];
+    double low[3], high[3], start[3], ball[3];
     for (int k = 0; k < 3; ++k)
     {
         // The box in the emitter's space (the emitter is not turned).
@@ -372,21 +436,45 @@ bool CollideWithWorld(const ParticlesGameSystem& system, double radius, const do
         high[k] = double(system.worldBoxCentre[k]) + 0.5 * system.worldBoxSize[k] - system.position[k];
         start[k] = before[k];
     }
+    FallingSphereCentre(system, physicsSteps, ball);
+    const bool sphere = system.worldSphereRadius > 0.0f;
     const double length = std::sqrt(motion[0] * motion[0] + motion[1] * motion[1] + motion[2] * motion[2]) * dt;
-    if (!(length > 1e-6))
-        return false;
-    const double unit[3] = {motion[0] * dt / length, motion[1] * dt / length, motion[2] * dt / length};
+    const double unit[3] = {length > 1e-6 ? motion[0] * dt / length : 0.0, length > 1e-6 ? motion[1] * dt / length : 0.0,
+        length > 1e-6 ? motion[2] * dt / length : 0.0};
     const double skin = 0.151 * radius;
-    double distance = 0.0, n[3];
-    if (!FirstTouchOfSweptSphere(start, unit, length + skin, std::max(1e-6, radius - skin), low, high, distance, n))
-        return false;
-    const double t = distance - skin;
-    double contact[3], d[3];
-    for (int k = 0; k < 3; ++k)
+    const double swept = std::max(1e-6, radius - skin);
+    double contact[3], n[3], depth = 0.0;
+    ParticlesGameCollider hit = ParticlesGameCollider::kNone;
+    if (OverlapOfSphere(start, swept, low, high, depth, n))
+        hit = ParticlesGameCollider::kBox;
+    else if (sphere && OverlapOfSphereOnSphere(start, swept, ball, system.worldSphereRadius, depth, n))
+        hit = ParticlesGameCollider::kSphere;
+    if (hit != ParticlesGameCollider::kNone)
     {
-        contact[k] = start[k] + unit[k] * t;
-        d[k] = place[k] - contact[k];
+        for (int k = 0; k < 3; ++k)
+            contact[k] = start[k] + n[k] * (skin - depth);
     }
+    else
+    {
+        double distance = 0.0, onSphere = 0.0, sphereNormal[3];
+        if (FirstTouchOfSweptSphere(start, unit, length + skin, swept, low, high, distance, n))
+            hit = ParticlesGameCollider::kBox;
+        if (sphere && FirstTouchOfSweptSphereOnSphere(start, unit, length + skin, swept, ball, system.worldSphereRadius, onSphere, sphereNormal) &&
+            (hit == ParticlesGameCollider::kNone || onSphere < distance))
+        {
+            hit = ParticlesGameCollider::kSphere;
+            distance = onSphere;
+            for (int k = 0; k < 3; ++k)
+                n[k] = sphereNormal[k];
+        }
+        if (hit == ParticlesGameCollider::kNone)
+            return hit;
+        for (int k = 0; k < 3; ++k)
+            contact[k] = start[k] + unit[k] * (distance - skin);
+    }
+    double d[3];
+    for (int k = 0; k < 3; ++k)
+        d[k] = place[k] - contact[k];
     const double dn = d[0] * n[0] + d[1] * n[1] + d[2] * n[2];
     const double vn = motion[0] * n[0] + motion[1] * n[1] + motion[2] * n[2];
     for (int k = 0; k < 3; ++k)
@@ -394,7 +482,7 @@ bool CollideWithWorld(const ParticlesGameSystem& system, double radius, const do
         place[k] = contact[k] + (d[k] - dn * n[k]) - system.worldBounce * dn * n[k];
         velocity[k] = (motion[k] - vn * n[k]) - system.worldBounce * vn * n[k] - animated[k];
     }
-    return true;
+    return hit;
 }
 } // namespace
 
@@ -486,28 +574,31 @@ std::vector<ParticlesGameCollisionCount> ParticlesGameCollisionCounts(const Part
         return counts;
     // Every particle of the run, living or dead, with the step it was born in.
     const ParticlesGameOracleRun run = ParticlesGameSimulate(system, steps, step);
-    std::vector<int> events(size_t(steps) + 1, 0);
-    const auto count = [&](const ParticlesGameOracleParticle& particle, int lastStep) {
-        std::vector<int> collided;
-        ParticlesGameExpectedParticle(system, particle, &collided);
-        const int born = lastStep - particle.steps;
-        for (const int s : collided)
-            ++events[size_t(born + s)];
+    std::vector<int> events[2] = {std::vector<int>(size_t(steps) + 1, 0), std::vector<int>(size_t(steps) + 1, 0)};
+    const auto count = [&](const ParticlesGameOracleParticle& particle) {
+        std::vector<ParticlesGameCollisionCount> hits;
+        ParticlesGameExpectedParticle(system, particle, &hits);
+        for (const ParticlesGameCollisionCount& hit : hits)
+            ++events[hit.collider == ParticlesGameCollider::kSphere ? 1 : 0][size_t(particle.bornStep + hit.step)];
     };
     for (const ParticlesGameOracleParticle& particle : run.particles)
-        count(particle, steps);
+        count(particle);
     for (const ParticlesGameOracleDeath& death : run.deaths)
-        count(death.particle, death.step);
+        count(death.particle);
     for (int s = 1; s <= steps; ++s)
     {
-        if (events[size_t(s)] > 0)
-            counts.push_back(ParticlesGameCollisionCount{s, events[size_t(s)]});
+        for (int shape = 0; shape < 2; ++shape)
+        {
+            if (events[shape][size_t(s)] > 0)
+                counts.push_back(ParticlesGameCollisionCount{
+                    s, events[shape][size_t(s)], shape == 1 ? ParticlesGameCollider::kSphere : ParticlesGameCollider::kBox});
+        }
     }
     return counts;
 }
 
 ParticlesGameParticle ParticlesGameExpectedParticle(
-    const ParticlesGameSystem& system, const ParticlesGameOracleParticle& expected, std::vector<int>* collisionSteps)
+    const ParticlesGameSystem& system, const ParticlesGameOracleParticle& expected, std::vector<ParticlesGameCollisionCount>* collisions)
 {
     ParticlesGameParticle particle;
     const double age = expected.age;
@@ -549,10 +640,14 @@ ParticlesGameParticle ParticlesGameExpectedParticle(
             }
             if (s >= 0 && system.worldBoxSize[0] > 0.0f)
             {
-                particle.collidedLastStep = CollideWithWorld(system, 0.5 * particle.size, before, motion, animated, dt, place, particle.velocity);
+                // The physics has stepped as often as the system when the step's sweep is made.
+                const int systemStep = expected.bornStep + s + 1;
+                const ParticlesGameCollider hit =
+                    CollideWithWorld(system, systemStep, 0.5 * particle.size, before, motion, animated, dt, place, particle.velocity);
+                particle.collidedLastStep = hit != ParticlesGameCollider::kNone;
                 particle.collisions += particle.collidedLastStep ? 1 : 0;
-                if (particle.collidedLastStep && collisionSteps != nullptr)
-                    collisionSteps->push_back(s + 1);
+                if (particle.collidedLastStep && collisions != nullptr)
+                    collisions->push_back(ParticlesGameCollisionCount{s + 1, 1, hit});
             }
         }
         for (int k = 0; k < 3; ++k)

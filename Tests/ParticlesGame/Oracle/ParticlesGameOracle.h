@@ -38,6 +38,8 @@ struct ParticlesGameOracleParticle
     /// The share of its birth step it lived, and the whole steps it lived after it.
     float birthAge = 0.0f;
     int steps = 0;
+    /// The step it was born in (1 for the first).
+    int bornStep = 0;
     float step = 0.0f;
     /// Its age in percent of its lifetime, summed as the storage does, which says when it dies.
     float agePercent = 0.0f;
@@ -110,13 +112,21 @@ struct ParticlesGameTriggerCall
 /// test (new particles were not) and leaving when it was.
 std::vector<ParticlesGameTriggerCall> ParticlesGameTriggerCalls(const ParticlesGameSystem& system, int steps, float step);
 
-/// The updates in which a world-colliding system's particles hit its box: the step the update
-/// took the system to and how many particles collided in it (those born in it do not: their
-/// share of the step is not swept).
+/// The updates in which a world-colliding system's particles hit its box or its sphere: the step
+/// the update took the system to, how many particles collided in it with which (those born in it
+/// do not: their share of the step is not swept), by step, the box before the sphere.
+enum class ParticlesGameCollider
+{
+    kNone,
+    kBox,
+    kSphere,
+};
+
 struct ParticlesGameCollisionCount
 {
     int step = 0;
     int events = 0;
+    ParticlesGameCollider collider = ParticlesGameCollider::kNone;
 };
 std::vector<ParticlesGameCollisionCount> ParticlesGameCollisionCounts(const ParticlesGameSystem& system, int steps, float step);
 
@@ -124,10 +134,10 @@ std::vector<ParticlesGameCollisionCount> ParticlesGameCollisionCounts(const Part
 /// A system with noise moves its particles through the field one step at a time: the push of the
 /// field at the particle's place before each step (its birth share first) moves it with its own
 /// velocity for that step.
-/// With `collisionSteps`, the particle's steps (1 for its first whole one) in which it collided
-/// are appended to it.
-ParticlesGameParticle ParticlesGameExpectedParticle(
-    const ParticlesGameSystem& system, const ParticlesGameOracleParticle& expected, std::vector<int>* collisionSteps = nullptr);
+/// With `collisions`, each of the particle's collisions is appended to it: its step (1 for the
+/// particle's first whole one), 1 event and what it hit.
+ParticlesGameParticle ParticlesGameExpectedParticle(const ParticlesGameSystem& system, const ParticlesGameOracleParticle& expected,
+    std::vector<ParticlesGameCollisionCount>* collisions = nullptr);
 
 /// The differences of one logged particle from what the oracle expects of it, as text (empty when
 /// it agrees): positions and velocities within 1e-4, sizes and rotations within 1e-5, colours

@@ -3,12 +3,14 @@
 // the log is byte for byte the same on one processor and on four.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Tests/GameWriting/Tests/HeadlessGamePlay.h"
@@ -39,6 +41,8 @@ struct MilestoneLog
     /// The collision messages by system, and the bodies they named.
     std::map<std::string, std::vector<ParticlesGameCollisionCount>> collisions;
     std::map<std::string, std::vector<std::string>> collisionBodies;
+    /// The sphere rigid body's place at each check frame.
+    std::map<int, std::vector<double>> ball;
     std::vector<std::string> otherMessages;
     std::vector<std::string> damaged;
 };
@@ -93,6 +97,13 @@ MilestoneLog ReadMilestoneLog(const std::string& log)
             if (!(fields >> call.entered >> call.left))
                 read.damaged.push_back(message);
             read.triggers[system].push_back(call);
+        }
+        else if (index == "ball")
+        {
+            std::string x, y, z;
+            if (!(fields >> x >> y >> z))
+                read.damaged.push_back(message);
+            read.ball[frame] = {std::strtof(x.c_str(), nullptr), std::strtof(y.c_str(), nullptr), std::strtof(z.c_str(), nullptr)};
         }
         else if (index == "collision")
         {
@@ -234,7 +245,7 @@ TEST(ParticlesGameRunTest, EveryLoggedParticleIsTheOraclesAtEveryCheckFrame)
     }
 }
 
-TEST(ParticlesGameRunTest, EveryUpdatesCollisionMessageCountsTheOraclesCollisionsOfThatStep)
+TEST(ParticlesGameRunTest, EveryUpdatesCollisionMessagesCountTheOraclesCollisionsOfThatStepWithEachBody)
 {
     const std::vector<ParticlesGameSystem> systems = ExportedTable();
     const HeadlessGamePlay& play = Headless();
@@ -244,31 +255,64 @@ TEST(ParticlesGameRunTest, EveryUpdatesCollisionMessageCountsTheOraclesCollision
     for (const ParticlesGameSystem& system : systems)
     {
         SCOPED_TRACE(system.name);
-        const std::vector<ParticlesGameCollisionCount> expected =
-            ParticlesGameCollisionCounts(system, lastCheck, 1.0f / float(kParticlesGameFramesPerSecond));
-        std::vector<ParticlesGameCollisionCount> logged;
+        // One message an update for each body hit, with the number of particles that hit it, by
+        // step and body. The floor has no rigid body: its collider is the body.
+        using Message = std::tuple<int, std::string, int>;
+        std::vector<Message> expected;
+        for (const ParticlesGameCollisionCount& count :
+            ParticlesGameCollisionCounts(system, lastCheck, 1.0f / float(kParticlesGameFramesPerSecond)))
+        {
+            const char* body = count.collider == ParticlesGameCollider::kSphere ? kParticlesGameBallName : kParticlesGameFloorName;
+            expected.emplace_back(count.step, body, count.events);
+        }
+        std::vector<Message> logged;
         const auto found = log.collisions.find(system.name);
         if (found != log.collisions.end())
         {
             for (size_t i = 0; i < found->second.size(); ++i)
             {
-                if (found->second[i].step > lastCheck)
-                    continue;
-                logged.push_back(found->second[i]);
-                // The floor has no body: its collider is what the particles hit.
-                EXPECT_EQ(log.collisionBodies.at(system.name)[i], "Floor") << "step " << found->second[i].step;
+                if (found->second[i].step <= lastCheck)
+                    logged.emplace_back(found->second[i].step, log.collisionBodies.at(system.name)[i], found->second[i].events);
             }
         }
         if (system.worldBoxSize[0] > 0.0f)
         {
-            EXPECT_FALSE(expected.empty()) << "the oracle's particles never reach the colliders";
+            const auto hits = [&](const char* body) {
+                return std::count_if(expected.begin(), expected.end(), [&](const Message& m) { return std::get<1>(m) == body; });
+            };
+            EXPECT_GT(hits(kParticlesGameFloorName), 0) << "the oracle's particles never reach the floor";
+            if (system.worldSphereRadius > 0.0f)
+            {
+                EXPECT_GT(hits(kParticlesGameBallName), 0) << "the oracle's particles never reach the sphere";
+            }
         }
+        std::sort(expected.begin(), expected.end());
+        std::sort(logged.begin(), logged.end());
         ASSERT_EQ(logged.size(), expected.size());
         for (size_t i = 0; i < logged.size(); ++i)
         {
-            EXPECT_EQ(logged[i].step, expected[i].step) << i;
-            EXPECT_EQ(logged[i].events, expected[i].events) << "step " << expected[i].step;
+            EXPECT_EQ(logged[i], expected[i]) << "message " << i << ": step " << std::get<0>(expected[i]) << ", " << std::get<1>(expected[i]);
         }
+    }
+}
+
+TEST(ParticlesGameRunTest, TheSphereFallsFromRestOneFixedStepAFrameAheadOfTheParticles)
+{
+    // The oracle sweeps a particle's step s against the sphere where s fixed steps of the physics
+    // have put it; the script's Update of frame f comes after f + 1 of them.
+    const HeadlessGamePlay& play = Headless();
+    ASSERT_EQ(play.run.waitStatus, 0) << play.run.output << play.log;
+    const MilestoneLog log = ReadMilestoneLog(play.log);
+    ASSERT_EQ(log.ball.size(), sizeof(kParticlesGameCheckFrames) / sizeof(kParticlesGameCheckFrames[0]));
+    for (const int frame : kParticlesGameCheckFrames)
+    {
+        SCOPED_TRACE(frame);
+        const std::vector<double>& ball = log.ball.at(frame);
+        const double steps = frame + 1;
+        const double dt = kParticlesGameFixedStep;
+        EXPECT_NEAR(ball[0], kParticlesGameBallStart[0], 1e-6);
+        EXPECT_NEAR(ball[1], kParticlesGameBallStart[1] + kParticlesGameGravity * dt * dt * 0.5 * steps * (steps + 1.0), 1e-4);
+        EXPECT_NEAR(ball[2], kParticlesGameBallStart[2], 1e-6);
     }
 }
 
@@ -314,6 +358,9 @@ TEST(ParticlesGameTableTest, TheExportedTableIsTheGamesSystemsAndDamagedTablesAr
         EXPECT_EQ(exported[i].worldBoxSize[1], written[i].worldBoxSize[1]);
         EXPECT_EQ(exported[i].worldBoxCentre[1], written[i].worldBoxCentre[1]);
         EXPECT_EQ(exported[i].worldBounce, written[i].worldBounce);
+        EXPECT_EQ(exported[i].worldSphereRadius, written[i].worldSphereRadius);
+        EXPECT_EQ(exported[i].worldSphereStart[1], written[i].worldSphereStart[1]);
+        EXPECT_EQ(exported[i].worldGravity, written[i].worldGravity);
         EXPECT_EQ(exported[i].parent, written[i].parent);
         EXPECT_EQ(exported[i].burst, written[i].burst);
         EXPECT_EQ(exported[i].deathChildren, written[i].deathChildren);
@@ -335,6 +382,7 @@ TEST(ParticlesGameTableTest, TheExportedTableIsTheGamesSystemsAndDamagedTablesAr
         {"system A\nnoise 2 1 0\nend\n", ":2: bad value for 'noise'"},
         {"system A\nworld 0 0 0 1 -1 1 0.5\nend\n", ":2: bad value for 'world'"},
         {"system A\nparent A 3\nend\n", ":2: bad value for 'parent'"},
+        {"system A\nworldSphere 0 0 0 -1 -9.81\nend\n", ":2: bad value for 'worldSphere'"},
         {"system A\nparent B 3\nend\nsystem B\nend\n", "system A names no parent before it"},
         {"system A\nrate 1\n", "the last system has no end"},
     };
