@@ -1,5 +1,6 @@
 #include "Tests/ParticlesGame/ParticlesGame.h"
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -21,7 +22,10 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Lighting/Lights/Light.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Player/Geometry/BoneWeights4.h"
 #include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Skinning/SkinnedMeshRenderer.h"
 #include "Tests/GameWriting/GameDataFolder.h"
 #include "Tests/GameWriting/GameFileObjects.h"
 #include "Tests/GameWriting/GameManagersFile.h"
@@ -71,6 +75,55 @@ std::vector<uint8_t> WriteParticlesGameSharedAssets()
     SerializedFileFixture fixture = GameFileFixture();
     AddPreloadDataToFile(fixture, 1, "", {});
     return WriteSerializedFile(fixture);
+}
+
+// The skinned mesh a system emits from: a renderer at the system's own place (so that the
+// renderer's space, where the shape samples the baked vertices, is the system's), its one bone a
+// child of it at the table's pose, every vertex following that bone alone from an identity bind
+// pose. It has no material: it draws nothing.
+void AddSkinnedMeshShape(GameFileObjects& objects, const ParticlesGameSystem& table, GameObject& node, ShapeModule& shape)
+{
+    GameObject& holder = objects.Node(table.name + " Skin", Vector3f(), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f), &node);
+    const float half = 0.5f * table.skinBoneAngle * 0.017453292f;
+    GameObject& bone = objects.Node(table.name + " Bone", Vector3f(table.skinBoneOffset[0], table.skinBoneOffset[1], table.skinBoneOffset[2]),
+        Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half)), Vector3f(1.0f, 1.0f, 1.0f), &holder);
+    Mesh& mesh = objects.Make<Mesh>();
+    mesh.SetName((table.name + " Mesh").c_str());
+    std::vector<Vector3f> positions, normals;
+    for (const ParticlesGameSkinVertex& v : table.skinVertices)
+    {
+        positions.emplace_back(v.position[0], v.position[1], v.position[2]);
+        normals.emplace_back(v.normal[0], v.normal[1], v.normal[2]);
+    }
+    mesh.SetVertices(positions.data(), uint32_t(positions.size()));
+    mesh.SetNormals(normals.data(), uint32_t(normals.size()));
+    std::vector<uint16_t> indices(table.skinTriangles.begin(), table.skinTriangles.end());
+    mesh.SetSubMeshCount(1, false);
+    mesh.SetIndices(indices.data(), uint32_t(indices.size()), 0, 0, kMeshIndices16Bit);
+    std::vector<BoneWeights4> weights(positions.size());
+    for (BoneWeights4& weight : weights)
+    {
+        weight = BoneWeights4();
+        weight.weight[0] = 1.0f;
+        weight.boneIndex[0] = 0;
+    }
+    mesh.SetBoneWeights(weights.data(), uint32_t(weights.size()));
+    const Matrix4x4f bindpose = Matrix4x4f::identity;
+    mesh.SetBindposes(&bindpose, 1);
+    mesh.SetBounds(AABB(Vector3f(0.25f, 0.0f, 0.45f), Vector3f(1.0f, 0.5f, 0.7f)));
+    SkinnedMeshRenderer& renderer = objects.Add<SkinnedMeshRenderer>(holder);
+    renderer.SetMesh(&mesh);
+    const int32_t bones[1] = {bone.GetTransform()->GetInstanceID()};
+    renderer.SetBones(bones, 1);
+    renderer.SetRootBone(bone.GetTransform());
+    renderer.SetQuality(1);
+    renderer.SetLocalAABB(AABB(Vector3f(0.25f, 0.0f, 0.45f), Vector3f(2.0f, 2.0f, 2.0f)));
+    renderer.SetMaterialCount(0);
+    shape.type = ShapeModule::kShapeSkinnedMeshRenderer;
+    shape.skinnedMeshRenderer = renderer.GetInstanceID();
+    shape.placementMode = 0;
+    shape.meshNormalOffset = 0.0f;
+    shape.useMeshColors = false;
 }
 
 ParticleSystem& AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const Light* templateLight, const Material& material,
@@ -233,6 +286,8 @@ ParticleSystem& AddSystem(GameFileObjects& objects, const ParticlesGameSystem& t
         sheet.animationType = 1;
         sheet.randomRow = true;
     }
+    if (table.shape == ParticlesGameShape::kSkinnedMesh)
+        AddSkinnedMeshShape(objects, table, node, shape);
     if (parent != nullptr)
     {
         // It emits only when its parent's particles die: its first burst's count each time, the

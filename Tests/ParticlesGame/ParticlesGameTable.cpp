@@ -1,5 +1,6 @@
 #include "Tests/ParticlesGame/ParticlesGameTable.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -146,8 +147,59 @@ std::vector<ParticlesGameSystem> GetParticlesGameSystems()
     trigger.triggerSize[1] = 0.5f;
     trigger.triggerSize[2] = 1.0f;
     systems.push_back(trigger);
+
+    // Particles leaving the vertices of a small skinned mesh below the view along their baked
+    // normals, up into it. Its three triangles differ in area, so that their order by area is one.
+    ParticlesGameSystem skin;
+    skin.name = "Skin";
+    skin.shape = ParticlesGameShape::kSkinnedMesh;
+    skin.position[0] = -2.0f;
+    skin.position[1] = -6.5f;
+    skin.seed = 8086;
+    // Several a step: the shape's four lanes all place particles.
+    skin.rate = 160.0f;
+    skin.lifetime = 5.0f;
+    skin.speed = 1.5f;
+    skin.size = 0.2f;
+    const float vertices[5][6] = {{0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.3f, 1.0f, 0.0f},
+        {0.0f, 0.0f, 0.6f, 0.0f, 1.0f, 0.3f}, {1.0f, 0.0f, 0.9f, 0.3f, 1.0f, 0.3f}, {-0.5f, 0.0f, 0.3f, -0.3f, 1.0f, 0.0f}};
+    for (const float* v : vertices)
+    {
+        ParticlesGameSkinVertex vertex;
+        for (int k = 0; k < 3; ++k)
+        {
+            vertex.position[k] = v[k];
+            vertex.normal[k] = v[3 + k];
+        }
+        skin.skinVertices.push_back(vertex);
+    }
+    skin.skinTriangles = {0, 2, 1, 1, 2, 3, 0, 4, 2};
+    skin.skinBoneAngle = 20.0f;
+    skin.skinBoneOffset[0] = 0.2f;
+    skin.skinBoneOffset[1] = 0.1f;
+    BakeParticlesGameSkin(skin);
+    systems.push_back(skin);
     MarkParticlesGameParents(systems);
     return systems;
+}
+
+void BakeParticlesGameSkin(ParticlesGameSystem& system)
+{
+    // The bone turns the mesh about z and moves it; its bind pose is the identity.
+    const double angle = double(system.skinBoneAngle) * 3.14159265358979323846 / 180.0;
+    const double c = std::cos(angle), s = std::sin(angle);
+    system.skinBaked.clear();
+    for (const ParticlesGameSkinVertex& vertex : system.skinVertices)
+    {
+        ParticlesGameSkinVertex baked;
+        baked.position[0] = float(c * vertex.position[0] - s * vertex.position[1] + system.skinBoneOffset[0]);
+        baked.position[1] = float(s * vertex.position[0] + c * vertex.position[1] + system.skinBoneOffset[1]);
+        baked.position[2] = float(vertex.position[2] + system.skinBoneOffset[2]);
+        baked.normal[0] = float(c * vertex.normal[0] - s * vertex.normal[1]);
+        baked.normal[1] = float(s * vertex.normal[0] + c * vertex.normal[1]);
+        baked.normal[2] = vertex.normal[2];
+        system.skinBaked.push_back(baked);
+    }
 }
 
 void MarkParticlesGameParents(std::vector<ParticlesGameSystem>& systems)
@@ -210,7 +262,23 @@ bool WriteParticlesGameTable(const std::string& path, std::string* error)
         std::snprintf(line, sizeof(line), "worldSphere %.9g %.9g %.9g %.9g %.9g\n", s.worldSphereStart[0], s.worldSphereStart[1],
             s.worldSphereStart[2], s.worldSphereRadius, s.worldGravity);
         file << line << "parent " << (s.parent.empty() ? "-" : s.parent) << " " << s.burst << "\n";
-        file << "end\n";
+        for (const ParticlesGameSkinVertex& v : s.skinVertices)
+        {
+            std::snprintf(line, sizeof(line), "skinVertex %.9g %.9g %.9g %.9g %.9g %.9g\n", v.position[0], v.position[1], v.position[2],
+                v.normal[0], v.normal[1], v.normal[2]);
+            file << line;
+        }
+        for (const ParticlesGameSkinVertex& v : s.skinBaked)
+        {
+            std::snprintf(line, sizeof(line), "skinBaked %.9g %.9g %.9g %.9g %.9g %.9g\n", v.position[0], v.position[1], v.position[2],
+                v.normal[0], v.normal[1], v.normal[2]);
+            file << line;
+        }
+        for (size_t t = 0; t + 2 < s.skinTriangles.size(); t += 3)
+            file << "skinTriangle " << s.skinTriangles[t] << " " << s.skinTriangles[t + 1] << " " << s.skinTriangles[t + 2] << "\n";
+        std::snprintf(line, sizeof(line), "skinBone %.9g %.9g %.9g %.9g\n", s.skinBoneAngle, s.skinBoneOffset[0], s.skinBoneOffset[1],
+            s.skinBoneOffset[2]);
+        file << line << "end\n";
     }
     file.close();
     if (!file)
@@ -249,7 +317,7 @@ bool ReadParticlesGameTable(const std::string& path, std::vector<ParticlesGameSy
         bool read = true;
         if (key == "shape")
         {
-            read = bool(line >> shape) && (shape == 0 || shape == 4 || shape == 5 || shape == 12);
+            read = bool(line >> shape) && (shape == 0 || shape == 4 || shape == 5 || shape == 12 || shape == 14);
             s.shape = ParticlesGameShape(shape);
         }
         else if (key == "position")
@@ -310,6 +378,20 @@ bool ReadParticlesGameTable(const std::string& path, std::vector<ParticlesGameSy
         else if (key == "worldSphere")
             read = bool(line >> s.worldSphereStart[0] >> s.worldSphereStart[1] >> s.worldSphereStart[2] >> s.worldSphereRadius >>
                 s.worldGravity) && s.worldSphereRadius >= 0.0f;
+        else if (key == "skinVertex" || key == "skinBaked")
+        {
+            ParticlesGameSkinVertex v;
+            read = bool(line >> v.position[0] >> v.position[1] >> v.position[2] >> v.normal[0] >> v.normal[1] >> v.normal[2]);
+            (key == "skinVertex" ? s.skinVertices : s.skinBaked).push_back(v);
+        }
+        else if (key == "skinTriangle")
+        {
+            int32_t corners[3] = {};
+            read = bool(line >> corners[0] >> corners[1] >> corners[2]);
+            s.skinTriangles.insert(s.skinTriangles.end(), corners, corners + 3);
+        }
+        else if (key == "skinBone")
+            read = bool(line >> s.skinBoneAngle >> s.skinBoneOffset[0] >> s.skinBoneOffset[1] >> s.skinBoneOffset[2]);
         else if (key == "parent")
         {
             read = bool(line >> s.parent >> s.burst) && s.burst >= 0 && s.parent != s.name;
@@ -330,6 +412,13 @@ bool ReadParticlesGameTable(const std::string& path, std::vector<ParticlesGameSy
         const ParticlesGameSystem* parent = FindParticlesGameParent(systems, systems[i]);
         if (!systems[i].parent.empty() && (parent == nullptr || parent > &systems[i]))
             return Fail(error, path + ": system " + systems[i].name + " names no parent before it");
+        // Every corner names a vertex, and a skinned mesh has one baked vertex for each of its own.
+        const ParticlesGameSystem& t = systems[i];
+        bool corners = t.skinBaked.size() == t.skinVertices.size();
+        for (const int32_t corner : t.skinTriangles)
+            corners = corners && corner >= 0 && size_t(corner) < t.skinVertices.size();
+        if (!corners || (t.shape == ParticlesGameShape::kSkinnedMesh && t.skinTriangles.empty()))
+            return Fail(error, path + ": system " + t.name + " has a damaged skinned mesh");
     }
     MarkParticlesGameParents(systems);
     return true;

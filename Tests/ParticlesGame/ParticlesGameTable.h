@@ -58,6 +58,14 @@ enum class ParticlesGameShape : int32_t
     kCone = 4,
     kBox = 5,
     kLine = 12,
+    kSkinnedMesh = 14,
+};
+
+/// A vertex of a skinned mesh: its place and normal (not of unit length).
+struct ParticlesGameSkinVertex
+{
+    float position[3] = {};
+    float normal[3] = {};
 };
 
 struct ParticlesGameSystem
@@ -133,6 +141,16 @@ struct ParticlesGameSystem
     /// start where their parent died.
     std::string parent;
     int32_t burst = 0;
+    /// The skinned mesh a kSkinnedMesh system emits from, one vertex at a time: its vertices and
+    /// triangles as the mesh holds them, the one bone every vertex follows (turned `skinBoneAngle`
+    /// degrees about z and moved by `skinBoneOffset` from the renderer, its bind pose the
+    /// identity), and the vertices that pose bakes, in the renderer's space, which is the
+    /// system's own.
+    std::vector<ParticlesGameSkinVertex> skinVertices;
+    std::vector<int32_t> skinTriangles;
+    float skinBoneAngle = 0.0f;
+    float skinBoneOffset[3] = {};
+    std::vector<ParticlesGameSkinVertex> skinBaked;
     /// Set on a system that some other system names as its parent (not stored: the table's
     /// children say it).
     bool deathChildren = false;
@@ -140,6 +158,8 @@ struct ParticlesGameSystem
 
 /// The systems of level0, in the order the script logs them (a parent before its children).
 std::vector<ParticlesGameSystem> GetParticlesGameSystems();
+/// Fills `skinBaked` from the skinned mesh's vertices and its bone's pose.
+void BakeParticlesGameSkin(ParticlesGameSystem& system);
 /// Sets `deathChildren` on every system that another names as its parent.
 void MarkParticlesGameParents(std::vector<ParticlesGameSystem>& systems);
 /// The system named `system.parent` in `systems`, or null.

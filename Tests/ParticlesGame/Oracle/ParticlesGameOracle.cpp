@@ -59,15 +59,19 @@ struct Rand
         z = y * 1812433253u + 1u;
         w = z * 1812433253u + 1u;
     }
-    float GetFloat()
+    uint32_t GetUInt()
     {
         const uint32_t t = x ^ (x << 11);
         x = y;
         y = z;
         z = w;
         w = w ^ (w >> 19) ^ t ^ (t >> 8);
+        return w;
+    }
+    float GetFloat()
+    {
         // The float nearest 1/8388607, so that the largest raw value gives exactly 1.
-        return float(w & 0x7FFFFFu) * 1.1920930e-7f;
+        return float(GetUInt() & 0x7FFFFFu) * 1.1920930e-7f;
     }
 };
 
@@ -81,7 +85,56 @@ struct ShapeStream
         for (int lane = 0; lane < 4; ++lane)
             out[lane] = lanes[lane].GetFloat();
     }
+    void DrawWords(uint32_t out[4])
+    {
+        for (int lane = 0; lane < 4; ++lane)
+            out[lane] = lanes[lane].GetUInt();
+    }
 };
+
+// The skinned mesh's triangles (each its three corners) from the largest area down; the areas
+// are of the mesh's own vertices, half the length of the cross product of the two edges from the
+// first corner.
+std::vector<int32_t> TrianglesByArea(const ParticlesGameSystem& system)
+{
+    std::vector<std::pair<float, size_t>> areas;
+    for (size_t t = 0; t + 2 < system.skinTriangles.size(); t += 3)
+    {
+        const float* p0 = system.skinVertices[size_t(system.skinTriangles[t])].position;
+        const float* p1 = system.skinVertices[size_t(system.skinTriangles[t + 1])].position;
+        const float* p2 = system.skinVertices[size_t(system.skinTriangles[t + 2])].position;
+        const float a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]}, b[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+        const float cross[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        areas.emplace_back(0.5f * std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]), t);
+    }
+    std::stable_sort(areas.begin(), areas.end(), [](const auto& l, const auto& r) { return l.first > r.first; });
+    std::vector<int32_t> sorted;
+    for (const auto& area : areas)
+    {
+        for (size_t corner = 0; corner < 3; ++corner)
+            sorted.push_back(system.skinTriangles[area.second + corner]);
+    }
+    return sorted;
+}
+
+// A vertex of the skinned mesh for one lane: a triangle and a corner of it, each the lane's word
+// modulo their count, the point its baked place and the direction its baked normal.
+void PlaceOnSkin(const ParticlesGameSystem& system, const std::vector<int32_t>& triangles, const uint32_t words[2][4], int lane,
+    ParticlesGameOracleParticle& particle)
+{
+    const uint32_t triangle = words[0][lane] % uint32_t(triangles.size() / 3);
+    const uint32_t corner = words[1][lane] % 3u;
+    const ParticlesGameSkinVertex& vertex = system.skinBaked[size_t(triangles[size_t(triangle * 3 + corner)])];
+    double length = 0.0;
+    for (int k = 0; k < 3; ++k)
+    {
+        particle.start[k] = vertex.position[k];
+        length += double(vertex.normal[k]) * vertex.normal[k];
+    }
+    length = std::sqrt(length);
+    for (int k = 0; k < 3; ++k)
+        particle.direction[k] = length > 1e-15 ? vertex.normal[k] / length : (k == 0 ? 1.0 : 0.0);
+}
 
 // The shape's point and direction for one lane of the draws, in the shape's frame scaled by the
 // shape's scale (the box's size).
@@ -90,6 +143,8 @@ void PlaceOnShape(const ParticlesGameSystem& system, const float u[3][4], int la
     const double pi = 3.14159265358979323846;
     switch (system.shape)
     {
+    case ParticlesGameShape::kSkinnedMesh:
+        break;
     case ParticlesGameShape::kBox:
         particle.start[0] = (0.5 - u[2][lane]) * system.boxScale[0];
         particle.start[1] = (0.5 - u[1][lane]) * system.boxScale[1];
@@ -226,6 +281,8 @@ ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, 
         return run;
     }
     ShapeStream shape(system.seed);
+    const bool skinned = system.shape == ParticlesGameShape::kSkinnedMesh;
+    const std::vector<int32_t> triangles = skinned ? TrianglesByArea(system) : std::vector<int32_t>();
     float carry = 0.0f;
     for (int i = 0; i < steps; ++i)
     {
@@ -246,9 +303,15 @@ ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, 
         carry -= float(emitted);
         const float spacing = amount >= 0.0001f ? 1.0f / amount : 1.0f;
         float u[3][4] = {};
+        uint32_t words[2][4] = {};
         for (uint64_t k = 0; k < emitted; ++k)
         {
-            if (k % 4 == 0)
+            if (k % 4 == 0 && skinned)
+            {
+                shape.DrawWords(words[0]);
+                shape.DrawWords(words[1]);
+            }
+            else if (k % 4 == 0)
             {
                 for (int draw = 0; draw < ShapeDraws(system.shape); ++draw)
                     shape.Draw(u[draw]);
@@ -260,7 +323,10 @@ ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, 
             particle.step = step;
             particle.inverseLifetime = 1.0f / system.lifetime;
             particle.agePercent = 100.0f * particle.age * particle.inverseLifetime;
-            PlaceOnShape(system, u, int(k % 4), particle);
+            if (skinned)
+                PlaceOnSkin(system, triangles, words, int(k % 4), particle);
+            else
+                PlaceOnShape(system, u, int(k % 4), particle);
             run.particles.push_back(particle);
         }
     }

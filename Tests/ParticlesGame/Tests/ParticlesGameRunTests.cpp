@@ -156,7 +156,7 @@ std::vector<ParticlesGameSystem> ExportedTable()
 TEST(ParticlesGameRunTest, EveryLoggedParticleIsTheOraclesAtEveryCheckFrame)
 {
     const std::vector<ParticlesGameSystem> systems = ExportedTable();
-    ASSERT_EQ(systems.size(), 6u);
+    ASSERT_EQ(systems.size(), 7u);
     const HeadlessGamePlay& play = Headless();
     ASSERT_EQ(play.run.waitStatus, 0) << play.run.output << play.log;
     const MilestoneLog log = ReadMilestoneLog(play.log);
@@ -361,6 +361,13 @@ TEST(ParticlesGameTableTest, TheExportedTableIsTheGamesSystemsAndDamagedTablesAr
         EXPECT_EQ(exported[i].worldSphereRadius, written[i].worldSphereRadius);
         EXPECT_EQ(exported[i].worldSphereStart[1], written[i].worldSphereStart[1]);
         EXPECT_EQ(exported[i].worldGravity, written[i].worldGravity);
+        EXPECT_EQ(exported[i].skinTriangles, written[i].skinTriangles);
+        ASSERT_EQ(exported[i].skinBaked.size(), written[i].skinBaked.size());
+        for (size_t v = 0; v < written[i].skinBaked.size(); ++v)
+        {
+            EXPECT_EQ(exported[i].skinBaked[v].position[1], written[i].skinBaked[v].position[1]);
+            EXPECT_EQ(exported[i].skinBaked[v].normal[0], written[i].skinBaked[v].normal[0]);
+        }
         EXPECT_EQ(exported[i].parent, written[i].parent);
         EXPECT_EQ(exported[i].burst, written[i].burst);
         EXPECT_EQ(exported[i].deathChildren, written[i].deathChildren);
@@ -383,6 +390,8 @@ TEST(ParticlesGameTableTest, TheExportedTableIsTheGamesSystemsAndDamagedTablesAr
         {"system A\nworld 0 0 0 1 -1 1 0.5\nend\n", ":2: bad value for 'world'"},
         {"system A\nparent A 3\nend\n", ":2: bad value for 'parent'"},
         {"system A\nworldSphere 0 0 0 -1 -9.81\nend\n", ":2: bad value for 'worldSphere'"},
+        {"system A\nskinVertex 0 0 0 0 1 0\nskinBaked 0 0 0 0 1 0\nskinTriangle 0 0 1\nend\n", "system A has a damaged skinned mesh"},
+        {"system A\nshape 14\nend\n", "system A has a damaged skinned mesh"},
         {"system A\nparent B 3\nend\nsystem B\nend\n", "system A names no parent before it"},
         {"system A\nrate 1\n", "the last system has no end"},
     };
