@@ -277,6 +277,22 @@ ParticleSystem& AddSystem(GameFileObjects& objects, const ParticlesGameSystem& t
         collision.collisionMessages = true;
         objects.AddScript(node, kCollisionCounterScript);
     }
+    if (table.box2DSize[0] > 0.0f)
+    {
+        // Every particle swept against the 2D colliders at every step.
+        CollisionModule& collision = modules.collision;
+        collision.SetEnabled(true);
+        collision.type = 1;
+        collision.collisionMode = 1;
+        collision.quality = 0;
+        collision.bounce.Reset(kMinMaxCurveScalar, table.bounce2D);
+        collision.dampen.Reset(kMinMaxCurveScalar, 0.0f);
+        collision.energyLossOnCollision.Reset(kMinMaxCurveScalar, 0.0f);
+        collision.minKillSpeed = 0.0f;
+        collision.radiusScale = 1.0f;
+        collision.collisionMessages = true;
+        objects.AddScript(node, kCollisionCounterScript);
+    }
     if (table.sheetTilesX > 0)
     {
         UVModule& sheet = modules.uv;
@@ -354,11 +370,13 @@ std::vector<uint8_t> WriteParticlesGameLevel()
     body.SetUseGravity(true);
     objects.Add<SphereCollider>(ball).SetRadius(kParticlesGameBallRadius);
 
-    GameObject& area = objects.Node("Area2D", Vector3f(0.0f, 0.0f, 6.0f));
-    GameObject& box2D = objects.Node("Box2D", Vector3f(-1.0f, 0.0f, 0.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f), &area);
-    objects.Add<BoxCollider2D>(box2D).SetSize(Vector2f(1.0f, 0.5f));
-    GameObject& circle2D = objects.Node("Circle2D", Vector3f(1.0f, 0.0f, 0.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f), &area);
-    objects.Add<CircleCollider2D>(circle2D).SetRadius(0.5f);
+    GameObject& area = objects.Node("Area2D", Vector3f(kParticlesGameArea2DPosition[0], kParticlesGameArea2DPosition[1], kParticlesGameArea2DPosition[2]));
+    GameObject& box2D = objects.Node(kParticlesGameBox2DName, Vector3f(kParticlesGameBox2DOffset[0], kParticlesGameBox2DOffset[1], 0.0f),
+        Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f), &area);
+    objects.Add<BoxCollider2D>(box2D).SetSize(Vector2f(kParticlesGameBox2DSize[0], kParticlesGameBox2DSize[1]));
+    GameObject& circle2D = objects.Node(kParticlesGameCircle2DName, Vector3f(kParticlesGameCircle2DOffset[0], kParticlesGameCircle2DOffset[1], 0.0f),
+        Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f), &area);
+    objects.Add<CircleCollider2D>(circle2D).SetRadius(kParticlesGameCircle2DRadius);
 
     std::map<std::string, ParticleSystem*> added;
     const std::vector<ParticlesGameSystem> systems = GetParticlesGameSystems();

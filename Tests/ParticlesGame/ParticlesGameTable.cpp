@@ -148,6 +148,31 @@ std::vector<ParticlesGameSystem> GetParticlesGameSystems()
     trigger.triggerSize[2] = 1.0f;
     systems.push_back(trigger);
 
+    // A ring of particles flying out over the 2D area in its plane: those heading down meet the
+    // box on the left and the circle on the right and bounce back by half.
+    ParticlesGameSystem ring;
+    ring.name = "Ring";
+    ring.shape = ParticlesGameShape::kCircle;
+    ring.position[0] = kParticlesGameArea2DPosition[0];
+    ring.position[1] = kParticlesGameArea2DPosition[1] + 1.2f;
+    ring.position[2] = kParticlesGameArea2DPosition[2];
+    ring.seed = 6502;
+    ring.rate = 150.0f;
+    ring.lifetime = 5.0f;
+    ring.speed = 1.0f;
+    ring.size = 0.1f;
+    ring.radius = 0.3f;
+    for (int k = 0; k < 2; ++k)
+    {
+        ring.box2DCentre[k] = kParticlesGameArea2DPosition[k] + kParticlesGameBox2DOffset[k];
+        ring.box2DSize[k] = kParticlesGameBox2DSize[k];
+        ring.circle2DCentre[k] = kParticlesGameArea2DPosition[k] + kParticlesGameCircle2DOffset[k];
+    }
+    ring.box2DSkin = kParticlesGame2DContactOffset;
+    ring.circle2DRadius = kParticlesGameCircle2DRadius;
+    ring.bounce2D = 0.5f;
+    systems.push_back(ring);
+
     // Particles leaving the vertices of a small skinned mesh below the view along their baked
     // normals, up into it. Its three triangles differ in area, so that their order by area is one.
     ParticlesGameSystem skin;
@@ -276,6 +301,9 @@ bool WriteParticlesGameTable(const std::string& path, std::string* error)
         }
         for (size_t t = 0; t + 2 < s.skinTriangles.size(); t += 3)
             file << "skinTriangle " << s.skinTriangles[t] << " " << s.skinTriangles[t + 1] << " " << s.skinTriangles[t + 2] << "\n";
+        std::snprintf(line, sizeof(line), "world2D %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", s.box2DCentre[0], s.box2DCentre[1],
+            s.box2DSize[0], s.box2DSize[1], s.box2DSkin, s.circle2DCentre[0], s.circle2DCentre[1], s.circle2DRadius, s.bounce2D);
+        file << line;
         std::snprintf(line, sizeof(line), "skinBone %.9g %.9g %.9g %.9g\n", s.skinBoneAngle, s.skinBoneOffset[0], s.skinBoneOffset[1],
             s.skinBoneOffset[2]);
         file << line << "end\n";
@@ -317,7 +345,7 @@ bool ReadParticlesGameTable(const std::string& path, std::vector<ParticlesGameSy
         bool read = true;
         if (key == "shape")
         {
-            read = bool(line >> shape) && (shape == 0 || shape == 4 || shape == 5 || shape == 12 || shape == 14);
+            read = bool(line >> shape) && (shape == 0 || shape == 4 || shape == 5 || shape == 10 || shape == 12 || shape == 14);
             s.shape = ParticlesGameShape(shape);
         }
         else if (key == "position")
@@ -390,6 +418,10 @@ bool ReadParticlesGameTable(const std::string& path, std::vector<ParticlesGameSy
             read = bool(line >> corners[0] >> corners[1] >> corners[2]);
             s.skinTriangles.insert(s.skinTriangles.end(), corners, corners + 3);
         }
+        else if (key == "world2D")
+            read = bool(line >> s.box2DCentre[0] >> s.box2DCentre[1] >> s.box2DSize[0] >> s.box2DSize[1] >> s.box2DSkin >> s.circle2DCentre[0] >>
+                s.circle2DCentre[1] >> s.circle2DRadius >> s.bounce2D) && s.box2DSize[0] >= 0.0f && s.box2DSize[1] >= 0.0f &&
+                s.circle2DRadius >= 0.0f && s.box2DSkin >= 0.0f && s.bounce2D >= 0.0f && s.bounce2D <= 1.0f;
         else if (key == "skinBone")
             read = bool(line >> s.skinBoneAngle >> s.skinBoneOffset[0] >> s.skinBoneOffset[1] >> s.skinBoneOffset[2]);
         else if (key == "parent")

@@ -31,6 +31,16 @@ constexpr float kParticlesGameFloorSize[3] = {20.0f, 1.0f, 20.0f};
 constexpr float kParticlesGameBallStart[3] = {1.0f, -1.8f, 2.35f};
 constexpr float kParticlesGameBallRadius = 0.5f;
 constexpr float kParticlesGameGravity = -9.81f;
+/// The 2D area: its place, and in it (on the x, y plane) a box and a circle collider, static; the
+/// polygon skin of 2D boxes.
+constexpr float kParticlesGameArea2DPosition[3] = {0.0f, 0.0f, 6.0f};
+constexpr float kParticlesGameBox2DOffset[2] = {-1.0f, 0.0f};
+constexpr float kParticlesGameBox2DSize[2] = {1.0f, 0.5f};
+constexpr float kParticlesGameCircle2DOffset[2] = {1.0f, 0.0f};
+constexpr float kParticlesGameCircle2DRadius = 0.5f;
+constexpr float kParticlesGame2DContactOffset = 0.01f;
+constexpr const char* kParticlesGameBox2DName = "Box2D";
+constexpr const char* kParticlesGameCircle2DName = "Circle2D";
 /// The fixed physics step, one each frame.
 constexpr float kParticlesGameFixedStep = 0.02f;
 
@@ -58,6 +68,7 @@ enum class ParticlesGameShape : int32_t
     kCone = 4,
     kBox = 5,
     kLine = 12,
+    kCircle = 10,
     kSkinnedMesh = 14,
 };
 
@@ -135,6 +146,15 @@ struct ParticlesGameSystem
     float worldSphereStart[3] = {};
     float worldSphereRadius = 0.0f;
     float worldGravity = 0.0f;
+    /// World collision against the 2D colliders (on the world's x, y plane): a box (centre, size,
+    /// its polygon skin) and a circle (centre, radius), bouncing by `bounce2D` (off when the box's
+    /// size is 0).
+    float box2DCentre[2] = {};
+    float box2DSize[2] = {};
+    float box2DSkin = 0.0f;
+    float circle2DCentre[2] = {};
+    float circle2DRadius = 0.0f;
+    float bounce2D = 0.0f;
     /// A death sub-emitter: the system named `parent` (empty for none) makes this system emit
     /// `burst` particles where each of its particles dies. Such a system is its parent's child in
     /// the scene, at its parent's place, emits nothing of its own and has no shape: its particles

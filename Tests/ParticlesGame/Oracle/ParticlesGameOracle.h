@@ -120,6 +120,8 @@ enum class ParticlesGameCollider
     kNone,
     kBox,
     kSphere,
+    kBox2D,
+    kCircle2D,
 };
 
 struct ParticlesGameCollisionCount

@@ -156,7 +156,7 @@ std::vector<ParticlesGameSystem> ExportedTable()
 TEST(ParticlesGameRunTest, EveryLoggedParticleIsTheOraclesAtEveryCheckFrame)
 {
     const std::vector<ParticlesGameSystem> systems = ExportedTable();
-    ASSERT_EQ(systems.size(), 7u);
+    ASSERT_EQ(systems.size(), 8u);
     const HeadlessGamePlay& play = Headless();
     ASSERT_EQ(play.run.waitStatus, 0) << play.run.output << play.log;
     const MilestoneLog log = ReadMilestoneLog(play.log);
@@ -262,7 +262,8 @@ TEST(ParticlesGameRunTest, EveryUpdatesCollisionMessagesCountTheOraclesCollision
         for (const ParticlesGameCollisionCount& count :
             ParticlesGameCollisionCounts(system, lastCheck, 1.0f / float(kParticlesGameFramesPerSecond)))
         {
-            const char* body = count.collider == ParticlesGameCollider::kSphere ? kParticlesGameBallName : kParticlesGameFloorName;
+            const char* const bodies[] = {"", kParticlesGameFloorName, kParticlesGameBallName, kParticlesGameBox2DName, kParticlesGameCircle2DName};
+            const char* body = bodies[int(count.collider)];
             expected.emplace_back(count.step, body, count.events);
         }
         std::vector<Message> logged;
@@ -284,6 +285,14 @@ TEST(ParticlesGameRunTest, EveryUpdatesCollisionMessagesCountTheOraclesCollision
             if (system.worldSphereRadius > 0.0f)
             {
                 EXPECT_GT(hits(kParticlesGameBallName), 0) << "the oracle's particles never reach the sphere";
+            }
+        }
+        if (system.box2DSize[0] > 0.0f)
+        {
+            for (const char* body : {kParticlesGameBox2DName, kParticlesGameCircle2DName})
+            {
+                EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [&](const Message& m) { return std::get<1>(m) == body; }))
+                    << "the oracle's particles never reach " << body;
             }
         }
         std::sort(expected.begin(), expected.end());
@@ -362,6 +371,10 @@ TEST(ParticlesGameTableTest, TheExportedTableIsTheGamesSystemsAndDamagedTablesAr
         EXPECT_EQ(exported[i].worldSphereStart[1], written[i].worldSphereStart[1]);
         EXPECT_EQ(exported[i].worldGravity, written[i].worldGravity);
         EXPECT_EQ(exported[i].skinTriangles, written[i].skinTriangles);
+        EXPECT_EQ(exported[i].box2DSize[1], written[i].box2DSize[1]);
+        EXPECT_EQ(exported[i].box2DSkin, written[i].box2DSkin);
+        EXPECT_EQ(exported[i].circle2DCentre[0], written[i].circle2DCentre[0]);
+        EXPECT_EQ(exported[i].bounce2D, written[i].bounce2D);
         ASSERT_EQ(exported[i].skinBaked.size(), written[i].skinBaked.size());
         for (size_t v = 0; v < written[i].skinBaked.size(); ++v)
         {
@@ -392,6 +405,7 @@ TEST(ParticlesGameTableTest, TheExportedTableIsTheGamesSystemsAndDamagedTablesAr
         {"system A\nworldSphere 0 0 0 -1 -9.81\nend\n", ":2: bad value for 'worldSphere'"},
         {"system A\nskinVertex 0 0 0 0 1 0\nskinBaked 0 0 0 0 1 0\nskinTriangle 0 0 1\nend\n", "system A has a damaged skinned mesh"},
         {"system A\nshape 14\nend\n", "system A has a damaged skinned mesh"},
+        {"system A\nworld2D 0 0 1 1 0.01 1 0 0.5 2\nend\n", ":2: bad value for 'world2D'"},
         {"system A\nparent B 3\nend\nsystem B\nend\n", "system A names no parent before it"},
         {"system A\nrate 1\n", "the last system has no end"},
     };
