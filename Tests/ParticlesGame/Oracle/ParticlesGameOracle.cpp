@@ -705,8 +705,8 @@ bool TimeOfImpact2D(const Collider2D& shape, const double start[2], const double
             const double d[2] = {support[0] - q[0], support[1] - q[1]};
             return Dot2(d, axis);
         };
+        // Without an advance the next iteration repeats this one; the last gives up.
         double t2 = limit;
-        bool advanced = false;
         for (int push = 0; push < 8; ++push)
         {
             double s2 = separation(t2);
@@ -715,7 +715,6 @@ bool TimeOfImpact2D(const Collider2D& shape, const double start[2], const double
             if (s2 > target - tolerance)
             {
                 t1 = t2;
-                advanced = true;
                 break;
             }
             double s1 = separation(t1);
@@ -748,8 +747,6 @@ bool TimeOfImpact2D(const Collider2D& shape, const double start[2], const double
                 }
             }
         }
-        if (!advanced)
-            continue;
     }
     return false;
 }
@@ -821,7 +818,7 @@ bool Contact2D(const Collider2D& shape, const double c[2], double radius, double
 // along the step, the contact there pushed out by the position correction, and the same turning
 // back of the rest of the step and of the motion as in 3D. Answers what it hit.
 ParticlesGameCollider CollideWith2D(const ParticlesGameSystem& system, double radius, const double before[3], const double motion[3],
-    const double animated[3], double dt, double place[3], double velocity[3])
+    const double animated[3], double place[3], double velocity[3])
 {
     Collider2D shapes[2];
     const double low[2] = {double(system.box2DCentre[0]) - 0.5 * system.box2DSize[0], double(system.box2DCentre[1]) - 0.5 * system.box2DSize[1]};
@@ -1037,7 +1034,7 @@ ParticlesGameParticle ParticlesGameExpectedParticle(
             }
             if (s >= 0 && system.box2DSize[0] > 0.0f)
             {
-                const ParticlesGameCollider hit = CollideWith2D(system, 0.5 * particle.size, before, motion, animated, dt, place, particle.velocity);
+                const ParticlesGameCollider hit = CollideWith2D(system, 0.5 * particle.size, before, motion, animated, place, particle.velocity);
                 particle.collidedLastStep = hit != ParticlesGameCollider::kNone;
                 particle.collisions += particle.collidedLastStep ? 1 : 0;
                 if (particle.collidedLastStep && collisions != nullptr)
