@@ -5,7 +5,8 @@
 // oracle's particles of the exported table. Equal within 2 a channel outside the harness's edge
 // mask, the pixels it names showing their particles' colours; the threaded device's screenshot
 // equal to the direct one byte for byte; the Vulkan runs (player and harness) print no validation
-// message; the windowed runs log what the headless run logs.
+// message; the windowed runs log what the headless run logs, and nothing else but the missing boot
+// configuration's note.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
 #include "Tests/GfxScene/Tests/PlayerFrameRun.h"
 #include "Tests/ParticlesGame/ParticlesGameTable.h"
+#include "Tests/ParticlesGame/Tests/ParticlesGameLogMessages.h"
 #include "Tests/TestPaths.h"
 
 namespace
@@ -79,6 +81,13 @@ TEST_P(ParticlesGameFrameTest, TheScreenshotEqualsTheOraclesParticlesAndTheThrea
     const PlayerFrameRun direct = RunPlayer(std::string(device.name) + "-direct", false, directShot);
     ASSERT_FALSE(directShot.rgba.empty());
     EXPECT_NE(CheckLines(direct.log).find("CHECK Sparks 100 count"), std::string::npos) << direct.Report();
+    std::vector<std::string> others;
+    for (const std::string& message : ParticlesGameLogMessages(direct.log))
+    {
+        if (message.rfind(kParticlesGameLogPrefix, 0) != 0)
+            others.push_back(message);
+    }
+    EXPECT_EQ(others, std::vector<std::string>{"no boot config - using default values"}) << direct.Report();
 
     const GfxSceneRun reference = RunGfxScene("particles-game", std::string("--device ") + device.harnessDevice +
                                                                     " --size 640x480 --table " +

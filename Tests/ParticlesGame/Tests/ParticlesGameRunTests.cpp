@@ -16,6 +16,7 @@
 #include "Tests/GameWriting/Tests/HeadlessGamePlay.h"
 #include "Tests/ParticlesGame/Oracle/ParticlesGameOracle.h"
 #include "Tests/ParticlesGame/ParticlesGameTable.h"
+#include "Tests/ParticlesGame/Tests/ParticlesGameLogMessages.h"
 #include "Tests/TestPaths.h"
 
 namespace
@@ -65,24 +66,14 @@ bool ReadParticle(std::istringstream& fields, ParticlesGameParticle& particle)
     return bool(fields >> particle.seed);
 }
 
-// Every message ends with its "(Filename: ...)" line.
 MilestoneLog ReadMilestoneLog(const std::string& log)
 {
     MilestoneLog read;
-    std::istringstream lines(log);
-    std::string message;
-    for (std::string line; std::getline(lines, line);)
+    for (const std::string& message : ParticlesGameLogMessages(log))
     {
-        if (line.rfind("(Filename: ", 0) != 0)
-        {
-            if (line != " " && !line.empty())
-                message = line;
-            continue;
-        }
         if (message.rfind(kParticlesGameLogPrefix, 0) != 0)
         {
             read.otherMessages.push_back(message);
-            message.clear();
             continue;
         }
         read.text += message + "\n";
@@ -134,7 +125,6 @@ MilestoneLog ReadMilestoneLog(const std::string& log)
             else
                 read.checks.back().particles.push_back(particle);
         }
-        message.clear();
     }
     return read;
 }
