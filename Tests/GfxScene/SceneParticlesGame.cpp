@@ -7,7 +7,9 @@
 // the CPU's rasterization of it, the edge mask and the check pixels. The trail systems' strips
 // follow their particles, from each particle through the points the oracle has it record. The
 // particles are drawn over the lit floor (ParticlesGameFloor.h), whose colour the harness works
-// out itself from the sun and the floor's colour.
+// out itself from the sun and the floor's colour. The game's particle material tests no depth, so
+// the particles under the floor (the fountain's, its bursts', the trigger's, the skinned mesh's)
+// show over it in the player wherever they lie: the floor here is drawn first and never hides one.
 #include <algorithm>
 #include <string>
 #include <vector>
