@@ -7,7 +7,9 @@
 // the CPU's rasterization of it, the edge mask and the check pixels. The trail systems' strips
 // follow their particles, from each particle through the points the oracle has it record. The
 // particles are drawn over the lit floor (ParticlesGameFloor.h), whose colour the harness works
-// out itself from the sun and the floor's colour.
+// out itself from the sun and the floor's colour. The game's particle material tests no depth, so
+// the particles under the floor (the fountain's, its bursts', the trigger's, the skinned mesh's)
+// show over it in the player wherever they lie: the floor here is drawn first and never hides one.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -40,7 +42,8 @@ ParticleRecordQuad LitParticlesGameFloor()
     ParticleRecordQuad floor;
     const double x0 = kParticlesGameFloorMinimum[0], z0 = kParticlesGameFloorMinimum[1];
     const double x1 = kParticlesGameFloorMaximum[0], z1 = kParticlesGameFloorMaximum[1];
-    floor.corners = {ParticleVector {x0, 0.0, z0}, ParticleVector {x1, 0.0, z0}, ParticleVector {x1, 0.0, z1}, ParticleVector {x0, 0.0, z1}};
+    const double h = kParticlesGameFloorHeight;
+    floor.corners = {ParticleVector {x0, h, z0}, ParticleVector {x1, h, z0}, ParticleVector {x1, h, z1}, ParticleVector {x0, h, z1}};
     for (int c = 0; c < 3; ++c)
     {
         const double light = double(kParticlesGameSunColor[c]) * kParticlesGameSunIntensity * std::max(0.0, facing);
@@ -81,7 +84,8 @@ bool RunParticlesGame(GfxSceneContext& context)
         ParticleRecordsSystem drawn;
         drawn.name = system.name;
         drawn.vertexColors = true;
-        for (const ParticlesGameOracleParticle& oracle : ParticlesGameSimulate(system, kScreenshotSteps, step).particles)
+        const ParticlesGameSystem* parent = FindParticlesGameParent(systems, system);
+        for (const ParticlesGameOracleParticle& oracle : ParticlesGameSimulate(system, kScreenshotSteps, step, parent).particles)
         {
             const ParticlesGameParticle particle = ParticlesGameExpectedParticle(system, oracle);
             ParticleRecord record;
@@ -100,7 +104,7 @@ bool RunParticlesGame(GfxSceneContext& context)
         }
         // Each trail runs from the particle's place through its recorded points, newest first, as
         // wide as its width factor times the particle's size.
-        const ParticlesGameOracleRun run = ParticlesGameSimulate(system, kScreenshotSteps, step);
+        const ParticlesGameOracleRun run = ParticlesGameSimulate(system, kScreenshotSteps, step, parent);
         const std::vector<std::vector<ParticlesGameTrailPoint>> trails = ParticlesGameTrails(system, kScreenshotSteps, step);
         for (size_t i = 0; i < trails.size() && i < drawn.particles.size(); ++i)
         {

@@ -1,6 +1,8 @@
 #include "Tests/ParticlesGame/ParticlesGame.h"
 
+#include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,10 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Lighting/Lights/Light.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Player/Geometry/BoneWeights4.h"
 #include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Skinning/SkinnedMeshRenderer.h"
 #include "Tests/GameWriting/GameDataFolder.h"
 #include "Tests/GameWriting/GameFileObjects.h"
 #include "Tests/GameWriting/GameManagersFile.h"
@@ -48,10 +53,12 @@ constexpr size_t kMilestoneScript = 0;
 constexpr size_t kTriggerCounterScript = 1;
 constexpr size_t kLegacyMilestoneScript = 2;
 constexpr size_t kLegacyCollisionCounterScript = 3;
+constexpr size_t kCollisionCounterScript = 4;
 
 GameScriptSet ParticlesGameScripts()
 {
-    return GameScriptSet{"Assembly-CSharp.dll", {"ParticleMilestone", "TriggerCounter", "LegacyMilestone", "LegacyCollisionCounter"}};
+    return GameScriptSet{"Assembly-CSharp.dll",
+        {"ParticleMilestone", "TriggerCounter", "LegacyMilestone", "LegacyCollisionCounter", "CollisionCounter"}};
 }
 
 std::vector<uint8_t> WriteParticlesGameManagers()
@@ -79,9 +86,62 @@ std::vector<uint8_t> WriteParticlesGameSharedAssets()
     return WriteSerializedFile(fixture);
 }
 
-void AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const Light* templateLight, const Material& material)
+// The skinned mesh a system emits from: a renderer at the system's own place (so that the
+// renderer's space, where the shape samples the baked vertices, is the system's), its one bone a
+// child of it at the table's pose, every vertex following that bone alone from an identity bind
+// pose. It has no material: it draws nothing.
+void AddSkinnedMeshShape(GameFileObjects& objects, const ParticlesGameSystem& table, GameObject& node, ShapeModule& shape)
 {
-    GameObject& node = objects.Node(table.name, Vector3f(table.position[0], table.position[1], table.position[2]));
+    GameObject& holder = objects.Node(table.name + " Skin", Vector3f(), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f), &node);
+    const float half = 0.5f * table.skinBoneAngle * 0.017453292f;
+    GameObject& bone = objects.Node(table.name + " Bone", Vector3f(table.skinBoneOffset[0], table.skinBoneOffset[1], table.skinBoneOffset[2]),
+        Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half)), Vector3f(1.0f, 1.0f, 1.0f), &holder);
+    Mesh& mesh = objects.Make<Mesh>();
+    mesh.SetName((table.name + " Mesh").c_str());
+    std::vector<Vector3f> positions, normals;
+    for (const ParticlesGameSkinVertex& v : table.skinVertices)
+    {
+        positions.emplace_back(v.position[0], v.position[1], v.position[2]);
+        normals.emplace_back(v.normal[0], v.normal[1], v.normal[2]);
+    }
+    mesh.SetVertices(positions.data(), uint32_t(positions.size()));
+    mesh.SetNormals(normals.data(), uint32_t(normals.size()));
+    std::vector<uint16_t> indices(table.skinTriangles.begin(), table.skinTriangles.end());
+    mesh.SetSubMeshCount(1, false);
+    mesh.SetIndices(indices.data(), uint32_t(indices.size()), 0, 0, kMeshIndices16Bit);
+    std::vector<BoneWeights4> weights(positions.size());
+    for (BoneWeights4& weight : weights)
+    {
+        weight = BoneWeights4();
+        weight.weight[0] = 1.0f;
+        weight.boneIndex[0] = 0;
+    }
+    mesh.SetBoneWeights(weights.data(), uint32_t(weights.size()));
+    const Matrix4x4f bindpose = Matrix4x4f::identity;
+    mesh.SetBindposes(&bindpose, 1);
+    mesh.SetBounds(AABB(Vector3f(0.25f, 0.0f, 0.45f), Vector3f(1.0f, 0.5f, 0.7f)));
+    SkinnedMeshRenderer& renderer = objects.Add<SkinnedMeshRenderer>(holder);
+    renderer.SetMesh(&mesh);
+    const int32_t bones[1] = {bone.GetTransform()->GetInstanceID()};
+    renderer.SetBones(bones, 1);
+    renderer.SetRootBone(bone.GetTransform());
+    renderer.SetQuality(1);
+    renderer.SetLocalAABB(AABB(Vector3f(0.25f, 0.0f, 0.45f), Vector3f(2.0f, 2.0f, 2.0f)));
+    renderer.SetMaterialCount(0);
+    shape.type = ShapeModule::kShapeSkinnedMeshRenderer;
+    shape.skinnedMeshRenderer = renderer.GetInstanceID();
+    shape.placementMode = 0;
+    shape.meshNormalOffset = 0.0f;
+    shape.useMeshColors = false;
+}
+
+ParticleSystem& AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const Light* templateLight, const Material& material,
+    ParticleSystem* parent)
+{
+    // A sub-emitter is its parent's child, at its parent's place.
+    GameObject& node = parent != nullptr
+        ? objects.Node(table.name, Vector3f(), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f), parent->GetGameObjectPtr())
+        : objects.Node(table.name, Vector3f(table.position[0], table.position[1], table.position[2]));
     ParticleSystem& system = objects.Add<ParticleSystem>(node);
     // Billboards in each particle's colour.
     ParticleSystemRenderer& renderer = objects.Add<ParticleSystemRenderer>(node);
@@ -194,6 +254,54 @@ void AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const
         collision.minKillSpeed = 0.0f;
         collision.radiusScale = 1.0f;
     }
+    if (table.noiseOctaves > 0)
+    {
+        NoiseModule& noise = modules.noise;
+        noise.SetEnabled(true);
+        noise.strength.Reset(kMinMaxCurveScalar, table.noiseStrength);
+        noise.frequency = table.noiseFrequency;
+        noise.octaves = table.noiseOctaves;
+        noise.quality = 2;
+        noise.damping = true;
+        noise.separateAxes = false;
+        noise.remapEnabled = false;
+        noise.scrollSpeed.Reset(kMinMaxCurveScalar, 0.0f);
+        noise.positionAmount.Reset(kMinMaxCurveScalar, 1.0f);
+        noise.rotationAmount.Reset(kMinMaxCurveScalar, 0.0f);
+        noise.sizeAmount.Reset(kMinMaxCurveScalar, 0.0f);
+    }
+    if (table.worldBoxSize[0] > 0.0f)
+    {
+        // Every particle swept against the colliders at every step.
+        CollisionModule& collision = modules.collision;
+        collision.SetEnabled(true);
+        collision.type = 1;
+        collision.collisionMode = 0;
+        collision.quality = 0;
+        collision.bounce.Reset(kMinMaxCurveScalar, table.worldBounce);
+        collision.dampen.Reset(kMinMaxCurveScalar, 0.0f);
+        collision.energyLossOnCollision.Reset(kMinMaxCurveScalar, 0.0f);
+        collision.minKillSpeed = 0.0f;
+        collision.radiusScale = 1.0f;
+        collision.collisionMessages = true;
+        objects.AddScript(node, kCollisionCounterScript);
+    }
+    if (table.box2DSize[0] > 0.0f)
+    {
+        // Every particle swept against the 2D colliders at every step.
+        CollisionModule& collision = modules.collision;
+        collision.SetEnabled(true);
+        collision.type = 1;
+        collision.collisionMode = 1;
+        collision.quality = 0;
+        collision.bounce.Reset(kMinMaxCurveScalar, table.bounce2D);
+        collision.dampen.Reset(kMinMaxCurveScalar, 0.0f);
+        collision.energyLossOnCollision.Reset(kMinMaxCurveScalar, 0.0f);
+        collision.minKillSpeed = 0.0f;
+        collision.radiusScale = 1.0f;
+        collision.collisionMessages = true;
+        objects.AddScript(node, kCollisionCounterScript);
+    }
     if (table.sheetTilesX > 0)
     {
         UVModule& sheet = modules.uv;
@@ -203,6 +311,24 @@ void AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const
         sheet.animationType = 1;
         sheet.randomRow = true;
     }
+    if (table.shape == ParticlesGameShape::kSkinnedMesh)
+        AddSkinnedMeshShape(objects, table, node, shape);
+    if (parent != nullptr)
+    {
+        // It emits only when its parent's particles die: its first burst's count each time, the
+        // emission itself off. Without a shape its particles start at the parent particle's place.
+        modules.emission.SetEnabled(false);
+        modules.emission.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
+        modules.emission.burstCount = 1;
+        modules.emission.bursts[0].time = 0.0f;
+        modules.emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, float(table.burst));
+        modules.emission.bursts[0].cycleCount = 1;
+        shape.SetEnabled(false);
+        SubModule& sub = parent->GetModules().sub;
+        sub.SetEnabled(true);
+        sub.AddSubEmitter(system.GetInstanceID(), kSubEmitterDeath, 0);
+    }
+    return system;
 }
 
 // The scene's external file: the scripts (1). Empty when the particle shader cannot be encoded.
@@ -250,23 +376,30 @@ std::vector<uint8_t> WriteParticlesGameLevel()
     if (!AddParticlesGameFloor(objects, fixture, kParticlesGameFloorShaderPathID, kParticlesGameFloorShaderStandIn, error))
         return {};
 
-    GameObject& floor = objects.Node("Floor", Vector3f(0.0f, -0.5f, 0.0f));
-    objects.Add<BoxCollider>(floor).SetSize(Vector3f(20.0f, 1.0f, 20.0f));
+    GameObject& floor = objects.Node(kParticlesGameFloorName, Vector3f(kParticlesGameFloorCentre[0], kParticlesGameFloorCentre[1], kParticlesGameFloorCentre[2]));
+    objects.Add<BoxCollider>(floor).SetSize(Vector3f(kParticlesGameFloorSize[0], kParticlesGameFloorSize[1], kParticlesGameFloorSize[2]));
 
-    GameObject& ball = objects.Node("Ball", Vector3f(0.0f, 4.0f, 3.0f));
+    GameObject& ball = objects.Node(kParticlesGameBallName, Vector3f(kParticlesGameBallStart[0], kParticlesGameBallStart[1], kParticlesGameBallStart[2]));
     Rigidbody& body = objects.Add<Rigidbody>(ball);
     body.SetMass(1.0f);
     body.SetUseGravity(true);
-    objects.Add<SphereCollider>(ball).SetRadius(0.5f);
+    objects.Add<SphereCollider>(ball).SetRadius(kParticlesGameBallRadius);
 
-    GameObject& area = objects.Node("Area2D", Vector3f(0.0f, 0.0f, 6.0f));
-    GameObject& box2D = objects.Node("Box2D", Vector3f(-1.0f, 0.0f, 0.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f), &area);
-    objects.Add<BoxCollider2D>(box2D).SetSize(Vector2f(1.0f, 0.5f));
-    GameObject& circle2D = objects.Node("Circle2D", Vector3f(1.0f, 0.0f, 0.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f), &area);
-    objects.Add<CircleCollider2D>(circle2D).SetRadius(0.5f);
+    GameObject& area = objects.Node("Area2D", Vector3f(kParticlesGameArea2DPosition[0], kParticlesGameArea2DPosition[1], kParticlesGameArea2DPosition[2]));
+    GameObject& box2D = objects.Node(kParticlesGameBox2DName, Vector3f(kParticlesGameBox2DOffset[0], kParticlesGameBox2DOffset[1], 0.0f),
+        Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f), &area);
+    objects.Add<BoxCollider2D>(box2D).SetSize(Vector2f(kParticlesGameBox2DSize[0], kParticlesGameBox2DSize[1]));
+    GameObject& circle2D = objects.Node(kParticlesGameCircle2DName, Vector3f(kParticlesGameCircle2DOffset[0], kParticlesGameCircle2DOffset[1], 0.0f),
+        Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f), &area);
+    objects.Add<CircleCollider2D>(circle2D).SetRadius(kParticlesGameCircle2DRadius);
 
-    for (const ParticlesGameSystem& system : GetParticlesGameSystems())
-        AddSystem(objects, system, &spark, material);
+    std::map<std::string, ParticleSystem*> added;
+    const std::vector<ParticlesGameSystem> systems = GetParticlesGameSystems();
+    for (const ParticlesGameSystem& system : systems)
+    {
+        const ParticlesGameSystem* parent = FindParticlesGameParent(systems, system);
+        added[system.name] = &AddSystem(objects, system, &spark, material, parent != nullptr ? added[parent->name] : nullptr);
+    }
 
     objects.AddToFile();
     return WriteSerializedFile(fixture);

@@ -38,7 +38,8 @@ bool AddParticlesGameFloor(GameFileObjects& objects, SerializedFileFixture& fixt
 
     const float x0 = kParticlesGameFloorMinimum[0], z0 = kParticlesGameFloorMinimum[1];
     const float x1 = kParticlesGameFloorMaximum[0], z1 = kParticlesGameFloorMaximum[1];
-    const std::vector<Vector3f> points = {Vector3f(x0, 0.0f, z0), Vector3f(x1, 0.0f, z0), Vector3f(x1, 0.0f, z1), Vector3f(x0, 0.0f, z1)};
+    const std::vector<Vector3f> points = {Vector3f(x0, kParticlesGameFloorHeight, z0), Vector3f(x1, kParticlesGameFloorHeight, z0),
+        Vector3f(x1, kParticlesGameFloorHeight, z1), Vector3f(x0, kParticlesGameFloorHeight, z1)};
     const std::vector<Vector3f> normals(4, Vector3f(0.0f, 1.0f, 0.0f));
     const float uvs[8] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
     const uint16_t indices[6] = {0, 2, 1, 0, 3, 2};

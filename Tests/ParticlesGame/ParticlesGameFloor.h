@@ -7,12 +7,19 @@
 #include <cstdint>
 #include <string>
 
+#include "Tests/ParticlesGame/ParticlesGameTable.h"
+
 struct SerializedFileFixture;
 class GameFileObjects;
 
-/// The drawn rectangle (x from 0 to 1, z from 0 to 1 of these) at height 0.
-constexpr float kParticlesGameFloorMinimum[2] = {-10.0f, -5.0f};
-constexpr float kParticlesGameFloorMaximum[2] = {10.0f, 10.0f};
+/// The drawn rectangle (x from 0 to 1, z from 0 to 1 of these) at the height of the box collider's
+/// top: the box's width, from z = -5 (in front of the camera, so that every corner has a positive
+/// view depth) to the box's far edge.
+constexpr float kParticlesGameFloorHeight = kParticlesGameFloorCentre[1] + 0.5f * kParticlesGameFloorSize[1];
+constexpr float kParticlesGameFloorMinimum[2] = {kParticlesGameFloorCentre[0] - 0.5f * kParticlesGameFloorSize[0], -5.0f};
+constexpr float kParticlesGameFloorMaximum[2] = {kParticlesGameFloorCentre[0] + 0.5f * kParticlesGameFloorSize[0],
+    kParticlesGameFloorCentre[2] + 0.5f * kParticlesGameFloorSize[2]};
+static_assert(kParticlesGameFloorMinimum[1] > kParticlesGameCameraPosition[2], "the drawn floor starts in front of the camera");
 /// The material's "_Color" on a white texture.
 constexpr float kParticlesGameFloorColor[3] = {0.7f, 0.5f, 0.3f};
 constexpr uint32_t kParticlesGameFloorLayer = 8;

@@ -12,9 +12,10 @@ public class ParticleMilestone : MonoBehaviour
     const int kScreenshotFrame = 100;
     const string kScreenshotName = "ParticlesFrame.png";
     static readonly int[] kCheckFrames = { 10, 40, 100 };
-    static readonly string[] kSystems = { "Box", "Line", "Sparks", "Fountain", "Trigger" };
+    static readonly string[] kSystems = { "Box", "Line", "Sparks", "Fountain", "Burst", "Trigger", "Ring", "Skin" };
 
     ParticleSystem[] m_Systems;
+    GameObject m_Ball;
     ParticleSystem.Particle[] m_Particles = new ParticleSystem.Particle[4096];
     int m_Frame;
 
@@ -34,6 +35,7 @@ public class ParticleMilestone : MonoBehaviour
             if (m_Systems[i] == null)
                 Debug.Log("ParticleMilestone: no system " + kSystems[i]);
         }
+        m_Ball = GameObject.Find("Ball");
     }
 
     static string F(float value)
@@ -73,6 +75,11 @@ public class ParticleMilestone : MonoBehaviour
             {
                 for (int i = 0; i < kSystems.Length; ++i)
                     Check(i);
+                if (m_Ball != null)
+                {
+                    Vector3 ball = m_Ball.transform.position;
+                    Debug.Log("CHECK Ball " + m_Frame + " ball " + F(ball.x) + " " + F(ball.y) + " " + F(ball.z));
+                }
             }
         }
         if (m_Frame == kScreenshotFrame)

@@ -3,7 +3,9 @@
 // a time in plain arithmetic (no engine particle code): the emitted count at a system time, and for
 // a logged particle the velocity its shape and modules give, its colour, size and rotation, and
 // the place its shape and its travel since birth allow (bounced off its system's collision plane,
-// found by sweeping its sphere along its straight flight in double precision).
+// found by sweeping its sphere along its straight flight in double precision; or, for a system
+// with noise or world collision, moved a step at a time through the noise field and swept against
+// the system's box at each step), the particles that die and the bursts their deaths leave.
 #include <cstdint>
 #include <string>
 
@@ -19,25 +21,48 @@ struct ParticlesGameParticle
     int color[4] = {};
     double age = 0.0;
     uint32_t seed = 0;
+    /// The oracle's count of the particle's collisions with the world so far, and whether its
+    /// last step was one (not logged).
+    int collisions = 0;
+    bool collidedLastStep = false;
 };
 
 #include <vector>
 
 /// A system played for whole steps of one fixed length from its start, as the oracle works it out:
-/// the system time after the steps and every particle's age, in the order they were emitted (the
-/// game's systems lose none before the check frames).
+/// the system time after the steps and every live particle's age, in the storage's order (the
+/// order of emission, with the dead taken out as ParticlesGameSimulate says).
 struct ParticlesGameOracleParticle
 {
     float age = 0.0f;
+    /// The share of its birth step it lived, and the whole steps it lived after it.
+    float birthAge = 0.0f;
+    int steps = 0;
+    /// The step it was born in (1 for the first).
+    int bornStep = 0;
+    float step = 0.0f;
+    /// Its age in percent of its lifetime, summed as the storage does, which says when it dies.
+    float agePercent = 0.0f;
+    float inverseLifetime = 1.0f;
     /// The point the shape gave it, in the emitter's space, and its direction of flight.
     double start[3] = {};
     double direction[3] = {};
 };
 
+/// A particle that died: as it was after the step it died in (1 for the first), in the order
+/// the system removed them.
+struct ParticlesGameOracleDeath
+{
+    ParticlesGameOracleParticle particle;
+    int step = 0;
+};
+
 struct ParticlesGameOracleRun
 {
     float time = 0.0f;
+    /// The live particles in the storage's order.
     std::vector<ParticlesGameOracleParticle> particles;
+    std::vector<ParticlesGameOracleDeath> deaths;
 };
 
 /// The rate emission in single precision: each step draws its amount, rate x (t1 - t0), into the
@@ -47,7 +72,14 @@ struct ParticlesGameOracleRun
 /// particles from its own stream, four lanes of xorshift128 seeded with the system's seed plus 0,
 /// 367, 734 and 1101: groups of four particles, each group taking the shape's draws for all four
 /// lanes in turn and particle k of the step lane k mod 4.
-ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, int steps, float step);
+/// A particle dies in the step its age passes 100 percent, after that step moved it; a system
+/// with a death sub-emitter removes its dead from the last particle to the first, each replaced
+/// by the last live one, the others a group of four at a time.
+/// A system with a parent (the parent system's table entry) emits only at its parent's deaths:
+/// its burst of particles at each dead particle's place, in the order they died, each aging from
+/// the step its parent died in.
+ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, int steps, float step,
+    const ParticlesGameSystem* parent = nullptr);
 
 /// One recorded point of a particle's trail, in the emitter's space, with the trail clock's time
 /// it was recorded at.
@@ -57,7 +89,8 @@ struct ParticlesGameTrailPoint
     float time = 0.0f;
 };
 
-/// Every particle's trail history after `steps` steps, in the particles' order, each oldest point
+/// Every particle's trail history after `steps` steps, in the particles' order (of a system whose
+/// particles outlive the steps), each oldest point
 /// first: a particle records its place at its first update, then whenever it has moved farther
 /// than the minimum distance from its newest point (compared squared, in single precision), and a
 /// point expires once the clock (the float sum of the steps) passes its time plus the trail
@@ -72,14 +105,41 @@ struct ParticlesGameTriggerCall
     int left = 0;
 };
 
-/// The trigger zone's messages over `steps` steps: one message an update, after it; a particle is
+/// The trigger zone's messages over `steps` steps (of a system whose particles outlive them): one
+/// message an update, after it; a particle is
 /// inside in an update when the sphere of half its size swept from its place one step back along
 /// its velocity to its place now touches the zone, entering when it was not inside at its last
 /// test (new particles were not) and leaving when it was.
 std::vector<ParticlesGameTriggerCall> ParticlesGameTriggerCalls(const ParticlesGameSystem& system, int steps, float step);
 
+/// The updates in which a world-colliding system's particles hit its box or its sphere: the step
+/// the update took the system to, how many particles collided in it with which (those born in it
+/// do not: their share of the step is not swept), by step, the box before the sphere.
+enum class ParticlesGameCollider
+{
+    kNone,
+    kBox,
+    kSphere,
+    kBox2D,
+    kCircle2D,
+};
+
+struct ParticlesGameCollisionCount
+{
+    int step = 0;
+    int events = 0;
+    ParticlesGameCollider collider = ParticlesGameCollider::kNone;
+};
+std::vector<ParticlesGameCollisionCount> ParticlesGameCollisionCounts(const ParticlesGameSystem& system, int steps, float step);
+
 /// The oracle's particle as the script would log it (the seed left 0), in the emitter's space.
-ParticlesGameParticle ParticlesGameExpectedParticle(const ParticlesGameSystem& system, const ParticlesGameOracleParticle& expected);
+/// A system with noise moves its particles through the field one step at a time: the push of the
+/// field at the particle's place before each step (its birth share first) moves it with its own
+/// velocity for that step.
+/// With `collisions`, each of the particle's collisions is appended to it: its step (1 for the
+/// particle's first whole one), 1 event and what it hit.
+ParticlesGameParticle ParticlesGameExpectedParticle(const ParticlesGameSystem& system, const ParticlesGameOracleParticle& expected,
+    std::vector<ParticlesGameCollisionCount>* collisions = nullptr);
 
 /// The differences of one logged particle from what the oracle expects of it, as text (empty when
 /// it agrees): positions and velocities within 1e-4, sizes and rotations within 1e-5, colours

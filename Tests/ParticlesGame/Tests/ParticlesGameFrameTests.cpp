@@ -5,8 +5,9 @@
 // oracle's particles of the exported table. Equal within 2 a channel outside the harness's edge
 // mask, the pixels it names showing their particles' colours; the threaded device's screenshot
 // equal to the direct one byte for byte; the Vulkan runs (player and harness) print no validation
-// message; the windowed runs log what the headless run logs and no other message. Level1's
-// screenshot, in the same runs, is checked likewise against --scene particles-game-legacy.
+// message; the windowed runs log what the headless run logs, and nothing else but the missing boot
+// configuration's note. Level1's screenshot, in the same runs, is checked likewise against
+// --scene particles-game-legacy.
 #include <gtest/gtest.h>
 
 #include <sstream>

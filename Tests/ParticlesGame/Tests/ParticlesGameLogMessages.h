@@ -1,14 +1,13 @@
 #pragma once
-// The messages of a particles game's player log other than the scripts' CHECK lines: the player
-// logs each message followed by its "(Filename: ...)" line, and a log holds nothing else the
-// tests let pass.
+// The messages of a player's log, in order: each message ends with its "(Filename: ...)" line,
+// and its text is the last non-blank line before that one.
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Tests/ParticlesGame/ParticlesGameTable.h"
 
-inline std::vector<std::string> ParticlesGameOtherMessages(const std::string& log)
+inline std::vector<std::string> ParticlesGameLogMessages(const std::string& log)
 {
     std::vector<std::string> messages;
     std::istringstream lines(log);
@@ -21,9 +20,20 @@ inline std::vector<std::string> ParticlesGameOtherMessages(const std::string& lo
                 message = line;
             continue;
         }
-        if (message.rfind(kParticlesGameLogPrefix, 0) != 0)
-            messages.push_back(message);
+        messages.push_back(message);
         message.clear();
     }
     return messages;
+}
+
+// Those other than the scripts' CHECK lines: a run's log holds nothing else the tests let pass.
+inline std::vector<std::string> ParticlesGameOtherMessages(const std::string& log)
+{
+    std::vector<std::string> others;
+    for (const std::string& message : ParticlesGameLogMessages(log))
+    {
+        if (message.rfind(kParticlesGameLogPrefix, 0) != 0)
+            others.push_back(message);
+    }
+    return others;
 }

@@ -3,18 +3,21 @@
 // the log is byte for byte the same on one processor and on four.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Tests/GameWriting/Tests/HeadlessGamePlay.h"
 #include "Tests/ParticlesGame/LegacyParticlesGameTable.h"
 #include "Tests/ParticlesGame/Oracle/ParticlesGameOracle.h"
 #include "Tests/ParticlesGame/ParticlesGameTable.h"
+#include "Tests/ParticlesGame/Tests/ParticlesGameLogMessages.h"
 #include "Tests/TestPaths.h"
 
 namespace
@@ -37,6 +40,11 @@ struct MilestoneLog
     std::vector<SystemCheck> checks;
     /// The trigger messages by system.
     std::map<std::string, std::vector<ParticlesGameTriggerCall>> triggers;
+    /// The collision messages by system, and the bodies they named.
+    std::map<std::string, std::vector<ParticlesGameCollisionCount>> collisions;
+    std::map<std::string, std::vector<std::string>> collisionBodies;
+    /// The sphere rigid body's place at each check frame.
+    std::map<int, std::vector<double>> ball;
     std::vector<std::string> otherMessages;
     std::vector<std::string> damaged;
 };
@@ -59,33 +67,20 @@ bool ReadParticle(std::istringstream& fields, ParticlesGameParticle& particle)
     return bool(fields >> particle.seed);
 }
 
-// Every message ends with its "(Filename: ...)" line.
 MilestoneLog ReadMilestoneLog(const std::string& log)
 {
     MilestoneLog read;
-    std::istringstream lines(log);
-    std::string message;
-    for (std::string line; std::getline(lines, line);)
+    for (const std::string& message : ParticlesGameLogMessages(log))
     {
-        if (line.rfind("(Filename: ", 0) != 0)
-        {
-            if (line != " " && !line.empty())
-                message = line;
-            continue;
-        }
         if (message.rfind(kParticlesGameLogPrefix, 0) != 0)
         {
             read.otherMessages.push_back(message);
-            message.clear();
             continue;
         }
         read.text += message + "\n";
         // Level1's lines: LegacyParticlesGameRunTests.cpp reads them.
         if (message.rfind(std::string(kParticlesGameLogPrefix) + kLegacyParticlesGameSystem + " ", 0) == 0)
-        {
-            message.clear();
             continue;
-        }
         std::istringstream fields(message.substr(std::string(kParticlesGameLogPrefix).size()));
         std::string system, index;
         int frame = 0;
@@ -97,6 +92,23 @@ MilestoneLog ReadMilestoneLog(const std::string& log)
             if (!(fields >> call.entered >> call.left))
                 read.damaged.push_back(message);
             read.triggers[system].push_back(call);
+        }
+        else if (index == "ball")
+        {
+            std::string x, y, z;
+            if (!(fields >> x >> y >> z))
+                read.damaged.push_back(message);
+            read.ball[frame] = {std::strtof(x.c_str(), nullptr), std::strtof(y.c_str(), nullptr), std::strtof(z.c_str(), nullptr)};
+        }
+        else if (index == "collision")
+        {
+            ParticlesGameCollisionCount count;
+            count.step = frame;
+            std::string body;
+            if (!(fields >> body >> count.events))
+                read.damaged.push_back(message);
+            read.collisions[system].push_back(count);
+            read.collisionBodies[system].push_back(body);
         }
         else if (index == "count")
         {
@@ -117,7 +129,6 @@ MilestoneLog ReadMilestoneLog(const std::string& log)
             else
                 read.checks.back().particles.push_back(particle);
         }
-        message.clear();
     }
     return read;
 }
@@ -139,7 +150,7 @@ std::vector<ParticlesGameSystem> ExportedTable()
 TEST(ParticlesGameRunTest, EveryLoggedParticleIsTheOraclesAtEveryCheckFrame)
 {
     const std::vector<ParticlesGameSystem> systems = ExportedTable();
-    ASSERT_EQ(systems.size(), 5u);
+    ASSERT_EQ(systems.size(), 8u);
     const HeadlessGamePlay& play = Headless();
     ASSERT_EQ(play.run.waitStatus, 0) << play.run.output << play.log;
     const MilestoneLog log = ReadMilestoneLog(play.log);
@@ -161,14 +172,38 @@ TEST(ParticlesGameRunTest, EveryLoggedParticleIsTheOraclesAtEveryCheckFrame)
         // The systems play on awake: the scene's activation gives them their first step, so a
         // frame's Update sees as many steps as frames, each of the fixed frame time.
         const float step = 1.0f / float(kParticlesGameFramesPerSecond);
-        const ParticlesGameOracleRun oracle = ParticlesGameSimulate(system, check.frame, step);
+        const ParticlesGameOracleRun oracle = ParticlesGameSimulate(system, check.frame, step, FindParticlesGameParent(systems, system));
         EXPECT_EQ(float(check.time), oracle.time);
         EXPECT_EQ(check.count, int(oracle.particles.size()));
         ASSERT_EQ(check.particles.size(), size_t(check.count));
-        for (size_t k = 0; k < check.particles.size() && k < oracle.particles.size(); ++k)
+        int collided = 0;
+        if (!system.parent.empty())
+        {
+            // Where in its storage a sub-emitter puts what its parent hands it is its own
+            // business: each logged particle is matched to one of the oracle's not yet taken.
+            std::vector<bool> taken(oracle.particles.size(), false);
+            for (size_t k = 0; k < check.particles.size(); ++k)
+            {
+                size_t found = taken.size();
+                for (size_t o = 0; o < taken.size() && found == taken.size(); ++o)
+                {
+                    if (!taken[o] && ParticlesGameCompareParticle(system, check.particles[k], oracle.particles[o]).empty())
+                        found = o;
+                }
+                EXPECT_NE(found, taken.size()) << "particle " << k << " is none of the oracle's";
+                if (found != taken.size())
+                    taken[found] = true;
+            }
+        }
+        for (size_t k = 0; system.parent.empty() && k < check.particles.size() && k < oracle.particles.size(); ++k)
         {
             const std::string differences = ParticlesGameCompareParticle(system, check.particles[k], oracle.particles[k]);
             EXPECT_TRUE(differences.empty()) << "particle " << k << ": " << differences;
+            collided += ParticlesGameExpectedParticle(system, oracle.particles[k]).collisions > 0 ? 1 : 0;
+        }
+        if (system.worldBoxSize[0] > 0.0f && check.frame == kParticlesGameCheckFrames[frames - 1])
+        {
+            EXPECT_GT(collided, 0) << "no particle of the oracle's reached the colliders";
         }
     }
 
@@ -201,6 +236,86 @@ TEST(ParticlesGameRunTest, EveryLoggedParticleIsTheOraclesAtEveryCheckFrame)
             EXPECT_EQ(logged[i].entered, expected[i].entered) << "message " << expected[i].call;
             EXPECT_EQ(logged[i].left, expected[i].left) << "message " << expected[i].call;
         }
+    }
+}
+
+TEST(ParticlesGameRunTest, EveryUpdatesCollisionMessagesCountTheOraclesCollisionsOfThatStepWithEachBody)
+{
+    const std::vector<ParticlesGameSystem> systems = ExportedTable();
+    const HeadlessGamePlay& play = Headless();
+    ASSERT_EQ(play.run.waitStatus, 0) << play.run.output << play.log;
+    const MilestoneLog log = ReadMilestoneLog(play.log);
+    const int lastCheck = kParticlesGameCheckFrames[sizeof(kParticlesGameCheckFrames) / sizeof(kParticlesGameCheckFrames[0]) - 1];
+    for (const ParticlesGameSystem& system : systems)
+    {
+        SCOPED_TRACE(system.name);
+        // One message an update for each body hit, with the number of particles that hit it, by
+        // step and body. The floor has no rigid body: its collider is the body.
+        using Message = std::tuple<int, std::string, int>;
+        std::vector<Message> expected;
+        for (const ParticlesGameCollisionCount& count :
+            ParticlesGameCollisionCounts(system, lastCheck, 1.0f / float(kParticlesGameFramesPerSecond)))
+        {
+            const char* const bodies[] = {"", kParticlesGameFloorName, kParticlesGameBallName, kParticlesGameBox2DName, kParticlesGameCircle2DName};
+            const char* body = bodies[int(count.collider)];
+            expected.emplace_back(count.step, body, count.events);
+        }
+        std::vector<Message> logged;
+        const auto found = log.collisions.find(system.name);
+        if (found != log.collisions.end())
+        {
+            for (size_t i = 0; i < found->second.size(); ++i)
+            {
+                if (found->second[i].step <= lastCheck)
+                    logged.emplace_back(found->second[i].step, log.collisionBodies.at(system.name)[i], found->second[i].events);
+            }
+        }
+        if (system.worldBoxSize[0] > 0.0f)
+        {
+            const auto hits = [&](const char* body) {
+                return std::count_if(expected.begin(), expected.end(), [&](const Message& m) { return std::get<1>(m) == body; });
+            };
+            EXPECT_GT(hits(kParticlesGameFloorName), 0) << "the oracle's particles never reach the floor";
+            if (system.worldSphereRadius > 0.0f)
+            {
+                EXPECT_GT(hits(kParticlesGameBallName), 0) << "the oracle's particles never reach the sphere";
+            }
+        }
+        if (system.box2DSize[0] > 0.0f)
+        {
+            for (const char* body : {kParticlesGameBox2DName, kParticlesGameCircle2DName})
+            {
+                EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [&](const Message& m) { return std::get<1>(m) == body; }))
+                    << "the oracle's particles never reach " << body;
+            }
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(logged.begin(), logged.end());
+        ASSERT_EQ(logged.size(), expected.size());
+        for (size_t i = 0; i < logged.size(); ++i)
+        {
+            EXPECT_EQ(logged[i], expected[i]) << "message " << i << ": step " << std::get<0>(expected[i]) << ", " << std::get<1>(expected[i]);
+        }
+    }
+}
+
+TEST(ParticlesGameRunTest, TheSphereFallsFromRestOneFixedStepAFrameAheadOfTheParticles)
+{
+    // The oracle sweeps a particle's step s against the sphere where s fixed steps of the physics
+    // have put it; the script's Update of frame f comes after f + 1 of them.
+    const HeadlessGamePlay& play = Headless();
+    ASSERT_EQ(play.run.waitStatus, 0) << play.run.output << play.log;
+    const MilestoneLog log = ReadMilestoneLog(play.log);
+    ASSERT_EQ(log.ball.size(), sizeof(kParticlesGameCheckFrames) / sizeof(kParticlesGameCheckFrames[0]));
+    for (const int frame : kParticlesGameCheckFrames)
+    {
+        SCOPED_TRACE(frame);
+        const std::vector<double>& ball = log.ball.at(frame);
+        const double steps = frame + 1;
+        const double dt = kParticlesGameFixedStep;
+        EXPECT_NEAR(ball[0], kParticlesGameBallStart[0], 1e-6);
+        EXPECT_NEAR(ball[1], kParticlesGameBallStart[1] + kParticlesGameGravity * dt * dt * 0.5 * steps * (steps + 1.0), 1e-4);
+        EXPECT_NEAR(ball[2], kParticlesGameBallStart[2], 1e-6);
     }
 }
 
@@ -240,6 +355,29 @@ TEST(ParticlesGameTableTest, TheExportedTableIsTheGamesSystemsAndDamagedTablesAr
         EXPECT_EQ(exported[i].trailWidth, written[i].trailWidth);
         EXPECT_EQ(exported[i].collides, written[i].collides);
         EXPECT_EQ(exported[i].bounce, written[i].bounce);
+        EXPECT_EQ(exported[i].noiseOctaves, written[i].noiseOctaves);
+        EXPECT_EQ(exported[i].noiseStrength, written[i].noiseStrength);
+        EXPECT_EQ(exported[i].noiseFrequency, written[i].noiseFrequency);
+        EXPECT_EQ(exported[i].worldBoxSize[1], written[i].worldBoxSize[1]);
+        EXPECT_EQ(exported[i].worldBoxCentre[1], written[i].worldBoxCentre[1]);
+        EXPECT_EQ(exported[i].worldBounce, written[i].worldBounce);
+        EXPECT_EQ(exported[i].worldSphereRadius, written[i].worldSphereRadius);
+        EXPECT_EQ(exported[i].worldSphereStart[1], written[i].worldSphereStart[1]);
+        EXPECT_EQ(exported[i].worldGravity, written[i].worldGravity);
+        EXPECT_EQ(exported[i].skinTriangles, written[i].skinTriangles);
+        EXPECT_EQ(exported[i].box2DSize[1], written[i].box2DSize[1]);
+        EXPECT_EQ(exported[i].box2DSkin, written[i].box2DSkin);
+        EXPECT_EQ(exported[i].circle2DCentre[0], written[i].circle2DCentre[0]);
+        EXPECT_EQ(exported[i].bounce2D, written[i].bounce2D);
+        ASSERT_EQ(exported[i].skinBaked.size(), written[i].skinBaked.size());
+        for (size_t v = 0; v < written[i].skinBaked.size(); ++v)
+        {
+            EXPECT_EQ(exported[i].skinBaked[v].position[1], written[i].skinBaked[v].position[1]);
+            EXPECT_EQ(exported[i].skinBaked[v].normal[0], written[i].skinBaked[v].normal[0]);
+        }
+        EXPECT_EQ(exported[i].parent, written[i].parent);
+        EXPECT_EQ(exported[i].burst, written[i].burst);
+        EXPECT_EQ(exported[i].deathChildren, written[i].deathChildren);
     }
 
     struct Damaged
@@ -254,6 +392,15 @@ TEST(ParticlesGameTableTest, TheExportedTableIsTheGamesSystemsAndDamagedTablesAr
         {"system A\ncolorBySpeed 1 2 1\nend\n", ":2: bad value for 'colorBySpeed'"},
         {"system A\nwobble 1\nend\n", ":2: unknown key 'wobble'"},
         {"system A\nplane 1 0 1.5\nend\n", ":2: bad value for 'plane'"},
+        {"system A\nnoise 5 1 0.5\nend\n", ":2: bad value for 'noise'"},
+        {"system A\nnoise 2 1 0\nend\n", ":2: bad value for 'noise'"},
+        {"system A\nworld 0 0 0 1 -1 1 0.5\nend\n", ":2: bad value for 'world'"},
+        {"system A\nparent A 3\nend\n", ":2: bad value for 'parent'"},
+        {"system A\nworldSphere 0 0 0 -1 -9.81\nend\n", ":2: bad value for 'worldSphere'"},
+        {"system A\nskinVertex 0 0 0 0 1 0\nskinBaked 0 0 0 0 1 0\nskinTriangle 0 0 1\nend\n", "system A has a damaged skinned mesh"},
+        {"system A\nshape 14\nend\n", "system A has a damaged skinned mesh"},
+        {"system A\nworld2D 0 0 1 1 0.01 1 0 0.5 2\nend\n", ":2: bad value for 'world2D'"},
+        {"system A\nparent B 3\nend\nsystem B\nend\n", "system A names no parent before it"},
         {"system A\nrate 1\n", "the last system has no end"},
     };
     const std::string path = testing::TempDir() + "/ParticlesGameDamaged.table";
