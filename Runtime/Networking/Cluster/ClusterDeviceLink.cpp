@@ -91,12 +91,12 @@ void ClusterDeviceLink::SubscribeWhenDue()
     m_LastSubscribe = now;
 }
 
-bool ClusterDeviceLink::Receive(ClusterDeviceDatagram& out)
+bool ClusterDeviceLink::Receive(ClusterDeviceDatagram& out, int32_t& budget)
 {
     SubscribeWhenDue();
     // One byte more than the longest valid datagram, so that a longer one shows as too long.
     uint8_t datagram[kClusterDeviceDatagramMaxSize + 1];
-    for (;;)
+    while (budget > 0)
     {
         sockaddr_in sender{};
         socklen_t senderSize = sizeof(sender);
@@ -109,6 +109,7 @@ bool ClusterDeviceLink::Receive(ClusterDeviceDatagram& out)
             // for the frame: no report now.
             return false;
         }
+        --budget;
         if (senderSize != sizeof(sender) || sender.sin_family != AF_INET || sender.sin_addr.s_addr != m_Host || sender.sin_port != m_Port)
             continue;
         if (static_cast<size_t>(size) > kClusterDeviceDatagramMaxSize)
@@ -126,4 +127,5 @@ bool ClusterDeviceLink::Receive(ClusterDeviceDatagram& out)
         m_Connected = true;
         return true;
     }
+    return false;
 }

@@ -22,10 +22,12 @@ public:
     ClusterDeviceLink& operator=(const ClusterDeviceLink&) = delete;
 
     /// Subscribes when due and takes the next datagram the server sent for this device and kind:
-    /// true with `out` filled for a report, false when none is waiting. Datagrams of another
-    /// device, kind or sender, and malformed ones, are dropped; a disconnect ends the connection
-    /// until the server answers a later subscribe.
-    bool Receive(ClusterDeviceDatagram& out);
+    /// true with `out` filled for a report, false when none is waiting or `budget` is spent.
+    /// Datagrams of another device, kind or sender, and malformed ones, are dropped; a disconnect
+    /// ends the connection until the server answers a later subscribe. Every datagram read, kept
+    /// or dropped, takes one from `budget`: a sender flooding the port with datagrams the link
+    /// drops cannot hold the caller either.
+    bool Receive(ClusterDeviceDatagram& out, int32_t& budget);
     /// A report has come since the last disconnect.
     bool IsConnected() const { return m_Connected; }
 

@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr int32_t kClusterDeviceReportsPerPass = 256;
+constexpr int32_t kClusterDeviceDatagramsPerPass = 256;
 
 struct SourceState
 {
@@ -68,10 +68,11 @@ void ClusterDeviceRemote::mainloop()
 {
     if (m_Link != nullptr)
     {
-        // Bounded, so that a server sending faster than the frame drains cannot hold the frame;
-        // the rest waits in the socket for the next pass.
+        // Bounded, so that a sender faster than the frame drains cannot hold the frame; the rest
+        // waits in the socket for the next pass.
         ClusterDeviceDatagram datagram;
-        for (int32_t taken = 0; taken < kClusterDeviceReportsPerPass && m_Link->Receive(datagram); ++taken)
+        int32_t budget = kClusterDeviceDatagramsPerPass;
+        while (m_Link->Receive(datagram, budget))
             switch (m_Kind)
             {
             case kClusterDeviceAnalog: m_Analog.push_back(datagram.analog); break;

@@ -90,7 +90,8 @@ private:
     std::unique_ptr<ClusterDeviceLink> m_Link;
 };
 
-/// The stand-in for every device server: queues reports to the live remotes of an address.
+/// The in-process feed beside the device servers: queues reports to the live remotes of an
+/// address, as a server's datagrams would, for callers without a server (native tests).
 class ClusterDeviceSource
 {
 public:

@@ -121,7 +121,10 @@ protected:
     // Runs the three players at once and waits for all; "NAME.rc" gets each exit status.
     void RunCluster(const std::string& slave0, const std::string& slave1)
     {
-        const int port = FreeUdpPort();
+        // Both ports are picked before either is held: the system may hand out the same one twice.
+        int port = FreeUdpPort();
+        while (port == m_DevicePort)
+            port = FreeUdpPort();
         ASSERT_NE(port, 0);
         const std::string portText = std::to_string(port);
         auto player = [&](const std::string& node, const std::string& options) {

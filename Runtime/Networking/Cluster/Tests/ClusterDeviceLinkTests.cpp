@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -289,6 +290,35 @@ TEST(ClusterDeviceLink, ARemoteTakesOnlyItsServersReportsOfItsDeviceAndKindAndFo
     remote.mainloop();
     EXPECT_EQ(server.Receive(), DatagramBytes().Header(kClusterDeviceSubscribe, "Wand").U8(0).data);
     EXPECT_EQ(heard.reports.size(), 1u);
+}
+
+// Every datagram read counts against the caller's budget, the dropped ones too: a stranger
+// flooding the port must not keep the frame reading.
+TEST(ClusterDeviceLink, DroppedDatagramsSpendTheBudgetAndTheReportAfterThemWaitsForTheNextCall)
+{
+    DeviceServerSocket server;
+    DeviceServerSocket stranger;
+    std::unique_ptr<ClusterDeviceLink> link = ClusterDeviceLink::Open(kClusterDeviceAnalog, "Wand@127.0.0.1:" + std::to_string(server.Port()));
+    ASSERT_NE(link, nullptr);
+    ClusterDeviceDatagram out;
+    int32_t budget = 8;
+    EXPECT_FALSE(link->Receive(out, budget));
+    EXPECT_EQ(budget, 8) << "nothing was waiting";
+    sockaddr_in subscriber{};
+    ASSERT_FALSE(server.Receive(&subscriber).empty());
+
+    constexpr int32_t kFlood = 40;
+    for (int32_t i = 0; i < kFlood; ++i)
+        stranger.Send(AnalogDatagram("Wand", {9.0}).data, subscriber);
+    server.Send(AnalogDatagram("Wand", {0.5}).data, subscriber);
+    budget = kFlood;
+    EXPECT_FALSE(link->Receive(out, budget));
+    EXPECT_EQ(budget, 0);
+    budget = kFlood;
+    ASSERT_TRUE(link->Receive(out, budget));
+    EXPECT_EQ(out.analog.channels, (std::vector<double>{0.5}));
+    EXPECT_EQ(budget, kFlood - 1);
+    EXPECT_FALSE(link->Receive(out, budget));
 }
 
 TEST(ClusterDeviceLink, AServerTextThatIsNoAddressLeavesTheRemoteToTheFedSource)
