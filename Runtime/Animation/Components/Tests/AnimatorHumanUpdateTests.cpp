@@ -116,24 +116,81 @@ TEST_F(AnimatorHumanUpdateTest, WhenTheLayersMoveTheMassCentreNoStaleBasePosePla
     EXPECT_NEAR(a.z, b.z, 1e-5f);
 }
 
-// A looping clip walks the root forward; a match asks a body part, not the root, to stand at the
-// target by the window's end. The root is moved so that the part gets there on the weighted axes
-// (the part's offset from the root comes from the last evaluated pose) and the match ends; the
-// weight-0 axis is left to the clip. Root and body share the part's rotation.
+// The clip of the matching tests: the motion walks forward and the body travels with it, so the
+// body at the target time is not where it is now.
+std::vector<CurveClipController::Binding> WalkingBodyCurves()
+{
+    return {CurveClipController::ForwardMotion(kRootMotionKeys), CurveClipController::Muscle("RootT.z", kRootMotionKeys)};
+}
+
+// Where the matched part stands in the world: the root's Transform or the human pose's body.
+Vector3f MatchedPart(Animator& animator, int32_t part)
+{
+    if (part == 0)
+        return animator.GetGameObjectPtr()->GetTransform()->GetPosition();
+    const BlobFloat3& body = animator.GetEvaluation().m_PoseMemory->humanPose.Get()->m_RootX.t;
+    return Vector3f(body.x, body.y, body.z);
+}
+
+// A match is made on where the clip will have put the part at the target time, not where the part
+// stands now: a target the clip reaches by itself corrects nothing, and the matched Animator walks
+// frame by frame as its twin without a match does. Taking the part where it stands would pull the
+// root towards the target early.
+TEST_F(AnimatorHumanUpdateTest, AMatchOnWhereTheClipTakesThePartCorrectsNothing)
+{
+    CurveClipController clip(WalkingBodyCurves());
+    ASSERT_NE(clip.Controller(), nullptr);
+    constexpr int kFrames = 6; // 0.6 of the one-second state at 0.1 a frame
+    float x = 0.0f;
+    for (int32_t part : {0, 1})
+    {
+        SCOPED_TRACE(testing::Message() << "body part " << part);
+        Animator& twin = Humanoid(Vector3f(x, 0, 0), clip.Controller());
+        Animator& matched = Humanoid(Vector3f(x + 3.0f, 0, 0), clip.Controller());
+        std::vector<Vector3f> twinRoot;
+        Vector3f there;
+        for (Animator* animator : {&twin, &matched})
+        {
+            animator->SetApplyRootMotion(true);
+            ASSERT_TRUE(animator->Prepare());
+        }
+        for (int frame = 0; frame < kFrames; ++frame)
+        {
+            twin.UpdateManually(0.1f);
+            twinRoot.push_back(twin.GetGameObjectPtr()->GetTransform()->GetPosition());
+            there = MatchedPart(twin, part);
+        }
+        ASSERT_GT(twinRoot.back().z - twinRoot.front().z, 0.5f) << "the clip walks the root";
+
+        matched.UpdateManually(0.1f);
+        matched.MatchTarget(there + Vector3f(3, 0, 0), Quaternionf::kIdentity, part, Vector3f(1, 1, 1), 0.0f, 0.2f, 0.6f);
+        ASSERT_TRUE(matched.IsMatchingTarget());
+        for (int frame = 1; frame < kFrames; ++frame)
+        {
+            matched.UpdateManually(0.1f);
+            SCOPED_TRACE(testing::Message() << "frame " << frame);
+            const Vector3f at = matched.GetGameObjectPtr()->GetTransform()->GetPosition() - Vector3f(3, 0, 0);
+            EXPECT_NEAR(at.x, twinRoot[size_t(frame)].x, 1e-4f);
+            EXPECT_NEAR(at.y, twinRoot[size_t(frame)].y, 1e-4f);
+            EXPECT_NEAR(at.z, twinRoot[size_t(frame)].z, 1e-4f);
+        }
+        EXPECT_FALSE(matched.IsMatchingTarget()) << "the frame that reaches the target time ends it";
+        x += 6.0f;
+    }
+}
+
+// A match asks a body part, not the root, to stand at the target by the window's end while the clip
+// moves the root. The root is moved so that the part gets there on the weighted axes and the match
+// ends; the weight-0 axis is left to the clip. A clip without goal curves keeps its goals on the
+// body, so a goal's match puts the body there.
 TEST_F(AnimatorHumanUpdateTest, AMatchedBodyPartReachesTheTargetWhileTheClipMovesTheRoot)
 {
-    CurveClipController clip({CurveClipController::ForwardMotion(kRootMotionKeys)});
+    CurveClipController clip(WalkingBodyCurves());
     ASSERT_NE(clip.Controller(), nullptr);
-    struct Case
-    {
-        int32_t part;
-        const char* bone;
-    };
-    const Case cases[] = {{2, "LeftFoot"}, {3, "RightFoot"}, {4, "LeftHand"}, {5, "RightHand"}, {1, nullptr}};
     float x = 0.0f;
-    for (const Case& c : cases)
+    for (int32_t part : {1, 2, 3, 4, 5})
     {
-        SCOPED_TRACE(testing::Message() << "body part " << c.part);
+        SCOPED_TRACE(testing::Message() << "body part " << part);
         Animator& animator = Humanoid(Vector3f(x, 0, 0), clip.Controller());
         animator.SetApplyRootMotion(true);
         ASSERT_TRUE(animator.Prepare());
@@ -142,7 +199,7 @@ TEST_F(AnimatorHumanUpdateTest, AMatchedBodyPartReachesTheTargetWhileTheClipMove
         EXPECT_GT(root.GetPosition().z, 0.05f) << "the clip walks the root";
 
         const Vector3f target(x + 0.3f, 9.0f, 2.0f);
-        animator.MatchTarget(target, Quaternionf::kIdentity, c.part, Vector3f(1, 0, 1), 0.0f, 0.3f, 0.6f);
+        animator.MatchTarget(target, Quaternionf::kIdentity, part, Vector3f(1, 0, 1), 0.0f, 0.3f, 0.6f);
         ASSERT_TRUE(animator.IsMatchingTarget());
         int frames = 0;
         while (animator.IsMatchingTarget() && frames < 10)
@@ -151,15 +208,8 @@ TEST_F(AnimatorHumanUpdateTest, AMatchedBodyPartReachesTheTargetWhileTheClipMove
             ++frames;
         }
         EXPECT_FALSE(animator.IsMatchingTarget());
-        EXPECT_LE(frames, 6) << "the window ends at 0.6 of a one-second state";
-        Vector3f reached;
-        if (c.bone != nullptr)
-            reached = NodePosition(*animator.GetGameObjectPtr(), c.bone);
-        else
-        {
-            const BlobFloat3& body = animator.GetEvaluation().m_PoseMemory->humanPose.Get()->m_RootX.t;
-            reached = Vector3f(body.x, body.y, body.z);
-        }
+        EXPECT_LE(frames, 5) << "the window ends at 0.6 of a one-second state";
+        const Vector3f reached = MatchedPart(animator, 1);
         EXPECT_NEAR(reached.x, target.x, 1e-4f);
         EXPECT_NEAR(reached.z, target.z, 1e-4f);
         EXPECT_NEAR(root.GetPosition().y, 0.0f, 1e-5f) << "an axis of weight 0 is left to the clip";
