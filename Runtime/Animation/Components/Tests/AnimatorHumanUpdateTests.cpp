@@ -27,6 +27,9 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {
@@ -214,6 +217,69 @@ TEST_F(AnimatorHumanUpdateTest, AMatchedBodyPartReachesTheTargetWhileTheClipMove
         EXPECT_NEAR(reached.z, target.z, 1e-4f);
         EXPECT_NEAR(root.GetPosition().y, 0.0f, 1e-5f) << "an axis of weight 0 is left to the clip";
         x += 3.0f;
+    }
+}
+
+// A physics-step human Animator on a falling body (gravity on): its clip's gravity weight decides
+// who owns the vertical. A weight curve of 1 leaves the fall to the physics, as a twin body without
+// an Animator falls; a clip without one whose height is not baked into the pose has weight 0, and
+// the animation holds the height.
+TEST_F(AnimatorHumanUpdateTest, AHumansGravityWeightOfOneLeavesTheFallToThePhysics)
+{
+    m_Time->SetFixedDeltaTime(0.02f);
+    struct Case
+    {
+        const char* name;
+        std::vector<float> gravityKeys;
+        float weight;
+    };
+    const Case cases[] = {
+        {"weight curve 1", {0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f}, 1.0f},
+        {"no weight curve", {}, 0.0f},
+    };
+    double frameTime = 0.0;
+    float x = 0.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<CurveClipController::Binding> bindings = WalkingBodyCurves();
+        if (!c.gravityKeys.empty())
+            bindings.push_back(CurveClipController::GravityWeight(c.gravityKeys));
+        CurveClipController clip(bindings);
+        ASSERT_NE(clip.Controller(), nullptr);
+        Animator& animator = Humanoid(Vector3f(x, 5, 0), clip.Controller());
+        GameObject& walker = *animator.GetGameObjectPtr();
+        walker.AddComponentByName("BoxCollider", nullptr);
+        Rigidbody* body = static_cast<Rigidbody*>(walker.AddComponentByName("Rigidbody", nullptr));
+        ASSERT_NE(body, nullptr);
+        animator.SetApplyRootMotion(true);
+        animator.SetUpdateMode(1);
+        ASSERT_TRUE(animator.Prepare());
+        GameObject& twin = AddGameObject("Twin");
+        twin.GetTransform()->SetPosition(Vector3f(x + 4, 5, 0));
+        twin.AddComponentByName("BoxCollider", nullptr);
+        Rigidbody* twinBody = static_cast<Rigidbody*>(twin.AddComponentByName("Rigidbody", nullptr));
+        ASSERT_NE(twinBody, nullptr);
+
+        int32_t step = 0;
+        while (step < 25)
+        {
+            frameTime += 0.02;
+            m_Time->SetFrameTime(frameTime);
+            while (step < 25 && m_Time->StepFixedTime())
+            {
+                animator.UpdateManually(0.02f);
+                CallEntry(46);
+                ++step;
+                SCOPED_TRACE(testing::Message() << "step " << step);
+                EXPECT_NEAR(animator.GetGravityWeight(), c.weight, 1e-6f);
+                const float height = body->GetActor()->GetGlobalPose().p.y;
+                EXPECT_NEAR(height, c.weight == 1.0f ? twinBody->GetActor()->GetGlobalPose().p.y : 5.0f, 1e-4f);
+            }
+        }
+        EXPECT_LT(twinBody->GetActor()->GetGlobalPose().p.y, 4.0f) << "the twin fell";
+        EXPECT_GT(body->GetActor()->GetGlobalPose().p.z, 0.1f) << "the clip walked the body";
+        x += 10.0f;
     }
 }
 
