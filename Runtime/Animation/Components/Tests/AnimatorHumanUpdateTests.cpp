@@ -10,6 +10,16 @@
 #include <vector>
 
 #include "Runtime/Animation/Avatar/AvatarBuilder.h"
+#include "Runtime/Animation/Avatar/AvatarEvaluation.h"
+#include "Runtime/Animation/Avatar/AvatarMemory.h"
+#include "Runtime/Animation/Avatar/Tests/AnimCoreFixtures.h"
+#include "Runtime/Animation/Avatar/Tests/AnimatorTestAssets.h"
+#include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
+#include "Runtime/Animation/Hierarchy/BoundTransformSet.h"
+#include "Runtime/Animation/Humanoid/Human.h"
+#include "Runtime/Animation/Humanoid/HumanPoseOperations.h"
+#include "Runtime/Animation/StateMachine/ControllerConstant.h"
+#include "Runtime/Animation/Humanoid/HumanoidTables.h"
 #include "Runtime/Animation/Avatar/Tests/BuiltHumanoidTest.h"
 #include "Runtime/Animation/Avatar/Tests/ProceduralHumanoidDescription.h"
 #include "Runtime/Animation/Components/Animator.h"
@@ -117,6 +127,75 @@ TEST_F(AnimatorHumanUpdateTest, WhenTheLayersMoveTheMassCentreNoStaleBasePosePla
     EXPECT_NEAR(a.x, b.x, 1e-5f);
     EXPECT_NEAR(a.y, b.y, 1e-5f);
     EXPECT_NEAR(a.z, b.z, 1e-5f);
+}
+
+// The same on a pose the controller evaluates: the upper layer leans the chest over the walk with
+// a mask that leaves the body out, so the whole pose and the base pose (the layers that move the
+// body, kept apart by an Animator whose layers do not move the mass centre) place the hips apart.
+// With the layers moving the mass centre, the Animator's hips stand where the test's own retarget
+// of the whole pose puts them.
+TEST_F(AnimatorHumanUpdateTest, WhenTheLayersMoveTheMassCentreTheWholeEvaluatedPosePlacesTheHips)
+{
+    NamedCurveController controller(AnimCoreTwoLayerController(false),
+        {{"Idle", AnimCoreIdleCurves(), true, {}}, {"Walk", AnimCoreWalkCurves(), true, {}}, {"Lean", AnimCoreLeanCurves(), true, {}},
+            {"Look", AnimCoreLookCurves(), true, {}}});
+    ASSERT_NE(controller.Controller(), nullptr) << controller.Error();
+    LayerConstant& upper = *controller.Constant().m_LayerArray.Get()[1].Get();
+    upper.m_BodyMaskWord0 &= ~(1u << kHumanPoseMaskRootBit);
+    Animator& whole = Humanoid(Vector3f(0, 0, 0), controller.Controller());
+    Animator& layered = Humanoid(Vector3f(5, 0, 0), controller.Controller());
+    whole.SetLayersAffectMassCenter(true);
+    for (Animator* animator : {&whole, &layered})
+    {
+        ASSERT_EQ(animator->SetFloat(AnimCoreNameId("Speed"), 1.0f), kAnimatorParameterSuccess);
+        ASSERT_EQ(animator->SetFloat(AnimCoreNameId("Lean"), 0.0f), kAnimatorParameterSuccess);
+        for (int step = 0; step < 12; ++step)
+            animator->UpdateManually(kAnimCoreStep);
+    }
+
+    ASSERT_TRUE(whole.GetLayersAffectMassCenter());
+    ASSERT_FALSE(layered.GetLayersAffectMassCenter());
+    // The pose the frame evaluated carries the upper layer's lean by its weight: the clip's flat
+    // two-key curve (0.3 to 0.5) at the layer's time, by half over the walk, which leaves the chest.
+    int32_t chest = -1;
+    for (int32_t m = 0; m < kHumanMuscleCount; ++m)
+        if (std::string(HumanMuscleName(m)) == "Chest Front-Back")
+            chest = m;
+    ASSERT_GE(chest, 0);
+    const float leanTime = std::fmod(whole.GetAnimatorStateInfo(1, 0).normalizedTime, 1.0f);
+    const float lean = 0.3f + 0.2f * (3.0f * leanTime * leanTime - 2.0f * leanTime * leanTime * leanTime);
+    EXPECT_NEAR(whole.GetEvaluation().m_PoseMemory->humanPoseBase->m_DoFArray[size_t(chest)], 0.5f * lean, 1e-5f);
+    const AvatarConstant& constant = *whole.GetEvaluation().m_AvatarConstant;
+    const int32_t hips = constant.m_HumanSkeletonIndexArray[uint32_t(constant.m_Human->m_HumanBoneIndex[kHumanHips])];
+    ChainedBlobAllocator blobs{kMemAnimation};
+    const auto retargetHips = [&](bool wholePose) {
+        AvatarInput* input = CreateAvatarInput(blobs);
+        AvatarMemory* memory = CreateAvatarMemory(blobs);
+        AvatarWorkspace* workspace = CreateAvatarWorkspace(constant, blobs);
+        AvatarOutput* output = CreateAvatarOutput(constant, false, blobs);
+        // The retarget leaves its result in the pose and, asked for the whole pose, the evaluated
+        // pose in the base: that is the pose the frame evaluated.
+        *output->humanPose = *whole.GetEvaluation().m_PoseMemory->humanPoseBase;
+        *output->humanPoseBase = *layered.GetEvaluation().m_PoseMemory->humanPoseBase;
+        input->deltaTime = kAnimCoreStep;
+        AvatarRetargetHumanPose(constant, *input, *output, *memory, *workspace, wholePose);
+        AvatarWriteSkeletonPose(constant, *input, *output, *memory, *workspace);
+        const BlobFloat3 t = output->skeletonPose->m_X[size_t(hips)].t;
+        DestroyAvatarOutput(output, blobs);
+        DestroyAvatarWorkspace(workspace, blobs);
+        DestroyAvatarMemory(memory, blobs);
+        DestroyAvatarInput(input, blobs);
+        return Vector3f(t.x, t.y, t.z);
+    };
+    const Vector3f byWholePose = retargetHips(true);
+    const Vector3f byBaseLayer = retargetHips(false);
+    ASSERT_GT(Magnitude(byWholePose - byBaseLayer), 1e-3f) << "the lean moves the mass centre";
+    const Transform* placed = whole.GetEvaluation().m_BoundTransforms->m_Transforms[hips];
+    ASSERT_NE(placed, nullptr);
+    const Vector3f at = placed->GetLocalPosition();
+    EXPECT_NEAR(at.x, byWholePose.x, 1e-4f);
+    EXPECT_NEAR(at.y, byWholePose.y, 1e-4f);
+    EXPECT_NEAR(at.z, byWholePose.z, 1e-4f);
 }
 
 // The clip of the matching tests: the motion walks forward and the body travels with it, so the
