@@ -14,6 +14,8 @@
 #include "Runtime/Animation/ClipEvaluation/ClipMusclePose.h"
 #include "Runtime/Animation/ClipEvaluation/RootMotion.h"
 #include "Runtime/Animation/ClipEvaluation/RootMotionBlending.h"
+#include "Runtime/Animation/Humanoid/HumanPoseOperations.h"
+#include "Runtime/Animation/Math/XformMath.h"
 #include "Runtime/Animation/Scripting/AnimationModuleClasses.h"
 #include "Runtime/Animation/Values/CurveOutputValues.h"
 #include "Runtime/Animation/Values/ValueArray.h"
@@ -254,12 +256,90 @@ void AnimationClipPlayable::EvaluateRootMotion(const AnimatorEvaluationSettings&
                 v->z *= dt;
             }
         }
+        motion.verticalWeight = ClipGravityWeight(*constant, settings, context, output);
         if (context.additive)
             RootMotionOutputClear(motion);
         if (m_RootMotion != nullptr)
             RootMotionOutputCopy(*m_RootMotion, motion, settings.hasRootMotion, settings.isHuman, context.humanMask);
+        if (context.input != nullptr && context.input->targetIndex != -1)
+            EvaluateTarget(*constant, settings, context, negative, current, scratch, motion);
     }
     DestroyClipSampleValues(previousValues, scratch);
+}
+
+namespace
+{
+constexpr int32_t kTargetBody = 1;
+constexpr int32_t kTargetLastGoal = 5;
+
+// `target` in the frame of `root`; a scale too small to invert gives 0 rather than a huge factor.
+Xform RelativeToRoot(const Xform& root, const Xform& target)
+{
+    const BlobFloat4 inverse = QuaternionConjugate(root.q);
+    Xform x;
+    x.t = QuaternionRotate(inverse, Float3Sub(target.t, root.t));
+    x.t.w = 0.0f;
+    x.q = QuaternionNormalize(QuaternionMultiply(inverse, target.q));
+    const auto reciprocal = [](float s) { return std::fabs(s) < 1e-9f ? 0.0f : 1.0f / s; };
+    x.s = BlobFloat3{target.s.x * reciprocal(root.s.x), target.s.y * reciprocal(root.s.y), target.s.z * reciprocal(root.s.z),
+        1.0f};
+    return x;
+}
+} // namespace
+
+void AnimationClipPlayable::EvaluateTarget(const ClipMuscleConstant& constant, const AnimatorEvaluationSettings& settings,
+    const AnimatorPassContext& context, bool negative, float current, BlobAllocator& scratch, RootMotionOutput& motion)
+{
+    ClipSampleValues* atTarget = CreateClipSampleValues(*constant.m_Clip, scratch);
+    if (atTarget == nullptr)
+        return;
+    const float targetTime = context.input->targetNormalizedTime;
+    SampleAt(targetTime, negative, atTarget->m_Values);
+    // Both roots count the loops played, so a target a loop ahead lies ahead rather than back at
+    // the cycle's start.
+    ClipEvaluationInput input;
+    input.time = targetTime;
+    input.previousTime = targetTime;
+    input.speed = m_SpeedFactor;
+    input.mirror = m_Mirror;
+    input.cycleOffset = m_CycleOffset;
+    input.accumulateLoops = true;
+    input.relativeToStart = m_RemoveStartOffset;
+    RootMotionOutput there;
+    RootMotionOutputClear(there);
+    ::EvaluateRootMotion(constant, input, atTarget->m_Values, atTarget->m_Values, there, settings.isHuman);
+    Xform target = there.motionX;
+    const int32_t index = context.input->targetIndex;
+    if (settings.isHuman && index >= kTargetBody && index <= kTargetLastGoal)
+    {
+        HumanPose pose;
+        HumanPoseClear(pose);
+        EvaluateClipHumanPose(constant, input, atTarget->m_Values, there, pose);
+        target = XformMultiply(target, index == kTargetBody ? pose.m_RootX : pose.m_GoalArray[size_t(index - 2)].m_X);
+    }
+    DestroyClipSampleValues(atTarget, scratch);
+
+    input.time = current;
+    input.previousTime = current;
+    RootMotionOutput now;
+    RootMotionOutputClear(now);
+    ::EvaluateRootMotion(constant, input, m_Values->m_Values, m_Values->m_Values, now, settings.isHuman);
+    motion.spareX = RelativeToRoot(now.motionX, target);
+}
+
+float AnimationClipPlayable::ClipGravityWeight(const ClipMuscleConstant& constant, const AnimatorEvaluationSettings& settings,
+    const AnimatorPassContext& context, const AnimationNodeOutput& output)
+{
+    const int32_t index = settings.gravityWeightIndex;
+    if (context.evaluateGravityWeight && index >= 0 && !output.values.IsNull() && !output.valueMask.IsNull() &&
+        uint32_t(index) < output.values->m_Floats.size() && uint32_t(index) < output.valueMask->m_Floats.size() &&
+        output.valueMask->m_Floats[size_t(index)] != 0)
+        return output.values->m_Floats[size_t(index)];
+    // A body whose height the clip bakes into the pose leaves the fall to gravity; one the clip
+    // lifts and lowers itself does not.
+    if (settings.isHuman || settings.hasRootMotionNode)
+        return constant.m_LoopBlendPositionY ? 1.0f : 0.0f;
+    return 1.0f;
 }
 
 void AnimationClipPlayable::EvaluatePose(const AnimatorEvaluationSettings& settings, AnimatorPassContext& context,
@@ -268,8 +348,20 @@ void AnimationClipPlayable::EvaluatePose(const AnimatorEvaluationSettings& setti
     ApplyStateSettings();
     AnimationNodeOutput& output = *target.output;
     const ClipMuscleConstant* constant = Compiled();
+    if (settings.isHuman && m_ApplyFootIK)
+        target.flags |= 1u;
     if (constant == nullptr)
     {
+        // Nothing to play leaves no human pose from an earlier clip behind.
+        if (settings.isHuman)
+        {
+            if (!output.rootMotion.IsNull())
+                RootMotionOutputClear(*output.rootMotion);
+            if (!output.humanPose.IsNull())
+                HumanPoseClear(*output.humanPose);
+            if (!output.humanPoseBase.IsNull())
+                HumanPoseClear(*output.humanPoseBase);
+        }
         if (m_WriteDefaultValues)
         {
             ValueArrayMaskClear(*output.valueMask);
@@ -314,8 +406,6 @@ void AnimationClipPlayable::EvaluatePose(const AnimatorEvaluationSettings& setti
         BlobFree(stop, scratch);
         BlobFree(reference, scratch);
     }
-    if (settings.isHuman && m_ApplyFootIK)
-        target.flags |= 1u;
     if (settings.isHuman && !output.humanPose.IsNull() && constant->HasHumanCurves())
         EvaluateHumanPose(*constant, localTime, context, output);
 }
@@ -339,7 +429,28 @@ void AnimationClipPlayable::EvaluateHumanPose(const ClipMuscleConstant& constant
         ::EvaluateRootMotion(constant, input, m_Values->m_Values, m_Values->m_Values, motion, true);
     if (!output.rootMotion.IsNull())
         RootMotionOutputCopy(*output.rootMotion, motion, false, true, context.humanMask);
-    EvaluateClipHumanPose(constant, input, m_Values->m_Values, motion, *output.humanPose);
+    HumanPose& pose = *output.humanPose;
+    EvaluateClipHumanPose(constant, input, m_Values->m_Values, motion, pose);
+    if (context.additive)
+    {
+        // An additive clip adds what it changes from its reference pose; goals it does not move.
+        HumanPose reference;
+        HumanPoseClear(reference);
+        if (!constant.m_ValueArrayReferencePose.m_Data.IsNull() &&
+            constant.m_ValueArrayReferencePose.size() >= constant.m_Clip->GetCurveCount())
+            ClipValuesToHumanPose(constant, constant.m_ValueArrayReferencePose.data(), reference);
+        else if (constant.m_ValueArrayDelta.size() >= constant.m_Clip->GetCurveCount())
+            ClipStartValuesToHumanPose(constant, reference);
+        if (constant.m_Mirror)
+            HumanPoseMirror(reference);
+        HumanPoseSub(pose, pose, reference);
+        for (HumanGoal& goal : pose.m_GoalArray)
+        {
+            goal.m_X.t = BlobFloat3{0.0f, 0.0f, 0.0f, 0.0f};
+            goal.m_X.q = BlobFloat4{0.0f, 0.0f, 0.0f, 1.0f};
+            goal.m_X.s = BlobFloat3{1.0f, 1.0f, 1.0f, 1.0f};
+        }
+    }
     if (!output.humanPoseBase.IsNull())
         *output.humanPoseBase = *output.humanPose;
     output.hasHumanPose = 1;

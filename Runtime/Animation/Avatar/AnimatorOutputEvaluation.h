@@ -47,6 +47,8 @@ struct AnimatorEvaluationSettings
     bool rootTransform = false;
     bool hasRootMotion = false;
     bool isHuman = false;
+    /// The avatar names a bone whose motion is the root motion.
+    bool hasRootMotionNode = false;
     bool noBaseHumanPose = false;
     bool* allOutputs = nullptr;
 };

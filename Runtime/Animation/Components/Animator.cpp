@@ -193,13 +193,9 @@ float Animator::GetGravityWeight() const
 {
     if (!m_Evaluation.m_Built || m_Evaluation.m_PoseMemory == nullptr)
         return 0.0f;
-    // The gravity weight is the float the settings name among the evaluated values.
-    const ValueArray* values = m_Evaluation.m_PoseMemory->values.Get();
-    const int32_t index = m_PlayableContext.m_Settings.gravityWeightIndex;
-    if (m_Evaluation.m_PoseMemory->rootMotion.Get() == nullptr || values == nullptr || index < 0 ||
-        uint32_t(index) >= values->m_Floats.size())
-        return 0.0f;
-    return values->m_Floats[size_t(index)];
+    // The clips' weights, blended as their root motion is.
+    const RootMotionOutput* motion = m_Evaluation.m_PoseMemory->rootMotion.Get();
+    return motion != nullptr ? motion->verticalWeight : 0.0f;
 }
 
 bool Animator::IsRootPositionOrRotationControlledByCurves() const

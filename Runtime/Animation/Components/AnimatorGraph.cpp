@@ -419,8 +419,11 @@ void Animator::RefillPlayableContext()
     settings.rootTransform = context.m_HasRootCurves;
     settings.hasRootMotion = context.m_BindingsDriveRootMotion;
     settings.isHuman = context.m_IsHuman;
-    // The clips' "GravityWeight" curve is the weight's only source: without its index the passes
-    // never evaluate one. Its readers check it against the value arrays they index.
+    const AvatarConstant* avatar = m_Evaluation.m_AvatarConstant;
+    settings.hasRootMotionNode = avatar != nullptr && avatar->m_RootMotionBoneIndex != -1;
+    // A clip's "GravityWeight" curve sets the weight where it has one; without the index the passes
+    // never evaluate one, and each clip falls back to its own rule. Its readers check the index
+    // against the value arrays they index.
     const AnimationSet* maps = context.m_AnimationSet != nullptr ? context.m_AnimationSet->curveMaps : nullptr;
     settings.gravityWeightIndex = maps != nullptr ? maps->m_FirstIndex : -1;
 }

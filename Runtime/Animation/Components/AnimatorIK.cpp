@@ -289,6 +289,11 @@ void Animator::InterruptMatchTarget(bool completeMatch)
     m_MatchStateHash = -1;
 }
 
+namespace
+{
+constexpr float kMatchTimeTolerance = 1e-4f;
+}
+
 void Animator::StepTargetMatch(const Xform& current, Xform& motion, float layerTime, float stateLength)
 {
     if (IsMatchingTarget())
@@ -312,8 +317,11 @@ void Animator::StepTargetMatch(const Xform& current, Xform& motion, float layerT
     const float target = m_Evaluation.m_FrameInput->targetNormalizedTime;
     const float step = deltaTime / length;
     const float remaining = target - (layerTime - step);
+    // The frame that reaches the target time finishes the match, also when the state's summed
+    // frame times round a hair short of it: the part is taken where it stands at the target time,
+    // and one more frame would move it there from a time already past.
     float share = 1.0f;
-    if (!m_MatchCompletionRequested && remaining > 0.0f)
+    if (!m_MatchCompletionRequested && remaining > step * (1.0f + kMatchTimeTolerance))
         share = std::clamp(step / remaining, 0.0f, 1.0f);
 
     // Each axis moves its weighted share of the way still to go; the rotation its weighted share.

@@ -82,7 +82,10 @@ void Animator::ApplyBuiltinRootMotion()
     if (const AvatarMemory* scratch = m_Evaluation.m_Scratch)
         motion.targetRotation = QuaternionNormalizeSafe(
             Quaternionf(scratch->m_AvatarX.q.x, scratch->m_AvatarX.q.y, scratch->m_AvatarX.q.z, scratch->m_AvatarX.q.w));
-    motion.gravityWeight = GetGravityWeight();
+    // Only a human's pose tells where its body is against the ground; a generic hierarchy's motion
+    // is taken as it is.
+    const AvatarOutput* pose = m_Evaluation.m_PoseMemory;
+    motion.gravityWeight = pose != nullptr && !pose->humanPose.IsNull() ? GetGravityWeight() : 0.0f;
     motion.handled = false;
     MessageData data = MessageData::Make(g_OnAnimatorMoveBuiltinMessage.m_ParameterType, &motion);
     gameObject->SendMessageToComponents(g_OnAnimatorMoveBuiltinMessage, data);

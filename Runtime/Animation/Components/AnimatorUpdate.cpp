@@ -88,8 +88,10 @@ thread_local Animator* t_SteppingAnimator = nullptr;
 
 // Target matching corrects the frame's root motion while it is computed. The match position and
 // rotation are in world space, the motion output's delta in the avatar's own: the delta goes to
-// world space, is corrected there and comes back as the velocities the results are made from.
-// Only the root is matched here; the other body parts need the human pose this step runs before.
+// world space, is corrected there and comes back as the velocities the results are made from. The
+// part is taken where the clips will have put it at the target time (the root-motion pass left
+// that, relative to this frame's root, as the motion output's last transform), so a clip that
+// takes the part to the target by itself is left alone.
 constexpr int32_t kTargetRoot = 0;
 constexpr int32_t kTargetBody = 1;
 constexpr int32_t kTargetFirstGoal = 2;
@@ -97,7 +99,8 @@ constexpr int32_t kTargetLastGoal = 5;
 
 // Where a matched body part stands now, in world space, from what the last evaluate step left: the
 // body is the human pose's (placed in the world by the avatar job), a goal the bound Transform of
-// its limb's end bone with the goal's orientation. False without a human or a bound bone.
+// its limb's end bone with the goal's orientation. False without a human or a bound bone. A match
+// finished early moves the part from here: no target time is left to look ahead to.
 bool CurrentBodyPartXform(const Animator& animator, int32_t part, Xform& x)
 {
     const AnimatorEvaluation& evaluation = animator.GetEvaluation();
@@ -147,17 +150,30 @@ void TargetMatchStep(AnimatorOutputJob& job)
         stateLength = info.length;
     }
     const Xform& avatarX = job.memory->m_AvatarX;
+    // A human's motion is in units of its scale, as the results make it.
+    const Human* human = job.avatar != nullptr && job.settings != nullptr && job.settings->isHuman ? job.avatar->m_Human.Get() : nullptr;
+    const float k = human != nullptr ? human->m_Scale : 1.0f;
+    const BlobFloat3 units = Float3Scale(avatarX.s, k);
     const Xform local = DeltaXform(motion);
     Xform world;
-    world.t = QuaternionRotate(avatarX.q, Float3Mul(local.t, avatarX.s));
+    world.t = QuaternionRotate(avatarX.q, Float3Mul(local.t, units));
     world.q = QuaternionNormalize(QuaternionMultiply(avatarX.q, local.q));
     Xform part = world;
     part.t = Float3Add(avatarX.t, world.t);
-    if (job.input->targetIndex != kTargetRoot)
+    const int32_t index = job.input->targetIndex;
+    if (!animator->MatchCompletionRequested())
+    {
+        const Xform& ahead = motion.spareX;
+        part.t = Float3Add(part.t, QuaternionRotate(world.q, Float3Mul(ahead.t, avatarX.s)));
+        part.q = QuaternionNormalize(QuaternionMultiply(world.q, ahead.q));
+        if (index >= kTargetFirstGoal)
+            part.q = QuaternionNormalize(QuaternionMultiply(part.q, HumanGoalAxisQ(index - kTargetFirstGoal)));
+    }
+    else if (index != kTargetRoot)
     {
         // The part moves with the root over the frame: the frame's turn swings it about the root.
         Xform now;
-        if (!CurrentBodyPartXform(*animator, job.input->targetIndex, now))
+        if (!CurrentBodyPartXform(*animator, index, now))
             return;
         const BlobFloat4 turn = QuaternionNormalize(QuaternionMultiply(world.q, QuaternionConjugate(avatarX.q)));
         part.t = Float3Add(part.t, QuaternionRotate(turn, Float3Sub(now.t, avatarX.t)));
@@ -166,7 +182,7 @@ void TargetMatchStep(AnimatorOutputJob& job)
     animator->StepTargetMatch(part, world, layerTime, stateLength);
 
     Xform corrected = local;
-    corrected.t = Float3Mul(QuaternionRotate(QuaternionConjugate(avatarX.q), world.t), SafeReciprocal(avatarX.s));
+    corrected.t = Float3Mul(QuaternionRotate(QuaternionConjugate(avatarX.q), world.t), SafeReciprocal(units));
     corrected.q = QuaternionNormalize(QuaternionMultiply(QuaternionConjugate(avatarX.q), world.q));
     corrected.t.w = local.t.w;
     SetVelocitiesFromDelta(motion, corrected);

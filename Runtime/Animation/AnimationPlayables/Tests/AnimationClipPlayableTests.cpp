@@ -16,6 +16,7 @@
 #include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
 #include "Runtime/Animation/Blobs/ClipMuscleConstant.h"
 #include "Runtime/Animation/ClipEvaluation/AnimationSet.h"
+#include "Runtime/Animation/Humanoid/MuscleBindingNames.h"
 
 namespace
 {
@@ -110,6 +111,79 @@ TEST_F(AnimationClipPlayableTest, AnEmptyClipPlayableWritesNothingOrPassesThePos
     EXPECT_EQ(m_Output->valueMask->m_Floats[1], 0) << "a float the pass does not ask for";
     m_Context.poseSoFar = nullptr;
     BlobFree(soFar, m_Blobs);
+}
+
+// A human clip's muscle (left-side muscle 21, fed by the 10 → 20 curve) and a goal: played
+// straight, the pose carries the sampled muscle; played additively, the difference from the clip's
+// reference pose (the start values without one, and the mirrored reference for a mirrored clip,
+// where the muscle has crossed to the right, 29) with goals left at the identity. A clip playable
+// without a clip leaves no human pose of an earlier clip behind.
+TEST_F(AnimationClipPlayableTest, AHumanClipWritesItsMusclesAndAnAdditiveOneItsDifferenceFromTheReference)
+{
+    constexpr uint32_t kLeft = 21, kRight = 29;
+    m_Muscle->m_IndexArray[kMuscleBindingMuscleBegin + kLeft] = 3;
+    m_Muscle->m_IndexArray[kMuscleBindingGoalBegin] = 0;
+    ASSERT_TRUE(AllocateBlobArray(m_Muscle->m_ValueArrayDelta, 4, m_TestClip.blobs));
+    m_Muscle->m_ValueArrayDelta[3].m_Start = 10.0f;
+    m_Settings.isHuman = true;
+    AnimationNodeOutput* human = CreateAnimationNodeOutput(*m_Constant, true, true, false, m_Blobs);
+    ASSERT_NE(human, nullptr);
+    m_Outputs.push_back(human);
+    struct Case
+    {
+        const char* name;
+        bool additive;
+        float reference; // 0: the clip has no reference pose
+        bool mirror;
+        float left, right;
+    };
+    const Case cases[] = {
+        {"played straight", false, 0.0f, false, 15.0f, 0.0f},
+        {"additive over the reference pose", true, 12.0f, false, 3.0f, 0.0f},
+        {"additive over the start values", true, 0.0f, false, 5.0f, 0.0f},
+        {"additive and mirrored", true, 12.0f, true, 0.0f, 3.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Muscle->m_ValueArrayReferencePose = BlobArray<float>();
+        if (c.reference != 0.0f)
+        {
+            ASSERT_TRUE(AllocateBlobArray(m_Muscle->m_ValueArrayReferencePose, 4, m_TestClip.blobs));
+            m_Muscle->m_ValueArrayReferencePose[3] = c.reference;
+        }
+        m_Muscle->m_Mirror = c.mirror;
+        m_Context.additive = c.additive;
+        AnimationClipPlayable& playable = NewClip(&m_SetClip);
+        playable.SetTime(0.5);
+        ValueArrayMaskClear(*human->valueMask);
+        human->hasHumanPose = 0;
+        AnimatorNodeResult target{human, 0};
+        playable.EvaluatePose(m_Settings, m_Context, target);
+        EXPECT_EQ(human->hasHumanPose, 1);
+        const HumanPose& pose = *human->humanPose;
+        EXPECT_NEAR(pose.m_DoFArray[kLeft], c.left, 1e-5f);
+        EXPECT_NEAR(pose.m_DoFArray[kRight], c.right, 1e-5f);
+        EXPECT_EQ(human->humanPoseBase->m_DoFArray[kLeft], pose.m_DoFArray[kLeft]) << "the base pose is a copy";
+        const Xform& goal = pose.m_GoalArray[c.mirror ? 1 : 0].m_X;
+        if (c.additive)
+        {
+            EXPECT_EQ(goal.t.x, 0.0f);
+            EXPECT_EQ(goal.q.w, 1.0f);
+        }
+        else
+            EXPECT_NE(goal.t.x, 0.0f) << "the goal curve moves the goal";
+        EXPECT_EQ(target.flags & 1u, 1u) << "foot IK asked for";
+    }
+    m_Context.additive = false;
+
+    AnimationClipPlayable& empty = NewClip(nullptr);
+    AnimatorNodeResult target{human, 0};
+    empty.EvaluatePose(m_Settings, m_Context, target);
+    EXPECT_EQ(human->humanPose->m_DoFArray[kLeft], 0.0f);
+    EXPECT_EQ(human->humanPose->m_GoalArray[0].m_X.t.x, 0.0f);
+    m_Muscle->m_ValueArrayReferencePose = BlobArray<float>();
+    m_Muscle->m_ValueArrayDelta = BlobArray<ValueDelta>();
 }
 
 TEST_F(AnimationClipPlayableTest, OnlyAnotherClipFlagsTheMemoryStale)

@@ -10,6 +10,16 @@
 #include <vector>
 
 #include "Runtime/Animation/Avatar/AvatarBuilder.h"
+#include "Runtime/Animation/Avatar/AvatarEvaluation.h"
+#include "Runtime/Animation/Avatar/AvatarMemory.h"
+#include "Runtime/Animation/Avatar/Tests/AnimCoreFixtures.h"
+#include "Runtime/Animation/Avatar/Tests/AnimatorTestAssets.h"
+#include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
+#include "Runtime/Animation/Hierarchy/BoundTransformSet.h"
+#include "Runtime/Animation/Humanoid/Human.h"
+#include "Runtime/Animation/Humanoid/HumanPoseOperations.h"
+#include "Runtime/Animation/StateMachine/ControllerConstant.h"
+#include "Runtime/Animation/Humanoid/HumanoidTables.h"
 #include "Runtime/Animation/Avatar/Tests/BuiltHumanoidTest.h"
 #include "Runtime/Animation/Avatar/Tests/ProceduralHumanoidDescription.h"
 #include "Runtime/Animation/Components/Animator.h"
@@ -27,6 +37,9 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {
@@ -116,24 +129,150 @@ TEST_F(AnimatorHumanUpdateTest, WhenTheLayersMoveTheMassCentreNoStaleBasePosePla
     EXPECT_NEAR(a.z, b.z, 1e-5f);
 }
 
-// A looping clip walks the root forward; a match asks a body part, not the root, to stand at the
-// target by the window's end. The root is moved so that the part gets there on the weighted axes
-// (the part's offset from the root comes from the last evaluated pose) and the match ends; the
-// weight-0 axis is left to the clip. Root and body share the part's rotation.
+// The same on a pose the controller evaluates: the upper layer leans the chest over the walk with
+// a mask that leaves the body out, so the whole pose and the base pose (the layers that move the
+// body, kept apart by an Animator whose layers do not move the mass centre) place the hips apart.
+// With the layers moving the mass centre, the Animator's hips stand where the test's own retarget
+// of the whole pose puts them.
+TEST_F(AnimatorHumanUpdateTest, WhenTheLayersMoveTheMassCentreTheWholeEvaluatedPosePlacesTheHips)
+{
+    NamedCurveController controller(AnimCoreTwoLayerController(false),
+        {{"Idle", AnimCoreIdleCurves(), true, {}}, {"Walk", AnimCoreWalkCurves(), true, {}}, {"Lean", AnimCoreLeanCurves(), true, {}},
+            {"Look", AnimCoreLookCurves(), true, {}}});
+    ASSERT_NE(controller.Controller(), nullptr) << controller.Error();
+    LayerConstant& upper = *controller.Constant().m_LayerArray.Get()[1].Get();
+    upper.m_BodyMaskWord0 &= ~(1u << kHumanPoseMaskRootBit);
+    Animator& whole = Humanoid(Vector3f(0, 0, 0), controller.Controller());
+    Animator& layered = Humanoid(Vector3f(5, 0, 0), controller.Controller());
+    whole.SetLayersAffectMassCenter(true);
+    for (Animator* animator : {&whole, &layered})
+    {
+        ASSERT_EQ(animator->SetFloat(AnimCoreNameId("Speed"), 1.0f), kAnimatorParameterSuccess);
+        ASSERT_EQ(animator->SetFloat(AnimCoreNameId("Lean"), 0.0f), kAnimatorParameterSuccess);
+        for (int step = 0; step < 12; ++step)
+            animator->UpdateManually(kAnimCoreStep);
+    }
+
+    ASSERT_TRUE(whole.GetLayersAffectMassCenter());
+    ASSERT_FALSE(layered.GetLayersAffectMassCenter());
+    // The pose the frame evaluated carries the upper layer's lean by its weight: the clip's flat
+    // two-key curve (0.3 to 0.5) at the layer's time, by half over the walk, which leaves the chest.
+    int32_t chest = -1;
+    for (int32_t m = 0; m < kHumanMuscleCount; ++m)
+        if (std::string(HumanMuscleName(m)) == "Chest Front-Back")
+            chest = m;
+    ASSERT_GE(chest, 0);
+    const float leanTime = std::fmod(whole.GetAnimatorStateInfo(1, 0).normalizedTime, 1.0f);
+    const float lean = 0.3f + 0.2f * (3.0f * leanTime * leanTime - 2.0f * leanTime * leanTime * leanTime);
+    EXPECT_NEAR(whole.GetEvaluation().m_PoseMemory->humanPoseBase->m_DoFArray[size_t(chest)], 0.5f * lean, 1e-5f);
+    const AvatarConstant& constant = *whole.GetEvaluation().m_AvatarConstant;
+    const int32_t hips = constant.m_HumanSkeletonIndexArray[uint32_t(constant.m_Human->m_HumanBoneIndex[kHumanHips])];
+    ChainedBlobAllocator blobs{kMemAnimation};
+    const auto retargetHips = [&](bool wholePose) {
+        AvatarInput* input = CreateAvatarInput(blobs);
+        AvatarMemory* memory = CreateAvatarMemory(blobs);
+        AvatarWorkspace* workspace = CreateAvatarWorkspace(constant, blobs);
+        AvatarOutput* output = CreateAvatarOutput(constant, false, blobs);
+        // The retarget leaves its result in the pose and, asked for the whole pose, the evaluated
+        // pose in the base: that is the pose the frame evaluated.
+        *output->humanPose = *whole.GetEvaluation().m_PoseMemory->humanPoseBase;
+        *output->humanPoseBase = *layered.GetEvaluation().m_PoseMemory->humanPoseBase;
+        input->deltaTime = kAnimCoreStep;
+        AvatarRetargetHumanPose(constant, *input, *output, *memory, *workspace, wholePose);
+        AvatarWriteSkeletonPose(constant, *input, *output, *memory, *workspace);
+        const BlobFloat3 t = output->skeletonPose->m_X[size_t(hips)].t;
+        DestroyAvatarOutput(output, blobs);
+        DestroyAvatarWorkspace(workspace, blobs);
+        DestroyAvatarMemory(memory, blobs);
+        DestroyAvatarInput(input, blobs);
+        return Vector3f(t.x, t.y, t.z);
+    };
+    const Vector3f byWholePose = retargetHips(true);
+    const Vector3f byBaseLayer = retargetHips(false);
+    ASSERT_GT(Magnitude(byWholePose - byBaseLayer), 1e-3f) << "the lean moves the mass centre";
+    const Transform* placed = whole.GetEvaluation().m_BoundTransforms->m_Transforms[hips];
+    ASSERT_NE(placed, nullptr);
+    const Vector3f at = placed->GetLocalPosition();
+    EXPECT_NEAR(at.x, byWholePose.x, 1e-4f);
+    EXPECT_NEAR(at.y, byWholePose.y, 1e-4f);
+    EXPECT_NEAR(at.z, byWholePose.z, 1e-4f);
+}
+
+// The clip of the matching tests: the motion walks forward and the body travels with it, so the
+// body at the target time is not where it is now.
+std::vector<CurveClipController::Binding> WalkingBodyCurves()
+{
+    return {CurveClipController::ForwardMotion(kRootMotionKeys), CurveClipController::Muscle("RootT.z", kRootMotionKeys)};
+}
+
+// Where the matched part stands in the world: the root's Transform or the human pose's body.
+Vector3f MatchedPart(Animator& animator, int32_t part)
+{
+    if (part == 0)
+        return animator.GetGameObjectPtr()->GetTransform()->GetPosition();
+    const BlobFloat3& body = animator.GetEvaluation().m_PoseMemory->humanPose.Get()->m_RootX.t;
+    return Vector3f(body.x, body.y, body.z);
+}
+
+// A match is made on where the clip will have put the part at the target time, not where the part
+// stands now: a target the clip reaches by itself corrects nothing, and the matched Animator walks
+// frame by frame as its twin without a match does. Taking the part where it stands would pull the
+// root towards the target early.
+TEST_F(AnimatorHumanUpdateTest, AMatchOnWhereTheClipTakesThePartCorrectsNothing)
+{
+    CurveClipController clip(WalkingBodyCurves());
+    ASSERT_NE(clip.Controller(), nullptr);
+    constexpr int kFrames = 6; // 0.6 of the one-second state at 0.1 a frame
+    float x = 0.0f;
+    for (int32_t part : {0, 1})
+    {
+        SCOPED_TRACE(testing::Message() << "body part " << part);
+        Animator& twin = Humanoid(Vector3f(x, 0, 0), clip.Controller());
+        Animator& matched = Humanoid(Vector3f(x + 3.0f, 0, 0), clip.Controller());
+        std::vector<Vector3f> twinRoot;
+        Vector3f there;
+        for (Animator* animator : {&twin, &matched})
+        {
+            animator->SetApplyRootMotion(true);
+            ASSERT_TRUE(animator->Prepare());
+        }
+        for (int frame = 0; frame < kFrames; ++frame)
+        {
+            twin.UpdateManually(0.1f);
+            twinRoot.push_back(twin.GetGameObjectPtr()->GetTransform()->GetPosition());
+            there = MatchedPart(twin, part);
+        }
+        ASSERT_GT(twinRoot.back().z - twinRoot.front().z, 0.5f) << "the clip walks the root";
+
+        matched.UpdateManually(0.1f);
+        matched.MatchTarget(there + Vector3f(3, 0, 0), Quaternionf::kIdentity, part, Vector3f(1, 1, 1), 0.0f, 0.2f, 0.6f);
+        ASSERT_TRUE(matched.IsMatchingTarget());
+        for (int frame = 1; frame < kFrames; ++frame)
+        {
+            matched.UpdateManually(0.1f);
+            SCOPED_TRACE(testing::Message() << "frame " << frame);
+            const Vector3f at = matched.GetGameObjectPtr()->GetTransform()->GetPosition() - Vector3f(3, 0, 0);
+            EXPECT_NEAR(at.x, twinRoot[size_t(frame)].x, 1e-4f);
+            EXPECT_NEAR(at.y, twinRoot[size_t(frame)].y, 1e-4f);
+            EXPECT_NEAR(at.z, twinRoot[size_t(frame)].z, 1e-4f);
+        }
+        EXPECT_FALSE(matched.IsMatchingTarget()) << "the frame that reaches the target time ends it";
+        x += 6.0f;
+    }
+}
+
+// A match asks a body part, not the root, to stand at the target by the window's end while the clip
+// moves the root. The root is moved so that the part gets there on the weighted axes and the match
+// ends; the weight-0 axis is left to the clip. A clip without goal curves keeps its goals on the
+// body, so a goal's match puts the body there.
 TEST_F(AnimatorHumanUpdateTest, AMatchedBodyPartReachesTheTargetWhileTheClipMovesTheRoot)
 {
-    CurveClipController clip({CurveClipController::ForwardMotion(kRootMotionKeys)});
+    CurveClipController clip(WalkingBodyCurves());
     ASSERT_NE(clip.Controller(), nullptr);
-    struct Case
-    {
-        int32_t part;
-        const char* bone;
-    };
-    const Case cases[] = {{2, "LeftFoot"}, {3, "RightFoot"}, {4, "LeftHand"}, {5, "RightHand"}, {1, nullptr}};
     float x = 0.0f;
-    for (const Case& c : cases)
+    for (int32_t part : {1, 2, 3, 4, 5})
     {
-        SCOPED_TRACE(testing::Message() << "body part " << c.part);
+        SCOPED_TRACE(testing::Message() << "body part " << part);
         Animator& animator = Humanoid(Vector3f(x, 0, 0), clip.Controller());
         animator.SetApplyRootMotion(true);
         ASSERT_TRUE(animator.Prepare());
@@ -142,7 +281,7 @@ TEST_F(AnimatorHumanUpdateTest, AMatchedBodyPartReachesTheTargetWhileTheClipMove
         EXPECT_GT(root.GetPosition().z, 0.05f) << "the clip walks the root";
 
         const Vector3f target(x + 0.3f, 9.0f, 2.0f);
-        animator.MatchTarget(target, Quaternionf::kIdentity, c.part, Vector3f(1, 0, 1), 0.0f, 0.3f, 0.6f);
+        animator.MatchTarget(target, Quaternionf::kIdentity, part, Vector3f(1, 0, 1), 0.0f, 0.3f, 0.6f);
         ASSERT_TRUE(animator.IsMatchingTarget());
         int frames = 0;
         while (animator.IsMatchingTarget() && frames < 10)
@@ -151,19 +290,75 @@ TEST_F(AnimatorHumanUpdateTest, AMatchedBodyPartReachesTheTargetWhileTheClipMove
             ++frames;
         }
         EXPECT_FALSE(animator.IsMatchingTarget());
-        EXPECT_LE(frames, 6) << "the window ends at 0.6 of a one-second state";
-        Vector3f reached;
-        if (c.bone != nullptr)
-            reached = NodePosition(*animator.GetGameObjectPtr(), c.bone);
-        else
-        {
-            const BlobFloat3& body = animator.GetEvaluation().m_PoseMemory->humanPose.Get()->m_RootX.t;
-            reached = Vector3f(body.x, body.y, body.z);
-        }
+        EXPECT_LE(frames, 5) << "the window ends at 0.6 of a one-second state";
+        const Vector3f reached = MatchedPart(animator, 1);
         EXPECT_NEAR(reached.x, target.x, 1e-4f);
         EXPECT_NEAR(reached.z, target.z, 1e-4f);
         EXPECT_NEAR(root.GetPosition().y, 0.0f, 1e-5f) << "an axis of weight 0 is left to the clip";
         x += 3.0f;
+    }
+}
+
+// A physics-step human Animator on a falling body (gravity on): its clip's gravity weight decides
+// who owns the vertical. A weight curve of 1 leaves the fall to the physics, as a twin body without
+// an Animator falls; a clip without one whose height is not baked into the pose has weight 0, and
+// the animation holds the height.
+TEST_F(AnimatorHumanUpdateTest, AHumansGravityWeightOfOneLeavesTheFallToThePhysics)
+{
+    m_Time->SetFixedDeltaTime(0.02f);
+    struct Case
+    {
+        const char* name;
+        std::vector<float> gravityKeys;
+        float weight;
+    };
+    const Case cases[] = {
+        {"weight curve 1", {0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f}, 1.0f},
+        {"no weight curve", {}, 0.0f},
+    };
+    double frameTime = 0.0;
+    float x = 0.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<CurveClipController::Binding> bindings = WalkingBodyCurves();
+        if (!c.gravityKeys.empty())
+            bindings.push_back(CurveClipController::GravityWeight(c.gravityKeys));
+        CurveClipController clip(bindings);
+        ASSERT_NE(clip.Controller(), nullptr);
+        Animator& animator = Humanoid(Vector3f(x, 5, 0), clip.Controller());
+        GameObject& walker = *animator.GetGameObjectPtr();
+        walker.AddComponentByName("BoxCollider", nullptr);
+        Rigidbody* body = static_cast<Rigidbody*>(walker.AddComponentByName("Rigidbody", nullptr));
+        ASSERT_NE(body, nullptr);
+        animator.SetApplyRootMotion(true);
+        animator.SetUpdateMode(1);
+        ASSERT_TRUE(animator.Prepare());
+        GameObject& twin = AddGameObject("Twin");
+        twin.GetTransform()->SetPosition(Vector3f(x + 4, 5, 0));
+        twin.AddComponentByName("BoxCollider", nullptr);
+        Rigidbody* twinBody = static_cast<Rigidbody*>(twin.AddComponentByName("Rigidbody", nullptr));
+        ASSERT_NE(twinBody, nullptr);
+
+        int32_t step = 0;
+        while (step < 25)
+        {
+            frameTime += 0.02;
+            m_Time->SetFrameTime(frameTime);
+            while (step < 25 && m_Time->StepFixedTime())
+            {
+                animator.UpdateManually(0.02f);
+                CallEntry(46);
+                ++step;
+                SCOPED_TRACE(testing::Message() << "step " << step);
+                EXPECT_NEAR(animator.GetGravityWeight(), c.weight, 1e-6f);
+                const float height = body->GetActor()->GetGlobalPose().p.y;
+                EXPECT_NEAR(height, c.weight == 1.0f ? twinBody->GetActor()->GetGlobalPose().p.y : 5.0f, 1e-4f);
+            }
+        }
+        EXPECT_LT(twinBody->GetActor()->GetGlobalPose().p.y, 4.0f) << "the twin fell";
+        EXPECT_GT(body->GetActor()->GetGlobalPose().p.z, 0.1f) << "the clip walked the body";
+        x += 10.0f;
     }
 }
 

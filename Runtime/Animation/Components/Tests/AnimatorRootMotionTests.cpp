@@ -292,10 +292,11 @@ TEST_F(AnimatorRootMotionTest, InThePhysicsStepBodiesFollowTheClipsRootCurveStep
     EXPECT_EQ(hit.gameObjectInstanceID, kinematicObject.GetInstanceID());
 }
 
-// A physics-step Animator on a falling body (gravity on): the clip's gravity weight decides who
-// owns the vertical. At 1 the body falls as a twin body without an Animator does, at 0 (no weight
-// curve) the animation holds its height; forward, both follow the clip's root curve.
-TEST_F(AnimatorRootMotionTest, AClipsGravityWeightOfOneLeavesTheFallToThePhysics)
+// A physics-step generic Animator on a falling body (gravity on): the clip's gravity weight is read
+// back (its curve's value, else 1 for a hierarchy without a root-motion bone), but without a human
+// pose the body's move carries weight 0, so the animation holds its height either way; forward,
+// both follow the clip's root curve. The human form falls: AnimatorHumanUpdateTest.
+TEST_F(AnimatorRootMotionTest, AGenericAnimatorsGravityWeightIsReadButTheAnimationKeepsTheHeight)
 {
     m_Time->SetFixedDeltaTime(0.02f);
     struct Case
@@ -305,8 +306,8 @@ TEST_F(AnimatorRootMotionTest, AClipsGravityWeightOfOneLeavesTheFallToThePhysics
         float weight;
     };
     const Case cases[] = {
-        {"weight 1", {0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f}, 1.0f},
-        {"no weight curve", {}, 0.0f},
+        {"weight curve 0.5", {0.0f, 0.5f, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f, 0.0f}, 0.5f},
+        {"no weight curve", {}, 1.0f},
     };
     double frameTime = 0.0;
     for (const Case& c : cases)
@@ -353,8 +354,7 @@ TEST_F(AnimatorRootMotionTest, AClipsGravityWeightOfOneLeavesTheFallToThePhysics
                 const Vector3f velocity = body->GetActor()->GetLinearVelocity();
                 EXPECT_NEAR(velocity.z, (RootMotionHermiteZ(t1) - RootMotionHermiteZ(t0)) / 0.02, 1e-4);
                 const float height = body->GetActor()->GetGlobalPose().p.y;
-                const float fallen = twinBody->GetActor()->GetGlobalPose().p.y;
-                EXPECT_NEAR(height, c.weight == 1.0f ? fallen : 5.0f, 1e-4f);
+                EXPECT_NEAR(height, 5.0f, 1e-4f);
             }
         }
         EXPECT_LT(twinBody->GetActor()->GetGlobalPose().p.y, 1.0f) << "the twin fell for a second";
