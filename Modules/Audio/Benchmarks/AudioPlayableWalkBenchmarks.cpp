@@ -1,5 +1,5 @@
 // The audio output's walk of every frame over a 100-playable graph (a top of 9 inputs, each with
-// 10 leaves) against a plain array walk that multiplies the same weights down the same tree, with
+// 10 leaves), and the recursive walk it replaces, against a plain array walk that multiplies the same weights down the same tree, with
 // the heap allocations per frame counted after warm-up; and the same hooks called over an array of
 // the playables, without the tree.
 #include <benchmark/benchmark.h>
@@ -28,10 +28,8 @@ void NothingToUpdate(AudioPlayableWalkData& data)
     benchmark::DoNotOptimize(data.isPlaying);
 }
 
-void BM_AudioPlayableFrameWalk(benchmark::State& state)
+WalkBenchPlayable* BuildWalkBenchGraph(PlayableGraph& graph)
 {
-    PlayablesTestScope scope;
-    PlayableGraph& graph = scope.NewGraph();
     WalkBenchPlayable* top = CreatePlayable<WalkBenchPlayable>(graph);
     top->SetInputCount(kWalkBranches);
     for (int32_t branch = 0; branch < kWalkBranches; ++branch)
@@ -47,22 +45,49 @@ void BM_AudioPlayableFrameWalk(benchmark::State& state)
             middle->SetInputWeight(leaf, 0.25f + 0.05f * float(leaf));
         }
     }
+    return top;
+}
+
+// What the output does every frame: the cached list, checked against the graph's structure.
+void BM_AudioPlayableFrameWalk(benchmark::State& state)
+{
+    PlayablesTestScope scope;
+    PlayableGraph& graph = scope.NewGraph();
     AudioPlayableVisitor visitor;
     visitor.before = &NothingToUpdate;
     visitor.after = &ApplyWeights;
     AudioPlayableWalkData data;
-    data.curr = top;
+    data.curr = BuildWalkBenchGraph(graph);
     data.isPlaying = true;
-    TraverseAudioPlayables(visitor, data);
+    AudioPlayableFrameWalk walk;
+    walk.Refresh(data);
+    walk.Walk(visitor, data);
     const uint64_t before = GetThreadAllocationCount();
     uint64_t frames = 0;
     for (auto _ : state)
     {
-        TraverseAudioPlayables(visitor, data);
+        walk.Refresh(data);
+        walk.Walk(visitor, data);
         ++frames;
     }
     state.counters["allocations"] = static_cast<double>(GetThreadAllocationCount() - before) / static_cast<double>(frames);
-    state.counters["playables"] = double(graph.GetPlayableCount());
+    state.counters["playables"] = double(walk.GetNodeCount());
+}
+
+// The recursive walk the output runs after a change (and ran every frame before the list).
+void BM_AudioPlayableTreeWalk(benchmark::State& state)
+{
+    PlayablesTestScope scope;
+    PlayableGraph& graph = scope.NewGraph();
+    AudioPlayableVisitor visitor;
+    visitor.before = &NothingToUpdate;
+    visitor.after = &ApplyWeights;
+    AudioPlayableWalkData data;
+    data.curr = BuildWalkBenchGraph(graph);
+    data.isPlaying = true;
+    TraverseAudioPlayables(visitor, data);
+    for (auto _ : state)
+        TraverseAudioPlayables(visitor, data);
 }
 
 // The same hooks over the same playables listed in walk order: what the walk costs beyond its
@@ -128,5 +153,6 @@ void BM_FlatWeightWalk(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_AudioPlayableFrameWalk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AudioPlayableTreeWalk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ArrayHookWalk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FlatWeightWalk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);

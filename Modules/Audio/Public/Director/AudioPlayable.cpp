@@ -31,29 +31,37 @@ int32_t LastOutputPortToConsumer(const Playable& input, const Playable* consumer
     return -1;
 }
 
-// False (reported once per walk) when `playable` is already on the path or the path is full.
-bool EnterAudioWalkPath(AudioPlayableWalkPath& path, const Playable* playable)
+void ReportAudioWalkLoop()
+{
+    ReportError("Audio playables: a playable feeds into itself; the loop is not walked.");
+}
+
+void ReportAudioWalkDepth()
+{
+    char message[160];
+    std::snprintf(message, sizeof(message),
+        "Audio playables: the graph is deeper than %d playables; the playables below are not walked.",
+        kMaxAudioPlayableWalkDepth);
+    ReportError(message);
+}
+
+// False when `playable` is already on the path or the path is full; `report` says so once per walk.
+bool EnterAudioWalkPath(AudioPlayableWalkPath& path, const Playable* playable, bool report = true)
 {
     for (int32_t i = 0; i < path.m_Depth; ++i)
     {
         if (path.m_Playables[i] == playable)
         {
-            if (!path.m_LoopReported)
-                ReportError("Audio playables: a playable feeds into itself; the loop is not walked.");
+            if (report && !path.m_LoopReported)
+                ReportAudioWalkLoop();
             path.m_LoopReported = true;
             return false;
         }
     }
     if (path.m_Depth >= kMaxAudioPlayableWalkDepth)
     {
-        if (!path.m_DepthReported)
-        {
-            char message[160];
-            std::snprintf(message, sizeof(message),
-                "Audio playables: the graph is deeper than %d playables; the playables below are not walked.",
-                kMaxAudioPlayableWalkDepth);
-            ReportError(message);
-        }
+        if (report && !path.m_DepthReported)
+            ReportAudioWalkDepth();
         path.m_DepthReported = true;
         return false;
     }
@@ -184,6 +192,148 @@ void TraverseAudioPlayables(const AudioPlayableVisitor& visitor, const AudioPlay
     AudioPlayableWalkPath path;
     top.path = &path;
     WalkAudioPlayableTree(visitor, top);
+}
+
+// The same visits as WalkAudioPlayableTree, recorded instead of walked.
+void AppendFrameWalkNodes(AudioPlayableFrameWalk& walk, AudioPlayableWalkPath& path, Playable* curr, int32_t parent,
+    int32_t inputPort, int32_t outputPort, AudioPlayable* parentAudioPlayable, bool needsOwnGroup)
+{
+    if (!EnterAudioWalkPath(path, curr, false))
+        return;
+    const int32_t index = int32_t(walk.m_Nodes.size());
+    AudioPlayableFrameWalk::Node node{};
+    node.playable = curr;
+    node.parentAudioPlayable = parentAudioPlayable;
+    node.parent = parent;
+    node.inputPort = inputPort;
+    node.outputPort = outputPort;
+    node.isAudio = curr->GetKind() == kPlayableKindAudio;
+    node.needsOwnGroup = needsOwnGroup;
+    if (parent >= 0)
+    {
+        const AudioPlayableFrameWalk::Node& consumer = walk.m_Nodes[size_t(parent)];
+        node.parentIsAudio = consumer.isAudio;
+        node.parentHasSeveralInputs = consumer.playable->GetInputCount() > 1;
+    }
+    walk.m_Nodes.push_back(node);
+
+    const int32_t inputCount = curr->GetInputCount();
+    const bool multi = inputCount > 1;
+    int32_t first = 0;
+    int32_t end = inputCount;
+    if (outputPort >= 0)
+    {
+        first = outputPort;
+        end = outputPort < inputCount ? outputPort + 1 : outputPort;
+    }
+    const bool isAudio = node.isAudio;
+    AudioPlayable* const childParent = isAudio ? static_cast<AudioPlayable*>(curr) : parentAudioPlayable;
+    const bool childNeedsOwnGroup = isAudio ? multi : (needsOwnGroup || multi);
+    const PortArrays& ports = curr->GetPorts();
+    for (int32_t port = first; port < end; ++port)
+    {
+        Playable* source = ports.m_Inputs[size_t(port)].m_Playable;
+        if (source == nullptr)
+            continue;
+        const int32_t sourcePort = source->GetOutputCount() <= 1 ? -1 : LastOutputPortToConsumer(*source, curr);
+        AppendFrameWalkNodes(walk, path, source, index, port, sourcePort, childParent, childNeedsOwnGroup);
+    }
+    --path.m_Depth;
+}
+
+void AudioPlayableFrameWalk::Refresh(const AudioPlayableWalkData& top)
+{
+    const PlayableGraph* graph = top.curr != nullptr ? top.curr->GetGraph() : nullptr;
+    if (m_Built && m_Top == top.curr && m_Graph == graph && graph != nullptr
+        && m_StructureVersion == graph->GetStructureVersion() && m_TopOutputPort == top.outputPort
+        && m_TopParent == top.parentAudioPlayable && m_TopNeedsOwnGroup == top.needsOwnGroup)
+        return;
+    m_Nodes.resize_uninitialized(0);
+    m_Top = top.curr;
+    m_Graph = graph;
+    m_StructureVersion = graph != nullptr ? graph->GetStructureVersion() : 0;
+    m_TopOutputPort = top.outputPort;
+    m_TopParent = top.parentAudioPlayable;
+    m_TopNeedsOwnGroup = top.needsOwnGroup;
+    // A playable outside any graph has no version to watch: such a list is rebuilt every time.
+    m_Built = graph != nullptr;
+    m_LoopFound = false;
+    m_DepthExceeded = false;
+    if (top.curr == nullptr)
+        return;
+    AudioPlayableWalkPath path;
+    AppendFrameWalkNodes(*this, path, top.curr, -1, -1, top.outputPort, top.parentAudioPlayable, top.needsOwnGroup);
+    m_LoopFound = path.m_LoopReported;
+    m_DepthExceeded = path.m_DepthReported;
+}
+
+void AudioPlayableFrameWalk::Walk(const AudioPlayableVisitor& visitor, const AudioPlayableWalkData& top)
+{
+    if (m_LoopFound)
+        ReportAudioWalkLoop();
+    if (m_DepthExceeded)
+        ReportAudioWalkDepth();
+    AudioPlayableWalkData data = top;
+    Node* const nodes = m_Nodes.data();
+    const int32_t count = int32_t(m_Nodes.size());
+    auto hand = [&](const Node& node) {
+        data.curr = node.playable;
+        data.parentAudioPlayable = node.parentAudioPlayable;
+        data.outputPort = node.outputPort;
+        data.weight = node.weight;
+        data.chainWeight = node.chainWeight;
+        data.needsOwnGroup = node.needsOwnGroup;
+        data.isPlaying = node.playing;
+    };
+    // Walk order is depth first: before a node is entered, every open node that is not its parent
+    // has had all its inputs walked.
+    int32_t open = -1;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Node& node = nodes[i];
+        while (open != node.parent)
+        {
+            const Node& done = nodes[open];
+            if (done.isAudio && visitor.after != nullptr)
+            {
+                hand(done);
+                visitor.after(data);
+            }
+            open = done.parent;
+        }
+        if (node.parent < 0)
+        {
+            node.weight = top.weight;
+            node.chainWeight = top.chainWeight;
+            node.playing = top.isPlaying;
+        }
+        else
+        {
+            const Node& consumer = nodes[node.parent];
+            const float inputWeight = consumer.playable->GetPorts().m_Inputs[size_t(node.inputPort)].m_Weight;
+            node.weight = node.parentIsAudio ? inputWeight : consumer.weight * inputWeight;
+            node.chainWeight = node.parentHasSeveralInputs ? node.weight : consumer.chainWeight * inputWeight;
+            // No playable replaces the play state's getter; the qualified call keeps the frame free
+            // of an indirect call per playable.
+            node.playing = consumer.playing && node.playable->Playable::GetPlayState() == 1;
+        }
+        if (node.isAudio && visitor.before != nullptr)
+        {
+            hand(node);
+            visitor.before(data);
+        }
+        open = i;
+    }
+    while (open >= 0)
+    {
+        const Node& done = nodes[open];
+        if (done.isAudio && visitor.after != nullptr)
+        {
+            hand(done);
+            visitor.after(data);
+        }
+        open = done.parent;
+    }
 }
 
 void SetChannelGroupHeadMix(FMOD::ChannelGroup* group, float mix)

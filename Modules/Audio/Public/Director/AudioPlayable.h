@@ -120,6 +120,54 @@ private:
 /// lets go of its kit objects, and every output rebuilds at its next application.
 void ReleaseAudioPlayableKitObjects();
 
+/// The walk of every frame below one output, kept as a flat list of the playables in walk order:
+/// a frame then costs no recursion, record copies or port searches. The list holds the structure
+/// only; weights and play states are read as each frame walks it, so it is rebuilt only when the
+/// graph's structure version moves or the top changes.
+class AudioPlayableFrameWalk
+{
+public:
+    /// Rebuilds the list when the structure below `top.curr` changed since the last call.
+    void Refresh(const AudioPlayableWalkData& top);
+    /// The next Refresh rebuilds.
+    void Invalidate() { m_Built = false; }
+    /// Calls the hooks in the order TraverseAudioPlayables would, with the records it would hand
+    /// (the top's constant fields taken from `top`).
+    void Walk(const AudioPlayableVisitor& visitor, const AudioPlayableWalkData& top);
+    size_t GetNodeCount() const { return m_Nodes.size(); }
+
+private:
+    struct Node
+    {
+        Playable* playable;
+        AudioPlayable* parentAudioPlayable;
+        int32_t parent;
+        int32_t inputPort;
+        int32_t outputPort;
+        bool isAudio;
+        bool parentIsAudio;
+        bool parentHasSeveralInputs;
+        bool needsOwnGroup;
+        // Filled by each frame's walk.
+        float weight;
+        float chainWeight;
+        bool playing;
+    };
+    friend void AppendFrameWalkNodes(AudioPlayableFrameWalk& walk, AudioPlayableWalkPath& path, Playable* curr,
+        int32_t parent, int32_t inputPort, int32_t outputPort, AudioPlayable* parentAudioPlayable, bool needsOwnGroup);
+
+    dynamic_array<Node> m_Nodes{kMemAudio};
+    const Playable* m_Top = nullptr;
+    const PlayableGraph* m_Graph = nullptr;
+    AudioPlayable* m_TopParent = nullptr;
+    uint64_t m_StructureVersion = 0;
+    int32_t m_TopOutputPort = -1;
+    bool m_TopNeedsOwnGroup = true;
+    bool m_Built = false;
+    bool m_LoopFound = false;
+    bool m_DepthExceeded = false;
+};
+
 /// The walk: `visitor`'s hooks for every audio playable reached from `data.curr`, once per path.
 void TraverseAudioPlayables(const AudioPlayableVisitor& visitor, const AudioPlayableWalkData& data);
 /// Before-hook of the first walk after a change: gives the playable its own or a shared group.

@@ -174,10 +174,12 @@ void AudioPlayableOutput::Apply(FMOD::System* system)
                     "discardGroups[i]->release()");
         data.restoreOwnedMix = false;
         data.discardGroups = nullptr;
+        m_FrameWalk.Invalidate();
     }
     AudioPlayableVisitor update;
     update.before = &AudioPlayableUpdateHook;
     update.after = &ApplyWeights;
-    TraverseAudioPlayables(update, data);
+    m_FrameWalk.Refresh(data);
+    m_FrameWalk.Walk(update, data);
     ClearPending();
 }
