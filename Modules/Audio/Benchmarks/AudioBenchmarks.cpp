@@ -235,6 +235,8 @@ protected:
             TimeByPrefix("BM_FlatWeightWalk"));
         PrintRatio("BM_AudioPlayableFrameWalk", TimeByPrefix("BM_AudioPlayableFrameWalk"), "BM_ArrayHookWalk",
             TimeByPrefix("BM_ArrayHookWalk"));
+        PrintRatio("BM_AudioPlayableHooklessWalk", TimeByPrefix("BM_AudioPlayableHooklessWalk"),
+            "BM_FlatWeightWalk", TimeByPrefix("BM_FlatWeightWalk"));
         PrintRatio("BM_AudioPlayableTreeWalk", TimeByPrefix("BM_AudioPlayableTreeWalk"), "BM_FlatWeightWalk",
             TimeByPrefix("BM_FlatWeightWalk"));
     }

@@ -67,11 +67,33 @@ void BM_AudioPlayableFrameWalk(benchmark::State& state)
     for (auto _ : state)
     {
         walk.Refresh(data);
-        walk.Walk(visitor, data);
+        walk.Walk(
+            data, [](AudioPlayableWalkData& record) { NothingToUpdate(record); },
+            [](AudioPlayableWalkData& record) { ApplyWeights(record); });
         ++frames;
     }
     state.counters["allocations"] = static_cast<double>(GetThreadAllocationCount() - before) / static_cast<double>(frames);
     state.counters["playables"] = double(walk.GetNodeCount());
+}
+
+// The same list with hooks that do nothing: what the walk itself costs (weights, play states,
+// walk order), next to the peer that computes only the weights.
+void BM_AudioPlayableHooklessWalk(benchmark::State& state)
+{
+    PlayablesTestScope scope;
+    PlayableGraph& graph = scope.NewGraph();
+    AudioPlayableWalkData data;
+    data.curr = BuildWalkBenchGraph(graph);
+    data.isPlaying = true;
+    AudioPlayableFrameWalk walk;
+    walk.Refresh(data);
+    for (auto _ : state)
+    {
+        walk.Refresh(data);
+        walk.Walk(
+            data, [](AudioPlayableWalkData&) {}, [](AudioPlayableWalkData&) {});
+        benchmark::ClobberMemory();
+    }
 }
 
 // The recursive walk the output runs after a change (and ran every frame before the list).
@@ -153,6 +175,7 @@ void BM_FlatWeightWalk(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_AudioPlayableFrameWalk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AudioPlayableHooklessWalk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_AudioPlayableTreeWalk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ArrayHookWalk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FlatWeightWalk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -205,7 +205,6 @@ void AppendFrameWalkNodes(AudioPlayableFrameWalk& walk, AudioPlayableWalkPath& p
     node.playable = curr;
     node.parentAudioPlayable = parentAudioPlayable;
     node.parent = parent;
-    node.inputPort = inputPort;
     node.outputPort = outputPort;
     node.isAudio = curr->GetKind() == kPlayableKindAudio;
     node.needsOwnGroup = needsOwnGroup;
@@ -214,6 +213,7 @@ void AppendFrameWalkNodes(AudioPlayableFrameWalk& walk, AudioPlayableWalkPath& p
         const AudioPlayableFrameWalk::Node& consumer = walk.m_Nodes[size_t(parent)];
         node.parentIsAudio = consumer.isAudio;
         node.parentHasSeveralInputs = consumer.playable->GetInputCount() > 1;
+        node.inputWeight = &consumer.playable->GetPorts().m_Inputs[size_t(inputPort)].m_Weight;
     }
     walk.m_Nodes.push_back(node);
 
@@ -267,73 +267,26 @@ void AudioPlayableFrameWalk::Refresh(const AudioPlayableWalkData& top)
     m_DepthExceeded = path.m_DepthReported;
 }
 
-void AudioPlayableFrameWalk::Walk(const AudioPlayableVisitor& visitor, const AudioPlayableWalkData& top)
+void AudioPlayableFrameWalk::ReportProblems() const
 {
     if (m_LoopFound)
         ReportAudioWalkLoop();
     if (m_DepthExceeded)
         ReportAudioWalkDepth();
-    AudioPlayableWalkData data = top;
-    Node* const nodes = m_Nodes.data();
-    const int32_t count = int32_t(m_Nodes.size());
-    auto hand = [&](const Node& node) {
-        data.curr = node.playable;
-        data.parentAudioPlayable = node.parentAudioPlayable;
-        data.outputPort = node.outputPort;
-        data.weight = node.weight;
-        data.chainWeight = node.chainWeight;
-        data.needsOwnGroup = node.needsOwnGroup;
-        data.isPlaying = node.playing;
-    };
-    // Walk order is depth first: before a node is entered, every open node that is not its parent
-    // has had all its inputs walked.
-    int32_t open = -1;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        Node& node = nodes[i];
-        while (open != node.parent)
-        {
-            const Node& done = nodes[open];
-            if (done.isAudio && visitor.after != nullptr)
-            {
-                hand(done);
+}
+
+void AudioPlayableFrameWalk::Walk(const AudioPlayableVisitor& visitor, const AudioPlayableWalkData& top)
+{
+    Walk(
+        top,
+        [&visitor](AudioPlayableWalkData& data) {
+            if (visitor.before != nullptr)
+                visitor.before(data);
+        },
+        [&visitor](AudioPlayableWalkData& data) {
+            if (visitor.after != nullptr)
                 visitor.after(data);
-            }
-            open = done.parent;
-        }
-        if (node.parent < 0)
-        {
-            node.weight = top.weight;
-            node.chainWeight = top.chainWeight;
-            node.playing = top.isPlaying;
-        }
-        else
-        {
-            const Node& consumer = nodes[node.parent];
-            const float inputWeight = consumer.playable->GetPorts().m_Inputs[size_t(node.inputPort)].m_Weight;
-            node.weight = node.parentIsAudio ? inputWeight : consumer.weight * inputWeight;
-            node.chainWeight = node.parentHasSeveralInputs ? node.weight : consumer.chainWeight * inputWeight;
-            // No playable replaces the play state's getter; the qualified call keeps the frame free
-            // of an indirect call per playable.
-            node.playing = consumer.playing && node.playable->Playable::GetPlayState() == 1;
-        }
-        if (node.isAudio && visitor.before != nullptr)
-        {
-            hand(node);
-            visitor.before(data);
-        }
-        open = i;
-    }
-    while (open >= 0)
-    {
-        const Node& done = nodes[open];
-        if (done.isAudio && visitor.after != nullptr)
-        {
-            hand(done);
-            visitor.after(data);
-        }
-        open = done.parent;
-    }
+        });
 }
 
 void SetChannelGroupHeadMix(FMOD::ChannelGroup* group, float mix)

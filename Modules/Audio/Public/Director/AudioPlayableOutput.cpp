@@ -176,10 +176,9 @@ void AudioPlayableOutput::Apply(FMOD::System* system)
         data.discardGroups = nullptr;
         m_FrameWalk.Invalidate();
     }
-    AudioPlayableVisitor update;
-    update.before = &AudioPlayableUpdateHook;
-    update.after = &ApplyWeights;
     m_FrameWalk.Refresh(data);
-    m_FrameWalk.Walk(update, data);
+    m_FrameWalk.Walk(
+        data, [](AudioPlayableWalkData& record) { AudioPlayableUpdateHook(record); },
+        [](AudioPlayableWalkData& record) { ApplyWeights(record); });
     ClearPending();
 }
