@@ -237,7 +237,7 @@ protected:
             TimeByPrefix("BM_ArrayHookWalk"));
         PrintRatio("BM_AudioPlayableHooklessWalk", TimeByPrefix("BM_AudioPlayableHooklessWalk"),
             "BM_FlatWeightWalk", TimeByPrefix("BM_FlatWeightWalk"));
-        PrintRatio("BM_AudioPlayableTreeWalk", TimeByPrefix("BM_AudioPlayableTreeWalk"), "BM_FlatWeightWalk",
+        PrintRatio("BM_AudioPlayableRebuiltWalk", TimeByPrefix("BM_AudioPlayableRebuiltWalk"), "BM_FlatWeightWalk",
             TimeByPrefix("BM_FlatWeightWalk"));
     }
 };

@@ -1,7 +1,7 @@
 // The audio output's walk of every frame over a 100-playable graph (a top of 9 inputs, each with
-// 10 leaves), and the recursive walk it replaces, against a plain array walk that multiplies the same weights down the same tree, with
-// the heap allocations per frame counted after warm-up; and the same hooks called over an array of
-// the playables, without the tree.
+// 10 leaves), with and without hooks and with its list built anew, against a plain array walk that
+// computes the same weights down the same tree, with the heap allocations per frame counted after
+// warm-up; and the same hooks called over an array of the playables, without the tree.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -96,8 +96,8 @@ void BM_AudioPlayableHooklessWalk(benchmark::State& state)
     }
 }
 
-// The recursive walk the output runs after a change (and ran every frame before the list).
-void BM_AudioPlayableTreeWalk(benchmark::State& state)
+// The walk with its list built anew, as after a change.
+void BM_AudioPlayableRebuiltWalk(benchmark::State& state)
 {
     PlayablesTestScope scope;
     PlayableGraph& graph = scope.NewGraph();
@@ -176,6 +176,6 @@ void BM_FlatWeightWalk(benchmark::State& state)
 
 BENCHMARK(BM_AudioPlayableFrameWalk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_AudioPlayableHooklessWalk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_AudioPlayableTreeWalk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AudioPlayableRebuiltWalk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ArrayHookWalk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FlatWeightWalk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);

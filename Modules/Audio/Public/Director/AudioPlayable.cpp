@@ -45,23 +45,20 @@ void ReportAudioWalkDepth()
     ReportError(message);
 }
 
-// False when `playable` is already on the path or the path is full; `report` says so once per walk.
-bool EnterAudioWalkPath(AudioPlayableWalkPath& path, const Playable* playable, bool report = true)
+// False (noted in the path, for the walk to report) when `playable` is already on the path or
+// the path is full.
+bool EnterAudioWalkPath(AudioPlayableWalkPath& path, const Playable* playable)
 {
     for (int32_t i = 0; i < path.m_Depth; ++i)
     {
         if (path.m_Playables[i] == playable)
         {
-            if (report && !path.m_LoopReported)
-                ReportAudioWalkLoop();
             path.m_LoopReported = true;
             return false;
         }
     }
     if (path.m_Depth >= kMaxAudioPlayableWalkDepth)
     {
-        if (report && !path.m_DepthReported)
-            ReportAudioWalkDepth();
         path.m_DepthReported = true;
         return false;
     }
@@ -69,47 +66,6 @@ bool EnterAudioWalkPath(AudioPlayableWalkPath& path, const Playable* playable, b
     return true;
 }
 
-void WalkAudioPlayableTree(const AudioPlayableVisitor& visitor, AudioPlayableWalkData& data)
-{
-    Playable* curr = data.curr;
-    if (curr == nullptr)
-        return;
-    AudioPlayableWalkPath& path = *data.path;
-    if (!EnterAudioWalkPath(path, curr))
-        return;
-    const bool isAudio = curr->GetKind() == kPlayableKindAudio;
-    if (visitor.before != nullptr && isAudio)
-        visitor.before(data);
-    const int32_t inputCount = curr->GetInputCount();
-    const bool multi = inputCount > 1;
-    int32_t first = 0;
-    int32_t end = inputCount;
-    if (data.outputPort >= 0)
-    {
-        first = data.outputPort;
-        end = data.outputPort < inputCount ? data.outputPort + 1 : data.outputPort;
-    }
-    const PortArrays& ports = curr->GetPorts();
-    for (int32_t port = first; port < end; ++port)
-    {
-        const PlayablePort& input = ports.m_Inputs[size_t(port)];
-        Playable* source = input.m_Playable;
-        if (source == nullptr)
-            continue;
-        AudioPlayableWalkData child = data;
-        child.curr = source;
-        child.outputPort = source->GetOutputCount() <= 1 ? -1 : LastOutputPortToConsumer(*source, curr);
-        child.parentAudioPlayable = isAudio ? static_cast<AudioPlayable*>(curr) : data.parentAudioPlayable;
-        child.weight = isAudio ? input.m_Weight : data.weight * input.m_Weight;
-        child.chainWeight = multi ? child.weight : data.chainWeight * input.m_Weight;
-        child.needsOwnGroup = isAudio ? multi : (data.needsOwnGroup || multi);
-        child.isPlaying = data.isPlaying && source->GetPlayState() == 1;
-        WalkAudioPlayableTree(visitor, child);
-    }
-    if (visitor.after != nullptr && isAudio)
-        visitor.after(data);
-    --path.m_Depth;
-}
 } // namespace
 
 namespace
@@ -181,24 +137,12 @@ void AudioPlayable::RequestChannelGroupRefresh()
     PlayableKit(result, 317, "m_ChannelGroup->setUserData(CHANNELGROUP_REFRESH_REQUIRED)");
 }
 
-void TraverseAudioPlayables(const AudioPlayableVisitor& visitor, const AudioPlayableWalkData& data)
-{
-    AudioPlayableWalkData top = data;
-    if (top.path != nullptr)
-    {
-        WalkAudioPlayableTree(visitor, top);
-        return;
-    }
-    AudioPlayableWalkPath path;
-    top.path = &path;
-    WalkAudioPlayableTree(visitor, top);
-}
-
-// The same visits as WalkAudioPlayableTree, recorded instead of walked.
+// Depth first from `curr`: input k through output port k, every input for -1; a playable already
+// on the path (a loop) or below the depth limit is left out.
 void AppendFrameWalkNodes(AudioPlayableFrameWalk& walk, AudioPlayableWalkPath& path, Playable* curr, int32_t parent,
     int32_t inputPort, int32_t outputPort, AudioPlayable* parentAudioPlayable, bool needsOwnGroup)
 {
-    if (!EnterAudioWalkPath(path, curr, false))
+    if (!EnterAudioWalkPath(path, curr))
         return;
     const int32_t index = int32_t(walk.m_Nodes.size());
     AudioPlayableFrameWalk::Node node{};
@@ -287,6 +231,13 @@ void AudioPlayableFrameWalk::Walk(const AudioPlayableVisitor& visitor, const Aud
             if (visitor.after != nullptr)
                 visitor.after(data);
         });
+}
+
+void TraverseAudioPlayables(const AudioPlayableVisitor& visitor, const AudioPlayableWalkData& data)
+{
+    AudioPlayableFrameWalk walk;
+    walk.Refresh(data);
+    walk.Walk(visitor, data);
 }
 
 void SetChannelGroupHeadMix(FMOD::ChannelGroup* group, float mix)

@@ -22,11 +22,10 @@ inline void* const kChannelGroupRefreshRequired = reinterpret_cast<void*>(1);
 inline void* const kChannelGroupRefreshCleared = nullptr;
 
 /// The deepest path the walk follows; a playable reached again on its own path (a loop) is not
-/// walked either. Both are reported once per walk.
+/// walked either. Both are reported at each walk.
 constexpr int32_t kMaxAudioPlayableWalkDepth = 1024;
 
-/// The playables on the path from the walk's top to the current one, shared by every record of
-/// one walk.
+/// The playables on the path from the walk's top to the current one while a walk's list is built.
 struct AudioPlayableWalkPath
 {
     const Playable* m_Playables[kMaxAudioPlayableWalkDepth];
@@ -54,8 +53,6 @@ struct AudioPlayableWalkData
     uint64_t dspClock = 0;
     uint32_t sampleRate = 0;
     dynamic_array<FMOD::ChannelGroup*>* discardGroups = nullptr;
-    /// Null: the walk makes its own.
-    AudioPlayableWalkPath* path = nullptr;
 };
 
 /// Hooks called for audio playables (kind 1) only, before and after their inputs are walked.
@@ -120,10 +117,10 @@ private:
 /// lets go of its kit objects, and every output rebuilds at its next application.
 void ReleaseAudioPlayableKitObjects();
 
-/// The walk of every frame below one output, kept as a flat list of the playables in walk order:
-/// a frame then costs no recursion, record copies or port searches. The list holds the structure
-/// only; weights and play states are read as each frame walks it, so it is rebuilt only when the
-/// graph's structure version moves or the top changes.
+/// The walk below one output as a flat list of the playables in walk order: a frame then costs no
+/// recursion, record copies or port searches. The list holds the structure only; weights and play
+/// states are read as each walk goes, so an output keeps its list until the graph's structure
+/// version moves or the top changes.
 class AudioPlayableFrameWalk
 {
 public:
@@ -244,7 +241,8 @@ void AudioPlayableFrameWalk::Walk(const AudioPlayableWalkData& top, Before&& bef
     }
 }
 
-/// The walk: `visitor`'s hooks for every audio playable reached from `data.curr`, once per path.
+/// The walk: `visitor`'s hooks for every audio playable reached from `data.curr`, once per path,
+/// over a list built for this call.
 void TraverseAudioPlayables(const AudioPlayableVisitor& visitor, const AudioPlayableWalkData& data);
 /// Before-hook of the first walk after a change: gives the playable its own or a shared group.
 void AssignChannelGroup(AudioPlayableWalkData& data);

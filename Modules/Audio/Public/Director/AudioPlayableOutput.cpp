@@ -163,18 +163,19 @@ void AudioPlayableOutput::Apply(FMOD::System* system)
         AudioPlayableVisitor assign;
         assign.before = &AssignChannelGroup;
         assign.after = &CheckChannelGroupRefresh;
-        TraverseAudioPlayables(assign, data);
+        m_FrameWalk.Invalidate();
+        m_FrameWalk.Refresh(data);
+        m_FrameWalk.Walk(assign, data);
         AudioPlayableVisitor connect;
         connect.before = &AudioPlayableConnectHook;
         connect.after = &ApplyWeights;
-        TraverseAudioPlayables(connect, data);
+        m_FrameWalk.Walk(connect, data);
         for (FMOD::ChannelGroup* group : discardGroups)
             if (group != nullptr)
                 CheckAudioKitCall(group->release(), "Modules/Audio/Public/Director/AudioPlayableOutput", 99,
                     "discardGroups[i]->release()");
         data.restoreOwnedMix = false;
         data.discardGroups = nullptr;
-        m_FrameWalk.Invalidate();
     }
     m_FrameWalk.Refresh(data);
     m_FrameWalk.Walk(
