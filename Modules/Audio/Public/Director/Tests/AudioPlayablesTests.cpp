@@ -316,8 +316,8 @@ TEST_F(AudioPlayablesTest, ALoopOfPlayablesIsWalkedOnceAndReported)
     b.Playable::ConnectInput(nullptr, 0);
 }
 
-// Every record a hook is handed, tagged with the hook: the output's cached frame walk must hand
-// exactly what the recursive walk hands, in the same order, after any change to the graph.
+// Every record a hook is handed, tagged with the hook: an output's cached list must hand exactly
+// what a list built for the walk hands, in the same order, after any change to the graph.
 struct HookCall
 {
     char hook;
@@ -357,7 +357,7 @@ std::vector<HookCall> HookCalls(const AudioPlayableWalkData& top, AudioPlayableF
     return calls;
 }
 
-TEST_F(AudioPlayablesTest, TheCachedFrameWalkHandsTheTreeWalksRecordsAfterEveryKindOfChange)
+TEST_F(AudioPlayablesTest, TheCachedFrameWalkHandsWhatAFreshWalkHandsAfterEveryKindOfChange)
 {
     // M (two inputs) -> S (script, one input) -> C1; M -> T (two inputs, two output ports, reached
     // through port 1) -> R (one input) -> C2 on T's input 1, C3 on T's input 0 (not walked).
@@ -402,9 +402,9 @@ TEST_F(AudioPlayablesTest, TheCachedFrameWalkHandsTheTreeWalksRecordsAfterEveryK
     {
         SCOPED_TRACE(change.name);
         change.apply();
-        const std::vector<HookCall> tree = HookCalls(top, nullptr);
-        EXPECT_FALSE(tree.empty());
-        EXPECT_TRUE(HookCalls(top, &frameWalk) == tree);
+        const std::vector<HookCall> fresh = HookCalls(top, nullptr);
+        EXPECT_FALSE(fresh.empty());
+        EXPECT_TRUE(HookCalls(top, &frameWalk) == fresh);
     }
 }
 
