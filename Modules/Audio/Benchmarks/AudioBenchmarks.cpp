@@ -235,6 +235,10 @@ protected:
             TimeByPrefix("BM_FlatWeightWalk"));
         PrintRatio("BM_AudioPlayableFrameWalk", TimeByPrefix("BM_AudioPlayableFrameWalk"), "BM_ArrayHookWalk",
             TimeByPrefix("BM_ArrayHookWalk"));
+        PrintRatio("BM_AudioPlayableHooklessWalk", TimeByPrefix("BM_AudioPlayableHooklessWalk"),
+            "BM_FlatWeightWalk", TimeByPrefix("BM_FlatWeightWalk"));
+        PrintRatio("BM_AudioPlayableRebuiltWalk", TimeByPrefix("BM_AudioPlayableRebuiltWalk"), "BM_FlatWeightWalk",
+            TimeByPrefix("BM_FlatWeightWalk"));
     }
 };
 } // namespace

@@ -1,7 +1,7 @@
 // The audio output's walk of every frame over a 100-playable graph (a top of 9 inputs, each with
-// 10 leaves) against a plain array walk that multiplies the same weights down the same tree, with
-// the heap allocations per frame counted after warm-up; and the same hooks called over an array of
-// the playables, without the tree.
+// 10 leaves), with and without hooks and with its list built anew, against a plain array walk that
+// computes the same weights down the same tree, with the heap allocations per frame counted after
+// warm-up; and the same hooks called over an array of the playables, without the tree.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -28,10 +28,8 @@ void NothingToUpdate(AudioPlayableWalkData& data)
     benchmark::DoNotOptimize(data.isPlaying);
 }
 
-void BM_AudioPlayableFrameWalk(benchmark::State& state)
+WalkBenchPlayable* BuildWalkBenchGraph(PlayableGraph& graph)
 {
-    PlayablesTestScope scope;
-    PlayableGraph& graph = scope.NewGraph();
     WalkBenchPlayable* top = CreatePlayable<WalkBenchPlayable>(graph);
     top->SetInputCount(kWalkBranches);
     for (int32_t branch = 0; branch < kWalkBranches; ++branch)
@@ -47,22 +45,71 @@ void BM_AudioPlayableFrameWalk(benchmark::State& state)
             middle->SetInputWeight(leaf, 0.25f + 0.05f * float(leaf));
         }
     }
+    return top;
+}
+
+// What the output does every frame: the cached list, checked against the graph's structure.
+void BM_AudioPlayableFrameWalk(benchmark::State& state)
+{
+    PlayablesTestScope scope;
+    PlayableGraph& graph = scope.NewGraph();
     AudioPlayableVisitor visitor;
     visitor.before = &NothingToUpdate;
     visitor.after = &ApplyWeights;
     AudioPlayableWalkData data;
-    data.curr = top;
+    data.curr = BuildWalkBenchGraph(graph);
     data.isPlaying = true;
-    TraverseAudioPlayables(visitor, data);
+    AudioPlayableFrameWalk walk;
+    walk.Refresh(data);
+    walk.Walk(visitor, data);
     const uint64_t before = GetThreadAllocationCount();
     uint64_t frames = 0;
     for (auto _ : state)
     {
-        TraverseAudioPlayables(visitor, data);
+        walk.Refresh(data);
+        walk.Walk(
+            data, [](AudioPlayableWalkData& record) { NothingToUpdate(record); },
+            [](AudioPlayableWalkData& record) { ApplyWeights(record); });
         ++frames;
     }
     state.counters["allocations"] = static_cast<double>(GetThreadAllocationCount() - before) / static_cast<double>(frames);
-    state.counters["playables"] = double(graph.GetPlayableCount());
+    state.counters["playables"] = double(walk.GetNodeCount());
+}
+
+// The same list with hooks that do nothing: what the walk itself costs (weights, play states,
+// walk order), next to the peer that computes only the weights.
+void BM_AudioPlayableHooklessWalk(benchmark::State& state)
+{
+    PlayablesTestScope scope;
+    PlayableGraph& graph = scope.NewGraph();
+    AudioPlayableWalkData data;
+    data.curr = BuildWalkBenchGraph(graph);
+    data.isPlaying = true;
+    AudioPlayableFrameWalk walk;
+    walk.Refresh(data);
+    for (auto _ : state)
+    {
+        walk.Refresh(data);
+        walk.Walk(
+            data, [](AudioPlayableWalkData&) {}, [](AudioPlayableWalkData&) {});
+        benchmark::ClobberMemory();
+    }
+}
+
+// The walk with its list built anew, as after a change.
+void BM_AudioPlayableRebuiltWalk(benchmark::State& state)
+{
+    PlayablesTestScope scope;
+    PlayableGraph& graph = scope.NewGraph();
+    AudioPlayableVisitor visitor;
+    visitor.before = &NothingToUpdate;
+    visitor.after = &ApplyWeights;
+    AudioPlayableWalkData data;
+    data.curr = BuildWalkBenchGraph(graph);
+    data.isPlaying = true;
+    TraverseAudioPlayables(visitor, data);
+    for (auto _ : state)
+        TraverseAudioPlayables(visitor, data);
 }
 
 // The same hooks over the same playables listed in walk order: what the walk costs beyond its
@@ -128,5 +175,7 @@ void BM_FlatWeightWalk(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_AudioPlayableFrameWalk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AudioPlayableHooklessWalk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AudioPlayableRebuiltWalk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ArrayHookWalk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FlatWeightWalk)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -134,8 +134,10 @@ void RunTransition(benchmark::State& state, bool writeEveryValue)
         UpdateAudioMixerMemory(bench.constant, memory, *bench.system, frame, 0.0f);
         ++frames;
     }
+    // Read before the first counter is stored: the counter table's first entry is an allocation.
+    const uint64_t frameAllocations = GetThreadAllocationCount() - allocations;
     state.counters["kit calls"] = static_cast<double>(memory.parameterKitCalls - calls) / static_cast<double>(frames);
-    state.counters["allocations"] = static_cast<double>(GetThreadAllocationCount() - allocations) / static_cast<double>(frames);
+    state.counters["allocations"] = static_cast<double>(frameAllocations) / static_cast<double>(frames);
 }
 
 void BM_MixerTransitionChangedOnly(benchmark::State& state)

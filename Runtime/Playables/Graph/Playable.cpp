@@ -172,6 +172,8 @@ bool Playable::SetInputCount(int32_t count)
         for (int32_t i = GetInputCount() - 1; i >= count; --i)
             if (m_Ports->m_Inputs[size_t(i)].m_Playable != nullptr)
                 m_Graph->Disconnect(this, i);
+    if (m_Graph != nullptr)
+        m_Graph->MarkTopologyDirty();
     dynamic_array<PlayablePort>& inputs = m_Ports->m_Inputs;
     if (size_t(count) > inputs.capacity())
         inputs.reserve(size_t(count));
@@ -196,6 +198,8 @@ bool Playable::SetOutputCount(int32_t count)
             m_Ports->m_Outputs[size_t(i)].m_Playable = nullptr;
         }
     }
+    if (m_Graph != nullptr)
+        m_Graph->MarkTopologyDirty();
     dynamic_array<PlayablePort>& outputs = m_Ports->m_Outputs;
     if (size_t(count) > outputs.capacity())
         outputs.reserve(size_t(count));
@@ -283,6 +287,8 @@ void Playable::ResetPorts()
         for (int32_t i = 0; i < GetInputCount(); ++i)
             if (m_Ports->m_Inputs[size_t(i)].m_Playable != nullptr)
                 m_Graph->Disconnect(this, i);
+    if (m_Graph != nullptr)
+        m_Graph->MarkTopologyDirty();
     PortArrayPool& pool = GetPlayableGraphManager().GetPortArrayPool();
     pool.Release(m_Ports);
     m_Ports = pool.Acquire(0);

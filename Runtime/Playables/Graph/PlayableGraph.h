@@ -120,6 +120,9 @@ public:
     void Evaluate(double deltaTime);
     void ApplyOutputChanges();
     void NotifyObjectDestroyed(void* object);
+    /// Moves on every change of a port count, a connection or the playable set (not of weights or
+    /// play states): whoever caches a walk of the graph compares it.
+    uint64_t GetStructureVersion() const { return m_StructureVersion; }
 
     /// The manager's list link (idle or scheduled graphs).
     PlayableListLink& GetManagerLink() { return m_ManagerLink; }
@@ -141,7 +144,11 @@ private:
     };
 
     friend class Playable;
-    void MarkTopologyDirty() { m_Flags |= kFlagTopologyDirty; }
+    void MarkTopologyDirty()
+    {
+        m_Flags |= kFlagTopologyDirty;
+        ++m_StructureVersion;
+    }
     void RebuildRootPlayables();
     void FlagAndQueueDestroy(Playable& playable);
     void DestroySubgraphStep(Playable* playable, int32_t depth);
@@ -162,6 +169,7 @@ private:
     PlayableListLink m_Outputs;
     dynamic_array<PlayableHandle> m_RootPlayables{kMemDirector};
     uint8_t m_Flags = kFlagJobSafe | kFlagTopologyDirty;
+    uint64_t m_StructureVersion = 0;
     ScriptingGCHandleRecord m_Resolver{};
 };
 

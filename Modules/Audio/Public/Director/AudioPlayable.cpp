@@ -31,29 +31,34 @@ int32_t LastOutputPortToConsumer(const Playable& input, const Playable* consumer
     return -1;
 }
 
-// False (reported once per walk) when `playable` is already on the path or the path is full.
+void ReportAudioWalkLoop()
+{
+    ReportError("Audio playables: a playable feeds into itself; the loop is not walked.");
+}
+
+void ReportAudioWalkDepth()
+{
+    char message[160];
+    std::snprintf(message, sizeof(message),
+        "Audio playables: the graph is deeper than %d playables; the playables below are not walked.",
+        kMaxAudioPlayableWalkDepth);
+    ReportError(message);
+}
+
+// False (noted in the path, for the walk to report) when `playable` is already on the path or
+// the path is full.
 bool EnterAudioWalkPath(AudioPlayableWalkPath& path, const Playable* playable)
 {
     for (int32_t i = 0; i < path.m_Depth; ++i)
     {
         if (path.m_Playables[i] == playable)
         {
-            if (!path.m_LoopReported)
-                ReportError("Audio playables: a playable feeds into itself; the loop is not walked.");
             path.m_LoopReported = true;
             return false;
         }
     }
     if (path.m_Depth >= kMaxAudioPlayableWalkDepth)
     {
-        if (!path.m_DepthReported)
-        {
-            char message[160];
-            std::snprintf(message, sizeof(message),
-                "Audio playables: the graph is deeper than %d playables; the playables below are not walked.",
-                kMaxAudioPlayableWalkDepth);
-            ReportError(message);
-        }
         path.m_DepthReported = true;
         return false;
     }
@@ -61,47 +66,6 @@ bool EnterAudioWalkPath(AudioPlayableWalkPath& path, const Playable* playable)
     return true;
 }
 
-void WalkAudioPlayableTree(const AudioPlayableVisitor& visitor, AudioPlayableWalkData& data)
-{
-    Playable* curr = data.curr;
-    if (curr == nullptr)
-        return;
-    AudioPlayableWalkPath& path = *data.path;
-    if (!EnterAudioWalkPath(path, curr))
-        return;
-    const bool isAudio = curr->GetKind() == kPlayableKindAudio;
-    if (visitor.before != nullptr && isAudio)
-        visitor.before(data);
-    const int32_t inputCount = curr->GetInputCount();
-    const bool multi = inputCount > 1;
-    int32_t first = 0;
-    int32_t end = inputCount;
-    if (data.outputPort >= 0)
-    {
-        first = data.outputPort;
-        end = data.outputPort < inputCount ? data.outputPort + 1 : data.outputPort;
-    }
-    const PortArrays& ports = curr->GetPorts();
-    for (int32_t port = first; port < end; ++port)
-    {
-        const PlayablePort& input = ports.m_Inputs[size_t(port)];
-        Playable* source = input.m_Playable;
-        if (source == nullptr)
-            continue;
-        AudioPlayableWalkData child = data;
-        child.curr = source;
-        child.outputPort = source->GetOutputCount() <= 1 ? -1 : LastOutputPortToConsumer(*source, curr);
-        child.parentAudioPlayable = isAudio ? static_cast<AudioPlayable*>(curr) : data.parentAudioPlayable;
-        child.weight = isAudio ? input.m_Weight : data.weight * input.m_Weight;
-        child.chainWeight = multi ? child.weight : data.chainWeight * input.m_Weight;
-        child.needsOwnGroup = isAudio ? multi : (data.needsOwnGroup || multi);
-        child.isPlaying = data.isPlaying && source->GetPlayState() == 1;
-        WalkAudioPlayableTree(visitor, child);
-    }
-    if (visitor.after != nullptr && isAudio)
-        visitor.after(data);
-    --path.m_Depth;
-}
 } // namespace
 
 namespace
@@ -173,17 +137,107 @@ void AudioPlayable::RequestChannelGroupRefresh()
     PlayableKit(result, 317, "m_ChannelGroup->setUserData(CHANNELGROUP_REFRESH_REQUIRED)");
 }
 
+// Depth first from `curr`: input k through output port k, every input for -1; a playable already
+// on the path (a loop) or below the depth limit is left out.
+void AppendFrameWalkNodes(AudioPlayableFrameWalk& walk, AudioPlayableWalkPath& path, Playable* curr, int32_t parent,
+    int32_t inputPort, int32_t outputPort, AudioPlayable* parentAudioPlayable, bool needsOwnGroup)
+{
+    if (!EnterAudioWalkPath(path, curr))
+        return;
+    const int32_t index = int32_t(walk.m_Nodes.size());
+    AudioPlayableFrameWalk::Node node{};
+    node.playable = curr;
+    node.parentAudioPlayable = parentAudioPlayable;
+    node.parent = parent;
+    node.outputPort = outputPort;
+    node.isAudio = curr->GetKind() == kPlayableKindAudio;
+    node.needsOwnGroup = needsOwnGroup;
+    if (parent >= 0)
+    {
+        const AudioPlayableFrameWalk::Node& consumer = walk.m_Nodes[size_t(parent)];
+        node.parentIsAudio = consumer.isAudio;
+        node.parentHasSeveralInputs = consumer.playable->GetInputCount() > 1;
+        node.inputWeight = &consumer.playable->GetPorts().m_Inputs[size_t(inputPort)].m_Weight;
+    }
+    walk.m_Nodes.push_back(node);
+
+    const int32_t inputCount = curr->GetInputCount();
+    const bool multi = inputCount > 1;
+    int32_t first = 0;
+    int32_t end = inputCount;
+    if (outputPort >= 0)
+    {
+        first = outputPort;
+        end = outputPort < inputCount ? outputPort + 1 : outputPort;
+    }
+    const bool isAudio = node.isAudio;
+    AudioPlayable* const childParent = isAudio ? static_cast<AudioPlayable*>(curr) : parentAudioPlayable;
+    const bool childNeedsOwnGroup = isAudio ? multi : (needsOwnGroup || multi);
+    const PortArrays& ports = curr->GetPorts();
+    for (int32_t port = first; port < end; ++port)
+    {
+        Playable* source = ports.m_Inputs[size_t(port)].m_Playable;
+        if (source == nullptr)
+            continue;
+        const int32_t sourcePort = source->GetOutputCount() <= 1 ? -1 : LastOutputPortToConsumer(*source, curr);
+        AppendFrameWalkNodes(walk, path, source, index, port, sourcePort, childParent, childNeedsOwnGroup);
+    }
+    --path.m_Depth;
+}
+
+void AudioPlayableFrameWalk::Refresh(const AudioPlayableWalkData& top)
+{
+    const PlayableGraph* graph = top.curr != nullptr ? top.curr->GetGraph() : nullptr;
+    if (m_Built && m_Top == top.curr && m_Graph == graph && graph != nullptr
+        && m_StructureVersion == graph->GetStructureVersion() && m_TopOutputPort == top.outputPort
+        && m_TopParent == top.parentAudioPlayable && m_TopNeedsOwnGroup == top.needsOwnGroup)
+        return;
+    m_Nodes.resize_uninitialized(0);
+    m_Top = top.curr;
+    m_Graph = graph;
+    m_StructureVersion = graph != nullptr ? graph->GetStructureVersion() : 0;
+    m_TopOutputPort = top.outputPort;
+    m_TopParent = top.parentAudioPlayable;
+    m_TopNeedsOwnGroup = top.needsOwnGroup;
+    // A playable outside any graph has no version to watch: such a list is rebuilt every time.
+    m_Built = graph != nullptr;
+    m_LoopFound = false;
+    m_DepthExceeded = false;
+    if (top.curr == nullptr)
+        return;
+    AudioPlayableWalkPath path;
+    AppendFrameWalkNodes(*this, path, top.curr, -1, -1, top.outputPort, top.parentAudioPlayable, top.needsOwnGroup);
+    m_LoopFound = path.m_LoopReported;
+    m_DepthExceeded = path.m_DepthReported;
+}
+
+void AudioPlayableFrameWalk::ReportProblems() const
+{
+    if (m_LoopFound)
+        ReportAudioWalkLoop();
+    if (m_DepthExceeded)
+        ReportAudioWalkDepth();
+}
+
+void AudioPlayableFrameWalk::Walk(const AudioPlayableVisitor& visitor, const AudioPlayableWalkData& top)
+{
+    Walk(
+        top,
+        [&visitor](AudioPlayableWalkData& data) {
+            if (visitor.before != nullptr)
+                visitor.before(data);
+        },
+        [&visitor](AudioPlayableWalkData& data) {
+            if (visitor.after != nullptr)
+                visitor.after(data);
+        });
+}
+
 void TraverseAudioPlayables(const AudioPlayableVisitor& visitor, const AudioPlayableWalkData& data)
 {
-    AudioPlayableWalkData top = data;
-    if (top.path != nullptr)
-    {
-        WalkAudioPlayableTree(visitor, top);
-        return;
-    }
-    AudioPlayableWalkPath path;
-    top.path = &path;
-    WalkAudioPlayableTree(visitor, top);
+    AudioPlayableFrameWalk walk;
+    walk.Refresh(data);
+    walk.Walk(visitor, data);
 }
 
 void SetChannelGroupHeadMix(FMOD::ChannelGroup* group, float mix)

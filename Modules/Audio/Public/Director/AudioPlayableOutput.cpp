@@ -163,11 +163,13 @@ void AudioPlayableOutput::Apply(FMOD::System* system)
         AudioPlayableVisitor assign;
         assign.before = &AssignChannelGroup;
         assign.after = &CheckChannelGroupRefresh;
-        TraverseAudioPlayables(assign, data);
+        m_FrameWalk.Invalidate();
+        m_FrameWalk.Refresh(data);
+        m_FrameWalk.Walk(assign, data);
         AudioPlayableVisitor connect;
         connect.before = &AudioPlayableConnectHook;
         connect.after = &ApplyWeights;
-        TraverseAudioPlayables(connect, data);
+        m_FrameWalk.Walk(connect, data);
         for (FMOD::ChannelGroup* group : discardGroups)
             if (group != nullptr)
                 CheckAudioKitCall(group->release(), "Modules/Audio/Public/Director/AudioPlayableOutput", 99,
@@ -175,9 +177,9 @@ void AudioPlayableOutput::Apply(FMOD::System* system)
         data.restoreOwnedMix = false;
         data.discardGroups = nullptr;
     }
-    AudioPlayableVisitor update;
-    update.before = &AudioPlayableUpdateHook;
-    update.after = &ApplyWeights;
-    TraverseAudioPlayables(update, data);
+    m_FrameWalk.Refresh(data);
+    m_FrameWalk.Walk(
+        data, [](AudioPlayableWalkData& record) { AudioPlayableUpdateHook(record); },
+        [](AudioPlayableWalkData& record) { ApplyWeights(record); });
     ClearPending();
 }

@@ -5,6 +5,7 @@
 // audio playable update its playback on the frame's DSP clock. Main thread.
 #include <cstdint>
 
+#include "Modules/Audio/Public/Director/AudioPlayable.h"
 #include "Runtime/Playables/Outputs/PlayableOutput.h"
 
 class AudioSource;
@@ -52,6 +53,7 @@ private:
     bool m_TargetChanged = false;
     uint64_t m_DSPClock = 0;
     uint32_t m_OutputSampleRate = 0;
+    AudioPlayableFrameWalk m_FrameWalk;
 };
 
 /// Every audio output rebuilds its channel-group tree at its next application.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -312,6 +313,117 @@ TEST_F(AudioPlayablesTest, ALoopOfPlayablesIsWalkedOnceAndReported)
     const std::vector<WalkVisit> visits = Walk(a);
     EXPECT_EQ(visits.size(), 2u);
     EXPECT_TRUE(capture.Contains("Audio playables: a playable feeds into itself; the loop is not walked."));
+    b.Playable::ConnectInput(nullptr, 0);
+}
+
+// Every record a hook is handed, tagged with the hook: an output's cached list must hand exactly
+// what a list built for the walk hands, in the same order, after any change to the graph.
+struct HookCall
+{
+    char hook;
+    const Playable* playable;
+    const AudioPlayable* parent;
+    int32_t outputPort;
+    float weight;
+    float chainWeight;
+    bool needsOwnGroup;
+    bool isPlaying;
+    bool operator==(const HookCall&) const = default;
+};
+
+std::vector<HookCall>* s_HookCalls = nullptr;
+
+void RecordHook(char hook, const AudioPlayableWalkData& data)
+{
+    s_HookCalls->push_back(HookCall{hook, data.curr, data.parentAudioPlayable, data.outputPort, data.weight,
+        data.chainWeight, data.needsOwnGroup, data.isPlaying});
+}
+
+std::vector<HookCall> HookCalls(const AudioPlayableWalkData& top, AudioPlayableFrameWalk* frameWalk)
+{
+    std::vector<HookCall> calls;
+    s_HookCalls = &calls;
+    AudioPlayableVisitor visitor;
+    visitor.before = [](AudioPlayableWalkData& data) { RecordHook('B', data); };
+    visitor.after = [](AudioPlayableWalkData& data) { RecordHook('A', data); };
+    if (frameWalk != nullptr)
+    {
+        frameWalk->Refresh(top);
+        frameWalk->Walk(visitor, top);
+    }
+    else
+        TraverseAudioPlayables(visitor, top);
+    s_HookCalls = nullptr;
+    return calls;
+}
+
+TEST_F(AudioPlayablesTest, TheCachedFrameWalkHandsWhatAFreshWalkHandsAfterEveryKindOfChange)
+{
+    // M (two inputs) -> S (script, one input) -> C1; M -> T (two inputs, two output ports, reached
+    // through port 1) -> R (one input) -> C2 on T's input 1, C3 on T's input 0 (not walked).
+    AudioMixerPlayable& mixer = NewBranch<AudioMixerPlayable>(2);
+    Playable* script = CreatePlayable<Playable>(*m_Graph, kPlayableKindScript);
+    script->SetInputCount(1);
+    RecordingAudioPlayable& twoPorts = NewBranch<RecordingAudioPlayable>(2);
+    twoPorts.SetOutputCount(2);
+    RecordingAudioPlayable& single = NewBranch<RecordingAudioPlayable>(1);
+    AudioClipPlayable& c1 = NewClipPlayable(m_Clip);
+    AudioClipPlayable& c2 = NewClipPlayable(m_Clip);
+    AudioClipPlayable& c3 = NewClipPlayable(m_Clip);
+    AudioClipPlayable& late = NewClipPlayable(m_Clip);
+    Connect(c1, *script, 0, 0.5f);
+    Connect(*script, mixer, 0, 0.4f);
+    ASSERT_TRUE(m_Graph->Connect(&twoPorts, &mixer, 1, 1));
+    mixer.SetInputWeight(1, 0.6f);
+    Connect(c3, twoPorts, 0, 0.7f);
+    Connect(single, twoPorts, 1, 0.8f);
+    Connect(c2, single, 0, 0.3f);
+
+    struct Change
+    {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"nothing", [] {}},
+        {"an input weight", [&] { twoPorts.SetInputWeight(1, 0.25f); }},
+        {"a weight through a non-audio playable", [&] { script->SetInputWeight(0, 0.125f); }},
+        {"a play state", [&] { c1.SetPlayState(0); }},
+        {"a grown input count", [&] { single.SetInputCount(2); }},
+        {"a connection", [&] { Connect(late, single, 1, 0.9f); }},
+        {"a disconnection", [&] { m_Graph->Disconnect(&mixer, 0); }},
+        {"a destroyed playable", [&] { m_Graph->DestroyPlayable(c2.Handle()); }},
+    };
+    AudioPlayableWalkData top;
+    top.curr = &mixer;
+    top.isPlaying = true;
+    AudioPlayableFrameWalk frameWalk;
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        const std::vector<HookCall> fresh = HookCalls(top, nullptr);
+        EXPECT_FALSE(fresh.empty());
+        EXPECT_TRUE(HookCalls(top, &frameWalk) == fresh);
+    }
+}
+
+TEST_F(AudioPlayablesTest, TheCachedFrameWalkStopsAtALoopAndReportsItEveryWalk)
+{
+    RecordingAudioPlayable& a = NewBranch<RecordingAudioPlayable>(1);
+    RecordingAudioPlayable& b = NewBranch<RecordingAudioPlayable>(1);
+    Connect(b, a, 0, 1.0f);
+    ASSERT_TRUE(b.Playable::ConnectInput(&a, 0));
+    AudioPlayableWalkData top;
+    top.curr = &a;
+    AudioPlayableFrameWalk frameWalk;
+    for (int walk = 0; walk < 2; ++walk)
+    {
+        LogCapture capture;
+        EXPECT_TRUE(HookCalls(top, &frameWalk) == HookCalls(top, nullptr));
+        EXPECT_EQ(frameWalk.GetNodeCount(), 2u);
+        EXPECT_EQ(capture.CountContaining("Audio playables: a playable feeds into itself; the loop is not walked."), 2u);
+    }
     b.Playable::ConnectInput(nullptr, 0);
 }
 
