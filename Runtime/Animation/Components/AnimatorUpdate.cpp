@@ -176,7 +176,8 @@ void TargetMatchStep(AnimatorOutputJob& job)
 struct EntryWork
 {
     AnimatorJob* job = nullptr;
-    dynamic_array<AnimatorOutputEntry> outputs{kMemTempJobAlloc};
+    /// Filled and freed on the updating thread, like the table itself.
+    dynamic_array<AnimatorOutputEntry> outputs{kMemTempAlloc};
     AnimatorRootMotionResults results;
     AnimatorOutputJob passJob;
     float deltaTime = 0.0f;
