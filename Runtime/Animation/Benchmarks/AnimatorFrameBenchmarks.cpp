@@ -66,7 +66,12 @@ constexpr double kFrameBenchDelta = 1.0 / 30.0;
 
 std::string FrameBenchBoneName(uint32_t chain, uint32_t link)
 {
-    return "B" + std::to_string(chain) + "_" + std::to_string(link);
+    // Appended piece by piece: g++ 12 -O3 sees a false overlap in "B" + to_string (-Werror=restrict).
+    std::string name("B");
+    name += std::to_string(chain);
+    name += '_';
+    name += std::to_string(link);
+    return name;
 }
 
 // The path of a bone below the rig's root ("B0_0/B0_1/...").
@@ -75,7 +80,11 @@ std::string FrameBenchBonePath(uint32_t bone)
     const uint32_t chain = bone / kFrameBenchChainLength, link = bone % kFrameBenchChainLength;
     std::string path;
     for (uint32_t l = 0; l <= link; ++l)
-        path += (l == 0 ? "" : "/") + FrameBenchBoneName(chain, l);
+    {
+        if (l != 0)
+            path += '/';
+        path += FrameBenchBoneName(chain, l);
+    }
     return path;
 }
 

@@ -77,7 +77,10 @@ struct LegacyBenchScene
             roots.push_back(&root);
             for (size_t i = 0; i < kLegacyBenchCurves; ++i)
             {
-                Transform& child = MakeTransform(("B" + std::to_string(i)).c_str());
+                // Appended, not "B" + to_string(i): g++ 12 -O3 sees a false overlap there (-Werror=restrict).
+                std::string name("B");
+                name += std::to_string(i);
+                Transform& child = MakeTransform(name.c_str());
                 child.SetParent(&root, 0);
                 targets.push_back(&child);
             }

@@ -29,7 +29,9 @@ struct AnimatorJob
     /// the physics step, else 0: what its Transform writes flag besides the pose kinds.
     uint64_t changeSystemMask = 0;
     Animator* animator = nullptr;
-    dynamic_array<AnimatorJobInput> inputs{kMemTempJobAlloc};
+    /// Made and freed on the thread that runs the update (the jobs only read it): its frame
+    /// memory takes no lock, where the job memory's lock is contended by the running waves.
+    dynamic_array<AnimatorJobInput> inputs{kMemTempAlloc};
     /// Filled by the state-machine job with the event ranges its playables passed this frame.
     dynamic_array<AnimationClipEventRange> events{kMemTempJobAlloc};
 

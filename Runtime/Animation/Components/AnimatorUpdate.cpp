@@ -192,7 +192,8 @@ void TargetMatchStep(AnimatorOutputJob& job)
 struct EntryWork
 {
     AnimatorJob* job = nullptr;
-    dynamic_array<AnimatorOutputEntry> outputs{kMemTempJobAlloc};
+    /// Filled and freed on the updating thread, like the table itself.
+    dynamic_array<AnimatorOutputEntry> outputs{kMemTempAlloc};
     AnimatorRootMotionResults results;
     AnimatorOutputJob passJob;
     float deltaTime = 0.0f;
@@ -361,13 +362,17 @@ void FireCollectedEvents(AnimatorJob& job)
 }
 
 // The pose pass over the entry's playables.
-void EvaluationJob(void* userData, uint32_t index)
+void EvaluateEntry(EntryWork& work)
 {
-    EntryWork& work = (*static_cast<EntryTable*>(userData))[index];
     if (!IsEntryInitialized(*work.job) || work.passJob.memory == nullptr || work.passJob.output == nullptr)
         return;
     ReadTransformIntoScratch(*work.job, *work.passJob.memory);
     AnimatorEvaluatePoseOutputs(work.passJob);
+}
+
+void EvaluationJob(void* userData, uint32_t index)
+{
+    EvaluateEntry((*static_cast<EntryTable*>(userData))[index]);
 }
 
 bool HasHumanRecords(const EntryWork& work)
@@ -539,6 +544,21 @@ void WriteJob(void* userData, uint32_t index)
         WriteEntry((*batches.table)[grouped.order[i]]);
 }
 
+// Without human entries nothing runs between the evaluation and the writes, so one job takes a
+// hierarchy's entries through both: the pose is written while the core still holds it, and the
+// step waits for one wave fewer. The hierarchy's evaluations all come before its writes, as with
+// two waves: an entry's evaluation reads its root's world pose, which another entry of the same
+// hierarchy may write. Other hierarchies' Transforms are never read.
+void EvaluateAndWriteJob(void* userData, uint32_t index)
+{
+    WriteBatches& batches = *static_cast<WriteBatches*>(userData);
+    const AnimatorWriteBatches& grouped = batches.batches;
+    for (uint32_t i = grouped.starts[index]; i < grouped.starts[index + 1]; ++i)
+        EvaluateEntry((*batches.table)[grouped.order[i]]);
+    for (uint32_t i = grouped.starts[index]; i < grouped.starts[index + 1]; ++i)
+        WriteEntry((*batches.table)[grouped.order[i]]);
+}
+
 float GraphDeltaTime(const dynamic_array<PlayableOutput*>& outputs)
 {
     return outputs.empty() || outputs[0] == nullptr ? 0.0f : float(outputs[0]->GetGraph().GetLastDeltaTime());
@@ -648,14 +668,15 @@ void RunEvaluateStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
     EntryTable table(jobs);
     WriteBatches allBatches;
     allBatches.Build(table, jobs, nullptr);
-    WriteBatches humanBatches;
-    humanBatches.Build(table, jobs, isHuman.data());
-
-    // The human entries' waves run over the whole table; the jobs of generic entries return at
-    // once (no human records), which keeps one index space for every wave.
-    RunWave(&EvaluationJob, &table, uint32_t(table.size()));
-    if (!ikJobs.empty())
+    if (ikJobs.empty())
+        RunWave(&EvaluateAndWriteJob, &allBatches, allBatches.BatchCount());
+    else
     {
+        WriteBatches humanBatches;
+        humanBatches.Build(table, jobs, isHuman.data());
+        // The human entries' waves run over the whole table; the jobs of generic entries return at
+        // once (no human records), which keeps one index space for every wave.
+        RunWave(&EvaluationJob, &table, uint32_t(table.size()));
         RunWave(&AvatarJob, &table, uint32_t(table.size()));
         RunWave(&IKJob, &table, uint32_t(table.size()));
         RunWave(&WriteJob, &humanBatches, humanBatches.BatchCount());
@@ -687,8 +708,8 @@ void RunEvaluateStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
             RunWave(&IKJob, &table, uint32_t(table.size()));
             RunWave(&WriteJob, &humanBatches, humanBatches.BatchCount());
         }
+        RunWave(&WriteJob, &allBatches, allBatches.BatchCount());
     }
-    RunWave(&WriteJob, &allBatches, allBatches.BatchCount());
 
     DestroyRestriction restriction;
     for (AnimatorJob& job : jobs)

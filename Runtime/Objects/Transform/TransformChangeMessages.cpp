@@ -85,6 +85,41 @@ bool SendTransformChangedMessages(TransformHierarchy& hierarchy, int32_t slot, u
     return recorded != 0;
 }
 
+namespace
+{
+// A subtree in which no Transform answers change messages runs no receiver while it is delivered,
+// so nothing can edit or destroy it under the walk: its flagged slots are delivered as they are met,
+// without finding each one again by ID. False, with nothing done, when a receiver is there.
+bool DeliverWithoutReceivers(TransformHierarchy& block, int32_t slot, uint32_t added)
+{
+    const int32_t count = block.subtreeSize[slot];
+    int32_t s = slot;
+    for (int32_t i = 0; i < count; ++i, s = block.nextIndex[s])
+        if (block.GetChangeMessageBit(s))
+            return false;
+    s = slot;
+    for (int32_t walked = 0; walked < count;)
+    {
+        const uint32_t pendingFlags = block.pendingChangeFlags[s];
+        if (pendingFlags == 0)
+        {
+            s = block.nextIndex[s];
+            ++walked;
+            continue;
+        }
+        // The delivery covers the flagged slot's whole subtree (and clears it), so the walk goes on
+        // after it.
+        const int32_t flaggedSlot = s;
+        const int32_t covered = block.subtreeSize[s];
+        for (int32_t i = 0; i < covered; ++i)
+            s = block.nextIndex[s];
+        walked += covered;
+        SendTransformChangedMessages(block, flaggedSlot, pendingFlags | added);
+    }
+    return true;
+}
+} // namespace
+
 void Transform::DeliverPendingChanges()
 {
     DeliverPendingChangesWithFlags(0);
@@ -95,6 +130,8 @@ void Transform::DeliverPendingChangesWithFlags(uint32_t extraFlags)
     EnsureTransformHierarchy(*this);
     QueueForDispatch();
     const uint32_t added = extraFlags & 0x3C0u;
+    if (DeliverWithoutReceivers(*hierarchy, hierarchyIndex, added))
+        return;
     // The flagged subtrees are gathered first, by ID: each delivery may reach a script that edits
     // or destroys the tree, this transform and its block included.
     dynamic_array<int32_t> flagged(kMemTempAlloc);

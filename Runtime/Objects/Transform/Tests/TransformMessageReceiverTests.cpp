@@ -64,6 +64,8 @@ struct ReceiverCase
     const char* receiver;
     const MessageDescriptor* message;
     const char* victim;
+    /// Only the receiver answers change messages; the rest of the tree has no receiver.
+    bool onlyReceiverAnswers = false;
 };
 
 // The tree of every case: Old with the children [Sibling, Moved], Moved with MovedChild; New alone.
@@ -100,10 +102,10 @@ protected:
         TransformTest::TearDown();
     }
 
-    Transform& Make(const char* name, Transform* parent)
+    Transform& Make(const char* name, Transform* parent, bool recording = true)
     {
         const size_t before = m_Objects.size();
-        Transform& transform = MakeTransform(name, true);
+        Transform& transform = MakeTransform(name, recording);
         for (size_t i = before; i < m_Objects.size(); ++i)
             m_Made.emplace_back(m_Objects[i], m_Objects[i]->GetInstanceID());
         m_IDs.emplace_back(name, transform.GetGameObjectPtr()->GetInstanceID());
@@ -147,6 +149,9 @@ TEST_F(TransformMessageReceiverTest, DestroyingPartOfTheTreeFromAReceiverLeavesN
         {"the parent, by its child's change receiver", Edit::kParentMoves, "Moved", changed, "Old"},
         {"a later flagged child, during a delivery", Edit::kPendingDelivery, "Sibling", changed, "Moved"},
         {"the delivering root, during a delivery", Edit::kPendingDelivery, "Sibling", changed, "Old"},
+        {"a later flagged child, by the one receiver of a delivery", Edit::kPendingDelivery, "Sibling", changed, "Moved",
+            true},
+        {"the delivering root, by the one receiver of a delivery", Edit::kPendingDelivery, "Sibling", changed, "Old", true},
     };
     for (const ReceiverCase& test : cases)
     {
@@ -154,11 +159,14 @@ TEST_F(TransformMessageReceiverTest, DestroyingPartOfTheTreeFromAReceiverLeavesN
         TearDown();
         SetUp();
         InstallScenes(&m_Scene, &m_Scene);
-        Transform& old = Make("Old", nullptr);
-        Make("Sibling", &old);
-        Transform& moved = Make("Moved", &old);
-        Make("MovedChild", &moved);
-        Transform& fresh = Make("New", nullptr);
+        const auto records = [&](const char* name) {
+            return !test.onlyReceiverAnswers || std::string(name) == test.receiver;
+        };
+        Transform& old = Make("Old", nullptr, records("Old"));
+        Make("Sibling", &old, records("Sibling"));
+        Transform& moved = Make("Moved", &old, records("Moved"));
+        Make("MovedChild", &moved, records("MovedChild"));
+        Transform& fresh = Make("New", nullptr, records("New"));
         ClearHeard();
         Receiver().receiver = test.receiver;
         Receiver().message = test.message;

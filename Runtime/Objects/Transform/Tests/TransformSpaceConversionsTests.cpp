@@ -371,6 +371,45 @@ TEST_F(TransformSpaceTest, DeliveryVisitsFlaggedSubtreesOnce)
     EXPECT_TRUE(Heard().empty());
 }
 
+// A subtree without receivers is delivered by slot, one with receivers by ID: either way the
+// receivers hear their flags and no pending flag is left behind.
+TEST_F(TransformSpaceTest, DeliveryClearsEveryPendingFlagWithOrWithoutReceivers)
+{
+    struct Case
+    {
+        const char* name;
+        bool aRecords, bRecords, cRecords;
+        std::vector<HeardTransformMessage> heard;
+    };
+    const Case cases[] = {
+        {"no receiver", false, false, false, {}},
+        {"a receiver below a flagged parent", false, true, false, {{"B", "OnTransformChanged", 0x13}}},
+        {"a receiver in the last branch", false, false, true, {{"C", "OnTransformChanged", 0x01}}},
+        {"every Transform a receiver", true, true, true,
+            {{"A", "OnTransformChanged", 0x02}, {"B", "OnTransformChanged", 0x13}, {"C", "OnTransformChanged", 0x01}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Transform& root = MakeTransform("Root");
+        Transform& a = MakeTransform("A", c.aRecords);
+        Transform& b = MakeTransform("B", c.bRecords);
+        Transform& other = MakeTransform("C", c.cRecords);
+        LinkChild(root, a);
+        LinkChild(a, b);
+        LinkChild(root, other);
+        BuildTransformHierarchy(root);
+        ClearHeard();
+        a.WriteLocalRotation(kQuarterAboutZ, 0);
+        other.WriteLocalPosition(Vector3f(1, 0, 0), 0);
+        root.DeliverPendingChanges();
+        EXPECT_EQ(Heard(), c.heard);
+        const TransformHierarchy& block = *root.GetHierarchy();
+        for (const Transform* t : {&root, &a, &b, &other})
+            EXPECT_EQ(block.pendingChangeFlags[t->GetHierarchyIndex()], 0) << t->GetGameObjectPtr()->GetName();
+    }
+}
+
 TEST_F(TransformSpaceTest, RotationsAboutAnAxis)
 {
     Transform& child = MakeChildOf(Vector3f(0, 0, 0), kQuarterAboutZ, Vector3f(1, 1, 1), true);
