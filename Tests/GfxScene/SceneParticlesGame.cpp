@@ -7,11 +7,14 @@
 // the CPU's rasterization of it, the edge mask and the check pixels. The trail systems' strips
 // follow their particles, from each particle through the points the oracle has it record. The
 // particles are drawn over the lit floor (ParticlesGameFloor.h), whose colour the harness works
-// out itself from the sun and the floor's colour. The game's particle material tests no depth, so
+// out itself at every pixel from the floor's colour, the sun and the sparks' lights: which of them
+// the camera keeps, which the forward path draws per pixel and how it weighs the last of those,
+// and the lit shader's attenuation. The game's particle material tests no depth, so
 // the particles under the floor (the fountain's, its bursts', the trigger's, the skinned mesh's)
 // show over it in the player wherever they lie: the floor here is drawn first and never hides one.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -72,7 +75,7 @@ struct CameraFrustum
 CameraFrustum MakeCameraFrustum(const GfxSceneContext& context)
 {
     CameraFrustum frustum;
-    frustum.tanHalfHeight = std::tan(0.5 * double(kParticlesGameCameraFieldOfView) * M_PI / 180.0);
+    frustum.tanHalfHeight = std::tan(0.5 * double(kParticlesGameCameraFieldOfView) * std::numbers::pi / 180.0);
     frustum.tanHalfWidth = frustum.tanHalfHeight * double(context.width) / double(context.height);
     return frustum;
 }
