@@ -68,6 +68,10 @@ struct ParticleRecords
     std::vector<ParticleRecordsSystem> systems;
     /// Drawn before every system, in order, whatever their depth.
     std::vector<ParticleRecordQuad> backdrop;
+    /// A backdrop shaded per pixel: when not empty, these quads (each one pixel's footprint on the
+    /// backdrop's surface) are drawn in the backdrop's place, and the backdrop's own quads only make
+    /// the edge mask, so that the seams between the pixels mask nothing.
+    std::vector<ParticleRecordQuad> backdropTiles;
 };
 
 /// False with `error` naming the line when the file is missing or a record is refused.

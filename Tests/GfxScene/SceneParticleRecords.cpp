@@ -368,7 +368,7 @@ std::vector<std::array<ParticleVector, 4>> ParticleTrailQuads(const ParticleReco
 // leaves its picture unchanged) to a depth that falls with its place in the file, so that where
 // quads overlap the one drawn last shows, as it does in a renderer that draws them in order
 // without a depth test.
-void BuildParticleRecordsTable(const ParticleRecords& records, bool inDrawOrder, SampleGameTable& table)
+void BuildParticleRecordsTable(const ParticleRecords& records, bool inDrawOrder, bool tiled, SampleGameTable& table)
 {
     table.fieldOfView = records.fieldOfView;
     table.nearClip = records.nearClip;
@@ -401,17 +401,21 @@ void BuildParticleRecordsTable(const ParticleRecords& records, bool inDrawOrder,
     const double farthest = records.nearClip + 0.5 * (records.farClip - records.nearClip);
     size_t drawn = 0;
     // A backdrop quad spans depths: each corner is slid to the one depth of its place in the order.
-    for (size_t q = 0; q < records.backdrop.size(); ++q)
+    // The tiles never overlap one another, so they all share the first backdrop quad's place, and
+    // the systems keep the same places with or without them.
+    const std::vector<ParticleRecordQuad>& backdrop = tiled ? records.backdropTiles : records.backdrop;
+    for (size_t q = 0; q < backdrop.size(); ++q)
     {
-        const ParticleRecordQuad& quad = records.backdrop[q];
+        const ParticleRecordQuad& quad = backdrop[q];
         SampleGameTableNode node;
         node.index = int32_t(table.nodes.size());
-        node.name = "Backdrop " + std::to_string(q);
+        node.name = (tiled ? "Backdrop tile " : "Backdrop ") + std::to_string(q);
         table.nodes.push_back(node);
         SampleGameTableMesh mesh;
         mesh.node = node.index;
         const double target = farthest - (farthest - nearest) * double(drawn) / double(std::max<size_t>(total, 1));
-        ++drawn;
+        if (!tiled || q + 1 == backdrop.size())
+            drawn = tiled ? records.backdrop.size() : drawn + 1;
         for (const ParticleVector& corner : quad.corners)
         {
             const double cornerDepth = corner[2] - records.cameraPosition[2];
@@ -525,10 +529,21 @@ bool PrepareParticleRecordsReference(GfxSceneContext& context, const ParticleRec
 {
     ParticleRecordsState& state = g_ParticleRecords;
     state = ParticleRecordsState();
-    BuildParticleRecordsTable(records, inDrawOrder, state.table);
+    const bool tiled = !records.backdropTiles.empty();
+    BuildParticleRecordsTable(records, inDrawOrder, tiled, state.table);
     ProjectSampleGameTable(state.table, context.width, context.height, state.clip);
     state.vertices = SampleGameGPUVertices(state.clip, false);
-    const ComparedImage edges = SampleGameEdgeMask(state.clip);
+    ComparedImage edges;
+    if (tiled)
+    {
+        SampleGameTable untiled;
+        SampleGameClipScene untiledClip;
+        BuildParticleRecordsTable(records, inDrawOrder, false, untiled);
+        ProjectSampleGameTable(untiled, context.width, context.height, untiledClip);
+        edges = SampleGameEdgeMask(untiledClip);
+    }
+    else
+        edges = SampleGameEdgeMask(state.clip);
     std::vector<SampleGameCheckPixel> checks;
     state.rasterized = RasterizeSampleGame(state.table, state.clip, SampleGameMeshOutlines(state.clip), checks);
     context.Log("particles: %zu systems, %zu quads at %dx%d\n", records.systems.size(), state.table.meshes.size(), context.width,

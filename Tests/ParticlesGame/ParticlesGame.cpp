@@ -371,8 +371,6 @@ std::vector<uint8_t> WriteParticlesGameLevel()
     spark.SetType(kLightPoint);
     spark.SetColor(ColorRGBAf(1.0f, 0.6f, 0.2f, 1.0f));
     spark.SetIntensity(2.0f);
-    // The floor is lit by the sun alone.
-    spark.GetLightData().m_CullingMask = ~(1u << kParticlesGameFloorLayer);
     if (!AddParticlesGameFloor(objects, fixture, kParticlesGameFloorShaderPathID, kParticlesGameFloorShaderStandIn, error))
         return {};
 

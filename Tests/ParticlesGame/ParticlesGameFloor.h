@@ -1,9 +1,9 @@
 #pragma once
 // Level0's drawn floor: the top of the floor's box collider from z = -5 to its far edge, in the
-// lit fixture shader "Sample/Lit" of one colour, lit by the directional light "Sun" alone (on a
-// layer the sparks' lights leave out, with no ambient light) and drawn before the particles, which
-// the particle shader then draws over it without a depth test. What the writer stores and what the
-// harness lights by its own forward lighting formula.
+// lit fixture shader "Sample/Lit" of one colour, lit by the directional light "Sun" and by the
+// sparks' lights the camera keeps (with no ambient light), on a layer of its own, and drawn before
+// the particles, which the particle shader then draws over it without a depth test. What the
+// writer stores and what the harness lights by its own forward lighting formula.
 #include <cstdint>
 #include <string>
 
