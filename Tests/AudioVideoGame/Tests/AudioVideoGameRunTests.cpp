@@ -333,9 +333,12 @@ struct TrackComparison
 // clock skipped a frame, whose audio is never written) it also ends at the first frame that is not
 // the track's. Only a presented frame's audio is written: where the first frame a play presents is
 // not frame 0 (a slow machine's clock had passed it), its sound starts at a later track frame, in
-// `onsetStart` at the first play's onset and in `restartStart` where it is played again.
+// `onsetStart` at the first play's onset. Played again, the sound starts with the audio of any frame
+// presented then, in one of `restartStarts`, once the first play's sound reached `restartAfter`
+// (its last presented frame's audio): each resync seek drops what the ring holds, and a busy mixer
+// may come only after several.
 TrackComparison CompareWithTheResampledTrack(const std::vector<float>& rendered, const std::vector<float>& track, int trackRate,
-    int outputRate, int64_t blockFrames, int64_t end, double tolerance, bool endAtAJump, TrackStart onsetStart, TrackStart restartStart)
+    int outputRate, int64_t blockFrames, int64_t end, double tolerance, bool endAtAJump, TrackStart onsetStart, const std::vector<TrackStart>& restartStarts, int64_t restartAfter)
 {
     TrackComparison result;
     const int64_t frames = static_cast<int64_t>(rendered.size() / 2);
@@ -385,20 +388,23 @@ TrackComparison CompareWithTheResampledTrack(const std::vector<float>& rendered,
         result.fault = "no start of the resampled track matches the onset at output frame " + std::to_string(m);
         return result;
     }
-    // Played again, the track starts over with the first frame presented again (after what the
-    // ring held or silence): a few frames on, the sound is the track from that frame's start.
+    // Played again, the track starts over with a frame presented again (after what the ring held
+    // or silence): a few frames on, the sound is the track from that frame's start.
     const auto restartsAt = [&](int64_t at) {
+        if (model.TrackFrame(at, lead) + 1 < restartAfter)
+            return false;
         const int64_t from = at + 2;
         const int64_t count = from < frames ? SoundingFrames(rendered, from, 32) : 0;
-        for (int64_t back = restartStart.earliest; back < restartStart.latest + 3 && count > 0; ++back)
-        {
-            const int64_t candidate = model.TrackFrame(from, 0) - back;
-            bool all = true;
-            for (int64_t probeAt = from; probeAt < from + count && all; ++probeAt)
-                all = model.Matches(rendered, probeAt, candidate, 0, end, tolerance);
-            if (all)
-                return true;
-        }
+        for (const TrackStart& restart : restartStarts)
+            for (int64_t back = restart.earliest; back < restart.latest + 3 && count > 0; ++back)
+            {
+                const int64_t candidate = model.TrackFrame(from, 0) - back;
+                bool all = true;
+                for (int64_t probeAt = from; probeAt < from + count && all; ++probeAt)
+                    all = model.Matches(rendered, probeAt, candidate, 0, end, tolerance);
+                if (all)
+                    return true;
+            }
         return false;
     };
     for (;;)
@@ -632,12 +638,14 @@ TEST_F(AudioVideoGameVideoRunTest, TheClipPlaysOnAwakeByTheClockRulesWithItsAudi
         const auto at = [](long long k) { return int64_t(double(std::max(k, 0LL) * kAudioVideoGameVideoAudioRate) / kAudioVideoGameVideoFrameRate); };
         return frame <= 0 ? TrackStart{} : TrackStart{at(frame - 2), at(frame + 2)};
     };
-    long long firstAgain = 0;
+    std::vector<TrackStart> restartStarts = {TrackStart{}};
     const auto playedAgain = std::find(names.begin() + 4, names.end(), "Started");
-    if (playedAgain != names.end() && scene.events[size_t(playedAgain - names.begin())].framesBefore < scene.frames.size())
-        firstAgain = scene.frames[scene.events[size_t(playedAgain - names.begin())].framesBefore].frame;
+    if (playedAgain != names.end())
+        for (size_t index = scene.events[size_t(playedAgain - names.begin())].framesBefore; index < scene.frames.size(); ++index)
+            restartStarts.push_back(startOf(scene.frames[index].frame));
     const TrackComparison compared = CompareWithTheResampledTrack(rendered, track, trackRate, kAudioVideoGameSampleRate,
-        kAudioVideoGameDSPBufferSize, int64_t(track.size() / 2), 1e-5, skipped, startOf(scene.frames.front().frame), startOf(firstAgain));
+        kAudioVideoGameDSPBufferSize, int64_t(track.size() / 2), 1e-5, skipped, startOf(scene.frames.front().frame), restartStarts,
+        startOf(scene.frames[loopPoint.framesBefore - 1].frame).earliest);
     EXPECT_TRUE(compared.fault.empty()) << compared.fault << " (" << compared.compared << " output frames compared)";
     // However often a busy machine's ring ran dry (its main thread stalled for longer than the ring
     // was ahead), one unbroken stretch of a tenth of a second and, unless a frame was skipped, a
