@@ -27,27 +27,12 @@ BridgedProvider& BridgeOf(VideoAudioSampleProvider* provider)
     return *reinterpret_cast<BridgedProvider*>(provider);
 }
 
-// Frames a seek asked to drop go first, read into a small block on the stack as the ring gives
-// them (so a tail at the wrap point is stepped over as the writer steps over it).
+// What a seek asked to drop goes first.
 size_t ReadFeed(void* context, float* out, size_t floats, int channels)
 {
     VideoAudioSampleProvider& provider = static_cast<BridgedProvider*>(context)->video;
     const uint32_t frameFloats = static_cast<uint32_t>(channels);
-    if (uint64_t skip = provider.framesToSkip.load(std::memory_order_acquire))
-    {
-        float discard[1024];
-        const uint32_t blockFrames = 1024u / frameFloats;
-        uint64_t dropped = 0;
-        while (dropped < skip)
-        {
-            const uint64_t want = skip - dropped < blockFrames ? skip - dropped : blockFrames;
-            const uint32_t taken = ReadVideoAudioSamples(provider.ring, discard, uint32_t(want) * frameFloats, frameFloats);
-            if (taken == 0)
-                break;
-            dropped += taken / frameFloats;
-        }
-        provider.framesToSkip.fetch_sub(dropped, std::memory_order_acq_rel);
-    }
+    DropSkippedVideoAudio(provider.ring);
     const uint32_t limit = floats > UINT32_MAX ? UINT32_MAX : uint32_t(floats);
     return ReadVideoAudioSamples(provider.ring, out, limit, frameFloats);
 }

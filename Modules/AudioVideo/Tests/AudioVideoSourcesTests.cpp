@@ -79,7 +79,7 @@ TEST_F(AudioVideoSourcesTest, WhatThePlaybackWritesIntoTheRingPlaysFrameForFrame
     // A seek drops the 300 frames buffered before it; the 700 after them play.
     const std::vector<float> stale(300, 0.9f);
     ASSERT_EQ(WriteVideoAudioSamples(provider->ring, stale.data(), 300, 1), 300u);
-    provider->framesToSkip.store(300);
+    SkipWrittenVideoAudio(provider->ring);
     const uint64_t feedFrom = manager->GetDSPClock();
     uint32_t written = 0;
     for (int block = 0; block < 40; ++block)
@@ -89,7 +89,7 @@ TEST_F(AudioVideoSourcesTest, WhatThePlaybackWritesIntoTheRingPlaysFrameForFrame
         written += 1024;
         Blocks(1);
     }
-    EXPECT_EQ(provider->framesToSkip.load(), 0u);
+    EXPECT_EQ(provider->ring.skipThrough.load(), 0u);
     m_Services->RemoveSampleProvider(SourceID(), provider);
     EXPECT_EQ(m_Source->GetSampleProviderCount(), 0u);
     EXPECT_FALSE(manager->HasAudioSource(*m_Source));

@@ -93,6 +93,27 @@ uint32_t ReadVideoAudioSamples(VideoAudioSampleRing& ring, float* samples, uint3
     return taken / 4u;
 }
 
+void SkipWrittenVideoAudio(VideoAudioSampleRing& ring)
+{
+    ring.skipThrough.store(kVideoAudioSkipMarked | ring.writePosition.load(std::memory_order_acquire), std::memory_order_release);
+}
+
+void DropSkippedVideoAudio(VideoAudioSampleRing& ring)
+{
+    const uint64_t mark = ring.skipThrough.load(std::memory_order_acquire);
+    if (mark == 0)
+        return;
+    // Every write position is a frame boundary the writer walked to (past any tail at the wrap
+    // point), so the reader can go on from it directly.
+    const uint32_t through = uint32_t(mark);
+    const uint32_t read = ring.readPosition.load(std::memory_order_relaxed);
+    const uint32_t write = ring.writePosition.load(std::memory_order_acquire);
+    if (through - read <= write - read)
+        ring.readPosition.store(through, std::memory_order_release);
+    uint64_t expected = mark;
+    ring.skipThrough.compare_exchange_strong(expected, 0, std::memory_order_acq_rel);
+}
+
 uint32_t GetVideoAudioFreeFrames(const VideoAudioSampleRing& ring, uint32_t channels)
 {
     if (channels == 0)

@@ -5,7 +5,7 @@
 // playback writes into the provider's ring, the audio mixer reads it. Nothing installed: no source
 // is ever found, so every track stays silent (the decoder does not even decode it).
 //
-// Sources are named by instance ID. Main thread, except that a provider's ring and skip count are
+// Sources are named by instance ID. Main thread, except that a provider's ring and its skip mark are
 // shared with the audio side as VideoAudioSampleRing.h says.
 #include <atomic>
 #include <cstdint>
@@ -21,8 +21,6 @@ struct VideoAudioSampleProvider
     int32_t sampleRate = 0;
     /// Set by the audio side once the provider feeds no source any more; the writer stops.
     std::atomic<bool> detached {false};
-    /// Frames the reader drops before it reads again (everything buffered before a seek).
-    std::atomic<uint64_t> framesToSkip {0};
 };
 
 class VideoAudioSourceServices

@@ -105,11 +105,8 @@ bool VideoMediaPlayback::WriteAudio(uint16_t track, const float* samples, uint32
 void VideoMediaPlayback::SkipBufferedAudio()
 {
     for (VideoPlaybackAudioTrack& entry : m_AudioTracks)
-    {
-        if (entry.provider == nullptr || entry.channelCount == 0)
-            continue;
-        entry.provider->framesToSkip.fetch_add(GetVideoAudioBufferedFrames(entry.provider->ring, entry.channelCount));
-    }
+        if (entry.provider != nullptr && entry.channelCount != 0)
+            SkipWrittenVideoAudio(entry.provider->ring);
 }
 
 void VideoMediaPlayback::RefreshAudioTracks()

@@ -297,6 +297,14 @@ int64_t SoundingFrames(const std::vector<float>& rendered, int64_t m, int64_t ca
     return std::clamp<int64_t>(at - m - 1, 1, cap);
 }
 
+/// The track frames a play's sound may start with: those the audio of its first presented frame
+/// may start at.
+struct TrackStart
+{
+    int64_t earliest = 0;
+    int64_t latest = 0;
+};
+
 struct TrackComparison
 {
     /// Empty when every compared frame was the track's.
@@ -323,9 +331,14 @@ struct TrackComparison
 // `end` frame, where the file ends, where the track starts over, or where the channel stopped: silence
 // from the start of a mixer block of `blockFrames` on, with no blend into it. With `endAtAJump` (the
 // clock skipped a frame, whose audio is never written) it also ends at the first frame that is not
-// the track's.
+// the track's. Only a presented frame's audio is written: where the first frame a play presents is
+// not frame 0 (a slow machine's clock had passed it), its sound starts at a later track frame, in
+// `onsetStart` at the first play's onset. Played again, the sound starts with the audio of any frame
+// presented then, in one of `restartStarts`, once the first play's sound reached `restartAfter`
+// (its last presented frame's audio): each resync seek drops what the ring holds, and a busy mixer
+// may come only after several.
 TrackComparison CompareWithTheResampledTrack(const std::vector<float>& rendered, const std::vector<float>& track, int trackRate,
-    int outputRate, int64_t blockFrames, int64_t end, double tolerance, bool endAtAJump)
+    int outputRate, int64_t blockFrames, int64_t end, double tolerance, bool endAtAJump, TrackStart onsetStart, const std::vector<TrackStart>& restartStarts, int64_t restartAfter)
 {
     TrackComparison result;
     const int64_t frames = static_cast<int64_t>(rendered.size() / 2);
@@ -343,52 +356,57 @@ TrackComparison CompareWithTheResampledTrack(const std::vector<float>& rendered,
     // output frames per whole number of track frames (160 from 44.1 to 48 kHz), drifting by the
     // step's rounding, 32 / 2^32 of a frame a period: a start within one period before the onset
     // stands for it, a few 1e-6 of a frame off after seconds. At the onset the stream turns from
-    // silence to track frame 0.
+    // silence to the first presented frame's first track frame: the earliest that matches.
     int64_t period = 1;
     while ((period * trackRate) % outputRate != 0)
         ++period;
     const int64_t probe = SoundingFrames(rendered, m, 64);
     int64_t lead = 0;
+    int64_t first = 0;
     bool aligned = false;
-    for (int64_t start = m - period + 1; start <= m && !aligned; ++start)
-    {
-        model.channelStart = start;
-        const int64_t read = model.TrackFrame(m, 0);
-        for (int64_t candidate : {read + 1, read})
+    for (int64_t onset = onsetStart.earliest; onset <= onsetStart.latest && !aligned; ++onset)
+        for (int64_t start = m - period + 1; start <= m && !aligned; ++start)
         {
-            bool all = true;
-            for (int64_t at = m; at < m + probe && all; ++at)
-                all = model.Matches(rendered, at, candidate, 0, end, tolerance);
-            if (all)
+            model.channelStart = start;
+            const int64_t read = model.TrackFrame(m, 0);
+            for (int64_t candidate : {read + 1 - onset, read - onset})
             {
-                lead = candidate;
-                aligned = true;
-                break;
+                bool all = true;
+                for (int64_t at = m; at < m + probe && all; ++at)
+                    all = model.Matches(rendered, at, candidate, onset, end, tolerance);
+                if (all)
+                {
+                    lead = candidate;
+                    first = onset;
+                    aligned = true;
+                    break;
+                }
             }
         }
-    }
     if (!aligned)
     {
         result.fault = "no start of the resampled track matches the onset at output frame " + std::to_string(m);
         return result;
     }
-    // Played again, the track starts over from frame 0 (after what the ring held or silence): a
-    // few frames on, the sound is the track's start.
+    // Played again, the track starts over with a frame presented again (after what the ring held
+    // or silence): a few frames on, the sound is the track from that frame's start.
     const auto restartsAt = [&](int64_t at) {
+        if (model.TrackFrame(at, lead) + 1 < restartAfter)
+            return false;
         const int64_t from = at + 2;
         const int64_t count = from < frames ? SoundingFrames(rendered, from, 32) : 0;
-        for (int64_t back = 0; back < 3 && count > 0; ++back)
-        {
-            const int64_t candidate = model.TrackFrame(from, 0) - back;
-            bool all = true;
-            for (int64_t probeAt = from; probeAt < from + count && all; ++probeAt)
-                all = model.Matches(rendered, probeAt, candidate, 0, end, tolerance);
-            if (all)
-                return true;
-        }
+        for (const TrackStart& restart : restartStarts)
+            for (int64_t back = restart.earliest; back < restart.latest + 3 && count > 0; ++back)
+            {
+                const int64_t candidate = model.TrackFrame(from, 0) - back;
+                bool all = true;
+                for (int64_t probeAt = from; probeAt < from + count && all; ++probeAt)
+                    all = model.Matches(rendered, probeAt, candidate, 0, end, tolerance);
+                if (all)
+                    return true;
+            }
         return false;
     };
-    int64_t first = 0;
     for (;;)
     {
         // The stretch, up to the first frame that is not the track's.
@@ -610,12 +628,24 @@ TEST_F(AudioVideoGameVideoRunTest, TheClipPlaysOnAwakeByTheClockRulesWithItsAudi
     ASSERT_EQ(channels, 2);
     ASSERT_EQ(trackRate, kAudioVideoGameVideoAudioRate);
     // Only a presented frame's audio is written: where a slow machine's clock skipped a frame, the
-    // track jumps there.
+    // track jumps there, and where it passed frame 0 before the first presentation of a play, that
+    // play's sound starts with a later frame's. The audio the decoder hands over with frame k starts
+    // near track frame k x 1470, give or take a packet: two frames' worth is the bound.
     bool skipped = false;
     for (size_t index = 1; index < loopPoint.framesBefore; ++index)
         skipped = skipped || scene.frames[index].frame > scene.frames[index - 1].frame + 1;
+    const auto startOf = [](long long frame) {
+        const auto at = [](long long k) { return int64_t(double(std::max(k, 0LL) * kAudioVideoGameVideoAudioRate) / kAudioVideoGameVideoFrameRate); };
+        return frame <= 0 ? TrackStart{} : TrackStart{at(frame - 2), at(frame + 2)};
+    };
+    std::vector<TrackStart> restartStarts = {TrackStart{}};
+    const auto playedAgain = std::find(names.begin() + 4, names.end(), "Started");
+    if (playedAgain != names.end())
+        for (size_t index = scene.events[size_t(playedAgain - names.begin())].framesBefore; index < scene.frames.size(); ++index)
+            restartStarts.push_back(startOf(scene.frames[index].frame));
     const TrackComparison compared = CompareWithTheResampledTrack(rendered, track, trackRate, kAudioVideoGameSampleRate,
-        kAudioVideoGameDSPBufferSize, int64_t(track.size() / 2), 1e-5, skipped);
+        kAudioVideoGameDSPBufferSize, int64_t(track.size() / 2), 1e-5, skipped, startOf(scene.frames.front().frame), restartStarts,
+        startOf(scene.frames[loopPoint.framesBefore - 1].frame).earliest);
     EXPECT_TRUE(compared.fault.empty()) << compared.fault << " (" << compared.compared << " output frames compared)";
     // However often a busy machine's ring ran dry (its main thread stalled for longer than the ring
     // was ahead), one unbroken stretch of a tenth of a second and, unless a frame was skipped, a

@@ -93,7 +93,9 @@ TEST_F(VideoPlaybackTest, AFullRingLogsTheFramesItDiscarded)
     EXPECT_FALSE(playback->WriteAudio(3, samples.data(), 1));
 }
 
-TEST_F(VideoPlaybackTest, ASeekSkipsEverythingBufferedBeforeIt)
+// The reader (the mixer thread) may not come between two seeks: the second must not drop again
+// what the first dropped, which would eat the start of what is written after it.
+TEST_F(VideoPlaybackTest, ASeekSkipsEverythingBufferedBeforeItAndNothingAfter)
 {
     m_Sources.sources[kSource] = {};
     VideoMediaPlayback* playback = Open(Write("clip.webm", WithAudio({"A_VORBIS"})));
@@ -104,10 +106,18 @@ TEST_F(VideoPlaybackTest, ASeekSkipsEverythingBufferedBeforeIt)
     const std::vector<float> samples(2 * 100, 0.5f);
     ASSERT_TRUE(playback->WriteAudio(0, samples.data(), 100));
     playback->Play();
-    playback->SeekToFrame(6, nullptr, nullptr);
-    Decode(1);
-    m_Pool->Update();
-    EXPECT_EQ(100u, provider->framesToSkip.load());
+    for (int64_t frame : {6, 2})
+    {
+        playback->SeekToFrame(frame, nullptr, nullptr);
+        Decode(1);
+        m_Pool->Update();
+    }
+    const std::vector<float> after(2 * 50, 0.25f);
+    ASSERT_TRUE(playback->WriteAudio(0, after.data(), 50));
+    std::vector<float> heard(2 * 200, 0.0f);
+    DropSkippedVideoAudio(provider->ring);
+    ASSERT_EQ(ReadVideoAudioSamples(provider->ring, heard.data(), uint32_t(heard.size()), 2), 100u);
+    EXPECT_EQ(std::vector<float>(heard.begin(), heard.begin() + 100), after);
 }
 
 TEST_F(VideoPlaybackTest, ProvidersGoBackToTheirSourceOrAreReleasedWhenItIsGone)
