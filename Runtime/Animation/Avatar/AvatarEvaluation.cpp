@@ -114,7 +114,10 @@ void AvatarEvaluateFeetPivot(const AvatarConstant& constant, const AvatarInput& 
     const float sum = leftSpeed + rightSpeed;
     const float w = sum > 0.0f ? std::fmin(leftSpeed / sum, 1.0f) : 0.5f;
     memory.m_PivotWeight = 0.5f + (w - 0.5f) * r.horizontalWeight;
-    memory.m_Pivot = Lerp(left, right, memory.m_PivotWeight);
+    // The anchors are in the frame before this move; the next frame compares its anchors, taken in
+    // the frame this move ends in, with the pivot. Kept in the old frame, the pivot would differ by
+    // the whole move and add it again to the next frame's move.
+    memory.m_Pivot = Lerp(Float3Mul(m.s, r.leftFootX.t), Float3Mul(m.s, r.rightFootX.t), memory.m_PivotWeight);
     workspace.avatarX = MoveRoot<M>(memory.m_AvatarX, m, human.m_Scale);
 }
 

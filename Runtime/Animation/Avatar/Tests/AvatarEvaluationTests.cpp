@@ -311,8 +311,9 @@ TEST(AvatarEvaluation, ThePivotSitsOnTheFootThatMovesLess)
         r.rightFootDeltaX.t = BlobFloat3{c.rightDelta, 0.0f, 0.0f, 0.0f};
         AvatarEvaluateFeetPivot(*avatar.constant, *avatar.input, *avatar.memory, *avatar.workspace, *avatar.output);
         EXPECT_FLOAT_EQ(avatar.memory->m_PivotWeight, c.weight) << c.leftDelta << " " << c.rightDelta;
-        // The anchors are the feet moved back by their deltas (no root motion here).
-        const float leftX = -0.1f - c.leftDelta, rightX = 0.1f - c.rightDelta;
+        // The pivot is where the feet stand after the frame, not where they stood before it: the
+        // next frame's anchors are taken there.
+        const float leftX = -0.1f, rightX = 0.1f;
         EXPECT_NEAR(avatar.memory->m_Pivot.x, leftX + c.weight * (rightX - leftX), 1e-6);
         EXPECT_NEAR(avatar.memory->m_Pivot.z, c.weight * 0.2f, 1e-6);
     }
@@ -333,7 +334,9 @@ TEST(AvatarEvaluation, ThePivotCorrectsTheRootMotionOnlyAfterTheFirstEvaluation)
     EXPECT_EQ(r.velocity.x, 0.0f);
     EXPECT_EQ(r.velocity.z, 1.0f);
     EXPECT_NEAR(avatar.memory->m_Pivot.x, 0.0f, 1e-6);
-    EXPECT_NEAR(avatar.memory->m_Pivot.z, 0.1f, 1e-6); // the motion carries the feet 0.1 forward
+    // Kept in the frame the move ends in: the 0.1 the motion carries the feet is not in it, or the
+    // next frame would take it again.
+    EXPECT_NEAR(avatar.memory->m_Pivot.z, 0.0f, 1e-6);
     // The avatar root after the step: the motion scaled by the humanoid's size.
     EXPECT_NEAR(avatar.workspace->avatarX.t.z, 0.2f, 1e-6);
 

@@ -427,3 +427,45 @@ TEST_F(AnimatorHumanUpdateTest, TheMemorySummaryCountsTheEvaluationBlocksTheAnim
     EXPECT_EQ(std::string(human.GetMemorySummary().c_str()), "Not initialized");
 }
 } // namespace
+
+// A human's root moves each frame by the clip's motion in units of the human scale, whether the
+// clip carries the motion curve, the body curve or both. A clip with the motion curve alone keeps
+// the body, and so the planted feet, in place while the root moves: the feet pivot must then leave
+// the move alone, not add the last frame's move to it again.
+TEST_F(AnimatorHumanUpdateTest, AHumansRootMovesByTheClipsMotionInUnitsOfTheHumanScale)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<CurveClipController::Binding> curves;
+    };
+    const Case cases[] = {
+        {"motion and body", WalkingBodyCurves()},
+        {"motion only", {CurveClipController::ForwardMotion(kRootMotionKeys)}},
+        {"body only", {CurveClipController::Muscle("RootT.z", kRootMotionKeys)}},
+    };
+    float x = 0.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CurveClipController clip(c.curves);
+        ASSERT_NE(clip.Controller(), nullptr);
+        Animator& animator = Humanoid(Vector3f(x, 0, 0), clip.Controller());
+        animator.SetApplyRootMotion(true);
+        ASSERT_TRUE(animator.Prepare());
+        // The rig's own scale, not 1, so that a lost or doubled scale shows.
+        const float scale = m_Avatars.back()->GetHumanScale();
+        ASSERT_GT(std::fabs(scale - 1.0f), 1e-3f);
+        Transform& root = *animator.GetGameObjectPtr()->GetTransform();
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            SCOPED_TRACE(testing::Message() << "frame " << frame);
+            const float before = root.GetPosition().z;
+            animator.UpdateManually(0.1f);
+            const double expected = scale * (RootMotionHermiteZ(0.1 * (frame + 1)) - RootMotionHermiteZ(0.1 * frame));
+            EXPECT_NEAR(animator.GetDeltaPosition().z, expected, 1e-5);
+            EXPECT_NEAR(root.GetPosition().z - before, expected, 1e-5);
+        }
+        x += 3.0f;
+    }
+}

@@ -165,15 +165,43 @@ TEST_F(AnimatorRootMotionTest, AKinematicBodyIsMovedToTheRootAndAMovingBodyTakes
     ExpectNear(movingObject.GetTransform()->GetPosition(), Vector3f(10, 2, 0), 1e-6f);
 }
 
+// Four keys (time, value, in slope, out slope) with unequal tangents on each side, walking 1.5
+// forward over the one-second clip.
+const std::vector<float> kWalkKeys = {
+    0.0f, 0.0f, 0.5f, 1.2f,
+    0.3f, 0.35f, 1.4f, 1.9f,
+    0.65f, 0.95f, 2.2f, 1.6f,
+    1.0f, 1.5f, 1.3f, 0.7f,
+};
+
+// The curve at `t` by the cubic Hermite formula over the segment that holds it, from the keys alone.
+double HermiteAt(const std::vector<float>& keys, double t)
+{
+    const size_t count = keys.size() / 4;
+    size_t i = 0;
+    while (i + 2 < count && t > keys[4 * (i + 1)])
+        ++i;
+    const double t0 = keys[4 * i], p0 = keys[4 * i + 1], m0 = keys[4 * i + 3];
+    const double t1 = keys[4 * (i + 1)], p1 = keys[4 * (i + 1) + 1], m1 = keys[4 * (i + 1) + 2];
+    const double d = t1 - t0, s = (t - t0) / d;
+    const double h00 = 2 * s * s * s - 3 * s * s + 1, h10 = s * s * s - 2 * s * s + s;
+    const double h01 = -2 * s * s * s + 3 * s * s, h11 = s * s * s - s * s;
+    return h00 * p0 + h10 * d * m0 + h01 * p1 + h11 * d * m1;
+}
+
+// A physics-step Animator walks a character controller into a wall by its clip's root curve, in
+// the fixed steps of the player loop; a twin controller beside it is moved by hand with the deltas
+// the keys give. The two stay level step by step and both stop in front of the wall.
 TEST_F(AnimatorRootMotionTest, ACharacterControllerWalksIntoAWallAsItsTwinMovedByHandDoes)
 {
-    m_Time->SetFrameTime(0.02);
+    UseRootMotionClip(kWalkKeys, false);
+    m_Time->SetFixedDeltaTime(0.02f);
     GameObject& wall = AddGameObject("Wall");
     wall.GetTransform()->SetPosition(Vector3f(0, 1, 1.5f));
     wall.GetTransform()->SetLocalScale(Vector3f(20, 4, 0.2f));
     wall.AddComponentByName("BoxCollider", nullptr);
 
-    Animator& animator = RootMotionAnimator("Walker", Vector3f(-2, 1.1f, 0));
+    Animator& animator = RootMotionAnimator("Walker", Vector3f(-2, 1.1f, 0), 1);
     GameObject& walker = *animator.GetGameObjectPtr();
     ASSERT_NE(walker.AddComponentByName("CharacterController", nullptr), nullptr);
     GameObject& twin = AddGameObject("Twin");
@@ -182,20 +210,36 @@ TEST_F(AnimatorRootMotionTest, ACharacterControllerWalksIntoAWallAsItsTwinMovedB
     CharacterController* twinController = Find<CharacterController>(twin);
     ASSERT_NE(twinController, nullptr);
 
-    const Vector3f step(0, 0, 0.1f);
-    for (int frame = 0; frame < 30; ++frame)
+    PlayableGraphManager& manager = GetPlayableGraphManager();
+    int32_t step = 0;
+    double frameTime = 0.0, walkedByTheClip = 0.0;
+    while (step < 50)
     {
-        const Vector3f root = walker.GetTransform()->GetPosition() + step;
-        SetFrameMotion(animator, step, step / 0.02f, root);
-        animator.RunRootMotionPassForJob(EntryOf(animator));
-        twinController->Move(step);
+        frameTime += 0.02;
+        m_Time->SetFrameTime(frameTime);
+        while (step < 50 && m_Time->StepFixedTime())
+        {
+            const double delta = HermiteAt(kWalkKeys, 0.02 * (step + 1)) - HermiteAt(kWalkKeys, 0.02 * step);
+            manager.AdvanceTimes();
+            manager.EvaluatePhase(0);
+            manager.EvaluatePhase(1);
+            twinController->Move(Vector3f(0, 0, float(delta)));
+            CallEntry(46);
+            ++step;
+            walkedByTheClip += delta;
+            SCOPED_TRACE(testing::Message() << "step " << step);
+            const Vector3f walked = walker.GetTransform()->GetPosition();
+            const Vector3f moved = twin.GetTransform()->GetPosition();
+            ASSERT_NEAR(walked.z, moved.z, 1e-4f);
+            ASSERT_NEAR(walked.y, moved.y, 1e-4f);
+            EXPECT_NEAR(walked.x, -2.0f, 1e-4f);
+        }
     }
+    ASSERT_EQ(step, 50);
     const Vector3f walked = walker.GetTransform()->GetPosition();
-    const Vector3f moved = twin.GetTransform()->GetPosition();
-    EXPECT_NEAR(walked.z, moved.z, 1e-4f);
-    EXPECT_NEAR(walked.y, moved.y, 1e-4f);
     EXPECT_LT(walked.z, 1.4f) << "stopped in front of the wall";
     EXPECT_GT(walked.z, 0.5f) << "it did walk";
+    EXPECT_LT(walked.z, walkedByTheClip - 0.1) << "the wall, not the clip's end, stopped it";
 }
 
 TEST_F(AnimatorRootMotionTest, TheFrameUpdateMovesAnUnreceivedTransformByTheClipsRootCurve)
