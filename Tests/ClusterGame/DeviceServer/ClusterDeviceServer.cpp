@@ -7,7 +7,8 @@
 //       [--tracker DEVICE SENSOR X Y Z QX QY QZ QW] [--axis DEVICE CHANNEL VALUE]
 //       [--button DEVICE BUTTON STATE] ...
 //
-// Each subscriber is logged to stdout as "SUBSCRIBE DEVICE KIND ADDRESS:PORT".
+// A port of 0 takes one of the system's choice. The port held is logged to stdout first, as
+// "LISTENING PORT", and each subscriber as "SUBSCRIBE DEVICE KIND ADDRESS:PORT".
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdint>
@@ -115,7 +116,7 @@ int main(int argc, char** argv)
         else
             return Usage();
     }
-    if (port <= 0 || port > 65535 || seconds <= 0.0)
+    if (port < 0 || port > 65535 || seconds <= 0.0)
         return Usage();
 
     const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -128,7 +129,13 @@ int main(int argc, char** argv)
         std::perror("QueltClusterDeviceServer: bind");
         return 1;
     }
-    std::printf("LISTENING %d\n", port);
+    socklen_t boundLength = sizeof(address);
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &boundLength) != 0)
+    {
+        std::perror("QueltClusterDeviceServer: getsockname");
+        return 1;
+    }
+    std::printf("LISTENING %d\n", ntohs(address.sin_port));
     std::fflush(stdout);
 
     std::vector<std::pair<sockaddr_in, std::string>> subscribers;

@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <netinet/in.h>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -46,7 +51,7 @@ std::vector<std::string> FrameLines(const std::string& log)
     return lines;
 }
 
-// A UDP port of 127.0.0.1 that nothing holds now.
+// A UDP port of 127.0.0.1 that nothing holds now; another process may take it before a player binds it.
 int FreeUdpPort()
 {
     const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -79,8 +84,8 @@ protected:
         options.scriptAssembly = QUELT_CLUSTER_GAME_SCRIPT_ASSEMBLY;
         options.scriptClasses = {"ClusterGameProbe"};
         options.productName = "Cluster Game";
-        m_DevicePort = FreeUdpPort();
-        ASSERT_NE(m_DevicePort, 0);
+        StartDeviceServer();
+        ASSERT_NE(m_DevicePort, 0) << ReadWholeFile(m_Folder + "/device.log");
         const core::string deviceServer(("127.0.0.1:" + std::to_string(m_DevicePort)).c_str());
         options.addModuleManagers = [deviceServer](SerializedFileFixture& fixture, std::vector<Object*>& made) {
             auto* inputs = static_cast<ClusterInputManager*>(CreateObjectOfType(ClusterInputManager::GetClassTypeRecord()));
@@ -118,31 +123,67 @@ protected:
             ASSERT_EQ(mkdir((m_Folder + "/" + node).c_str(), 0755), 0);
     }
 
-    // Runs the three players at once and waits for all; "NAME.rc" gets each exit status.
+    void TearDown() override { StopDeviceServer(); }
+
+    // The device server takes a port of the system's choice before the game that names it is
+    // written. It outlives every run of the test; TearDown stops it.
+    void StartDeviceServer()
+    {
+        const ProgramRun started = RunCommandLine("cd '" + m_Folder + "' && { timeout -s KILL 400 '" + TestProgramPath("QueltClusterDeviceServer") +
+                                                  "' --port 0 --seconds 390 --tracker Head 0 1.5 -2.25 3.125 0 0.6 0 0.8 --axis Wand 2 0.75 "
+                                                  "--axis Wand 1 9 --button Wand 1 1 --button Wand 0 1 > device.log 2>&1 & echo $!; }");
+        m_DeviceServer = std::atoi(started.output.c_str());
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (m_DeviceServer > 0 && m_DevicePort == 0 && std::chrono::steady_clock::now() < giveUp)
+        {
+            if (sscanf(ReadWholeFile(m_Folder + "/device.log").c_str(), "LISTENING %d", &m_DevicePort) != 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    void StopDeviceServer()
+    {
+        if (m_DeviceServer > 0)
+            kill(m_DeviceServer, SIGTERM);
+        m_DeviceServer = 0;
+    }
+
+    // Runs the three players at once and waits for all; "NAME.rc" gets each exit status. The
+    // master must bind the port its slaves are told, and the player gives no way to learn a port
+    // of its own choice: a master that found the port taken (by a test running beside this one,
+    // after it was picked here) logs so, and the run is made again on another port.
     void RunCluster(const std::string& slave0, const std::string& slave1)
     {
-        // Both ports are picked before either is held: the system may hand out the same one twice.
-        int port = FreeUdpPort();
-        while (port == m_DevicePort)
-            port = FreeUdpPort();
-        ASSERT_NE(port, 0);
-        const std::string portText = std::to_string(port);
+        constexpr int kAttempts = 3;
+        for (int attempt = 0; attempt < kAttempts; ++attempt)
+        {
+            const int port = FreeUdpPort();
+            ASSERT_NE(port, 0);
+            const bool last = attempt == kAttempts - 1;
+            const ProgramRun run = RunPlayers(std::to_string(port), slave0, slave1);
+            if (!last && Log("master").find("Master : Failed to open socket.") != std::string::npos)
+                continue;
+            EXPECT_EQ(run.waitStatus, 0) << run.output;
+            break;
+        }
+        StopDeviceServer();
+    }
+    ProgramRun RunPlayers(const std::string& portText, const std::string& slave0, const std::string& slave1)
+    {
         auto player = [&](const std::string& node, const std::string& options) {
             return "(MONO_DEBUG=no-gdb-backtrace HOME='" + m_Folder + "/" + node + "' XDG_CONFIG_HOME='" + m_Folder + "/" + node +
-                   "' timeout -s KILL 100 ./QueltPlayer -batchmode -nographics -logfile " + node + ".log " + options + "; echo $? > " + node +
-                   ".rc) & ";
+                   "' timeout -s KILL 100 ./QueltPlayer -batchmode -nographics -logfile " + node + ".log " + options + " & echo $! > " + node +
+                   ".pid; wait $!; echo $? > " + node + ".rc) & ";
         };
-        // The device server outlives the players' time bound; it is stopped once they have ended.
-        const std::string deviceServer = "timeout -s KILL 110 '" + TestProgramPath("QueltClusterDeviceServer") + "' --port " +
-                                         std::to_string(m_DevicePort) +
-                                         " --seconds 105 --tracker Head 0 1.5 -2.25 3.125 0 0.6 0 0.8 --axis Wand 2 0.75 --axis Wand 1 9"
-                                         " --button Wand 1 1 --button Wand 0 1 > device.log 2>&1 & device=$!; ";
-        const std::string command = "cd '" + m_Folder + "' || exit 1; " + deviceServer + player("master", "-server 2 '*:" + portText + "' 0 1000") +
+        // A master without its socket would wait for its slaves until its bound: the attempt ends
+        // as soon as it says so. Each `timeout` leads the process group of its player.
+        const std::string endWithoutSocket =
+            "while kill -0 $p0 2>/dev/null; do if grep -qF 'Master : Failed to open socket.' master.log 2>/dev/null; then "
+            "for t in $(cat master.pid slave0.pid slave1.pid 2>/dev/null); do kill -KILL -$t 2>/dev/null; done; break; fi; sleep 0.2; done; ";
+        const std::string command = "cd '" + m_Folder + "' || exit 1; rm -f master.log; " + player("master", "-server 2 '*:" + portText + "' 0 1000") +
                                     "p0=$!; " + player("slave0", "-client 0 127.0.0.1:" + portText + " '*:0' " + slave0) + "p1=$!; " +
-                                    player("slave1", "-client 1 127.0.0.1:" + portText + " '*:0' " + slave1) +
-                                    "p2=$!; wait $p0 $p1 $p2; kill $device 2>/dev/null; wait $device 2>/dev/null; true";
-        const ProgramRun run = RunCommandLine(command);
-        EXPECT_EQ(run.waitStatus, 0) << run.output;
+                                    player("slave1", "-client 1 127.0.0.1:" + portText + " '*:0' " + slave1) + "p2=$!; " + endWithoutSocket +
+                                    "wait $p0 $p1 $p2; true";
+        return RunCommandLine(command);
     }
     std::string Log(const std::string& node) { return ReadWholeFile(m_Folder + "/" + node + ".log"); }
     int ExitStatus(const std::string& node) { return std::stoi("0" + ReadWholeFile(m_Folder + "/" + node + ".rc")); }
@@ -150,6 +191,7 @@ protected:
     std::unique_ptr<ScratchFolder> m_Scratch;
     std::string m_Folder;
     int m_DevicePort = 0;
+    pid_t m_DeviceServer = 0;
 };
 
 // The values the device server sends, as the script logs them.

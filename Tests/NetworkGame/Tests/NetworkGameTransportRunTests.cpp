@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -34,6 +36,42 @@ int FreePort(int type)
     return port;
 }
 
+// A listening end on a port of 127.0.0.1 that nothing held a moment ago; answers the name of the
+// player that holds it, or "" after the last attempt. The scripts have no getter of a host's port,
+// so the port is picked here and bound by the player seconds later: a test running beside this one
+// may take it meanwhile. The player's host check then fails and the end starts again on another.
+std::string StartListeningEnd(NetworkGamePlay& play, const std::string& name, int type, const std::string& options, int seconds, int& port)
+{
+    constexpr int kAttempts = 4;
+    for (int attempt = 0; attempt < kAttempts; ++attempt)
+    {
+        port = FreePort(type);
+        if (port == 0)
+            continue;
+        const std::string player = attempt == 0 ? name : name + "Again" + std::to_string(attempt);
+        play.StartPlayer(player, options + " -port " + std::to_string(port), seconds);
+        bool hosted = false;
+        const auto decided = [&] {
+            for (const NetworkGameCheckLine& check : ReadNetworkGameChecks(play.ReadLog(player)))
+                if (check.name == "host")
+                {
+                    hosted = check.passed;
+                    return true;
+                }
+            return false;
+        };
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!decided() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (hosted)
+            return player;
+        // Reaped, so that its log is kept with the others for a failure's reader.
+        play.Stop(player);
+    }
+    port = 0;
+    return "";
+}
+
 // What every end of either pair checks, in the order it logs them.
 const std::vector<std::string> kEveryEndsChecks = {"host", "connect", "stream", "reliable_in_order", "fragmented_in_order",
     "reliable_sha256", "fragmented_sha256", "sequenced_sha256", "sequenced_losses", "statistics", "disconnect", "done"};
@@ -43,30 +81,26 @@ TEST(NetworkGameTransportRunTest, TwoPairsExchangeSeededMessagesThroughALossyRel
     NetworkGamePlay play("QueltNetworkGameTransport");
     ASSERT_TRUE(play.Ready()) << play.Error();
 
-    const int connectPort = FreePort(SOCK_DGRAM);
-    int listenPort = FreePort(SOCK_DGRAM);
-    while (listenPort == connectPort)
-        listenPort = FreePort(SOCK_DGRAM);
-    const int webSocketPort = FreePort(SOCK_STREAM);
-    ASSERT_NE(connectPort, 0);
-    ASSERT_NE(listenPort, 0);
-    ASSERT_NE(webSocketPort, 0);
+    const std::string common = "-run transport -frames 3600 -seed 210 -count 1000 -largest 65527 ";
+    constexpr int kSeconds = 100;
+    // The listening ends hold their ports before anything is told them; the connecting ends and
+    // the relay take ports of the system's choice.
+    int listenPort = 0;
+    int webSocketPort = 0;
+    const std::string udpListen = StartListeningEnd(play, "udpListen", SOCK_DGRAM, common + "-role listen -way udp", kSeconds, listenPort);
+    ASSERT_FALSE(udpListen.empty()) << play.ReadLog("udpListen");
+    const std::string wsListen = StartListeningEnd(play, "wsListen", SOCK_STREAM, common + "-role listen -way ws", kSeconds, webSocketPort);
+    ASSERT_FALSE(wsListen.empty()) << play.ReadLog("wsListen");
     LossyUdpRelaySchedule schedule;
     schedule.seed = 210;
     schedule.dropPercent = 5;
     schedule.reorderPercent = 5;
     schedule.duplicatePercent = 1;
-    LossyUdpRelay relay(uint16_t(connectPort), uint16_t(listenPort), schedule);
+    LossyUdpRelay relay(0, uint16_t(listenPort), schedule);
     ASSERT_TRUE(relay.IsRunning());
-
-    const std::string common = "-run transport -frames 3600 -seed 210 -count 1000 -largest 65527 ";
-    constexpr int kSeconds = 100;
-    play.StartPlayer("udpListen", common + "-role listen -way udp -port " + std::to_string(listenPort), kSeconds);
-    play.StartPlayer("udpConnect",
-        common + "-role connect -way udp -port " + std::to_string(connectPort) + " -peerPort " + std::to_string(relay.GetPortForA()), kSeconds);
-    play.StartPlayer("wsListen", common + "-role listen -way ws -port " + std::to_string(webSocketPort), kSeconds);
+    play.StartPlayer("udpConnect", common + "-role connect -way udp -port 0 -peerPort " + std::to_string(relay.GetPortForA()), kSeconds);
     play.StartPlayer("wsConnect", common + "-role connect -way ws -port 0 -peerPort " + std::to_string(webSocketPort), kSeconds);
-    for (const char* name : {"udpListen", "udpConnect", "wsListen", "wsConnect"})
+    for (const std::string& name : {udpListen, std::string("udpConnect"), wsListen, std::string("wsConnect")})
     {
         SCOPED_TRACE(name);
         const NetworkGameProcess& player = play.Wait(name);

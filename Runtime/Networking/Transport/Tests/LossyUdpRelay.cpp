@@ -62,7 +62,9 @@ LossyUdpRelay::LossyUdpRelay(uint16_t peerA, uint16_t peerB, const LossyUdpRelay
     m_FromA->destinationLength = uint32_t(ParseSocketAddress("127.0.0.1", peerB, m_FromA->destination, sizeof(m_FromA->destination), AF_INET));
     m_FromA->random = schedule.seed;
     m_FromB->out = m_SocketForA;
-    m_FromB->destinationLength = uint32_t(ParseSocketAddress("127.0.0.1", peerA, m_FromB->destination, sizeof(m_FromB->destination), AF_INET));
+    if (peerA != 0)
+        m_FromB->destinationLength =
+            uint32_t(ParseSocketAddress("127.0.0.1", peerA, m_FromB->destination, sizeof(m_FromB->destination), AF_INET));
     m_FromB->random = schedule.seed ^ 0xA5A5A5A5A5A5A5A5ull;
     m_Running = true;
     m_Thread = std::thread([this] { Run(); });
@@ -191,6 +193,14 @@ void LossyUdpRelay::Run()
                 if (received <= 0)
                     break;
                 any = true;
+                if (side == 0 && m_FromB->destinationLength == 0 && addressLength <= sizeof(m_FromB->destination))
+                {
+                    std::lock_guard<std::mutex> lock(m_Lock);
+                    std::memcpy(m_FromB->destination, address, addressLength);
+                    m_FromB->destinationLength = addressLength;
+                }
+                if (direction.destinationLength == 0)
+                    continue;
                 Handle(direction, buffer, size_t(received));
             }
         }

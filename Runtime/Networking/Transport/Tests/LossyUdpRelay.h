@@ -41,6 +41,8 @@ class LossyUdpRelay
 {
 public:
     /// Binds two ephemeral ports on 127.0.0.1; `peerA` and `peerB` are the ports the peers listen on.
+    /// A `peerA` of 0 is learnt from the first datagram to GetPortForA(), so that A can take a port
+    /// of the system's choice; datagrams from B before then have nowhere to go and are not counted.
     LossyUdpRelay(uint16_t peerA, uint16_t peerB, const LossyUdpRelaySchedule& schedule);
     ~LossyUdpRelay();
     LossyUdpRelay(const LossyUdpRelay&) = delete;

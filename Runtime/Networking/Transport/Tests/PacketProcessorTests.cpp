@@ -253,3 +253,36 @@ TEST(TransportLossyUdpRelay, ForwardsBothWaysAndLogsWhatItDid)
     again.Stop();
     EXPECT_EQ(again.GetDroppedOrdinals(true), relay.GetDroppedOrdinals(true));
 }
+
+TEST(TransportLossyUdpRelay, LearnsAPeerAOfPortZeroFromItsFirstDatagram)
+{
+    UdpSocket a;
+    UdpSocket b;
+    ASSERT_TRUE(a.Bind("127.0.0.1", 0));
+    ASSERT_TRUE(b.Bind("127.0.0.1", 0));
+    LossyUdpRelay relay(0, uint16_t(GetSocketPort(b.GetDescriptor())), LossyUdpRelaySchedule());
+    ASSERT_TRUE(relay.IsRunning());
+    const auto receive = [](UdpSocket& socket, uint8_t expected) {
+        uint8_t byte = 0;
+        uint8_t from[kSocketAddressBufferSize];
+        bool got = false;
+        PollUntil([&] {
+            uint32_t fromLength = sizeof(from);
+            got = socket.ReceiveFrom(&byte, 1, from, &fromLength) == 1;
+            return got;
+        });
+        EXPECT_TRUE(got);
+        EXPECT_EQ(byte, expected);
+    };
+    const uint8_t fromA = 1;
+    const LoopbackAddress toRelayA(relay.GetPortForA());
+    a.SendTo(&fromA, 1, toRelayA.bytes, toRelayA.length);
+    receive(b, fromA);
+    // B's answer goes back to where A's datagram came from.
+    const uint8_t fromB = 2;
+    const LoopbackAddress toRelayB(relay.GetPortForB());
+    b.SendTo(&fromB, 1, toRelayB.bytes, toRelayB.length);
+    receive(a, fromB);
+    relay.Stop();
+    EXPECT_EQ(relay.GetCounts(false).forwarded, 1u);
+}
