@@ -927,6 +927,41 @@ TEST_F(AudioMixerRenderTest, TheMixerSuspendsAfterASecondOfSilenceAndWakesForThe
     m_Source->SetOutputAudioMixerGroup(0);
 }
 
+// The suspend threshold is the power 10^(dB / 10) the master's measured level is compared with:
+// a level just under it suspends an idle mixer whose hold has run out, one just over it does not.
+// The rows sit within 0.1 % of the power, closer than a polynomial power of two gets.
+TEST_F(AudioMixerTest, TheSuspendThresholdIsThePowerOfItsDecibels)
+{
+    struct Case
+    {
+        bool enable;
+        float decibels;
+        float level;
+        bool suspends;
+    };
+    const Case cases[] = {
+        {true, -80.0f, 0.999e-8f, true},
+        {true, -80.0f, 1.001e-8f, false},
+        {true, -40.0f, 0.999e-4f, true},
+        {true, -40.0f, 1.001e-4f, false},
+        {false, -80.0f, 0.0f, false},
+    };
+    for (const Case& row : cases)
+    {
+        TestMixerScope scope;
+        scope.mixer->SetSuspend(row.enable, row.decibels);
+        AudioMixerMemory& memory = scope.Runtime();
+        scope.mixer->ResumeProcessing();
+        ASSERT_FALSE(scope.mixer->IsSuspended()) << row.decibels << " " << row.level;
+        // Metering is on as though blocks had been mixed with suspension in mind.
+        memory.vuStates[kMaster].flags.fetch_or(kGroupFaderMeasureLevel);
+        memory.vuStates[kMaster].level = row.level;
+        memory.vuStates[kMaster].countdown = 0;
+        scope.mixer->Update(0.02f);
+        EXPECT_EQ(scope.mixer->IsSuspended(), row.suspends) << row.enable << " " << row.decibels << " " << row.level;
+    }
+}
+
 TEST_F(AudioMixerTest, TheMixerIsStoredWithItsConstantAndReadBackOnBothPaths)
 {
     TestMixerScope scope;
