@@ -665,6 +665,43 @@ TEST_F(AudioPlayablesTest, AnOutputWhoseSourceInputPortIsKWalksOnlyInputK)
     EXPECT_NE(c1.GetChannel().GetInstance(), nullptr);
 }
 
+// The graph's own passes: preparing a frame hands the output the frame's clock and rate, a
+// connection made below its source reaches it as a change, and its application consumes both.
+TEST_F(AudioPlayablesTest, TheGraphHandsTheOutputItsFrameAndItsChangesAndTheApplicationConsumesThem)
+{
+    AudioMixerPlayable& mixer = NewBranch<AudioMixerPlayable>(2);
+    AudioClipPlayable& first = NewClipPlayable(m_Clip);
+    Connect(first, mixer, 0, 1.0f);
+    AudioPlayableOutput& output = NewOutput(mixer);
+    Play();
+    Frame();
+    EXPECT_EQ(output.GetDSPClock(), 0u);
+    EXPECT_FALSE(output.IsTargetChanged());
+
+    const auto Prepare = [&] {
+        Blocks(1);
+        m_Playables->Manager().PrepareFrameUpdate();
+        m_Playables->Manager().EvaluatePhase(2);
+    };
+    Prepare();
+    const GraphClock& clock = m_Playables->Manager().GetFrameClock();
+    ASSERT_NE(clock.GetSamplePositionFor(m_Graph->GetUpdateMode()), 0u);
+    EXPECT_EQ(output.GetDSPClock(), clock.GetSamplePositionFor(m_Graph->GetUpdateMode()));
+    EXPECT_EQ(output.GetOutputSampleRate(), uint32_t(manager->GetOutputSampleRate()));
+    EXPECT_FALSE(output.IsTargetChanged()) << "nothing changed below the source";
+    m_Playables->Manager().EvaluatePhase(5);
+    EXPECT_EQ(output.GetDSPClock(), 0u);
+    EXPECT_EQ(output.GetOutputSampleRate(), 0u);
+
+    AudioClipPlayable& second = NewClipPlayable(m_Clip);
+    Connect(second, mixer, 1, 0.5f);
+    Prepare();
+    EXPECT_TRUE(output.IsTargetChanged()) << "a new input below the source";
+    m_Playables->Manager().EvaluatePhase(5);
+    EXPECT_FALSE(output.IsTargetChanged());
+    EXPECT_TRUE(second.OwnsChannelGroup()) << "the change rebuilt the group tree";
+}
+
 TEST(AudioPlayableOutputWithoutAudio, ReportsAndKeepsItsFrameAndItsChange)
 {
     PlayablesTestScope scope;
