@@ -731,8 +731,9 @@ double MixerGain(double decibels)
 // snapshot's 0 dB again from the "clear" frame, and from the "transition" frame the smooth curve
 // to "Quiet"'s -6 dB, its progress growing by the frame's step over the duration. The mixer steps
 // before the frame's audio update mixes its one block, so each frame's gain is what the block
-// from that frame's clock ramps to: linearly over the block from where the last ramp ended, in
-// float as the fader sums it, a gain within 0.001 of 1 passing the block as it is. Every sample
+// from that frame's clock ramps to: linearly over the block from where the last ramp ended (the
+// start plus the frame's share of the step, ending on the target), a gain within 0.001 of 1
+// passing the block as it is. Every sample
 // of both channels from the onset to the clip's end is the clip, centred, times that gain (and the
 // duck's fade-in over the first frames).
 TEST_F(AudioVideoGameMixerRunTest, MusicFollowsTheScriptsExposedVolumeAndTransitionSampleBySample)
@@ -787,10 +788,8 @@ TEST_F(AudioVideoGameMixerRunTest, MusicFollowsTheScriptsExposedVolumeAndTransit
         }
         const float step = (target - current) / static_cast<float>(kAudioVideoGameDSPBufferSize);
         for (size_t n = block; n < block + kAudioVideoGameDSPBufferSize && n < end; ++n)
-        {
-            gains[n] = current;
-            current += step;
-        }
+            gains[n] = current + step * static_cast<float>(n - block);
+        current = target;
     }
     const double centre = std::cos(M_PI / 4.0);
     // The mixer's first block is the clip's: Music's duck, keyed by the silent SFX, starts there

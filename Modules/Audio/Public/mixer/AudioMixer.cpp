@@ -9,7 +9,6 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/mixer/AudioMixerConstant.h"
-#include "Modules/Audio/Public/mixer/AudioMixerFastMath.h"
 #include "Modules/Audio/Public/mixer/AudioMixerRuntime.h"
 #include "Modules/Audio/Public/mixer/AudioMixerSnapshot.h"
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -644,7 +643,10 @@ void AudioMixer::Update(float deltaTime)
         ReportError(kNotInitialized);
         return;
     }
-    const float threshold = m_EnableSuspend ? FastExp2(0.1f * m_SuspendThreshold * 3.322996f) : 0.0f;
+    // The exact power, once a frame: the polynomial power of two is 0.25 % low at -80 dB, enough to
+    // keep awake a mixer whose level sits just under its threshold.
+    const float threshold =
+        m_EnableSuspend ? static_cast<float>(std::pow(10.0, 0.1 * static_cast<double>(m_SuspendThreshold))) : 0.0f;
     UpdateAudioMixerMemory(*m_Constant, *m_Runtime, *system, deltaTime, threshold);
 }
 

@@ -32,15 +32,18 @@ int32_t GroupFaderProcess(AudioEffectState* state, float* inBuffer, float* outBu
     const float current = fader->currentGain.load(std::memory_order_relaxed);
     const float step = ramp ? (target - current) / static_cast<float>(length) : 0.0f;
     const float coefficient = fader->levelCoefficient;
-    float gain = current;
     float level = fader->level.load(std::memory_order_relaxed);
     if (!ramp && inBuffer != outBuffer)
         memcpy(outBuffer, inBuffer, samples * sizeof(float));
     if (ramp || measure)
     {
-        // One pass: each frame is scaled, then its peak feeds the level follower.
+        // One pass: each frame is scaled, then its peak feeds the level follower. The gain is taken
+        // from the start and the frame index rather than summed step by step: a float sum drifts
+        // short of the target by a few units in the last place per block, and once close the steps
+        // are too small to move it further.
         for (size_t frame = 0; frame < length; ++frame)
         {
+            const float gain = current + step * static_cast<float>(frame);
             const size_t first = frame * channels;
             float peak = 0.0f;
             for (size_t channel = 0; channel < channels; ++channel)
@@ -52,11 +55,11 @@ int32_t GroupFaderProcess(AudioEffectState* state, float* inBuffer, float* outBu
             }
             if (measure)
                 level = level + (peak * peak - level) * coefficient + 1e-16f;
-            gain += step;
         }
     }
     if (ramp)
-        fader->currentGain.store(gain, std::memory_order_relaxed);
+        // The ramp ends on its target, so the next block holds the group exactly at its gain.
+        fader->currentGain.store(target, std::memory_order_relaxed);
     else if ((flags & kGroupFaderApplyGain) != 0 && length > 0)
         // The block went out at unity: the next ramp starts from there. Left at its zeroed start,
         // the first move off 0 dB would fade the group in from silence over a block.

@@ -205,6 +205,94 @@ protected:
     uint64_t m_FrameClock = 0;
 };
 
+namespace
+{
+// The readings of the real mixer, replayed to a clock stepped apart from the manager's.
+class RecordedMixerClock final : public AudioModuleInterface
+{
+public:
+    bool IsModulePresent() const override { return true; }
+    uint64_t GetMixerClock() const override { return m_Clock; }
+    uint32_t GetMixerOutputRate() const override { return m_Rate; }
+    uint32_t GetMixerBufferLength() const override { return m_BufferLength; }
+
+    uint64_t m_Clock = 0;
+    uint32_t m_Rate = 0;
+    uint32_t m_BufferLength = 0;
+};
+} // namespace
+
+// The frame clock on the audio module's own mixer: frames of one block's time while the mixer runs
+// one block a frame, stands still for a frame, then races four blocks ahead. Each frame the
+// manager's clock holds what the same step gives for the mixer's readings, and the DSP rules show
+// in the real counters: the first frame takes the mixer's clock with a delta of 0, a mixer that
+// keeps leading is made up once its drift passes half a buffer, a still mixer keeps the drift,
+// and a game counter more than two buffers behind jumps to the mixer's clock.
+TEST_F(AudioPlayablesTest, TheFrameClockFollowsTheMixersOwnClock)
+{
+    const uint32_t rate = uint32_t(manager->GetOutputSampleRate());
+    const uint32_t length = uint32_t(manager->GetRunningDSPBufferSize());
+    ASSERT_GT(rate, 0u);
+    ASSERT_GT(length, 0u);
+    const float delta = float(length) / float(rate);
+    const int blocksBeforeFrame[] = {1, 1, 1, 0, 1, 4, 1, 1};
+    RecordedMixerClock mixer;
+    GraphClock twin;
+    double previousAhead = 0.0;
+    for (size_t frame = 0; frame < std::size(blocksBeforeFrame); ++frame)
+    {
+        Blocks(blocksBeforeFrame[frame]);
+        PlayablesTestEnvironment::s_UnscaledDeltaTime = delta;
+        m_Playables->Manager().PrepareFrameUpdate();
+        const GraphClock& clock = m_Playables->Manager().GetFrameClock();
+        const uint64_t dspClock = manager->GetDSPClock();
+        const GraphClock before = twin;
+        mixer.m_Clock = dspClock;
+        mixer.m_Rate = rate;
+        mixer.m_BufferLength = length;
+        twin.m_UnscaledDeltaTime = delta;
+        twin.StepDSPClock(mixer);
+
+        EXPECT_EQ(clock.m_LastDSPClock, dspClock) << "frame " << frame;
+        EXPECT_EQ(clock.m_SampleRate, rate) << "frame " << frame;
+        EXPECT_EQ(clock.m_DSPBufferLength, length) << "frame " << frame;
+        EXPECT_EQ(clock.m_DSPSampleTime, twin.m_DSPSampleTime) << "frame " << frame;
+        EXPECT_EQ(clock.m_DSPSampleFraction, twin.m_DSPSampleFraction) << "frame " << frame;
+        EXPECT_EQ(clock.m_GameSampleTime, twin.m_GameSampleTime) << "frame " << frame;
+        EXPECT_EQ(clock.m_GameSampleFraction, twin.m_GameSampleFraction) << "frame " << frame;
+        EXPECT_EQ(clock.m_Drift, twin.m_Drift) << "frame " << frame;
+        EXPECT_EQ(clock.m_DSPDeltaTime, twin.m_DSPDeltaTime) << "frame " << frame;
+
+        const double ahead = double(clock.m_DSPSampleTime) - double(dspClock);
+        switch (frame)
+        {
+        case 0:
+            EXPECT_EQ(clock.m_DSPSampleTime, dspClock);
+            EXPECT_EQ(clock.m_DSPDeltaTime, 0.0f);
+            break;
+        case 1:
+            EXPECT_LE(std::fabs(ahead), 1.0);
+            EXPECT_NEAR(clock.m_DSPDeltaTime, delta, 1e-6);
+            break;
+        case 2:
+            // The mixer has led by a block twice: the drift passes half a buffer and is made up.
+            EXPECT_GT(clock.m_Drift, double(length) / 2.0);
+            EXPECT_GT(clock.m_DSPDeltaTime, delta);
+            break;
+        case 3:
+            EXPECT_EQ(clock.m_Drift, before.m_Drift) << "a still mixer keeps the drift";
+            EXPECT_GE(ahead - previousAhead, double(length) - 1.0) << "the DSP counter still moves on";
+            break;
+        case 5:
+            EXPECT_EQ(clock.m_GameSampleTime, dspClock) << "the game counter jumps to the mixer";
+            EXPECT_EQ(clock.m_GameSampleFraction, 0.0);
+            break;
+        default: break;
+        }
+        previousAhead = ahead;
+    }
+}
+
 TEST_F(AudioPlayablesTest, AMixerOfTwoClipsBuildsItsGroupTreeWithTheInputWeights)
 {
     AudioMixerPlayable& mixer = NewBranch<AudioMixerPlayable>(2);
@@ -575,6 +663,43 @@ TEST_F(AudioPlayablesTest, AnOutputWhoseSourceInputPortIsKWalksOnlyInputK)
     EXPECT_EQ(c0.GetChannelGroup(), nullptr);
     EXPECT_TRUE(c1.OwnsChannelGroup());
     EXPECT_NE(c1.GetChannel().GetInstance(), nullptr);
+}
+
+// The graph's own passes: preparing a frame hands the output the frame's clock and rate, a
+// connection made below its source reaches it as a change, and its application consumes both.
+TEST_F(AudioPlayablesTest, TheGraphHandsTheOutputItsFrameAndItsChangesAndTheApplicationConsumesThem)
+{
+    AudioMixerPlayable& mixer = NewBranch<AudioMixerPlayable>(2);
+    AudioClipPlayable& first = NewClipPlayable(m_Clip);
+    Connect(first, mixer, 0, 1.0f);
+    AudioPlayableOutput& output = NewOutput(mixer);
+    Play();
+    Frame();
+    EXPECT_EQ(output.GetDSPClock(), 0u);
+    EXPECT_FALSE(output.IsTargetChanged());
+
+    const auto Prepare = [&] {
+        Blocks(1);
+        m_Playables->Manager().PrepareFrameUpdate();
+        m_Playables->Manager().EvaluatePhase(2);
+    };
+    Prepare();
+    const GraphClock& clock = m_Playables->Manager().GetFrameClock();
+    ASSERT_NE(clock.GetSamplePositionFor(m_Graph->GetUpdateMode()), 0u);
+    EXPECT_EQ(output.GetDSPClock(), clock.GetSamplePositionFor(m_Graph->GetUpdateMode()));
+    EXPECT_EQ(output.GetOutputSampleRate(), uint32_t(manager->GetOutputSampleRate()));
+    EXPECT_FALSE(output.IsTargetChanged()) << "nothing changed below the source";
+    m_Playables->Manager().EvaluatePhase(5);
+    EXPECT_EQ(output.GetDSPClock(), 0u);
+    EXPECT_EQ(output.GetOutputSampleRate(), 0u);
+
+    AudioClipPlayable& second = NewClipPlayable(m_Clip);
+    Connect(second, mixer, 1, 0.5f);
+    Prepare();
+    EXPECT_TRUE(output.IsTargetChanged()) << "a new input below the source";
+    m_Playables->Manager().EvaluatePhase(5);
+    EXPECT_FALSE(output.IsTargetChanged());
+    EXPECT_TRUE(second.OwnsChannelGroup()) << "the change rebuilt the group tree";
 }
 
 TEST(AudioPlayableOutputWithoutAudio, ReportsAndKeepsItsFrameAndItsChange)

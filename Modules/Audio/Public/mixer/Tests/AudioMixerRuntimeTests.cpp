@@ -637,6 +637,25 @@ protected:
 // block is reached by a linear ramp over the block, stepped in float from wherever the last ramp
 // ended; a target within 0.001 of 1 passes the block untouched and the next ramp starts from 1.
 // `targets` holds (first frame, target) in order; the gain of every frame from `first` on.
+// Music's gain as rendered, sample by sample over [begin, end): the rendered sample over the clip's
+// times the centre pan, read only where the tone is loud enough for the float samples to resolve it.
+void ExpectRenderedGain(const std::vector<float>& samples, const std::vector<int16_t>& tone, size_t start,
+    size_t begin, size_t end, double gain)
+{
+    ASSERT_LE(end, samples.size());
+    ASSERT_LE(end - start, tone.size());
+    size_t read = 0;
+    for (size_t index = begin; index < end; ++index)
+    {
+        const double dry = tone[index - start] / 32768.0 * kAudioKitCentreGain;
+        if (std::fabs(dry) < 0.1)
+            continue;
+        ASSERT_NEAR(samples[index] / dry, gain, 1e-6) << index;
+        ++read;
+    }
+    EXPECT_GT(read, (end - begin) / 4) << "too few loud samples to read the gain from";
+}
+
 std::vector<float> FaderGains(const std::vector<std::pair<size_t, float>>& targets, size_t frames)
 {
     std::vector<float> gains(frames, 1.0f);
@@ -656,10 +675,8 @@ std::vector<float> FaderGains(const std::vector<std::pair<size_t, float>>& targe
             }
             const float step = (target - current) / 1024.0f;
             for (size_t frame = block; frame < stop; ++frame)
-            {
-                gains[frame] = current;
-                current += step;
-            }
+                gains[frame] = current + step * static_cast<float>(frame - block);
+            current = target;
         }
     }
     return gains;
@@ -733,16 +750,11 @@ TEST_F(AudioMixerRenderTest, AToneRoutedToMusicFollowsTheFaderGainFrameByFrame)
     const size_t start = FirstSound(samples);
     ASSERT_LT(start, change);
     ASSERT_LE(change + 3 * 1024, samples.size());
-    // The fader's own ramp: the gain steps by (target - 1) / 1024 in float from frame to frame.
+    // The fader's own ramp: from 1 by (target - 1) / 1024 a frame, then held at the target.
     std::vector<float> gain(samples.size(), 1.0f);
-    float g = 1.0f;
     const float step = (target - 1.0f) / 1024.0f;
     for (size_t index = change; index < gain.size(); ++index)
-    {
-        gain[index] = g;
-        if (index < change + 1024)
-            g += step;
-    }
+        gain[index] = index < change + 1024 ? 1.0f + step * static_cast<float>(index - change) : target;
     for (size_t index = start; index < change + 3 * 1024; ++index)
     {
         const double clipSample = tone[index - start] / 32768.0;
@@ -751,6 +763,7 @@ TEST_F(AudioMixerRenderTest, AToneRoutedToMusicFollowsTheFaderGainFrameByFrame)
         const double duck = std::min(1.0, static_cast<double>(index - start + 1) / 8.0);
         ASSERT_NEAR(samples[index], clipSample * kAudioKitCentreGain * duck * gain[index], 1e-5) << index << " of " << change;
     }
+    ExpectRenderedGain(samples, tone, start, change + 1024, change + 3 * 1024, PolynomialGain(-6.0));
 }
 
 // The tone on Music across run-time control, the mixer stepped 0.02 s after each block: every
@@ -794,10 +807,9 @@ protected:
         ASSERT_LT(start, clocks.front());
         ASSERT_LE(clocks.back() + 1024, samples.size());
         const std::vector<float> gains = FaderGains(targets, samples.size());
-        // The last blocks sit at -6 dB, as near as a ramp summed in float gets: the steps left once
-        // it is within a few units in the last place are too small to move it.
         EXPECT_EQ(targets.back().second, static_cast<float>(PolynomialGain(-6.0)));
-        EXPECT_NEAR(gains[clocks.back() + 1023], PolynomialGain(-6.0), 1e-4);
+        // The transition ended steps before the last block, which goes out at -6 dB's gain itself.
+        ExpectRenderedGain(samples, tone, start, clocks.back(), clocks.back() + 1024, PolynomialGain(-6.0));
         for (size_t index = start; index < clocks.back() + 1024; ++index)
         {
             const double clipSample = tone[index - start] / 32768.0;
@@ -913,6 +925,41 @@ TEST_F(AudioMixerRenderTest, TheMixerSuspendsAfterASecondOfSilenceAndWakesForThe
     scope.mixer->Update(0.02f);
     EXPECT_FALSE(scope.mixer->IsSuspended());
     m_Source->SetOutputAudioMixerGroup(0);
+}
+
+// The suspend threshold is the power 10^(dB / 10) the master's measured level is compared with:
+// a level just under it suspends an idle mixer whose hold has run out, one just over it does not.
+// The rows sit within 0.1 % of the power, closer than a polynomial power of two gets.
+TEST_F(AudioMixerTest, TheSuspendThresholdIsThePowerOfItsDecibels)
+{
+    struct Case
+    {
+        bool enable;
+        float decibels;
+        float level;
+        bool suspends;
+    };
+    const Case cases[] = {
+        {true, -80.0f, 0.999e-8f, true},
+        {true, -80.0f, 1.001e-8f, false},
+        {true, -40.0f, 0.999e-4f, true},
+        {true, -40.0f, 1.001e-4f, false},
+        {false, -80.0f, 0.0f, false},
+    };
+    for (const Case& row : cases)
+    {
+        TestMixerScope scope;
+        scope.mixer->SetSuspend(row.enable, row.decibels);
+        AudioMixerMemory& memory = scope.Runtime();
+        scope.mixer->ResumeProcessing();
+        ASSERT_FALSE(scope.mixer->IsSuspended()) << row.decibels << " " << row.level;
+        // Metering is on as though blocks had been mixed with suspension in mind.
+        memory.vuStates[kMaster].flags.fetch_or(kGroupFaderMeasureLevel);
+        memory.vuStates[kMaster].level = row.level;
+        memory.vuStates[kMaster].countdown = 0;
+        scope.mixer->Update(0.02f);
+        EXPECT_EQ(scope.mixer->IsSuspended(), row.suspends) << row.enable << " " << row.decibels << " " << row.level;
+    }
 }
 
 TEST_F(AudioMixerTest, TheMixerIsStoredWithItsConstantAndReadBackOnBothPaths)

@@ -103,6 +103,9 @@ TEST(GroupFaderUnitTest, TheGainRampsAcrossTheBlockUnlessItsTargetIsUnity)
         {"no apply flag passes", 0, 1.0f, 0.5f, true, 1.0f},
         {"halving ramps", kGroupFaderApplyGain, 1.0f, 0.5f, false, 0.5f},
         {"silence stays exact zeros", kGroupFaderApplyGain, 0.0f, 0.0f, false, 0.0f},
+        // A step that no float sum lands on: the ramp still ends exactly at the target.
+        {"-6 dB lands on its gain", kGroupFaderApplyGain, 1.0f, FastExp2(-6.0f * 0.05f * 3.322996f), false,
+            FastExp2(-6.0f * 0.05f * 3.322996f)},
     };
     const std::vector<float> input = ToneBlock();
     for (const Case& row : cases)
@@ -117,18 +120,23 @@ TEST(GroupFaderUnitTest, TheGainRampsAcrossTheBlockUnlessItsTargetIsUnity)
                       kChannels),
             0);
         const float step = (row.target - row.current) / kFrames;
-        float gain = row.current;
         for (size_t frame = 0; frame < kFrames; ++frame)
         {
+            const float gain = row.current + step * static_cast<float>(frame);
             for (size_t channel = 0; channel < kChannels; ++channel)
             {
                 const size_t index = frame * kChannels + channel;
                 const float expected = row.passes ? input[index] : input[index] * gain;
                 ASSERT_EQ(output[index], expected) << row.name << " " << index;
             }
-            gain += step;
         }
-        EXPECT_NEAR(fader.currentGain.load(), row.currentAfter, 1e-5f) << row.name;
+        EXPECT_EQ(fader.currentGain.load(), row.currentAfter) << row.name;
+        // The next block holds the gain the ramp reached.
+        ASSERT_EQ(GroupFaderProcess(&state, const_cast<float*>(input.data()), output.data(), kFrames, kChannels,
+                      kChannels),
+            0);
+        for (size_t index = 0; index < kSamples; ++index)
+            ASSERT_EQ(output[index], row.passes ? input[index] : input[index] * row.target) << row.name << " " << index;
     }
 }
 
