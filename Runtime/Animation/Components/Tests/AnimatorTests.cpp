@@ -133,6 +133,35 @@ TEST_F(AnimatorTest, ANewAnimatorHasItsDefaultsAndItsOwnGraphWithTheNamedOutputT
     EXPECT_TRUE(graph->IsPlaying());
 }
 
+// Stored data may hold any integer for either mode: an unknown update mode times the graph as
+// the ordinary mode 0 does, and an unknown culling mode culls as mode 1 (the renderers are
+// watched, the playables keep running).
+TEST_F(AnimatorTest, ModesOutsideTheirRangesActAsTheOrdinaryModes)
+{
+    Animator& animator = AddAnimator(*m_Holder);
+    PlayableGraph* graph = ResolvePlayableGraphHandle(animator.GetGraphHandle());
+    ASSERT_NE(graph, nullptr);
+    Renderer& renderer = AddRenderer(m_Scene.MakeGameObject("Body", m_Holder));
+    for (const int32_t mode : {3, -1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()})
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        animator.SetUpdateMode(1);
+        animator.SetUpdateMode(mode);
+        EXPECT_EQ(animator.GetUpdateMode(), mode);
+        EXPECT_EQ(graph->GetUpdateMode(), 1);
+        EXPECT_EQ(graph->GetTimeUpdateMode(), 3);
+        EXPECT_TRUE(graph->IsPlaying());
+
+        animator.SetCullingMode(0);
+        animator.SetCullingMode(mode);
+        EXPECT_EQ(animator.GetCullingMode(), mode);
+        ASSERT_EQ(animator.GetCullingRenderers().size(), 1u);
+        EXPECT_EQ(animator.GetCullingRenderers()[0], renderer.GetInstanceID());
+        EXPECT_FALSE(animator.IsVisible());
+        EXPECT_FALSE(animator.ArePlayablesCulled());
+    }
+}
+
 TEST_F(AnimatorTest, OfflineASpeedBelowZeroOrNaNIsStoredAsZeroWhileTheRecorderKeepsIt)
 {
     Animator& animator = AddAnimator(*m_Holder);
