@@ -12,6 +12,8 @@
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationMixerPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableOutput.h"
+#include "Runtime/Animation/Avatar/AvatarBuilder.h"
+#include "Runtime/Animation/Avatar/HumanDescription.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/Avatar.h"
 #include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
@@ -160,6 +162,30 @@ TEST_F(AnimatorTest, ModesOutsideTheirRangesActAsTheOrdinaryModes)
         EXPECT_FALSE(animator.IsVisible());
         EXPECT_FALSE(animator.ArePlayablesCulled());
     }
+}
+
+// A generic avatar has no human, so its Animator answers the neutral human scale of 1, as one
+// without an avatar does, and is no human.
+TEST_F(AnimatorTest, AGenericAvatarsAnimatorAnswersAHumanScaleOfOne)
+{
+    GameObject& hips = m_Scene.MakeGameObject("Hips", m_Holder);
+    m_Scene.MakeGameObject("Spine", &hips);
+    Avatar* avatar = static_cast<Avatar*>(CreateObjectOfType(Avatar::GetClassTypeRecord()));
+    m_Objects.push_back(avatar);
+    avatar->Reset();
+    HumanDescription description;
+    description.rootMotionBoneName = "Hips";
+    ASSERT_EQ(AvatarBuilder::BuildAvatar(*avatar, *m_Holder, description, AvatarBuilderOptions{kAvatarTypeGeneric, false}), "");
+    avatar->ApplyLoadedState(4);
+    ASSERT_TRUE(avatar->IsValid());
+    ASSERT_FALSE(avatar->IsHuman());
+
+    Animator& animator = AddAnimator(*m_Holder);
+    animator.SetAvatar(avatar);
+    ASSERT_EQ(animator.GetAvatar(), avatar);
+    EXPECT_FALSE(animator.IsHuman());
+    EXPECT_EQ(animator.GetHumanScale(), 1.0f);
+    animator.SetAvatar(nullptr);
 }
 
 TEST_F(AnimatorTest, OfflineASpeedBelowZeroOrNaNIsStoredAsZeroWhileTheRecorderKeepsIt)
