@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Animation/Components/Animator.h"
@@ -181,5 +182,31 @@ TEST_F(AnimatorFileTest, OldDataTakesItsUpdateModeFromThePhysicsFlagAndNewDataWi
         EXPECT_EQ(animator.GetCullingMode(), 1);
         EXPECT_TRUE(animator.GetApplyRootMotion());
         EXPECT_FALSE(animator.GetHasTransformHierarchy());
+    }
+}
+
+// Both modes are stored as plain integers: a value outside the known ones is read as it stands
+// (what it does at run time is the Animator tests' concern), with no range error, and written back
+// unchanged.
+TEST_F(AnimatorFileTest, ModesOutsideTheirRangesAreReadAsStoredAndWrittenBackUnchanged)
+{
+    const int32_t values[] = {3, 7, -1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    for (const int32_t value : values)
+    {
+        SCOPED_TRACE(testing::Message() << "stored " << value);
+        StoredAnimator stored;
+        stored.updateMode = value;
+        stored.cullingMode = value;
+        Animator& animator = Make();
+        Read(stored, animator);
+        EXPECT_EQ(animator.GetUpdateMode(), value);
+        EXPECT_EQ(animator.GetCullingMode(), value);
+
+        const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(animator);
+        ASSERT_EQ(bytes.size(), kBehaviourBytes + 40);
+        int32_t modes[2];
+        std::memcpy(modes, bytes.data() + kBehaviourBytes + 24, sizeof(modes));
+        EXPECT_EQ(modes[0], value);
+        EXPECT_EQ(modes[1], value);
     }
 }

@@ -12,6 +12,8 @@
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationMixerPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableOutput.h"
+#include "Runtime/Animation/Avatar/AvatarBuilder.h"
+#include "Runtime/Animation/Avatar/HumanDescription.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/Avatar.h"
 #include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
@@ -131,6 +133,59 @@ TEST_F(AnimatorTest, ANewAnimatorHasItsDefaultsAndItsOwnGraphWithTheNamedOutputT
     EXPECT_EQ(graph->GetUpdateMode(), 2);
     EXPECT_EQ(graph->GetTimeUpdateMode(), 3);
     EXPECT_TRUE(graph->IsPlaying());
+}
+
+// Stored data may hold any integer for either mode: an unknown update mode times the graph as
+// the ordinary mode 0 does, and an unknown culling mode culls as mode 1 (the renderers are
+// watched, the playables keep running).
+TEST_F(AnimatorTest, ModesOutsideTheirRangesActAsTheOrdinaryModes)
+{
+    Animator& animator = AddAnimator(*m_Holder);
+    PlayableGraph* graph = ResolvePlayableGraphHandle(animator.GetGraphHandle());
+    ASSERT_NE(graph, nullptr);
+    Renderer& renderer = AddRenderer(m_Scene.MakeGameObject("Body", m_Holder));
+    for (const int32_t mode : {3, -1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()})
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        animator.SetUpdateMode(1);
+        animator.SetUpdateMode(mode);
+        EXPECT_EQ(animator.GetUpdateMode(), mode);
+        EXPECT_EQ(graph->GetUpdateMode(), 1);
+        EXPECT_EQ(graph->GetTimeUpdateMode(), 3);
+        EXPECT_TRUE(graph->IsPlaying());
+
+        animator.SetCullingMode(0);
+        animator.SetCullingMode(mode);
+        EXPECT_EQ(animator.GetCullingMode(), mode);
+        ASSERT_EQ(animator.GetCullingRenderers().size(), 1u);
+        EXPECT_EQ(animator.GetCullingRenderers()[0], renderer.GetInstanceID());
+        EXPECT_FALSE(animator.IsVisible());
+        EXPECT_FALSE(animator.ArePlayablesCulled());
+    }
+}
+
+// A generic avatar has no human, so its Animator answers the neutral human scale of 1, as one
+// without an avatar does, and is no human.
+TEST_F(AnimatorTest, AGenericAvatarsAnimatorAnswersAHumanScaleOfOne)
+{
+    GameObject& hips = m_Scene.MakeGameObject("Hips", m_Holder);
+    m_Scene.MakeGameObject("Spine", &hips);
+    Avatar* avatar = static_cast<Avatar*>(CreateObjectOfType(Avatar::GetClassTypeRecord()));
+    m_Objects.push_back(avatar);
+    avatar->Reset();
+    HumanDescription description;
+    description.rootMotionBoneName = "Hips";
+    ASSERT_EQ(AvatarBuilder::BuildAvatar(*avatar, *m_Holder, description, AvatarBuilderOptions{kAvatarTypeGeneric, false}), "");
+    avatar->ApplyLoadedState(4);
+    ASSERT_TRUE(avatar->IsValid());
+    ASSERT_FALSE(avatar->IsHuman());
+
+    Animator& animator = AddAnimator(*m_Holder);
+    animator.SetAvatar(avatar);
+    ASSERT_EQ(animator.GetAvatar(), avatar);
+    EXPECT_FALSE(animator.IsHuman());
+    EXPECT_EQ(animator.GetHumanScale(), 1.0f);
+    animator.SetAvatar(nullptr);
 }
 
 TEST_F(AnimatorTest, OfflineASpeedBelowZeroOrNaNIsStoredAsZeroWhileTheRecorderKeepsIt)
