@@ -7,9 +7,13 @@
 // equal to the direct one byte for byte; the Vulkan runs (player and harness) print no validation
 // message; the windowed runs log what the headless run logs, and nothing else but the missing boot
 // configuration's note. Level1's screenshot, in the same runs, is checked likewise against
-// --scene particles-game-legacy.
+// --scene particles-game-legacy. The device run second in the process compares its direct shots
+// with the first's, within 2 a channel outside both references' edge masks: each device agreeing
+// with its own harness path could still leave the two devices apart by twice the tolerance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,6 +52,50 @@ std::string CheckLines(const std::string& log)
             text += line + "\n";
     }
     return text;
+}
+
+// A level's direct screenshot on one device, with the mask its harness reference left out.
+struct DeviceShot
+{
+    ComparedImage shot;
+    ComparedImage edges;
+};
+
+// The shots of the devices already run in this process, by device, then by level.
+std::map<std::string, std::map<std::string, DeviceShot>>& DeviceShots()
+{
+    static std::map<std::string, std::map<std::string, DeviceShot>> shots;
+    return shots;
+}
+
+// `a`'s and `b`'s shot of one level, within the tolerance outside the union of their masks.
+void ExpectShotsAgreeAcrossDevices(const std::string& level, const std::string& nameA, const DeviceShot& a, const std::string& nameB,
+    const DeviceShot& b, const PlayerFrameFolder& frames)
+{
+    SCOPED_TRACE(level + ": " + nameA + " against " + nameB);
+    ASSERT_EQ(a.shot.rgba.size(), b.shot.rgba.size());
+    ASSERT_EQ(a.edges.rgba.size(), a.shot.rgba.size());
+    ASSERT_EQ(b.edges.rgba.size(), b.shot.rgba.size());
+    ComparedImage mask = a.edges;
+    for (size_t i = 0; i < mask.rgba.size(); ++i)
+        mask.rgba[i] = std::max(mask.rgba[i], b.edges.rgba[i]);
+    ImageCompareOptions options;
+    options.tolerance = kFrameTolerance;
+    ComparedImage diff;
+    const ImageCompareResult result = CompareImages(a.shot, b.shot, options, &diff, &mask);
+    EXPECT_EQ(result.status, kImagesMatch) << result.message;
+    // Most of the frame must take part, or a mask gone wrong would hide the devices' difference.
+    EXPECT_LT(result.maskedPixels, uint64_t(a.shot.width) * a.shot.height / 4) << result.message;
+    if (result.status != kImagesMatch)
+        ADD_FAILURE() << "the difference is " << frames.WriteImage(nameA + "-" + nameB + "-" + level + "-diff.png", diff);
+}
+
+bool ReadEdges(const GfxSceneRun& reference, ComparedImage& edges)
+{
+    std::string error;
+    const bool read = ReadPngImage(reference.folder + "/edges.png", edges, error);
+    EXPECT_TRUE(read) << error;
+    return read;
 }
 
 class ParticlesGameFrameTest : public testing::TestWithParam<FrameDevice>
@@ -114,6 +162,20 @@ TEST_P(ParticlesGameFrameTest, TheScreenshotEqualsTheOraclesParticlesAndTheThrea
     ExpectPlayerFrameMatchesReference(legacyShot, legacyDirect, legacyReference, legacyChecks, kFrameTolerance);
     ASSERT_TRUE(threaded.ReadScreenshot(kLegacyParticlesGameScreenshotName, kFrameWidth, kFrameHeight, legacyThreaded));
     EXPECT_TRUE(legacyThreaded.rgba == legacyDirect.rgba) << "the threaded device's level1 screenshot differs from the direct one's";
+
+    std::map<std::string, DeviceShot> mine;
+    mine["level0"].shot = directShot;
+    mine["level1"].shot = legacyDirect;
+    ASSERT_TRUE(ReadEdges(reference, mine["level0"].edges));
+    ASSERT_TRUE(ReadEdges(legacyReference, mine["level1"].edges));
+    for (const auto& [other, shots] : DeviceShots())
+    {
+        if (other == device.name)
+            continue;
+        for (const auto& [level, shot] : mine)
+            ExpectShotsAgreeAcrossDevices(level, device.name, shot, other, shots.at(level), m_Frames);
+    }
+    DeviceShots()[device.name] = mine;
     if (!HasFailure())
     {
         RemoveGfxSceneRun(reference);

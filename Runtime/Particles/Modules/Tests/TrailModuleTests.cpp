@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -286,6 +287,48 @@ TEST_F(TrailModuleTest, RingsStopGrowingAtTheLongestLengthAndDropTheOldestPoint)
     EXPECT_EQ(points.front().x, 11.0f) << "the ten oldest made room";
     EXPECT_EQ(points.back().x, float(longest + 10));
     EXPECT_EQ(rings.GetEntry(0, size_t(rings.GetHead(0))).x, float(longest + 10));
+}
+
+// A slot count from damaged data or a runaway emitter: the block's size is refused before anything
+// is allocated or moved, whether the entry count or only its bytes overflow.
+TEST_F(TrailModuleTest, AGrowthWhoseBlockSizeOverflowsIsRefusedAndKeepsEveryTrail)
+{
+    ParticleSystemParticles& p = Make(2);
+    m_Module.minVertexDistance = 0.0f;
+    for (int k = 0; k < 3; ++k)
+        Step(0.5f, 1.0f);
+    ParticleTrailRings& rings = p.trailPositions;
+    const size_t capacity = rings.GetRingCapacity();
+    const size_t length = rings.GetRingLength();
+    const std::vector<ParticleTrailPosition> before = Points(0);
+    ASSERT_EQ(before.size(), 3u);
+    const int64_t bytes = GetMemoryManager().GetLiveBytes(kMemParticles);
+    const size_t doubled = length * 2;
+    struct Case
+    {
+        const char* what;
+        size_t capacity;
+    };
+    for (const Case& c : {Case{"slots times ring length", SIZE_MAX / doubled + 1},
+             Case{"the entries' bytes only", SIZE_MAX / doubled}})
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(rings.Grow(c.capacity));
+        EXPECT_EQ(rings.GetRingCapacity(), capacity);
+        EXPECT_EQ(rings.GetRingLength(), length);
+        EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemParticles), bytes) << "nothing allocated";
+        const std::vector<ParticleTrailPosition> after = Points(0);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t k = 0; k < after.size(); ++k)
+        {
+            EXPECT_EQ(after[k].x, before[k].x) << k;
+            EXPECT_EQ(after[k].time, before[k].time) << k;
+        }
+    }
+    // The rings still grow when the size fits.
+    EXPECT_TRUE(rings.Grow(capacity));
+    EXPECT_EQ(rings.GetRingLength(), doubled);
+    EXPECT_EQ(Points(0).size(), before.size());
 }
 
 TEST_F(TrailModuleTest, AChangeOfSpaceEmptiesEveryTrailAndTheSameValueKeepsThem)

@@ -258,7 +258,10 @@ public class ParticleModuleChecks : CheckGroup
         Check.Equal(1, sheet.spriteCount, "a new system's list holds one empty slot");
         Check.True(sheet.GetSprite(0) == null, "the empty slot");
         Check.Throws<NullReferenceException>(() => sheet.AddSprite(null), "sprite is null", "a null sprite");
-        Check.Throws<IndexOutOfRangeException>(() => sheet.GetSprite(1), "index (1) is out of bounds (0-0)", "a sprite past the list");
+        // The one past the end and one well past it: the text names the index asked, not the count.
+        foreach (int index in new[] { 1, 5 })
+            Check.Throws<IndexOutOfRangeException>(() => sheet.GetSprite(index), "index (" + index + ") is out of bounds (0-0)",
+                "sprite " + index + " past the list");
         Texture2D texture = new Texture2D(4, 4);
         Sprite sprite = Sprite.Create(texture, new Rect(0f, 0f, 4f, 4f), new Vector2(0.5f, 0.5f));
         try
