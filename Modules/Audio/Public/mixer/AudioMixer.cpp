@@ -676,6 +676,40 @@ void AudioMixer::ResumeProcessing()
     }
 }
 
+bool AudioMixer::EnsureConstant()
+{
+    if (m_Constant == nullptr)
+    {
+        m_Constant = CreateConstant();
+        if (m_Constant != nullptr)
+            ValidateConstant();
+    }
+    return m_Constant != nullptr;
+}
+
+core::string AudioMixer::GetGroupName(const GUID& group) const
+{
+    if (!HasValidConstant())
+        return core::string();
+    const int32_t index = FindAudioMixerGroup(*m_Constant, group);
+    return index >= 0 ? core::string(GetAudioMixerGroupName(*m_Constant, index)) : core::string();
+}
+
+core::string AudioMixer::GetGroupPath(const GUID& group) const
+{
+    if (!HasValidConstant())
+        return core::string();
+    const int32_t index = FindAudioMixerGroup(*m_Constant, group);
+    return index >= 0 ? GetAudioMixerGroupPath(*m_Constant, index) : core::string();
+}
+
+void AudioMixer::ReapplyEffectBypass()
+{
+    if (AudioDisabled() || m_Runtime == nullptr || !HasValidConstant())
+        return;
+    UpdateEffectBypass(*m_Constant, *m_Runtime);
+}
+
 bool AudioMixer::IsSuspended() const
 {
     if (AudioDisabled() || m_Runtime == nullptr)

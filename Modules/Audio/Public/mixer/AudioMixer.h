@@ -68,6 +68,17 @@ public:
     /// The group's level meter in dB (-80 at the least); false when audio is off, the mixer has no
     /// instance or no group has the GUID. Metering starts at a group's first reading.
     bool GetGroupVUInfo(const GUID& group, float* decibels);
+    /// The constant, made when missing; false when there is none to make.
+    bool EnsureConstant();
+    /// The group's name and its path from the master ("/Master/Music"); "" without a constant or
+    /// for a GUID no group has.
+    core::string GetGroupName(const GUID& group) const;
+    core::string GetGroupPath(const GUID& group) const;
+    /// The snapshot's index in the constant by its name; a name the constant lacks is reported and
+    /// answers 0, as does a missing snapshot or constant.
+    int32_t GetSnapshotIndex(const AudioMixerSnapshot* snapshot) { return SnapshotIndex(snapshot); }
+    /// Hands the stored bypass flags of groups and effects to the running units again.
+    void ReapplyEffectBypass();
     /// The groups whose path holds `text`, in tree order.
     void FindMatchingGroups(const char* text, dynamic_array<AudioMixerGroup*>& groups);
     /// Routes the master group into `group` of another mixer (0: the device output); refused when

@@ -1127,6 +1127,43 @@ TEST_F(AudioMixerTest, AJumpReachesEverySnapshotValueAtTheNextUpdateEvenMidTrans
     EXPECT_EQ(scope.Value(kMusicVolume), -20.0f);
 }
 
+TEST_F(AudioMixerTest, GroupNamesPathsSnapshotIndicesAndBypassAreAnsweredFromTheConstant)
+{
+    TestMixerScope scope;
+    AudioMixer& mixer = *scope.mixer;
+    EXPECT_TRUE(mixer.EnsureConstant());
+    EXPECT_STREQ(mixer.GetGroupName(GroupGUID(kMusic)).c_str(), "Music");
+    EXPECT_STREQ(mixer.GetGroupPath(GroupGUID(kMusic)).c_str(), "/Master/Music");
+    EXPECT_STREQ(mixer.GetGroupPath(GroupGUID(kMaster)).c_str(), "/Master");
+    EXPECT_TRUE(mixer.GetGroupName(EffectGUID(kMusicDuck)).empty());
+    EXPECT_EQ(mixer.GetSnapshotIndex(scope.Quiet()), 1);
+    EXPECT_EQ(mixer.GetSnapshotIndex(nullptr), 0);
+    {
+        LogCapture capture;
+        scope.Quiet()->SetName("Elsewhere");
+        EXPECT_EQ(mixer.GetSnapshotIndex(scope.Quiet()), 0);
+        EXPECT_EQ(capture.CountContaining("Snapshot name does not exist: Elsewhere"), 1u);
+        scope.Quiet()->SetName("Quiet");
+    }
+
+    // Units changed behind the mixer's back get the bypass their send levels and flags call for
+    // again: the key send at -80 dB is bypassed, the other send runs.
+    AudioMixerMemory& memory = scope.Runtime();
+    ASSERT_TRUE(Bypassed(memory.effects[kSFXSendToDuck].unit));
+    ASSERT_EQ(memory.effects[kSFXSendToDuck].unit->setBypass(false), FMOD_OK);
+    ASSERT_EQ(memory.effects[kSFXSendToReceive].unit->setBypass(true), FMOD_OK);
+    mixer.ReapplyEffectBypass();
+    EXPECT_TRUE(Bypassed(memory.effects[kSFXSendToDuck].unit));
+    EXPECT_FALSE(Bypassed(memory.effects[kSFXSendToReceive].unit));
+
+    // Without a constant (none can be made here) nothing is answered.
+    mixer.ReleaseRuntimeAndConstant();
+    EXPECT_FALSE(mixer.EnsureConstant());
+    EXPECT_TRUE(mixer.GetGroupName(GroupGUID(kMusic)).empty());
+    EXPECT_TRUE(mixer.GetGroupPath(GroupGUID(kMusic)).empty());
+    mixer.ReapplyEffectBypass();
+}
+
 TEST_F(AudioMixerTest, RunTimeControlOfARefusedConstantOrWithAudioOffDoesNothing)
 {
     {
