@@ -106,13 +106,13 @@ private:
     float ClipTime(float normalized, bool negative, float& position) const;
     float NormalizedTime(double localTime) const;
     void SampleAt(float normalized, bool negative, float* values);
-    /// The pose pass's human part: the sampled muscles as the output's human pose.
+    /// The pose pass's human branch: the sampled muscles as the output's human pose.
     void EvaluateHumanPose(const ClipMuscleConstant& constant, double localTime, const AnimatorPassContext& context,
         AnimationNodeOutput& output);
     /// The gravity weight of this clip's root motion: its curve's value, else the clip's own rule.
     static float ClipGravityWeight(const ClipMuscleConstant& constant, const AnimatorEvaluationSettings& settings,
         const AnimatorPassContext& context, const AnimationNodeOutput& output);
-    /// The root-motion pass's target part: where the matched body part stands at the target time,
+    /// The root-motion pass's target step: where the matched body or goal stands at the target time,
     /// relative to the root of this frame, as the motion output's last transform.
     void EvaluateTarget(const ClipMuscleConstant& constant, const AnimatorEvaluationSettings& settings,
         const AnimatorPassContext& context, bool negative, float current, BlobAllocator& scratch, RootMotionOutput& motion);

@@ -325,7 +325,7 @@ public:
     core::string GetMemorySummary() const;
     /// Writes `clip` at `time` into the hierarchy through the second evaluation record: its float,
     /// object-reference and Transform curves and, on a human avatar, its muscles retargeted below
-    /// the root. False for a legacy clip, without a controller, without a buildable avatar part or
+    /// the root. False for a legacy clip, without a controller, without a buildable avatar or
     /// compiled curves (nothing written), and for a clip without muscles on a human avatar (which
     /// then stands in the human default pose).
     bool SampleClip(AnimationClip& clip, float time);
@@ -412,11 +412,11 @@ public:
     /// layer-0 transition or without a motion output.
     void MatchTarget(const Vector3f& position, const Quaternionf& rotation, int32_t bodyPart, const Vector3f& positionWeight,
         float rotationWeight, float startTime, float targetTime);
-    /// With `completeMatch` the matched body part reaches the target on the next step; without, the match is
-    /// dropped where it stands.
+    /// With `completeMatch` the matched body or goal reaches the target on the next step; without,
+    /// the match is dropped where it stands.
     void InterruptMatchTarget(bool completeMatch);
     /// The evaluation's target-matching step: corrects the frame's root motion `motion` so that
-    /// the matched body part, now at `current`, covers its share of the remaining way to the match.
+    /// the matched body or goal, now at `current`, covers its share of the remaining way to the match.
     /// `layerTime` and `stateLength` are the layer-0 state's normalized time and length.
     void StepTargetMatch(const Xform& current, Xform& motion, float layerTime, float stateLength);
 

@@ -318,8 +318,8 @@ void Animator::StepTargetMatch(const Xform& current, Xform& motion, float layerT
     const float step = deltaTime / length;
     const float remaining = target - (layerTime - step);
     // The frame that reaches the target time finishes the match, also when the state's summed
-    // frame times round a hair short of it: the part is taken where it stands at the target time,
-    // and one more frame would move it there from a time already past.
+    // frame times round a hair short of it: the body or goal is taken where it stands at the
+    // target time, and one more frame would move it there from a time already past.
     float share = 1.0f;
     if (!m_MatchCompletionRequested && remaining > step * (1.0f + kMatchTimeTolerance))
         share = std::clamp(step / remaining, 0.0f, 1.0f);

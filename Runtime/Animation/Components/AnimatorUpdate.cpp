@@ -89,31 +89,31 @@ thread_local Animator* t_SteppingAnimator = nullptr;
 // Target matching corrects the frame's root motion while it is computed. The match position and
 // rotation are in world space, the motion output's delta in the avatar's own: the delta goes to
 // world space, is corrected there and comes back as the velocities the results are made from. The
-// part is taken where the clips will have put it at the target time (the root-motion pass left
-// that, relative to this frame's root, as the motion output's last transform), so a clip that
-// takes the part to the target by itself is left alone.
+// matched body or goal is taken where the clips will have put it at the target time (the
+// root-motion pass left that, relative to this frame's root, as the motion output's last
+// transform), so a clip that takes it to the target by itself is left alone.
 constexpr int32_t kTargetRoot = 0;
 constexpr int32_t kTargetBody = 1;
 constexpr int32_t kTargetFirstGoal = 2;
 constexpr int32_t kTargetLastGoal = 5;
 
-// Where a matched body part stands now, in world space, from what the last evaluate step left: the
+// Where the matched body or goal stands now, in world space, from what the last evaluate step left: the
 // body is the human pose's (placed in the world by the avatar job), a goal the bound Transform of
 // its limb's end bone with the goal's orientation. False without a human or a bound bone. A match
-// finished early moves the part from here: no target time is left to look ahead to.
-bool CurrentBodyPartXform(const Animator& animator, int32_t part, Xform& x)
+// finished early moves it from here: no target time is left to look ahead to.
+bool CurrentMatchedXform(const Animator& animator, int32_t targetIndex, Xform& x)
 {
     const AnimatorEvaluation& evaluation = animator.GetEvaluation();
     const AvatarConstant* constant = evaluation.m_AvatarConstant;
     const AvatarOutput* pose = evaluation.m_PoseMemory;
     if (constant == nullptr || pose == nullptr || !AvatarIsHumanoid(*constant) || pose->humanPose.IsNull())
         return false;
-    if (part == kTargetBody)
+    if (targetIndex == kTargetBody)
     {
         x = pose->humanPose->m_RootX;
         return true;
     }
-    const int32_t goal = part - kTargetFirstGoal;
+    const int32_t goal = targetIndex - kTargetFirstGoal;
     const int32_t humanNode = constant->m_Human->m_HumanBoneIndex[HumanGoalBone(goal)];
     if (humanNode < 0 || uint32_t(humanNode) >= constant->m_HumanSkeletonIndexArray.size())
         return false;
@@ -158,28 +158,29 @@ void TargetMatchStep(AnimatorOutputJob& job)
     Xform world;
     world.t = QuaternionRotate(avatarX.q, Float3Mul(local.t, units));
     world.q = QuaternionNormalize(QuaternionMultiply(avatarX.q, local.q));
-    Xform part = world;
-    part.t = Float3Add(avatarX.t, world.t);
+    Xform matched = world;
+    matched.t = Float3Add(avatarX.t, world.t);
     const int32_t index = job.input->targetIndex;
     if (!animator->MatchCompletionRequested())
     {
         const Xform& ahead = motion.spareX;
-        part.t = Float3Add(part.t, QuaternionRotate(world.q, Float3Mul(ahead.t, avatarX.s)));
-        part.q = QuaternionNormalize(QuaternionMultiply(world.q, ahead.q));
+        matched.t = Float3Add(matched.t, QuaternionRotate(world.q, Float3Mul(ahead.t, avatarX.s)));
+        matched.q = QuaternionNormalize(QuaternionMultiply(world.q, ahead.q));
         if (index >= kTargetFirstGoal)
-            part.q = QuaternionNormalize(QuaternionMultiply(part.q, HumanGoalAxisQ(index - kTargetFirstGoal)));
+            matched.q = QuaternionNormalize(QuaternionMultiply(matched.q, HumanGoalAxisQ(index - kTargetFirstGoal)));
     }
     else if (index != kTargetRoot)
     {
-        // The part moves with the root over the frame: the frame's turn swings it about the root.
+        // The body or goal moves with the root over the frame: the frame's turn swings it about
+        // the root.
         Xform now;
-        if (!CurrentBodyPartXform(*animator, index, now))
+        if (!CurrentMatchedXform(*animator, index, now))
             return;
         const BlobFloat4 turn = QuaternionNormalize(QuaternionMultiply(world.q, QuaternionConjugate(avatarX.q)));
-        part.t = Float3Add(part.t, QuaternionRotate(turn, Float3Sub(now.t, avatarX.t)));
-        part.q = QuaternionNormalize(QuaternionMultiply(turn, now.q));
+        matched.t = Float3Add(matched.t, QuaternionRotate(turn, Float3Sub(now.t, avatarX.t)));
+        matched.q = QuaternionNormalize(QuaternionMultiply(turn, now.q));
     }
-    animator->StepTargetMatch(part, world, layerTime, stateLength);
+    animator->StepTargetMatch(matched, world, layerTime, stateLength);
 
     Xform corrected = local;
     corrected.t = Float3Mul(QuaternionRotate(QuaternionConjugate(avatarX.q), world.t), SafeReciprocal(units));

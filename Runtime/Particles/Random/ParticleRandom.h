@@ -47,7 +47,7 @@ float GetParticleRandomValue(uint32_t particleSeed, uint32_t property);
 /// In line with the block draw below: the module passes call them once per block of four.
 void GetParticleRandomValues4(const uint32_t seeds[4], uint32_t property, float out[4]);
 
-/// The part of the block draw that depends on the seeds alone: (s + p) × M is s × M + p × M, so a
+/// What the block draw takes from the seeds alone: (s + p) × M is s × M + p × M, so a
 /// pass drawing several properties of the same four particles multiplies their seeds once.
 struct ParticleSeedLanes4
 {

@@ -1,5 +1,5 @@
 // What a network game player was started for, read from its command line: "-run NAME" picks the
-// run whose scripts act (the others stay idle), "-role NAME" the part this player takes in it and
+// run whose scripts act (the others stay idle), "-role NAME" the role this player takes in it and
 // "-frames N" its frame bound; a run reads its own options ("-port 8080", "-master 127.0.0.1:23466")
 // with Option and IntOption.
 using System;

@@ -502,7 +502,7 @@ void FallingSphereCentre(const ParticlesGameSystem& system, int physicsSteps, do
 // it after `physicsSteps` steps. The sweep is of a sphere 0.849 of the radius, started 0.151 of
 // the radius further back along the motion, so that a sphere already touching still meets the
 // surface; the nearest touch counts. A sweep that starts inside a shape is pushed out of it along
-// the way out, to where the whole sphere touches it. At a touch the part of the step past the
+// the way out, to where the whole sphere touches it. At a touch the rest of the step past the
 // contact is turned back off the surface by the bounce, and so is the motion; the particle's own
 // velocity is what is left of it without the animated velocity. Answers what the particle hit.
 ParticlesGameCollider CollideWithWorld(const ParticlesGameSystem& system, int physicsSteps, double radius, const double before[3], const double motion[3],

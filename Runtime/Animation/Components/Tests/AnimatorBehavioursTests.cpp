@@ -193,7 +193,7 @@ TEST_F(AnimatorBehavioursTest, AMatchWhoseWindowHasPassedThisLoopIsTakenInTheNex
     m_Animator->MatchTarget(Vector3f(), Quaternionf::kIdentity, 0, Vector3f(1, 1, 1), 0.0f, 0.0f, 0.1f);
     EXPECT_NEAR(m_Animator->MatchStartTime(), 1.2f, 1e-5f);
 
-    // Interrupted with completion the next step moves the matched body part the whole remaining way.
+    // Interrupted with completion the next step moves the matched body or goal the whole remaining way.
     m_Animator->InterruptMatchTarget(true);
     Xform current;
     Xform motionX;

@@ -1,6 +1,6 @@
 // The frame update of human Animators over the procedural humanoid: where the body's mass centre
-// comes from when the layers move it, and the matching of a body part while the clip moves the
-// root, the sampling of one clip into a human hierarchy, and the memory an Animator holds.
+// comes from when the layers move it, and the matching of the body or a goal while the clip moves
+// the root, the sampling of one clip into a human hierarchy, and the memory an Animator holds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -205,28 +205,29 @@ std::vector<CurveClipController::Binding> WalkingBodyCurves()
     return {CurveClipController::ForwardMotion(kRootMotionKeys), CurveClipController::Muscle("RootT.z", kRootMotionKeys)};
 }
 
-// Where the matched part stands in the world: the root's Transform or the human pose's body.
-Vector3f MatchedPart(Animator& animator, int32_t part)
+// Where the matched root or body stands in the world: the root's Transform or the human pose's
+// body.
+Vector3f MatchedPosition(Animator& animator, int32_t matchIndex)
 {
-    if (part == 0)
+    if (matchIndex == 0)
         return animator.GetGameObjectPtr()->GetTransform()->GetPosition();
     const BlobFloat3& body = animator.GetEvaluation().m_PoseMemory->humanPose.Get()->m_RootX.t;
     return Vector3f(body.x, body.y, body.z);
 }
 
-// A match is made on where the clip will have put the part at the target time, not where the part
-// stands now: a target the clip reaches by itself corrects nothing, and the matched Animator walks
-// frame by frame as its twin without a match does. Taking the part where it stands would pull the
-// root towards the target early.
-TEST_F(AnimatorHumanUpdateTest, AMatchOnWhereTheClipTakesThePartCorrectsNothing)
+// A match is made on where the clip will have put the matched root or body at the target time,
+// not where it stands now: a target the clip reaches by itself corrects nothing, and the matched
+// Animator walks frame by frame as its twin without a match does. Taking the body where it stands
+// would pull the root towards the target early.
+TEST_F(AnimatorHumanUpdateTest, AMatchOnWhereTheClipTakesTheBodyCorrectsNothing)
 {
     CurveClipController clip(WalkingBodyCurves());
     ASSERT_NE(clip.Controller(), nullptr);
     constexpr int kFrames = 6; // 0.6 of the one-second state at 0.1 a frame
     float x = 0.0f;
-    for (int32_t part : {0, 1})
+    for (int32_t matchIndex : {0, 1})
     {
-        SCOPED_TRACE(testing::Message() << "body part " << part);
+        SCOPED_TRACE(testing::Message() << "match index " << matchIndex);
         Animator& twin = Humanoid(Vector3f(x, 0, 0), clip.Controller());
         Animator& matched = Humanoid(Vector3f(x + 3.0f, 0, 0), clip.Controller());
         std::vector<Vector3f> twinRoot;
@@ -240,12 +241,12 @@ TEST_F(AnimatorHumanUpdateTest, AMatchOnWhereTheClipTakesThePartCorrectsNothing)
         {
             twin.UpdateManually(0.1f);
             twinRoot.push_back(twin.GetGameObjectPtr()->GetTransform()->GetPosition());
-            there = MatchedPart(twin, part);
+            there = MatchedPosition(twin, matchIndex);
         }
         ASSERT_GT(twinRoot.back().z - twinRoot.front().z, 0.5f) << "the clip walks the root";
 
         matched.UpdateManually(0.1f);
-        matched.MatchTarget(there + Vector3f(3, 0, 0), Quaternionf::kIdentity, part, Vector3f(1, 1, 1), 0.0f, 0.2f, 0.6f);
+        matched.MatchTarget(there + Vector3f(3, 0, 0), Quaternionf::kIdentity, matchIndex, Vector3f(1, 1, 1), 0.0f, 0.2f, 0.6f);
         ASSERT_TRUE(matched.IsMatchingTarget());
         for (int frame = 1; frame < kFrames; ++frame)
         {
@@ -261,18 +262,18 @@ TEST_F(AnimatorHumanUpdateTest, AMatchOnWhereTheClipTakesThePartCorrectsNothing)
     }
 }
 
-// A match asks a body part, not the root, to stand at the target by the window's end while the clip
-// moves the root. The root is moved so that the part gets there on the weighted axes and the match
-// ends; the weight-0 axis is left to the clip. A clip without goal curves keeps its goals on the
+// A match asks the body or a goal, not the root, to stand at the target by the window's end while
+// the clip moves the root. The root is moved so that the body or goal gets there on the weighted
+// axes and the match ends; the weight-0 axis is left to the clip. A clip without goal curves keeps its goals on the
 // body, so a goal's match puts the body there.
-TEST_F(AnimatorHumanUpdateTest, AMatchedBodyPartReachesTheTargetWhileTheClipMovesTheRoot)
+TEST_F(AnimatorHumanUpdateTest, AMatchedBodyOrGoalReachesTheTargetWhileTheClipMovesTheRoot)
 {
     CurveClipController clip(WalkingBodyCurves());
     ASSERT_NE(clip.Controller(), nullptr);
     float x = 0.0f;
-    for (int32_t part : {1, 2, 3, 4, 5})
+    for (int32_t matchIndex : {1, 2, 3, 4, 5})
     {
-        SCOPED_TRACE(testing::Message() << "body part " << part);
+        SCOPED_TRACE(testing::Message() << "match index " << matchIndex);
         Animator& animator = Humanoid(Vector3f(x, 0, 0), clip.Controller());
         animator.SetApplyRootMotion(true);
         ASSERT_TRUE(animator.Prepare());
@@ -281,7 +282,7 @@ TEST_F(AnimatorHumanUpdateTest, AMatchedBodyPartReachesTheTargetWhileTheClipMove
         EXPECT_GT(root.GetPosition().z, 0.05f) << "the clip walks the root";
 
         const Vector3f target(x + 0.3f, 9.0f, 2.0f);
-        animator.MatchTarget(target, Quaternionf::kIdentity, part, Vector3f(1, 0, 1), 0.0f, 0.3f, 0.6f);
+        animator.MatchTarget(target, Quaternionf::kIdentity, matchIndex, Vector3f(1, 0, 1), 0.0f, 0.3f, 0.6f);
         ASSERT_TRUE(animator.IsMatchingTarget());
         int frames = 0;
         while (animator.IsMatchingTarget() && frames < 10)
@@ -291,7 +292,7 @@ TEST_F(AnimatorHumanUpdateTest, AMatchedBodyPartReachesTheTargetWhileTheClipMove
         }
         EXPECT_FALSE(animator.IsMatchingTarget());
         EXPECT_LE(frames, 5) << "the window ends at 0.6 of a one-second state";
-        const Vector3f reached = MatchedPart(animator, 1);
+        const Vector3f reached = MatchedPosition(animator, 1);
         EXPECT_NEAR(reached.x, target.x, 1e-4f);
         EXPECT_NEAR(reached.z, target.z, 1e-4f);
         EXPECT_NEAR(root.GetPosition().y, 0.0f, 1e-5f) << "an axis of weight 0 is left to the clip";
