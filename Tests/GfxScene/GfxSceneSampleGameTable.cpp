@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <sstream>
+#include <unordered_map>
 
 namespace
 {
@@ -877,12 +878,13 @@ void ProjectSampleGameTable(const SampleGameTable& table, int32_t width, int32_t
     const double aspect = double(scene.viewport[2]) / double(scene.viewport[3]);
     const double n = table.nearClip, f = table.farClip;
 
+    std::unordered_map<int32_t, size_t> rowOfNode;
+    for (size_t row = table.nodes.size(); row-- > 0;)
+        rowOfNode[table.nodes[row].index] = row;
     for (size_t m = 0; m < table.meshes.size(); ++m)
     {
         const SampleGameTableMesh& mesh = table.meshes[m];
-        size_t row = 0;
-        while (table.nodes[row].index != mesh.node)
-            ++row;
+        const size_t row = rowOfNode.at(mesh.node);
         const SampleGamePose world = SampleGameRowWorldPose(table, row);
         SampleGameClipScene::Range range;
         range.mesh = m;
@@ -1084,6 +1086,17 @@ ComparedImage RasterizeSampleGame(const SampleGameTable& table, const SampleGame
         }
         return true;
     };
+    // Each mesh's pixels in row order, and each node's row: a table of tens of thousands of meshes
+    // (a floor drawn one quad per pixel) scanned the whole image, and the node list, once a mesh.
+    std::vector<std::vector<uint32_t>> pixelsOf(table.meshes.size());
+    for (size_t at = 0; at < pixels; ++at)
+    {
+        if (meshAt[at] != kNoMesh)
+            pixelsOf[meshAt[at]].push_back(uint32_t(at));
+    }
+    std::unordered_map<int32_t, size_t> rowOfNode;
+    for (size_t row = table.nodes.size(); row-- > 0;)
+        rowOfNode[table.nodes[row].index] = row;
     for (size_t m = 0; m < table.meshes.size(); ++m)
     {
         const SampleGameTableMesh& mesh = table.meshes[m];
@@ -1092,17 +1105,14 @@ ComparedImage RasterizeSampleGame(const SampleGameTable& table, const SampleGame
         double sumX = 0, sumY = 0;
         for (int32_t clearance = 2; clearance >= 1 && candidates.empty(); --clearance)
         {
-            for (int32_t y = 0; y < scene.height; ++y)
+            for (const uint32_t at : pixelsOf[m])
             {
-                for (int32_t x = 0; x < scene.width; ++x)
+                const int32_t x = int32_t(at % uint32_t(scene.width)), y = int32_t(at / uint32_t(scene.width));
+                if (isClear(x, y, clearance, m) && IsSampleGameTextureFlatAt(texture, uvAt(at, 0), uvAt(at, 1)))
                 {
-                    const size_t at = size_t(y) * size_t(scene.width) + size_t(x);
-                    if (isClear(x, y, clearance, m) && IsSampleGameTextureFlatAt(texture, uvAt(at, 0), uvAt(at, 1)))
-                    {
-                        candidates.emplace_back(x, y);
-                        sumX += x;
-                        sumY += y;
-                    }
+                    candidates.emplace_back(x, y);
+                    sumX += x;
+                    sumY += y;
                 }
             }
         }
@@ -1114,9 +1124,7 @@ ComparedImage RasterizeSampleGame(const SampleGameTable& table, const SampleGame
             const double db = (b.first - middleX) * (b.first - middleX) + (b.second - middleY) * (b.second - middleY);
             return da < db;
         });
-        size_t row = 0;
-        while (table.nodes[row].index != mesh.node)
-            ++row;
+        const size_t row = rowOfNode.at(mesh.node);
         const size_t wanted = IsSampleGameTextureFlat(texture) ? 1 : 2;
         const size_t firstCheck = checks.size();
         for (const auto& [x, y] : candidates)
