@@ -23,6 +23,7 @@
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Networking/Cluster/ClusterInputManager.h"
+#include "Runtime/Networking/Transport/Tests/FreeLoopbackPort.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
@@ -51,21 +52,6 @@ std::vector<std::string> FrameLines(const std::string& log)
     return lines;
 }
 
-// A UDP port of 127.0.0.1 that nothing holds now; another process may take it before a player binds it.
-int FreeUdpPort()
-{
-    const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    int port = 0;
-    if (bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(socket);
-    return port;
-}
 
 class ClusterGameRunTest : public ::testing::Test
 {
@@ -156,7 +142,7 @@ protected:
         constexpr int kAttempts = 3;
         for (int attempt = 0; attempt < kAttempts; ++attempt)
         {
-            const int port = FreeUdpPort();
+            const int port = FreeLoopbackPort(SOCK_DGRAM);
             ASSERT_NE(port, 0);
             const bool last = attempt == kAttempts - 1;
             const ProgramRun run = RunPlayers(std::to_string(port), slave0, slave1);

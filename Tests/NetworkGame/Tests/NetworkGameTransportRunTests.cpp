@@ -14,27 +14,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/Networking/Transport/Tests/FreeLoopbackPort.h"
 #include "Runtime/Networking/Transport/Tests/LossyUdpRelay.h"
 #include "Tests/NetworkGame/Tests/NetworkGamePlay.h"
 
 namespace
 {
-// A port of 127.0.0.1 that nothing holds now, for a socket of `type`.
-int FreePort(int type)
-{
-    const int socket = ::socket(AF_INET, type, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    int port = 0;
-    if (socket >= 0 && bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (socket >= 0)
-        close(socket);
-    return port;
-}
 
 // A listening end on a port of 127.0.0.1 that nothing held a moment ago; answers the name of the
 // player that holds it, or "" after the last attempt. The scripts have no getter of a host's port,
@@ -45,7 +30,7 @@ std::string StartListeningEnd(NetworkGamePlay& play, const std::string& name, in
     constexpr int kAttempts = 4;
     for (int attempt = 0; attempt < kAttempts; ++attempt)
     {
-        port = FreePort(type);
+        port = FreeLoopbackPort(type);
         if (port == 0)
             continue;
         const std::string player = attempt == 0 ? name : name + "Again" + std::to_string(attempt);

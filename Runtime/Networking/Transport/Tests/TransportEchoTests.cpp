@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/Networking/Transport/Tests/FreeLoopbackPort.h"
 #include "Runtime/Networking/Transport/Tests/LossyUdpRelay.h"
 #include "Tests/TestPaths.h"
 
@@ -51,22 +52,6 @@ std::string Joined(const std::vector<std::string>& lines)
 }
 } // namespace
 
-// A UDP port of 127.0.0.1 that nothing holds now.
-int FreeUdpPort()
-{
-    const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    int port = 0;
-    if (socket >= 0 && bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (socket >= 0)
-        close(socket);
-    return port;
-}
 
 /// The rest of the only line that starts with `prefix`, or "(none)".
 std::string After(const std::vector<std::string>& lines, const std::string& prefix)
@@ -108,7 +93,7 @@ TEST(TransportEcho, TwoProcessesExchangeSeededMessagesAndAgreeOnWhatArrived)
         std::string bind;
         if (way.lossy)
         {
-            const int clientPort = FreeUdpPort();
+            const int clientPort = FreeLoopbackPort(SOCK_DGRAM);
             ASSERT_NE(clientPort, 0);
             LossyUdpRelaySchedule schedule;
             schedule.seed = 210;
