@@ -10,7 +10,6 @@
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Text/Unicode.h"
-#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 
 namespace
@@ -177,14 +176,14 @@ int32_t AudioManager::StartRecording(int32_t index, bool loop, int32_t lengthSec
     SoundHandle::Instance* instance = CreateRecordSound(index, lengthSec, frequency, clip);
     if (instance == nullptr)
     {
-        DestroyObject(clip);
+        DestroyObjectInstance(clip);
         return 0;
     }
     const FMOD_RESULT result = m_FMODSystem->recordStart(index, instance->GetKitSound(), loop);
     if (result != FMOD_OK)
     {
         SoundHandle::Instance::Delete(instance);
-        DestroyObject(clip);
+        DestroyObjectInstance(clip);
         LogFMODResult("Starting Microphone failed", result);
         return 0;
     }
