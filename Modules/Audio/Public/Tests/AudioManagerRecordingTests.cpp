@@ -101,6 +101,19 @@ TEST_F(AudioManagerRecordingTest, WithoutARecordDriverThereIsNoDeviceAndNothingT
     EXPECT_EQ(LiveClipCount(), m_ClipsAtStart);
 }
 
+TEST_F(AudioManagerRecordingTest, WithAudioOffNoDriverIsAsked)
+{
+    drivers.Add("Mic");
+    Start();
+    manager->SetDisableAudio(true);
+    EXPECT_TRUE(manager->GetMicrophoneDevices().empty());
+    EXPECT_EQ(manager->GetMicrophoneDeviceIndex(core::string("Mic")), -1);
+    EXPECT_EQ(manager->StartRecording(0, false, 1, 44100), 0);
+    EXPECT_EQ(drivers[0].starts, 0);
+    EXPECT_EQ(LiveClipCount(), m_ClipsAtStart);
+    manager->SetDisableAudio(false);
+}
+
 TEST_F(AudioManagerRecordingTest, DriversOfOneNameAreListedUnderUniqueNamesThatMapBackToThem)
 {
     struct Case
