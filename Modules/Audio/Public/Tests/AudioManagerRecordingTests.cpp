@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Modules/Audio/Kit/Tests/AudioKitTestFaults.h"
 #include "Modules/Audio/Kit/Tests/FileFedRecordDrivers.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/sound/Tests/SoundTestScope.h"
@@ -140,6 +141,15 @@ TEST_F(AudioManagerRecordingTest, DriversOfOneNameAreListedUnderUniqueNamesThatM
                 static_cast<int32_t>(index))
                 << row.listed[index];
     }
+}
+
+TEST_F(AudioManagerRecordingTest, ANameTheWideFormCannotGiveIsTakenInItsNarrowForm)
+{
+    drivers.Add("Desk");
+    drivers.Add("Line");
+    Start();
+    AudioKitTestFaults faults("getRecordDriverInfoW", FMOD_ERR_INTERNAL);
+    EXPECT_EQ(Names(manager->GetMicrophoneDevices()), (std::vector<std::string>{"Desk", "Line"}));
 }
 
 TEST_F(AudioManagerRecordingTest, ANameNobodyHasPicksThePreferredInputDeviceElseTheFirst)
