@@ -8,10 +8,9 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
-#include "Modules/Audio/Public/Bindings/AudioClipBindings.h"
+#include "Modules/Audio/Public/Bindings/AudioBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioMixerBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioPlayableBindings.h"
-#include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
 #include "Modules/Audio/Public/Director/AudioPlayableOutput.h"
 #include "Modules/Audio/Public/Filters/AudioChorusFilter.h"
 #include "Modules/Audio/Public/Filters/AudioDistortionFilter.h"
@@ -254,10 +253,8 @@ void RegisterAudioModuleClasses(AudioClassRegistrar registrar)
 
 void RegisterAudioModuleCallbacks(ModuleCallbacks& callbacks)
 {
-    if (!callbacks.registerScriptBindings.Contains(&RegisterAudioSettingsBindings))
-        callbacks.registerScriptBindings.Register(&RegisterAudioSettingsBindings);
-    if (!callbacks.registerScriptBindings.Contains(&RegisterAudioClipBindings))
-        callbacks.registerScriptBindings.Register(&RegisterAudioClipBindings);
+    if (!callbacks.registerScriptBindings.Contains(&RegisterAudioBindings))
+        callbacks.registerScriptBindings.Register(&RegisterAudioBindings);
     if (!callbacks.registerScriptBindings.Contains(&RegisterAudioMixerBindings))
         callbacks.registerScriptBindings.Register(&RegisterAudioMixerBindings);
     if (!callbacks.registerScriptBindings.Contains(&RegisterAudioPlayableBindings))

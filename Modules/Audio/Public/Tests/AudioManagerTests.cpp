@@ -18,10 +18,9 @@
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioModule.h"
-#include "Modules/Audio/Public/Bindings/AudioClipBindings.h"
+#include "Modules/Audio/Public/Bindings/AudioBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioMixerBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioPlayableBindings.h"
-#include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
 #include "Runtime/Player/Startup/PlayerLifecycleServices.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 
@@ -637,12 +636,11 @@ TEST(AudioModuleTest, RegistrationPutsTheInterfaceIntoTheLifecycleListsAndAFullL
     RegisterAudioModuleCallbacks(callbacks);
     EXPECT_TRUE(callbacks.initialize.Contains(&InitializeAudioModuleInterface));
     EXPECT_TRUE(callbacks.cleanup.Contains(&CleanupAudioModuleInterface));
-    // The settings', the clip's, the mixer's and the audio playables' internal calls join the script
-    // bindings once, however often the module registers.
+    // The audio script API's, the mixer's and the audio playables' internal calls join the script
+    // bindings once, however often the module registers, the audio script API's first.
     RegisterAudioModuleCallbacks(callbacks);
-    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 4);
-    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioSettingsBindings));
-    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioClipBindings));
+    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 3);
+    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioBindings));
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioMixerBindings));
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioPlayableBindings));
 

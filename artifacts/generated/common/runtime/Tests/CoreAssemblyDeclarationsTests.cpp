@@ -39,7 +39,10 @@ const char* const kModuleAssemblyClasses[] = {
     "QueltEngine.Connect.QueltConnectSettings::", "QueltEngine.Advertisements.QueltAdsSettings::",
     "QueltEngine.Analytics.QueltAnalyticsHandler::", "QueltEngine.Analytics.CustomEventData::",
     "QueltEngine.CrashReportHandler.CrashReportHandler::", "QueltEngine.Analytics.PerformanceReporting::",
-    "QueltEngine.Audio.", "QueltEngine.AudioClip::", "QueltEngine.AudioSettings::", "QueltEngine.Playables.AudioPlayableGraphExtensions::"};
+    "QueltEngine.Audio.", "QueltEngine.AudioClip::", "QueltEngine.AudioSettings::",
+    "QueltEngine.AudioListener::", "QueltEngine.AudioSource::", "QueltEngine.AudioExtensionManager::",
+    "QueltEngine.AudioChorusFilter::", "QueltEngine.AudioDistortionFilter::", "QueltEngine.AudioEchoFilter::",
+    "QueltEngine.AudioHighPassFilter::", "QueltEngine.AudioLowPassFilter::", "QueltEngine.AudioReverbFilter::", "QueltEngine.Playables.AudioPlayableGraphExtensions::"};
 
 bool IsOfModuleAssemblyClass(const std::string& name)
 {
