@@ -241,7 +241,10 @@ FMOD_RESULT Sound::Open()
     m_BytesPerSample = AudioKitBytesPerSample(m_Info.format);
     if (m_BytesPerSample == 0 || m_Channels < 1 || m_Channels > kAudioKitMaxSoundChannels)
         return FMOD_ERR_FORMAT;
-    if (m_Frequency <= 0 || (m_Info.pcmreadcallback == nullptr && m_File == nullptr && m_Memory == nullptr))
+    // A user sample without a reader starts silent: a recording or a lock fills it.
+    const bool silentUser = (m_Mode & FMOD_OPENUSER) != 0 && !IsStream();
+    if (m_Frequency <= 0 ||
+        (m_Info.pcmreadcallback == nullptr && m_File == nullptr && m_Memory == nullptr && !silentUser))
         return FMOD_ERR_INVALID_PARAM;
     const unsigned int frameBytes = static_cast<unsigned int>(m_BytesPerSample * m_Channels);
     m_LengthFrames = m_Info.length / frameBytes;
@@ -349,7 +352,7 @@ bool Sound::Decode(uint64_t firstFrame, unsigned int frames, float* destination)
                 std::reverse(m_Raw + index, m_Raw + index + width);
         }
     }
-    else
+    else if (m_Info.pcmreadcallback != nullptr)
     {
         // A producer with nothing ready yet (a movie behind its decoder) starves the stream: the
         // block sounds as silence and the channel goes on.
@@ -900,6 +903,26 @@ FMOD_RESULT Sound::unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned in
     m_Lock = nullptr;
     m_LockBytes = 0;
     return FMOD_OK;
+}
+
+void Sound::WriteRecordedFrames(uint64_t first, const float* frames, unsigned int count)
+{
+    if (IsStream() || m_Frames == nullptr || first >= m_LengthFrames)
+        return;
+    const uint64_t written = std::min<uint64_t>(count, m_LengthFrames - first);
+    const size_t channels = static_cast<size_t>(m_Channels);
+    uint8_t stored[8];
+    // The mixer may be reading these frames.
+    AudioKitDSPLock lock(m_System);
+    for (uint64_t frame = 0; frame < written; ++frame)
+    {
+        // What the sound's format keeps of the sample, as a lock would read it back.
+        AudioKitFloatToSample(frames[frame], m_Info.format, stored);
+        const float kept = AudioKitSampleToFloat(stored, m_Info.format);
+        float* target = m_Frames + (first + frame) * channels;
+        for (size_t channel = 0; channel < channels; ++channel)
+            target[channel] = kept;
+    }
 }
 
 FMOD_RESULT Sound::getLoopPoints(unsigned int* start, FMOD_TIMEUNIT startUnit, unsigned int* end, FMOD_TIMEUNIT endUnit)

@@ -106,6 +106,9 @@ public:
     std::atomic<bool> m_StreamWanted{false};
     /// True for a stream whose blocks the stream thread decodes (a file stream).
     bool DecodesOnStreamThread() const { return IsStream() && m_File != nullptr; }
+    /// A recording's mono `frames` written from frame `first` on (into every channel), stored as
+    /// the sound's format holds them; nothing past the end. A sample only. The system's thread.
+    void WriteRecordedFrames(uint64_t first, const float* frames, unsigned int count);
     /// Gives such a stream its blocks ahead and hands it to the stream thread, which decodes on
     /// from the frame the stream reads next. Main thread, before the stream first plays.
     FMOD_RESULT PrepareStream();

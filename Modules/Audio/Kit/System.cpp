@@ -7,6 +7,8 @@
 
 #include "Modules/Audio/Kit/AudioKitDriverGUID.h"
 #include "Modules/Audio/Kit/AudioKitFaults.h"
+#include "Modules/Audio/Kit/AudioKitRecordDrivers.h"
+#include "Modules/Audio/Kit/AudioKitRecorder.h"
 #include "Modules/Audio/Kit/AudioOutput.h"
 #include "Modules/Audio/Kit/Channel.h"
 #include "Modules/Audio/Kit/ChannelGroup.h"
@@ -19,6 +21,7 @@
 #include "Modules/Audio/Kit/SfxReverbDSP.h"
 #include "Modules/Audio/Kit/SDLAudioOutput.h"
 #include "Modules/Audio/Kit/Sound.h"
+#include "Runtime/Memory/Text/Unicode.h"
 
 namespace
 {
@@ -484,6 +487,9 @@ FMOD_RESULT System::close()
     if (!m_Initialized && m_Root == nullptr)
         return FMOD_OK;
     FreeObjects();
+    // Every recording went with its sound.
+    AudioKitDelete(m_Recorder, "recorder");
+    m_Recorder = nullptr;
     m_Initialized = false;
     return FMOD_OK;
 }
@@ -502,6 +508,8 @@ FMOD_RESULT System::update()
         for (int index = 0; index < m_MaxChannels; ++index)
             m_Channels[index].ReclaimIfEnded();
     }
+    if (m_Recorder != nullptr)
+        m_Recorder->Pump();
     if (m_DeviceListChanged.exchange(false) && m_Callback != nullptr)
         m_Callback(this, FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr);
     return FMOD_OK;
@@ -920,6 +928,135 @@ void System::Unlink(Reverb& reverb)
 void System::Unlink(Sound& sound)
 {
     AudioKitErase(m_Sounds, &sound);
+    if (m_Recorder != nullptr)
+        m_Recorder->Forget(sound);
+}
+
+namespace
+{
+bool DescribeRecordDriver(int id, AudioKitRecordDriverDescription& description)
+{
+    AudioKitRecordDriverServices* drivers = GetAudioKitRecordDriverServices();
+    if (drivers == nullptr || id < 0 || id >= drivers->Count())
+        return false;
+    drivers->Describe(id, description);
+    description.name[sizeof(description.name) - 1] = '\0';
+    return true;
+}
+}
+
+FMOD_RESULT System::getRecordNumDrivers(int* count)
+{
+    if (count == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (FMOD_RESULT fault = TakeAudioKitFault("getRecordNumDrivers"); fault != FMOD_OK)
+        return fault;
+    AudioKitRecordDriverServices* drivers = GetAudioKitRecordDriverServices();
+    *count = drivers != nullptr ? std::max(drivers->Count(), 0) : 0;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getRecordDriverInfo(int id, char* name, int nameLength, FMOD_GUID* guid)
+{
+    AudioKitRecordDriverDescription description;
+    if (!DescribeRecordDriver(id, description))
+        return FMOD_ERR_INVALID_PARAM;
+    if (name != nullptr && nameLength > 0)
+    {
+        const size_t length = strnlen(description.name, static_cast<size_t>(nameLength - 1));
+        memcpy(name, description.name, length);
+        name[length] = '\0';
+    }
+    if (guid != nullptr)
+        *guid = description.guid;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getRecordDriverInfoW(int id, short* name, int nameLength, FMOD_GUID* guid)
+{
+    if (FMOD_RESULT fault = TakeAudioKitFault("getRecordDriverInfoW"); fault != FMOD_OK)
+        return fault;
+    AudioKitRecordDriverDescription description;
+    if (!DescribeRecordDriver(id, description))
+        return FMOD_ERR_INVALID_PARAM;
+    if (name != nullptr && nameLength > 0)
+    {
+        UTF16 units[sizeof(description.name)];
+        size_t count = 0;
+        if (!UTF8ToUTF16(description.name, strlen(description.name), units, count))
+            return FMOD_ERR_FORMAT;
+        count = std::min(count, static_cast<size_t>(nameLength - 1));
+        memcpy(name, units, count * sizeof(UTF16));
+        name[count] = 0;
+    }
+    if (guid != nullptr)
+        *guid = description.guid;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getRecordDriverCaps(int id, FMOD_CAPS* caps, int* minFrequency, int* maxFrequency)
+{
+    if (FMOD_RESULT fault = TakeAudioKitFault("getRecordDriverCaps"); fault != FMOD_OK)
+        return fault;
+    AudioKitRecordDriverDescription description;
+    if (!DescribeRecordDriver(id, description))
+        return FMOD_ERR_INVALID_PARAM;
+    if (caps != nullptr)
+        *caps = description.caps;
+    if (minFrequency != nullptr)
+        *minFrequency = description.minFrequency;
+    if (maxFrequency != nullptr)
+        *maxFrequency = description.maxFrequency;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::recordStart(int id, Sound* sound, bool loop)
+{
+    AudioKitRecordDriverDescription description;
+    if (sound == nullptr || !DescribeRecordDriver(id, description))
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_Initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    if (!sound->IsOpen())
+        return FMOD_ERR_NOTREADY;
+    // A recording writes frames anywhere in its sound, which only a sample holds whole.
+    if (sound->IsStream())
+        return FMOD_ERR_UNSUPPORTED;
+    if (m_Recorder == nullptr)
+    {
+        m_Recorder = AudioKitNew<AudioKitRecorder>("recorder");
+        if (m_Recorder == nullptr)
+            return FMOD_ERR_MEMORY;
+    }
+    return m_Recorder->Start(id, *sound, loop);
+}
+
+FMOD_RESULT System::recordStop(int id)
+{
+    AudioKitRecordDriverDescription description;
+    if (!DescribeRecordDriver(id, description))
+        return FMOD_ERR_INVALID_PARAM;
+    if (m_Recorder != nullptr)
+        m_Recorder->Stop(id);
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getRecordPosition(int id, unsigned int* position)
+{
+    AudioKitRecordDriverDescription description;
+    if (position == nullptr || !DescribeRecordDriver(id, description))
+        return FMOD_ERR_INVALID_PARAM;
+    *position = m_Recorder != nullptr ? m_Recorder->Position(id) : 0;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::isRecording(int id, bool* recording)
+{
+    AudioKitRecordDriverDescription description;
+    if (recording == nullptr || !DescribeRecordDriver(id, description))
+        return FMOD_ERR_INVALID_PARAM;
+    *recording = m_Recorder != nullptr && m_Recorder->IsRecording(id);
+    return FMOD_OK;
 }
 
 void System::StopChannelsHolding(const Sound& sound)

@@ -20,6 +20,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 
 struct FMOD_DSP_DESCRIPTION;
+class AudioKitRecorder;
 class AudioOutput;
 
 namespace FMOD
@@ -96,6 +97,21 @@ public:
     int getLastRefusedBankCodec() const { return m_LastRefusedBankCodec; }
     /// A bank of `codec` was refused. The thread that creates sounds.
     void NoteRefusedBankCodec(int codec) { m_LastRefusedBankCodec = codec; }
+
+    // Recording, over the installed record drivers (AudioKitRecordDrivers.h; none by default).
+    // A recording writes the driver's mono frames into a user sample from its first frame on, at
+    // each update; it ends at the sample's end, or goes round again from its start with `loop`.
+    FMOD_RESULT getRecordNumDrivers(int* count);
+    FMOD_RESULT getRecordDriverInfo(int id, char* name, int nameLength, FMOD_GUID* guid);
+    /// The name as UTF-16 units (`nameLength` of them, the terminator included).
+    FMOD_RESULT getRecordDriverInfoW(int id, short* name, int nameLength, FMOD_GUID* guid);
+    FMOD_RESULT getRecordDriverCaps(int id, FMOD_CAPS* caps, int* minFrequency, int* maxFrequency);
+    /// `sound` must be an open sample; a driver already recording starts over into it.
+    FMOD_RESULT recordStart(int id, Sound* sound, bool loop);
+    FMOD_RESULT recordStop(int id);
+    /// The frame of its sound the driver writes next.
+    FMOD_RESULT getRecordPosition(int id, unsigned int* position);
+    FMOD_RESULT isRecording(int id, bool* recording);
 
     /// Frames mixed so far, as two 32-bit words. Any thread.
     FMOD_RESULT getDSPClock(unsigned int* high, unsigned int* low);
@@ -210,6 +226,8 @@ private:
     std::atomic<bool> m_DeviceListChanged{false};
     uint64_t m_ChannelSerial = 0;
     int m_LastRefusedBankCodec = 0;
+    /// The recordings under way (made at the first recordStart).
+    AudioKitRecorder* m_Recorder = nullptr;
 
     unsigned int m_StreamBufferSize = 16384;
     FMOD_TIMEUNIT m_StreamBufferUnit = FMOD_TIMEUNIT_RAWBYTES;

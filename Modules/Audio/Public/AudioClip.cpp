@@ -354,6 +354,18 @@ bool AudioClip::LoadSound()
     return true;
 }
 
+bool AudioClip::InitFromSoundInstance(SoundHandle::Instance* instance)
+{
+    if (IsAudioOff())
+        return false;
+    EnsureLegacyData();
+    ReleaseSound();
+    SetScriptCallbacks();
+    m_Sound = GetAudioManager().GetSoundManager()->GetHandleFromFMODSound(instance, 0, this);
+    m_LegacyData->m_SoundPending = 0;
+    return true;
+}
+
 bool AudioClip::IsReadyToPlay()
 {
     if (IsAudioOff())

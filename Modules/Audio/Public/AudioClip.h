@@ -69,6 +69,9 @@ public:
     bool IsReadyToPlay();
     /// Releases the sound (and unloads the clip's sounds while audio runs).
     void ReleaseSound();
+    /// Adopts a kit sound made elsewhere (a recording's) as the clip's sound; false while audio
+    /// is off.
+    bool InitFromSoundInstance(SoundHandle::Instance* instance);
     /// Makes the clip a script's: `lengthSamples` frames of `channels` floats at `frequency`, read
     /// from the managed reader as it plays (a stream) or once now (a sample). False, with an
     /// error logged, for a length not above 0, channels outside 1-8, or more sample bytes than

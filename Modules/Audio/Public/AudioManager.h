@@ -6,6 +6,7 @@
 // record's clock, which the mixer thread advances.
 #include <atomic>
 #include <cstdint>
+#include <map>
 
 #include "Modules/Audio/Kit/AudioKitTypes.h"
 #include "Modules/Audio/Public/AudioConfiguration.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 
@@ -218,6 +220,35 @@ public:
         m_AmbisonicDecoderPlugin = ambisonicDecoder;
     }
 
+    // Recording from the kit's record drivers into clips (the script Microphone). `index` is a
+    // record driver's; -1, a name nobody has, is never handed in by the script calls.
+    /// The kit's mode of a recording sound: FMOD_OPENUSER | FMOD_SOFTWARE | FMOD_3D.
+    static constexpr FMOD_MODE kRecordSoundMode = 0x450;
+    /// The record drivers' names in driver order, each made unique with " 1", " 2" and on (so two
+    /// drivers called "X" list as "X" and "X 1"); rebuilds the name-to-index map. Empty without a
+    /// system or a driver.
+    dynamic_array<core::string> GetMicrophoneDevices();
+    /// The driver a listed name maps to; any other name picks the preferred input device, else
+    /// driver 0; -1 when there is no driver at all.
+    int32_t GetMicrophoneDeviceIndex(const core::string& name);
+    /// Starts recording into a new clip named "Microphone", `lengthSec` seconds of mono at
+    /// `frequency`, round again from its start when `loop`; the clip's instance ID, or 0 with an
+    /// error logged (and nothing left behind).
+    int32_t StartRecording(int32_t index, bool loop, int32_t lengthSec, int32_t frequency);
+    /// Stops the driver's recording; false without a system.
+    bool EndRecording(int32_t index);
+    bool IsRecording(int32_t index) const;
+    /// The frame the driver records next into its clip; 0 without a system.
+    int32_t GetRecordPosition(int32_t index) const;
+    /// The driver's frequency range (both 0 when the driver allows any); untouched on failure.
+    void GetRecordDriverCaps(int32_t index, int32_t& minFrequency, int32_t& maxFrequency) const;
+    /// The kit sound a recording fills, for `clip`, in the first of the driver's formats the
+    /// engine takes (16-bit, 8-bit, 24-bit, 32-bit, float; 16-bit when it names none); null with
+    /// an error logged.
+    SoundHandle::Instance* CreateRecordSound(int32_t index, int32_t lengthSec, int32_t frequency, SoundClipInterface* clip);
+    /// Logs the error "message. result=N (the kit's text)".
+    static void LogFMODResult(const char* message, FMOD_RESULT result);
+
     /// The kit's system callback: a changed device list re-selects the remembered output device.
     static FMOD_RESULT SystemCallback(FMOD::System* system, FMOD_SYSTEM_CALLBACKTYPE type, void* data1, void* data2);
     /// The kit's 3D rolloff callback: the attenuation a source left on the channel's instance, or
@@ -292,6 +323,9 @@ private:
     FMOD::DSP* m_MasterDSP = nullptr;
     dynamic_array<MixerEffectEntry*> m_EffectDefinitions;
     FMOD_GUID m_ActiveInputDriverGUID{};
+    /// The unique record-driver names and their drivers, as the last device listing made them.
+    std::map<core::string, int32_t, std::less<core::string>, stl_allocator<std::pair<const core::string, int32_t>, kMemAudio>>
+        m_MicrophoneDeviceIndices;
     FMOD_GUID m_ActiveOutputDriverGUID{};
 };
 
