@@ -71,6 +71,7 @@ const std::vector<ClassNames>& AudioScriptAPI()
             {"get_length", "get_samples", "get_channels", "get_frequency", "get_isReadyToPlay", "get_loadType",
                 "get_preloadAudioData", "get_ambisonic", "get_loadInBackground", "get_loadState", "LoadAudioData", "UnloadAudioData",
                 "GetData", "SetData", "Construct_Internal", "Init_Internal"}},
+        {"QueltEngine.Microphone", {"Start", "End", "IsRecording", "GetPosition", "GetDeviceCaps", "get_devices"}},
         {"QueltEngine.AudioExtensionManager", {"GetAudioListener"}},
         {"QueltEngine.AudioChorusFilter", GetSet({"dryMix", "wetMix1", "wetMix2", "wetMix3", "delay", "rate", "depth", "feedback"})},
         {"QueltEngine.AudioDistortionFilter", GetSet({"distortionLevel"})},

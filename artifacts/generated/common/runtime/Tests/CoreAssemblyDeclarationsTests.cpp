@@ -40,7 +40,7 @@ const char* const kModuleAssemblyClasses[] = {
     "QueltEngine.Analytics.QueltAnalyticsHandler::", "QueltEngine.Analytics.CustomEventData::",
     "QueltEngine.CrashReportHandler.CrashReportHandler::", "QueltEngine.Analytics.PerformanceReporting::",
     "QueltEngine.Audio.", "QueltEngine.AudioClip::", "QueltEngine.AudioSettings::",
-    "QueltEngine.AudioListener::", "QueltEngine.AudioSource::", "QueltEngine.AudioExtensionManager::",
+    "QueltEngine.AudioListener::", "QueltEngine.AudioSource::", "QueltEngine.AudioExtensionManager::", "QueltEngine.Microphone::",
     "QueltEngine.AudioChorusFilter::", "QueltEngine.AudioDistortionFilter::", "QueltEngine.AudioEchoFilter::",
     "QueltEngine.AudioHighPassFilter::", "QueltEngine.AudioLowPassFilter::", "QueltEngine.AudioReverbFilter::", "QueltEngine.Playables.AudioPlayableGraphExtensions::"};
 
