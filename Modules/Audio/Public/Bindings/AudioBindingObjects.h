@@ -16,14 +16,16 @@ T* NativeOf(ScriptingObjectPtr wrapper)
 }
 
 /// The receiver of an instance call: a wrapper without its object raises a null reference, so the
-/// call does nothing else. Raising unwinds no destructor: call it before anything is held.
+/// call does nothing else. Raising unwinds no destructor: call it before anything is held. The
+/// runtime hands an instance call only a wrapper of the class that declares it, and a wrapper is
+/// made for its object's own class, so the receiver needs no class check (arguments keep theirs).
 template<class T>
 T& NativeOrRaise(ScriptingObjectPtr wrapper)
 {
-    T* object = NativeOf<T>(wrapper);
+    Object* object = wrapper != nullptr ? static_cast<Object*>(GetWrapperNativePointer(wrapper)) : nullptr;
     if (object == nullptr)
         RaiseNullReferenceException();
-    return *object;
+    return *static_cast<T*>(object);
 }
 
 /// The wrapper of an object held by instance ID; null for 0 or an ID that does not resolve.
