@@ -9,12 +9,14 @@
 
 #include "Modules/Audio/Kit/DSP.h"
 #include "Modules/Audio/Kit/Reverb.h"
+#include "Modules/Audio/Kit/Tests/AudioKitTestFaults.h"
 #include "Modules/Audio/Kit/Tests/AudioKitTestSystem.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/Filters/AudioReverbZone.h"
 #include "Modules/Audio/Public/Tests/AudioTestMessageHandlers.h"
 #include "Modules/Audio/Public/sound/Tests/SoundTestScope.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -315,6 +317,32 @@ TEST_F(AudioReverbZoneTest, TheKitHearsThePresetRowUntilTheUserPresetAndFollowsT
     DestroyObject(second->GetGameObjectPtr());
     DestroyObject(zone->GetGameObjectPtr());
     EXPECT_EQ(manager->GetAudioReverbZoneCount(), 0u);
+}
+
+TEST_F(AudioReverbZoneTest, AReverbTheKitRefusesIsLoggedAndTheZoneGoesOnWithoutOne)
+{
+    Start();
+    AudioReverbZone* zone = nullptr;
+    std::vector<std::string> messages;
+    {
+        AudioKitTestFaults fault("createReverb", FMOD_ERR_MEMORY);
+        LogCapture capture;
+        zone = MakePlaced("Refused", Vector3f(0.0f, 0.0f, 0.0f));
+        messages = capture.Messages();
+    }
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->GetKitReverb(), nullptr);
+    EXPECT_EQ(messages, std::vector<std::string>{AudioKitErrorText(FMOD_ERR_MEMORY)});
+    EXPECT_EQ(manager->GetAudioReverbZoneCount(), 1u);
+    zone->SetRoom(-300);
+    zone->SetMinDistance(2.0f);
+    manager->Update();
+    EXPECT_EQ(zone->GetRoom(), -300);
+    // The next enable asks again.
+    zone->SetEnabled(false);
+    zone->SetEnabled(true);
+    EXPECT_NE(zone->GetKitReverb(), nullptr);
+    DestroyObject(zone->GetGameObjectPtr());
 }
 
 TEST_F(AudioReverbZoneTest, WithAudioOffAZoneStoresAndChecksButMakesNoReverb)
