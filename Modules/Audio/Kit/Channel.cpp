@@ -1030,7 +1030,9 @@ namespace FMOD
 const float* Channel::ReverbSendOfBlock(uint64_t block, float* gain) const
 {
     *gain = 0.0f;
-    if (!m_InUse || m_Ended || m_Reverb.Room <= -10000)
+    // A channel that ended inside this block still sent the block's beginning: only whether
+    // its chain ran in the block counts.
+    if (!m_InUse || m_Reverb.Room <= -10000)
         return nullptr;
     const DSP* head = Head();
     const float* sent = head != nullptr ? head->ResultOfBlock(block) : nullptr;

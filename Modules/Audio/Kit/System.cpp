@@ -666,6 +666,8 @@ FMOD_RESULT System::createReverb(Reverb** reverb)
         return FMOD_ERR_INVALID_PARAM;
     if (!m_Initialized)
         return FMOD_ERR_UNINITIALIZED;
+    if (FMOD_RESULT fault = TakeAudioKitFault("createReverb"); fault != FMOD_OK)
+        return fault;
     if (m_ReverbSend == nullptr)
     {
         m_ReverbSend = static_cast<float*>(AudioKitAllocate(

@@ -19,6 +19,7 @@
 #include "Modules/Audio/Public/Filters/AudioHighPassFilter.h"
 #include "Modules/Audio/Public/Filters/AudioLowPassFilter.h"
 #include "Modules/Audio/Public/Filters/AudioReverbFilter.h"
+#include "Modules/Audio/Public/Filters/AudioReverbZone.h"
 #include "Modules/Audio/Public/ScriptAudioFilter.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
@@ -70,7 +71,7 @@ const AudioModuleClassRow kAudioModuleClasses[] = {
     {164, &AudioReverbFilter::CreateInstance, int32_t(sizeof(AudioReverbFilter)), {}},
     {165, &AudioHighPassFilter::CreateInstance, int32_t(sizeof(AudioHighPassFilter)), {}},
     {166, &AudioChorusFilter::CreateInstance, int32_t(sizeof(AudioChorusFilter)), {}},
-    {167, nullptr, 0, {}}, // AudioReverbZone
+    {167, &AudioReverbZone::CreateInstance, int32_t(sizeof(AudioReverbZone)), {}},
     {168, &AudioEchoFilter::CreateInstance, int32_t(sizeof(AudioEchoFilter)), {}},
     {169, &AudioLowPassFilter::CreateInstance, int32_t(sizeof(AudioLowPassFilter)), {}},
     {170, &AudioDistortionFilter::CreateInstance, int32_t(sizeof(AudioDistortionFilter)), {}},
