@@ -89,16 +89,15 @@ void AudioKitRecorder::Pump()
         Recording& recording = m_Recordings[index];
         const uint64_t length = recording.sound->LengthFrames();
         bool ended = false;
-        // At most one pass round the sample per update, so a driver that always has frames
-        // cannot hold the update.
-        for (uint64_t moved = 0; moved < length;)
+        // Everything the driver captured since the last update goes in; a looping recording
+        // overwrites its oldest frames.
+        for (;;)
         {
             const unsigned int asked =
                 static_cast<unsigned int>(std::min<uint64_t>(kAudioKitRecordChunkFrames, length - recording.position));
             const unsigned int got = std::min(drivers->Capture(recording.driver, frames, asked), asked);
             recording.sound->WriteRecordedFrames(recording.position, frames, got);
             recording.position += got;
-            moved += got;
             if (recording.position >= length)
             {
                 recording.position = 0;
@@ -108,7 +107,7 @@ void AudioKitRecorder::Pump()
                     break;
                 }
             }
-            if (got < asked)
+            if (got == 0 || got < asked)
                 break;
         }
         if (ended)

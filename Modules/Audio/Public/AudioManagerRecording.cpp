@@ -10,12 +10,17 @@
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Text/Unicode.h"
-#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 
 namespace
 {
 constexpr int kRecordDriverNameUnits = 255;
+
+/// No kit to record with: none running, or audio is off and the kit is not to be touched.
+bool NoRecordingKit(const AudioManager& manager)
+{
+    return manager.GetFMODSystem() == nullptr || manager.IsAudioDisabled();
+}
 
 /// A driver's name: the wide form first, the narrow one when that fails, is empty or does not
 /// convert.
@@ -78,7 +83,7 @@ dynamic_array<core::string> AudioManager::GetMicrophoneDevices()
     dynamic_array<core::string> names(kMemAudio);
     m_MicrophoneDeviceIndices.clear();
     int count = 0;
-    if (m_FMODSystem == nullptr || m_FMODSystem->getRecordNumDrivers(&count) != FMOD_OK || count < 1)
+    if (NoRecordingKit(*this) || m_FMODSystem->getRecordNumDrivers(&count) != FMOD_OK || count < 1)
         return names;
     for (int index = 0; index < count; ++index)
     {
@@ -106,7 +111,7 @@ int32_t AudioManager::GetMicrophoneDeviceIndex(const core::string& name)
     if (const auto found = m_MicrophoneDeviceIndices.find(name); found != m_MicrophoneDeviceIndices.end())
         return found->second;
     int count = 0;
-    if (m_FMODSystem == nullptr || m_FMODSystem->getRecordNumDrivers(&count) != FMOD_OK)
+    if (NoRecordingKit(*this) || m_FMODSystem->getRecordNumDrivers(&count) != FMOD_OK)
         return 0;
     // Any other name, the empty one too, is the preferred input device when it is present.
     char unusedName[64];
@@ -123,7 +128,7 @@ int32_t AudioManager::GetMicrophoneDeviceIndex(const core::string& name)
 SoundHandle::Instance* AudioManager::CreateRecordSound(int32_t index, int32_t lengthSec, int32_t frequency,
     SoundClipInterface* clip)
 {
-    if (m_FMODSystem == nullptr || m_SoundManager == nullptr)
+    if (NoRecordingKit(*this) || m_SoundManager == nullptr)
         return nullptr;
     FMOD_CAPS caps = FMOD_CAPS_NONE;
     FMOD_RESULT result = m_FMODSystem->getRecordDriverCaps(index, &caps, nullptr, nullptr);
@@ -159,7 +164,7 @@ SoundHandle::Instance* AudioManager::CreateRecordSound(int32_t index, int32_t le
 
 int32_t AudioManager::StartRecording(int32_t index, bool loop, int32_t lengthSec, int32_t frequency)
 {
-    if (m_FMODSystem == nullptr || m_SoundManager == nullptr)
+    if (NoRecordingKit(*this) || m_SoundManager == nullptr)
         return 0;
     if (lengthSec < 1)
     {
@@ -177,14 +182,14 @@ int32_t AudioManager::StartRecording(int32_t index, bool loop, int32_t lengthSec
     SoundHandle::Instance* instance = CreateRecordSound(index, lengthSec, frequency, clip);
     if (instance == nullptr)
     {
-        DestroyObject(clip);
+        DestroyObjectInstance(clip);
         return 0;
     }
     const FMOD_RESULT result = m_FMODSystem->recordStart(index, instance->GetKitSound(), loop);
     if (result != FMOD_OK)
     {
         SoundHandle::Instance::Delete(instance);
-        DestroyObject(clip);
+        DestroyObjectInstance(clip);
         LogFMODResult("Starting Microphone failed", result);
         return 0;
     }
@@ -196,7 +201,7 @@ int32_t AudioManager::StartRecording(int32_t index, bool loop, int32_t lengthSec
 
 bool AudioManager::EndRecording(int32_t index)
 {
-    if (m_FMODSystem == nullptr)
+    if (NoRecordingKit(*this))
         return false;
     m_FMODSystem->recordStop(index);
     return true;
@@ -205,7 +210,7 @@ bool AudioManager::EndRecording(int32_t index)
 bool AudioManager::IsRecording(int32_t index) const
 {
     bool recording = false;
-    if (m_FMODSystem == nullptr || m_FMODSystem->isRecording(index, &recording) != FMOD_OK)
+    if (NoRecordingKit(*this) || m_FMODSystem->isRecording(index, &recording) != FMOD_OK)
         return false;
     return recording;
 }
@@ -213,14 +218,14 @@ bool AudioManager::IsRecording(int32_t index) const
 int32_t AudioManager::GetRecordPosition(int32_t index) const
 {
     unsigned int position = 0;
-    if (m_FMODSystem == nullptr || m_FMODSystem->getRecordPosition(index, &position) != FMOD_OK)
+    if (NoRecordingKit(*this) || m_FMODSystem->getRecordPosition(index, &position) != FMOD_OK)
         return 0;
     return static_cast<int32_t>(position);
 }
 
 void AudioManager::GetRecordDriverCaps(int32_t index, int32_t& minFrequency, int32_t& maxFrequency) const
 {
-    if (m_FMODSystem == nullptr)
+    if (NoRecordingKit(*this))
         return;
     int lowest = 0;
     int highest = 0;
