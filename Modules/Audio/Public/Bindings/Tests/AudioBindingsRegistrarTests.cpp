@@ -46,6 +46,19 @@ const std::vector<std::string> kExtensionCalls = {"GetNumExtensionProperties",
     "INTERNAL_CALL_ReadExtensionPropertyName", "ReadExtensionPropertyValue", "INTERNAL_CALL_ReadExtensionProperty",
     "INTERNAL_CALL_ClearExtensionProperties"};
 
+std::vector<std::string> Prefixed(const char* prefix, const std::vector<std::string>& names)
+{
+    std::vector<std::string> members;
+    for (const std::string& name : names)
+        members.push_back(prefix + name);
+    return members;
+}
+
+// The reverb zone's getters come first, then its setters, each in this order.
+const std::vector<std::string> kReverbZoneProperties = {"minDistance", "maxDistance", "reverbPreset", "room", "roomHF",
+    "roomLF", "decayTime", "decayHFRatio", "reflections", "reflectionsDelay", "reverb", "reverbDelay", "HFReference",
+    "LFReference", "diffusion", "density"};
+
 const std::vector<ClassNames>& AudioScriptAPI()
 {
     static const std::vector<ClassNames> api = {
@@ -81,6 +94,7 @@ const std::vector<ClassNames>& AudioScriptAPI()
         {"QueltEngine.AudioReverbFilter",
             GetSet({"reverbPreset", "dryLevel", "room", "roomHF", "roomLF", "decayTime", "decayHFRatio", "reflectionsLevel",
                 "reflectionsDelay", "reverbLevel", "reverbDelay", "hfReference", "lfReference", "diffusion", "density"})},
+        {"QueltEngine.AudioReverbZone", Join(Prefixed("get_", kReverbZoneProperties), Prefixed("set_", kReverbZoneProperties))},
     };
     return api;
 }

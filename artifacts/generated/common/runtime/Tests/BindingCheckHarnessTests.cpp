@@ -169,10 +169,10 @@ const std::vector<std::string> kVideoCheckGroups = {"Video"};
 const std::vector<std::string> kAudioPlayablesCheckGroups = {"AudioPlayables"};
 // The mixer, snapshot and group calls, on two mixers the game's resources hold.
 const std::vector<std::string> kAudioMixerCheckGroups = {"AudioMixer"};
-// The audio script API's settings, listener, source, clip, filter and microphone calls, on objects
-// the groups make.
+// The audio script API's settings, listener, source, clip, filter, microphone and reverb zone
+// calls, on objects the groups make.
 const std::vector<std::string> kAudioScriptCheckGroups = {"AudioSettings", "AudioSource", "AudioClip", "AudioFilters",
-    "Microphone"};
+    "Microphone", "AudioReverbZone"};
 // The procedural materials, on a material loaded from its written archive and computed on the
 // processing thread.
 const std::vector<std::string> kProceduralCheckGroups = {"ProceduralMaterial"};

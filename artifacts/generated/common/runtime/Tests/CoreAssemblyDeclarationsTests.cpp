@@ -42,7 +42,8 @@ const char* const kModuleAssemblyClasses[] = {
     "QueltEngine.Audio.", "QueltEngine.AudioClip::", "QueltEngine.AudioSettings::",
     "QueltEngine.AudioListener::", "QueltEngine.AudioSource::", "QueltEngine.AudioExtensionManager::", "QueltEngine.Microphone::",
     "QueltEngine.AudioChorusFilter::", "QueltEngine.AudioDistortionFilter::", "QueltEngine.AudioEchoFilter::",
-    "QueltEngine.AudioHighPassFilter::", "QueltEngine.AudioLowPassFilter::", "QueltEngine.AudioReverbFilter::", "QueltEngine.Playables.AudioPlayableGraphExtensions::"};
+    "QueltEngine.AudioHighPassFilter::", "QueltEngine.AudioLowPassFilter::", "QueltEngine.AudioReverbFilter::",
+    "QueltEngine.AudioReverbZone::", "QueltEngine.Playables.AudioPlayableGraphExtensions::"};
 
 bool IsOfModuleAssemblyClass(const std::string& name)
 {
