@@ -182,6 +182,33 @@ struct FMOD_REVERB_CHANNELPROPERTIES
     FMOD::DSP* ConnectionPoint;
 };
 
+/// A 3D reverb's character: twenty 4-byte fields. Levels in millibels, times in seconds,
+/// references in Hz, diffusion and density in percent (Reverb.h says which the kit hears).
+struct FMOD_REVERB_PROPERTIES
+{
+    int Instance;
+    int Environment;
+    float EnvDiffusion;
+    int Room;
+    int RoomHF;
+    int RoomLF;
+    float DecayTime;
+    float DecayHFRatio;
+    float DecayLFRatio;
+    int Reflections;
+    float ReflectionsDelay;
+    int Reverb;
+    float ReverbDelay;
+    float ModulationTime;
+    float ModulationDepth;
+    float HFReference;
+    float LFReference;
+    float Diffusion;
+    float Density;
+    unsigned int Flags;
+};
+static_assert(sizeof(FMOD_REVERB_PROPERTIES) == 80, "twenty 4-byte fields");
+
 using FMOD_INITFLAGS = uint32_t;
 constexpr FMOD_INITFLAGS FMOD_INIT_NORMAL = 0;
 

@@ -8,6 +8,7 @@
 #include "Modules/Audio/Kit/AudioKitResampler.h"
 #include "Modules/Audio/Kit/ChannelGroup.h"
 #include "Modules/Audio/Kit/DSP.h"
+#include "Modules/Audio/Kit/SfxReverbDSP.h"
 #include "Modules/Audio/Kit/Sound.h"
 #include "Modules/Audio/Kit/System.h"
 
@@ -1021,5 +1022,22 @@ FMOD_RESULT Channel::removeDSP(DSP* dsp)
     if (m_Group != nullptr)
         m_Group->Fader().addInput(Head(), nullptr);
     return FMOD_OK;
+}
+}
+
+namespace FMOD
+{
+const float* Channel::ReverbSendOfBlock(uint64_t block, float* gain) const
+{
+    *gain = 0.0f;
+    // A channel that ended inside this block still sent the block's beginning: only whether
+    // its chain ran in the block counts.
+    if (!m_InUse || m_Reverb.Room <= -10000)
+        return nullptr;
+    const DSP* head = Head();
+    const float* sent = head != nullptr ? head->ResultOfBlock(block) : nullptr;
+    if (sent != nullptr)
+        *gain = static_cast<float>(AudioKitMillibelGain(m_Reverb.Room));
+    return sent;
 }
 }

@@ -145,6 +145,9 @@ public:
     /// no one else did since.
     uint32_t SetCount() const { return m_SetCount; }
     void DetachFromGroup();
+    /// What the channel handed its group in block `block` (null when it was not pulled), and the
+    /// gain of its reverb send in `gain`. Mixer thread, under the lock.
+    const float* ReverbSendOfBlock(uint64_t block, float* gain) const;
 
 private:
     void Finish();

@@ -150,6 +150,15 @@ const float* DSP::Pull(uint64_t block, unsigned int length, int channels)
     return m_Result;
 }
 
+const float* DSP::ProcessBlock(float* input, unsigned int length, int channels)
+{
+    if (m_Description.read == nullptr || m_Bypass ||
+        static_cast<size_t>(length) * static_cast<size_t>(channels) > m_BufferFloats)
+        return input;
+    m_LastReadResult = m_Description.read(&m_State, input, m_OutputBuffer, length, channels, channels);
+    return m_OutputBuffer;
+}
+
 FMOD_RESULT DSP::Generate(float* out, unsigned int frames, int channels)
 {
     const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(channels);

@@ -137,6 +137,11 @@ public:
     /// Output channels of the description (0: the mixer's).
     int DescribedChannels() const { return m_Description.channels; }
     bool HasReadCallback() const { return m_Description.read != nullptr; }
+    /// The output of block `block`, or null when the unit was not pulled in it. Mixer thread.
+    const float* ResultOfBlock(uint64_t block) const { return m_ProcessedBlock == block ? m_Result : nullptr; }
+    /// Runs the read callback on `input` (a block of `channels`) outside the network; the unit's
+    /// output, or `input` itself for a unit without one. Mixer thread, under the lock.
+    const float* ProcessBlock(float* input, unsigned int length, int channels);
     /// What the read callback answered for the last block it ran. Read after the block.
     FMOD_RESULT LastReadResult() const { return m_LastReadResult; }
 

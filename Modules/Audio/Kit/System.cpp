@@ -17,6 +17,7 @@
 #include "Modules/Audio/Kit/ChorusDSP.h"
 #include "Modules/Audio/Kit/DistortionDSP.h"
 #include "Modules/Audio/Kit/EchoDSP.h"
+#include "Modules/Audio/Kit/Reverb.h"
 #include "Modules/Audio/Kit/SfxReverbDSP.h"
 #include "Modules/Audio/Kit/SDLAudioOutput.h"
 #include "Modules/Audio/Kit/Sound.h"
@@ -454,6 +455,10 @@ void System::FreeObjects()
         dsp->ReleaseGeneratorSound();
     while (!m_Sounds.empty())
         m_Sounds.back()->release();
+    while (!m_Reverbs.empty())
+        m_Reverbs.back()->release();
+    AudioKitFree(m_ReverbSend, FMOD_MEMORY_DSP_OUTPUTBUFFER, "reverb send");
+    m_ReverbSend = nullptr;
     while (!m_Groups.empty())
         m_Groups.back()->release();
     while (!m_DSPs.empty())
@@ -516,7 +521,40 @@ void System::MixBlock(float* output)
     const size_t floats = static_cast<size_t>(m_BlockLength) * static_cast<size_t>(m_MixChannels);
     const float* mixed = m_Root->Pull(++m_Block, m_BlockLength, m_MixChannels);
     memcpy(output, mixed, floats * sizeof(float));
+    if (!m_Reverbs.empty())
+        MixReverbs(output);
     m_Clock.fetch_add(m_BlockLength, std::memory_order_relaxed);
+}
+
+void System::MixReverbs(float* output)
+{
+    bool anyActive = false;
+    for (const Reverb* reverb : m_Reverbs)
+        anyActive = anyActive || reverb->Active();
+    if (!anyActive || m_ReverbSend == nullptr)
+        return;
+    const size_t floats = static_cast<size_t>(m_BlockLength) * static_cast<size_t>(m_MixChannels);
+    memset(m_ReverbSend, 0, floats * sizeof(float));
+    for (int index = 0; index < m_MaxChannels; ++index)
+    {
+        float gain = 0.0f;
+        const float* sent = m_Channels[index].ReverbSendOfBlock(m_Block, &gain);
+        if (sent == nullptr || gain == 0.0f)
+            continue;
+        for (size_t sample = 0; sample < floats; ++sample)
+            m_ReverbSend[sample] += sent[sample] * gain;
+    }
+    for (Reverb* reverb : m_Reverbs)
+    {
+        if (!reverb->Active())
+            continue;
+        const float* wet = reverb->Unit().ProcessBlock(m_ReverbSend, m_BlockLength, m_MixChannels);
+        const float weight = reverb->Weight(m_Listener[0]);
+        if (weight == 0.0f || wet == m_ReverbSend)
+            continue;
+        for (size_t sample = 0; sample < floats; ++sample)
+            output[sample] += wet[sample] * weight;
+    }
 }
 
 FMOD_RESULT System::getMasterChannelGroup(ChannelGroup** group)
@@ -620,6 +658,37 @@ FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
             return FMOD_ERR_UNSUPPORTED;
     }
     return AdoptDSP(AudioKitNew<DSP>("DSP", *this, DSP::Kind::kUser, description, type), dsp);
+}
+
+FMOD_RESULT System::createReverb(Reverb** reverb)
+{
+    if (reverb == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!m_Initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    if (FMOD_RESULT fault = TakeAudioKitFault("createReverb"); fault != FMOD_OK)
+        return fault;
+    if (m_ReverbSend == nullptr)
+    {
+        m_ReverbSend = static_cast<float*>(AudioKitAllocate(
+            static_cast<size_t>(m_BlockLength) * static_cast<size_t>(m_MixChannels) * sizeof(float),
+            FMOD_MEMORY_DSP_OUTPUTBUFFER, "reverb send"));
+        if (m_ReverbSend == nullptr)
+            return FMOD_ERR_MEMORY;
+    }
+    DSP* unit = nullptr;
+    if (FMOD_RESULT result = createDSPByType(FMOD_DSP_TYPE_SFXREVERB, &unit); result != FMOD_OK)
+        return result;
+    Reverb* made = AudioKitNew<Reverb>("reverb", *this, *unit);
+    if (made == nullptr)
+    {
+        unit->release();
+        return FMOD_ERR_MEMORY;
+    }
+    AudioKitDSPLock lock(*this);
+    m_Reverbs.push_back(made);
+    *reverb = made;
+    return FMOD_OK;
 }
 
 FMOD_RESULT System::addDSP(DSP* dsp, DSPConnection** connection)
@@ -850,6 +919,12 @@ void System::Unlink(DSP& dsp)
 void System::Unlink(ChannelGroup& group)
 {
     AudioKitErase(m_Groups, &group);
+}
+
+void System::Unlink(Reverb& reverb)
+{
+    AudioKitDSPLock lock(*this);
+    AudioKitErase(m_Reverbs, &reverb);
 }
 
 void System::Unlink(Sound& sound)

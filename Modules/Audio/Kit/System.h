@@ -85,6 +85,8 @@ public:
     /// set so; the unit keeps the stream behind it until it is released.
     FMOD_RESULT playDSP(FMOD_CHANNELINDEX index, DSP* dsp, bool paused, Channel** channel);
     FMOD_RESULT createDSPByType(FMOD_DSP_TYPE type, DSP** dsp);
+    /// A 3D reverb (Reverb.h), active, silent until its properties are set.
+    FMOD_RESULT createReverb(Reverb** reverb);
     /// Adds a unit at the head of the master group.
     FMOD_RESULT addDSP(DSP* dsp, DSPConnection** connection);
     FMOD_RESULT createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);
@@ -143,6 +145,7 @@ public:
     void Unlink(DSP& dsp);
     void Unlink(ChannelGroup& group);
     void Unlink(Sound& sound);
+    void Unlink(Reverb& reverb);
     /// Stops every channel that holds `sound`. Under the DSP lock.
     void StopChannelsHolding(const Sound& sound);
     /// A number for each channel start, rising.
@@ -191,6 +194,8 @@ private:
     /// releases it); the unit in `dsp`, or the failure.
     FMOD_RESULT AdoptDSP(DSP* made, DSP** dsp);
     void FreeObjects();
+    /// Adds the weighted returns of the active reverbs to a mixed block. Under the lock.
+    void MixReverbs(float* output);
 
     bool m_HoldsSubsystem = false;
 
@@ -251,6 +256,9 @@ private:
     std::vector<DSP*, AudioKitAllocator<DSP*>> m_DSPs;
     std::vector<ChannelGroup*, AudioKitAllocator<ChannelGroup*>> m_Groups;
     std::vector<Sound*, AudioKitAllocator<Sound*>> m_Sounds;
+    std::vector<Reverb*, AudioKitAllocator<Reverb*>> m_Reverbs;
+    /// The channels' summed reverb sends of a block (made with the first reverb).
+    float* m_ReverbSend = nullptr;
     Channel* m_Channels = nullptr;
     // Which playing channels are virtual, ranked once per change of the voices rather than by a
     // scan of every channel for each question (every source asks for each channel every frame).

@@ -15,6 +15,7 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/Director/AudioPlayable.h"
+#include "Modules/Audio/Public/Filters/AudioReverbZone.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioKitFileCallbacks.h"
 #include "Modules/Audio/Public/AudioModule.h"
@@ -453,6 +454,11 @@ void AudioManager::CloseFMOD()
     // kit closes.
     for (size_t index = 0; index < m_Listeners.size(); ++index)
         m_Listeners[index]->Cleanup();
+    // Every zone's reverb, listed or not: a disabled zone keeps its reverb for a later enable.
+    dynamic_array<Object*> zones(kMemTempAlloc);
+    FindObjectsOfType(AudioReverbZone::GetClassTypeRecord(), zones);
+    for (Object* zone : zones)
+        static_cast<AudioReverbZone*>(zone)->ReleaseReverb();
     // Mixers build their instance again on next use.
     AudioMixer::ReleaseAllRuntimes();
     // Every source with groups or filter units holds kit objects, playing or not.
@@ -490,6 +496,8 @@ void AudioManager::ReloadFMOD()
     CloseFMOD();
     if (!m_DisableAudio)
         InitializeFMOD();
+    for (size_t index = 0; index < m_ReverbZones.size(); ++index)
+        m_ReverbZones[index]->CreateReverb();
     m_ConfigurationChangePending = true;
     InvokeOnAudioConfigurationChanged();
 }
@@ -688,6 +696,8 @@ void AudioManager::Update()
     UpdateSources();
     if (const TimeManager* time = GetTimeManager(); time != nullptr && !m_DisableAudio)
         AudioMixer::UpdateAll(time->GetDeltaTime(), time->GetUnscaledDeltaTime());
+    for (size_t index = 0; index < m_ReverbZones.size(); ++index)
+        m_ReverbZones[index]->UpdatePosition();
     QUELT_AUDIO_KIT_CHECKED(m_FMODSystem->update());
     if (m_ResetPending)
     {
@@ -839,6 +849,20 @@ bool AudioManager::IsSourceScheduled(const AudioSource& source) const
 void AudioManager::RemoveAudioListener(AudioListener& listener)
 {
     RemoveFromOrderedList(m_Listeners, listener);
+}
+
+void AudioManager::AddAudioReverbZone(AudioReverbZone& zone)
+{
+    RemoveFromOrderedList(m_ReverbZones, zone);
+    m_ReverbZones.push_back(&zone);
+    for (size_t index = m_ReverbZones.size() - 1; index > 0; --index)
+        m_ReverbZones[index] = m_ReverbZones[index - 1];
+    m_ReverbZones[0] = &zone;
+}
+
+void AudioManager::RemoveAudioReverbZone(AudioReverbZone& zone)
+{
+    RemoveFromOrderedList(m_ReverbZones, zone);
 }
 
 AudioListener* AudioManager::GetActiveAudioListener() const

@@ -33,6 +33,7 @@ struct AudioDSPClockRecord
 AudioDSPClockRecord& GetAudioDSPClockRecord();
 
 class AudioListener;
+class AudioReverbZone;
 class AudioSource;
 struct MixerEffectEntry;
 class SoundManager;
@@ -112,6 +113,12 @@ public:
     void RemoveAudioListener(AudioListener& listener);
     /// Null when none is enabled.
     AudioListener* GetActiveAudioListener() const;
+    /// The enabled reverb zones, the newest first: adding one already listed moves it to the head.
+    /// Each frame's update moves their reverbs; a re-created kit gets their reverbs again.
+    void AddAudioReverbZone(AudioReverbZone& zone);
+    void RemoveAudioReverbZone(AudioReverbZone& zone);
+    size_t GetAudioReverbZoneCount() const { return m_ReverbZones.size(); }
+    AudioReverbZone* GetAudioReverbZone(size_t index) const { return index < m_ReverbZones.size() ? m_ReverbZones[index] : nullptr; }
     /// A source whose Play set a start time: the next update starts it (a source listed already
     /// keeps one place).
     void ScheduleSource(AudioSource& source);
@@ -272,6 +279,7 @@ private:
     float m_Volume = 1.0f;
     float m_ListenerVolume = 1.0f;
     dynamic_array<AudioListener*> m_Listeners{kMemAudio};
+    dynamic_array<AudioReverbZone*> m_ReverbZones{kMemAudio};
     dynamic_array<AudioSource*> m_ScheduledSources{kMemAudio};
     dynamic_array<AudioSource*> m_Sources{kMemAudio};
     // Index for index beside m_Sources. The Transforms of 1,000 sources are scattered objects: read

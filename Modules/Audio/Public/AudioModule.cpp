@@ -8,10 +8,9 @@
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
-#include "Modules/Audio/Public/Bindings/AudioClipBindings.h"
+#include "Modules/Audio/Public/Bindings/AudioBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioMixerBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioPlayableBindings.h"
-#include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
 #include "Modules/Audio/Public/Director/AudioPlayableOutput.h"
 #include "Modules/Audio/Public/Filters/AudioChorusFilter.h"
 #include "Modules/Audio/Public/Filters/AudioDistortionFilter.h"
@@ -20,6 +19,7 @@
 #include "Modules/Audio/Public/Filters/AudioHighPassFilter.h"
 #include "Modules/Audio/Public/Filters/AudioLowPassFilter.h"
 #include "Modules/Audio/Public/Filters/AudioReverbFilter.h"
+#include "Modules/Audio/Public/Filters/AudioReverbZone.h"
 #include "Modules/Audio/Public/ScriptAudioFilter.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
@@ -71,7 +71,7 @@ const AudioModuleClassRow kAudioModuleClasses[] = {
     {164, &AudioReverbFilter::CreateInstance, int32_t(sizeof(AudioReverbFilter)), {}},
     {165, &AudioHighPassFilter::CreateInstance, int32_t(sizeof(AudioHighPassFilter)), {}},
     {166, &AudioChorusFilter::CreateInstance, int32_t(sizeof(AudioChorusFilter)), {}},
-    {167, nullptr, 0, {}}, // AudioReverbZone
+    {167, &AudioReverbZone::CreateInstance, int32_t(sizeof(AudioReverbZone)), {}},
     {168, &AudioEchoFilter::CreateInstance, int32_t(sizeof(AudioEchoFilter)), {}},
     {169, &AudioLowPassFilter::CreateInstance, int32_t(sizeof(AudioLowPassFilter)), {}},
     {170, &AudioDistortionFilter::CreateInstance, int32_t(sizeof(AudioDistortionFilter)), {}},
@@ -254,10 +254,8 @@ void RegisterAudioModuleClasses(AudioClassRegistrar registrar)
 
 void RegisterAudioModuleCallbacks(ModuleCallbacks& callbacks)
 {
-    if (!callbacks.registerScriptBindings.Contains(&RegisterAudioSettingsBindings))
-        callbacks.registerScriptBindings.Register(&RegisterAudioSettingsBindings);
-    if (!callbacks.registerScriptBindings.Contains(&RegisterAudioClipBindings))
-        callbacks.registerScriptBindings.Register(&RegisterAudioClipBindings);
+    if (!callbacks.registerScriptBindings.Contains(&RegisterAudioBindings))
+        callbacks.registerScriptBindings.Register(&RegisterAudioBindings);
     if (!callbacks.registerScriptBindings.Contains(&RegisterAudioMixerBindings))
         callbacks.registerScriptBindings.Register(&RegisterAudioMixerBindings);
     if (!callbacks.registerScriptBindings.Contains(&RegisterAudioPlayableBindings))

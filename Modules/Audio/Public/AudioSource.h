@@ -104,6 +104,11 @@ public:
     bool GetBypassListenerEffects() const { return m_BypassListenerEffects; }
     bool GetBypassReverbZones() const { return m_BypassReverbZones; }
     bool GetIgnoreListenerVolume() const { return m_IgnoreListenerVolume; }
+    bool GetIgnoreListenerPause() const { return m_IgnoreListenerPause; }
+    /// Takes effect on the channels at once (a paused listener pauses them or lets them run).
+    void SetIgnoreListenerPause(bool ignore);
+    /// True while every channel of the source plays virtually (heard by none).
+    bool IsVirtual() const { return m_AllChannelsVirtual; }
     // The switches that choose the output: each reroutes the source's groups (the bypasses always,
     // the listener volume only when it changed).
     void SetBypassEffects(bool bypass);

@@ -440,6 +440,12 @@ void AudioSource::UnPause()
     UpdatePauseState();
 }
 
+void AudioSource::SetIgnoreListenerPause(bool ignore)
+{
+    m_IgnoreListenerPause = ignore;
+    UpdatePauseState();
+}
+
 void AudioSource::UpdatePauseState()
 {
     AudioManager* manager = GetAudioManagerPtr();

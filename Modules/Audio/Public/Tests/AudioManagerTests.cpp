@@ -18,10 +18,9 @@
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Modules/Audio/Public/AudioBehaviour.h"
 #include "Modules/Audio/Public/AudioModule.h"
-#include "Modules/Audio/Public/Bindings/AudioClipBindings.h"
+#include "Modules/Audio/Public/Bindings/AudioBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioMixerBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioPlayableBindings.h"
-#include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
 #include "Runtime/Player/Startup/PlayerLifecycleServices.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 
@@ -637,12 +636,11 @@ TEST(AudioModuleTest, RegistrationPutsTheInterfaceIntoTheLifecycleListsAndAFullL
     RegisterAudioModuleCallbacks(callbacks);
     EXPECT_TRUE(callbacks.initialize.Contains(&InitializeAudioModuleInterface));
     EXPECT_TRUE(callbacks.cleanup.Contains(&CleanupAudioModuleInterface));
-    // The settings', the clip's, the mixer's and the audio playables' internal calls join the script
-    // bindings once, however often the module registers.
+    // The audio script API's, the mixer's and the audio playables' internal calls join the script
+    // bindings once, however often the module registers, the audio script API's first.
     RegisterAudioModuleCallbacks(callbacks);
-    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 4);
-    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioSettingsBindings));
-    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioClipBindings));
+    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 3);
+    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioBindings));
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioMixerBindings));
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioPlayableBindings));
 
@@ -686,7 +684,7 @@ TEST(AudioModuleTest, TheClassesThatExistAreRegisteredInTheModulesOrder)
         bool landed;
     };
     const Row order[] = {{11, true}, {81, true}, {82, true}, {83, true}, {180, true}, {271, true}, {164, true},
-        {165, true}, {166, true}, {167, false}, {168, true}, {169, true}, {170, true}, {181, true}, {240, true},
+        {165, true}, {166, true}, {167, true}, {168, true}, {169, true}, {170, true}, {181, true}, {240, true},
         {273, true}, {272, true}, {237, false}, {152, false}, {158, false}};
     std::vector<PersistentTypeID> expected;
     for (const Row& row : order)

@@ -1,6 +1,6 @@
-// The audio settings as scripts see them: the sound system's clock and rate over the internal
-// calls the build generates from the audio module's table, and the notifications the engine
-// raises through the two invokers below.
+// The audio settings as scripts see them: the sound system's clock, rate and configuration over
+// the internal calls the build generates from the audio module's table, and the notifications the
+// engine raises through the two invokers below.
 namespace QueltEngine
 {
     public static partial class AudioSettings
@@ -10,6 +10,16 @@ namespace QueltEngine
         public delegate void AudioConfigurationChangeHandler(bool deviceWasChanged);
 
         public static event AudioConfigurationChangeHandler OnAudioConfigurationChanged;
+
+        public static AudioConfiguration GetConfiguration()
+        {
+            AudioConfiguration configuration;
+            INTERNAL_CALL_GetConfiguration(out configuration);
+            return configuration;
+        }
+
+        /// <summary>Restarts the sound system with the configuration; false when it could not.</summary>
+        public static bool Reset(AudioConfiguration config) { return INTERNAL_CALL_Reset(ref config); }
 
         /// <summary>Raised once per frame, after the sound system's own update.</summary>
         internal static event System.Action OnAudioManagerUpdate;

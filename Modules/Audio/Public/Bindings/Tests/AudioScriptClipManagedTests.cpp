@@ -12,7 +12,7 @@
 
 #include "Modules/Audio/Kit/Tests/AudioKitTestSystem.h"
 #include "Modules/Audio/Public/AudioClip.h"
-#include "Modules/Audio/Public/Bindings/AudioClipBindings.h"
+#include "Modules/Audio/Public/Bindings/AudioBindings.h"
 #include "Modules/Audio/Public/sound/Tests/SoundTestScope.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -34,7 +34,7 @@ protected:
         SoundManagerTest::SetUp();
         m_Scripts = std::make_unique<MonoManagerTestScope>();
         ASSERT_TRUE(m_Scripts->Start());
-        RegisterAudioClipBindings();
+        RegisterAudioBindings();
     }
     void TearDown() override
     {

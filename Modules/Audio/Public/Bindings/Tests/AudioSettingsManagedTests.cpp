@@ -8,7 +8,7 @@
 
 #include "Modules/Audio/Kit/System.h"
 #include "Modules/Audio/Public/Bindings/AudioModuleScriptingClasses.h"
-#include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
+#include "Modules/Audio/Public/Bindings/AudioBindings.h"
 #include "Modules/Audio/Public/Tests/AudioManagerTestScope.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -90,7 +90,7 @@ TEST_F(AudioSettingsManagedTest, TheUpdateInvokerFindsItsMethodAndRunsWithoutAnE
 
 TEST_F(AudioSettingsManagedTest, TheSettingsInternalCallsReadTheRunningManager)
 {
-    RegisterAudioSettingsBindings();
+    RegisterAudioBindings();
     const std::string read = ScriptingObjectToUTF8IfString(CallTestScript("AudioConfigurationLog", "ReadSettings", nullptr)).c_str();
     EXPECT_EQ(read, std::to_string(manager->GetOutputSampleRate()) + " clock");
     EXPECT_NE(manager->GetOutputSampleRate(), 0);

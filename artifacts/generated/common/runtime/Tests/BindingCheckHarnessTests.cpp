@@ -169,6 +169,10 @@ const std::vector<std::string> kVideoCheckGroups = {"Video"};
 const std::vector<std::string> kAudioPlayablesCheckGroups = {"AudioPlayables"};
 // The mixer, snapshot and group calls, on two mixers the game's resources hold.
 const std::vector<std::string> kAudioMixerCheckGroups = {"AudioMixer"};
+// The audio script API's settings, listener, source, clip, filter, microphone and reverb zone
+// calls, on objects the groups make.
+const std::vector<std::string> kAudioScriptCheckGroups = {"AudioSettings", "AudioSource", "AudioClip", "AudioFilters",
+    "Microphone", "AudioReverbZone"};
 // The procedural materials, on a material loaded from its written archive and computed on the
 // processing thread.
 const std::vector<std::string> kProceduralCheckGroups = {"ProceduralMaterial"};
@@ -509,7 +513,7 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
              &kJsonCheckGroups, &kAnimationCheckGroups, &kUICheckGroups, &kLegacyParticlesCheckGroups,
              &kNetworkCheckGroups, &kParticlesCheckGroups, &kVideoCheckGroups, &kCloudCheckGroups,
              &kProceduralCheckGroups, &kNetworkTransportCheckGroups, &kAudioPlayablesCheckGroups,
-             &kClusterCheckGroups, &kAudioMixerCheckGroups})
+             &kClusterCheckGroups, &kAudioMixerCheckGroups, &kAudioScriptCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.

@@ -39,7 +39,11 @@ const char* const kModuleAssemblyClasses[] = {
     "QueltEngine.Connect.QueltConnectSettings::", "QueltEngine.Advertisements.QueltAdsSettings::",
     "QueltEngine.Analytics.QueltAnalyticsHandler::", "QueltEngine.Analytics.CustomEventData::",
     "QueltEngine.CrashReportHandler.CrashReportHandler::", "QueltEngine.Analytics.PerformanceReporting::",
-    "QueltEngine.Audio.", "QueltEngine.AudioClip::", "QueltEngine.AudioSettings::", "QueltEngine.Playables.AudioPlayableGraphExtensions::"};
+    "QueltEngine.Audio.", "QueltEngine.AudioClip::", "QueltEngine.AudioSettings::",
+    "QueltEngine.AudioListener::", "QueltEngine.AudioSource::", "QueltEngine.AudioExtensionManager::", "QueltEngine.Microphone::",
+    "QueltEngine.AudioChorusFilter::", "QueltEngine.AudioDistortionFilter::", "QueltEngine.AudioEchoFilter::",
+    "QueltEngine.AudioHighPassFilter::", "QueltEngine.AudioLowPassFilter::", "QueltEngine.AudioReverbFilter::",
+    "QueltEngine.AudioReverbZone::", "QueltEngine.Playables.AudioPlayableGraphExtensions::"};
 
 bool IsOfModuleAssemblyClass(const std::string& name)
 {
