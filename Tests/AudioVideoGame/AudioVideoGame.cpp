@@ -49,6 +49,11 @@ GameScriptSet AudioVideoGameVideoScripts()
     return GameScriptSet{"Assembly-CSharp.dll", {"AudioVideoGameVideo"}};
 }
 
+GameScriptSet AudioVideoGameMilestoneScripts()
+{
+    return GameScriptSet{"Assembly-CSharp.dll", {"AudioVideoGameMilestone"}};
+}
+
 GameScriptSet AudioVideoGameMixerScripts()
 {
     return GameScriptSet{"Assembly-CSharp.dll", {"AudioVideoGameRun", "AudioVideoGameMixer"}};
@@ -142,6 +147,53 @@ std::vector<uint8_t> WriteAudioVideoGameMixerLevel(size_t clipBytes, std::string
     AudioSource& source = AddClipSource(objects, music, clip);
     source.SetOutputAudioMixerGroup(groups[TestMixer::kMusic]->GetInstanceID());
     objects.AddScript(music, 1);
+
+    objects.AddToFile();
+    return WriteSerializedFile(fixture);
+}
+
+// The milestone scene: the test mixer's objects beside the camera and the speaker.
+std::vector<uint8_t> WriteAudioVideoGameMilestoneLevel(size_t clipBytes, std::string* error)
+{
+    SerializedFileFixture fixture = GameFileFixture();
+    fixture.externals.push_back(FixtureExternal{kGameScriptsFile, GUID(), 0});
+    MapGameScripts(fixture, 1, AudioVideoGameMilestoneScripts());
+    GameFileObjects objects(fixture);
+
+    AudioClip& clip = MakeTwoToneClip(objects, clipBytes);
+    AudioMixer& mixer = objects.Make<AudioMixer>();
+    mixer.SetName("Audio Video Mixer");
+    AudioMixerGroup* groups[TestMixer::kGroupCount] = {};
+    for (AudioMixerGroup*& group : groups)
+        group = &objects.Make<AudioMixerGroup>();
+    AudioMixerSnapshot* snapshots[2] = {};
+    for (AudioMixerSnapshot*& snapshot : snapshots)
+        snapshot = &objects.Make<AudioMixerSnapshot>();
+    SetUpTestMixerAssets(mixer.GetInstanceID(), groups, snapshots);
+    if (!SetUpTestMixer(mixer, groups, snapshots))
+    {
+        GameWritingFail(error, "the test mixer's constant was refused");
+        return {};
+    }
+
+    GameObject& cameraObject = objects.Node("Camera", Vector3f(0.0f, 0.0f, 0.0f));
+    cameraObject.SetTag(kAudioVideoGameMainCameraTag);
+    objects.Add<Camera>(cameraObject).SetEnabled(true);
+    objects.Add<AudioListener>(cameraObject).SetEnabled(true);
+    objects.AddScript(cameraObject, 0);
+
+    GameObject& speaker = objects.Node("Speaker",
+        Vector3f(kAudioVideoGameSpeakerPosition[0], kAudioVideoGameSpeakerPosition[1], kAudioVideoGameSpeakerPosition[2]));
+    AudioSource& source = AddClipSource(objects, speaker, clip);
+    source.SetPlayOnAwake(false);
+    source.SetOutputAudioMixerGroup(groups[TestMixer::kMusic]->GetInstanceID());
+    source.SetSpatialBlend(1.0f);
+    source.SetMinDistance(kAudioVideoGameSpeakerMinDistance);
+    source.SetRolloffMode(kRolloffLogarithmic);
+    AudioLowPassFilter& lowPass = objects.Add<AudioLowPassFilter>(speaker);
+    lowPass.SetCutoffFrequency(kAudioVideoGameCutoff);
+    lowPass.SetResonance(kAudioVideoGameResonance);
+    lowPass.SetEnabled(true);
 
     objects.AddToFile();
     return WriteSerializedFile(fixture);
@@ -281,4 +333,23 @@ bool WriteAudioVideoGameMixer(const std::string& dataFolder, std::string* error)
     files.emplace_back("sharedassets0.assets", WriteAudioVideoGameSharedAssets());
     files.emplace_back(kAudioVideoGameClipResource, std::vector<uint8_t>(ogg.begin(), ogg.end()));
     return WriteGameDataFolder(dataFolder, QUELT_AUDIO_VIDEO_GAME_SCRIPT_ASSEMBLY, AudioVideoGameMixerScripts(), files, error);
+}
+
+bool WriteAudioVideoGameMilestone(const std::string& dataFolder, std::string* error)
+{
+    if (!GameObject::GetClassTypeRecord()->HasRuntimeIndex() || AudioMixer::GetClassTypeRecord() == nullptr)
+        return GameWritingFail(error, "the engine's classes are not registered");
+    const std::string ogg = WriteTwoToneOggVorbis();
+    if (ogg.empty())
+        return GameWritingFail(error, "the Ogg Vorbis encoder refused the two-tone clip");
+    std::vector<uint8_t> level = WriteAudioVideoGameMilestoneLevel(ogg.size(), error);
+    if (level.empty())
+        return false;
+    GameDataFiles files;
+    files.emplace_back("globalgamemanagers", WriteAudioVideoGameManagers(AudioVideoGameMilestoneScripts(), true));
+    files.emplace_back(kGameScriptsFile, WriteGameScriptAssets(AudioVideoGameMilestoneScripts()));
+    files.emplace_back("level0", std::move(level));
+    files.emplace_back("sharedassets0.assets", WriteAudioVideoGameSharedAssets());
+    files.emplace_back(kAudioVideoGameClipResource, std::vector<uint8_t>(ogg.begin(), ogg.end()));
+    return WriteGameDataFolder(dataFolder, QUELT_AUDIO_VIDEO_GAME_SCRIPT_ASSEMBLY, AudioVideoGameMilestoneScripts(), files, error);
 }

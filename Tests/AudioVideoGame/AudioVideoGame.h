@@ -64,3 +64,15 @@ bool WriteAudioVideoGameVideo(const std::string& dataFolder, std::string* error)
 // frame.
 /// Writes the mixer scene's game into the data folder; false with the reason in `error`.
 bool WriteAudioVideoGameMixer(const std::string& dataFolder, std::string* error);
+
+// The milestone scene, a data folder of its own: the camera with the listener at the origin facing
+// +z and the "AudioVideoGameMilestone" script; the test mixer (Master holding Music and SFX,
+// "MusicVol" exposed) of the mixer scene; and "Speaker" at (3, 0, 4), fully 3D (minimum distance 1,
+// logarithmic rolloff), its two-tone clip through the low-pass filter into Music, not playing on
+// awake: the script schedules it half a second past the mixer's clock in its third frame.
+inline constexpr float kAudioVideoGameSpeakerPosition[3] = {3.0f, 0.0f, 4.0f};
+inline constexpr float kAudioVideoGameSpeakerMinDistance = 1.0f;
+inline constexpr int kAudioVideoGameMilestoneFramesPerSecond = 50;
+inline constexpr double kAudioVideoGameMilestoneScheduleDelay = 0.5;
+/// Writes the milestone scene's game into the data folder; false with the reason in `error`.
+bool WriteAudioVideoGameMilestone(const std::string& dataFolder, std::string* error);

@@ -1,7 +1,7 @@
 // The build's tool that writes the audio and video game, or with --video its video scene, or with
-// --mixer its mixer scene:
+// --mixer its mixer scene, or with --milestone its milestone scene:
 //
-//     QueltAudioVideoGameWriter [--video | --mixer] DATA_FOLDER
+//     QueltAudioVideoGameWriter [--video | --mixer | --milestone] DATA_FOLDER
 #include <cstring>
 
 #include "Tests/AudioVideoGame/AudioVideoGame.h"
@@ -18,6 +18,11 @@ int main(int argc, char** argv)
     {
         argv[1] = argv[0];
         return RunGameWriterTool(argc - 1, argv + 1, "QueltAudioVideoGameWriter", &WriteAudioVideoGameMixer, nullptr);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--milestone") == 0)
+    {
+        argv[1] = argv[0];
+        return RunGameWriterTool(argc - 1, argv + 1, "QueltAudioVideoGameWriter", &WriteAudioVideoGameMilestone, nullptr);
     }
     return RunGameWriterTool(argc, argv, "QueltAudioVideoGameWriter", &WriteAudioVideoGame, nullptr);
 }

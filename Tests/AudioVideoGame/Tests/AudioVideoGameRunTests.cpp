@@ -47,6 +47,8 @@ protected:
     void TearDown() override { RemoveFolderTreeNow(m_Folder); }
 
     virtual std::string GameFolder() const { return "AudioVideoGame"; }
+    /// The "Halved" source beside the positional one, centred at half the clip's level.
+    virtual bool HasHalvedSource() const { return true; }
 
     std::string Path(const std::string& name) const { return std::string(m_Folder) + "/" + name; }
 
@@ -88,7 +90,7 @@ protected:
         std::vector<double> stereo(2 * frames);
         for (size_t frame = 0; frame < frames; ++frame)
         {
-            const double halved = frame < clip.size() ? kAudioVideoGameFilterScale * centre * clip[frame] : 0.0;
+            const double halved = HasHalvedSource() && frame < clip.size() ? kAudioVideoGameFilterScale * centre * clip[frame] : 0.0;
             for (int channel = 0; channel < 2; ++channel)
                 stereo[2 * frame + channel] = tones[channel] * filtered[frame] + halved;
         }
@@ -96,15 +98,17 @@ protected:
     }
 
     // From the block the sources started in (silence before it) every sample of both channels
-    // within 1e-4 of ExpectedStereo, `tail` frames past the clip included.
-    void ExpectTheScene(const std::vector<float>& rendered, size_t tail)
+    // within 1e-4 of ExpectedStereo, `tail` frames past the clip included. A source scheduled
+    // within a block starts at its first sound instead (`fromTheBlock` false).
+    void ExpectTheScene(const std::vector<float>& rendered, size_t tail, bool fromTheBlock = true)
     {
         const std::vector<double> expected = ExpectedStereo(tail);
         ASSERT_FALSE(expected.empty());
         size_t onset = 0;
         while (2 * onset < rendered.size() && rendered[2 * onset] == 0.0f && rendered[2 * onset + 1] == 0.0f)
             ++onset;
-        onset -= onset % kAudioVideoGameDSPBufferSize;
+        if (fromTheBlock)
+            onset -= onset % kAudioVideoGameDSPBufferSize;
         ASSERT_GE(rendered.size(), 2 * onset + expected.size()) << "onset " << onset;
         double worst = 0.0;
         size_t worstAt = 0;
@@ -815,4 +819,105 @@ TEST_F(AudioVideoGameMixerRunTest, MusicFollowsTheScriptsExposedVolumeAndTransit
     // transition's end.
     EXPECT_NEAR(gains[scene.clocks[scene.clearFrame - 2] + 1023], 0.501, 1e-3);
     EXPECT_NEAR(gains[end - 1], 0.501, 1e-3);
+}
+
+namespace
+{
+// The milestone scene: the speaker's clip, scheduled by the script half a second past the mixer's
+// clock, through its low-pass at 1/5 and 0.6 of the way to the right, into Music at 0 dB.
+class AudioVideoGameMilestoneRunTest : public AudioVideoGameRunTest
+{
+protected:
+    std::string GameFolder() const override { return "AudioVideoGameMilestone"; }
+    bool HasHalvedSource() const override { return false; }
+};
+
+struct MilestoneSchedule
+{
+    int frame = -1;
+    double dspTime = -1.0;
+    double time = -1.0;
+    bool quit = false;
+    std::vector<std::string> errors;
+};
+
+MilestoneSchedule ReadMilestoneSchedule(const std::string& log)
+{
+    MilestoneSchedule read;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        if (line.rfind("CHECK|scheduled|", 0) == 0)
+            EXPECT_EQ(std::sscanf(line.c_str(), "CHECK|scheduled|%d|%lf|%lf", &read.frame, &read.dspTime, &read.time), 3) << line;
+        else if (line.rfind("CHECK|quit|", 0) == 0)
+            read.quit = true;
+        else if (line.rfind("CHECK|error|", 0) == 0)
+            read.errors.push_back(line);
+    }
+    return read;
+}
+} // namespace
+
+// Offline, a block a frame: the clip starts at exactly the DSP sample the scheduled time names,
+// every sample before it silent, and from it on every sample of both channels is the speaker's own
+// account, its filter's tail included.
+TEST_F(AudioVideoGameMilestoneRunTest, OnTheOfflineOutputTheScheduledClipStartsAtItsDSPSample)
+{
+    ASSERT_EQ(RunPlayer("QUELT_AUDIO_KIT_OUTPUT='wav-fast:" + Path("game.wav") + "'"), 0) << Read("output") << Read("Player.log");
+    const std::string log = Read("Player.log");
+    const MilestoneSchedule schedule = ReadMilestoneSchedule(log);
+    EXPECT_TRUE(schedule.quit) << log;
+    EXPECT_TRUE(schedule.errors.empty()) << schedule.errors.front();
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+    ASSERT_EQ(schedule.frame, 3) << log;
+    // A block a frame from the first: the clock the script read in its third frame is two blocks.
+    EXPECT_EQ(schedule.dspTime, 2.0 * kAudioVideoGameDSPBufferSize / kAudioVideoGameSampleRate);
+    EXPECT_EQ(schedule.time, schedule.dspTime + kAudioVideoGameMilestoneScheduleDelay);
+    const size_t onset = static_cast<size_t>(std::floor(kAudioVideoGameSampleRate * schedule.time));
+
+    const std::vector<float> rendered = ReadAudioKitTestFloats(Path("game.wav"), 44);
+    const std::vector<double> expected = ExpectedStereo(2048);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_GE(rendered.size(), 2 * onset + expected.size()) << "onset " << onset;
+    const auto sounding = std::find_if(rendered.begin(), rendered.begin() + std::ptrdiff_t(2 * onset), [](float v) { return v != 0.0f; });
+    EXPECT_EQ(sounding, rendered.begin() + std::ptrdiff_t(2 * onset)) << "sound at frame " << (sounding - rendered.begin()) / 2
+                                                                        << " before the onset " << onset;
+    double worst = 0.0;
+    size_t worstAt = 0;
+    for (size_t index = 0; index < expected.size(); ++index)
+    {
+        const double error = std::fabs(rendered[2 * onset + index] - expected[index]);
+        if (error > worst)
+        {
+            worst = error;
+            worstAt = index;
+        }
+    }
+    EXPECT_LT(worst, 1e-4) << "onset " << onset << ", worst at frame " << worstAt / 2 << " channel " << worstAt % 2 << ": "
+                           << rendered[2 * onset + worstAt] << " against " << expected[worstAt];
+}
+
+// On SDL's disk driver the mixer runs in real time, so the onset's place in the device's file is
+// the device's: aligned at its first sound the file agrees over the clip. On the dummy driver the
+// run ends as cleanly, naming its output.
+TEST_F(AudioVideoGameMilestoneRunTest, OnSDLsDiskDriverTheFileIsTheSpeakersAccountAndTheDummyDriverEndsCleanly)
+{
+    ASSERT_EQ(RunPlayer("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + Path("disk.raw") + "'"), 0) << Read("output") << Read("Player.log");
+    std::string log = Read("Player.log");
+    EXPECT_NE(log.find("AudioManager: Using Unknown: disk\n"), std::string::npos) << log;
+    MilestoneSchedule schedule = ReadMilestoneSchedule(log);
+    EXPECT_TRUE(schedule.quit) << log;
+    EXPECT_EQ(schedule.frame, 3) << log;
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+    ExpectTheScene(ReadAudioKitTestFloats(Path("disk.raw"), 0), 0, false);
+
+    ASSERT_EQ(RunPlayer("SDL_AUDIODRIVER=dummy"), 0) << Read("output") << Read("Player.log");
+    log = Read("Player.log");
+    EXPECT_NE(log.find("AudioManager: Using Unknown: dummy\n"), std::string::npos) << log;
+    schedule = ReadMilestoneSchedule(log);
+    EXPECT_TRUE(schedule.quit) << log;
+    EXPECT_EQ(schedule.frame, 3) << log;
+    EXPECT_TRUE(schedule.errors.empty()) << schedule.errors.front();
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log;
 }
