@@ -15,6 +15,12 @@
 #include "Modules/Audio/Public/mixer/AudioMixerSnapshot.h"
 #include "Modules/Audio/Public/mixer/TestMixerConstant.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Player/Settings/Tests/GlobalManagersFileWriting.h"
@@ -28,6 +34,7 @@
 #include "Tests/GameWriting/GameScripts.h"
 #include "Tests/MediaFixtures/TwoToneClip.h"
 #include "Tests/MediaFixtures/WebMFixtureWriter.h"
+#include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
 #include "Tests/ShaderFixtures/VideoDecodeFixtureShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -38,6 +45,13 @@ constexpr const char* kAudioVideoGameScenePath = "Assets/Scenes/AudioVideo.quelt
 constexpr uint32_t kAudioVideoGameMainCameraTag = 5;
 /// The camera's clear flags that clear to its background colour.
 constexpr uint32_t kAudioVideoGameSolidColorClear = 2;
+/// The milestone scene's picture shader, stored in its level, and the reference that names it.
+constexpr int64_t kAudioVideoGamePictureShaderPathID = 100000;
+constexpr int32_t kAudioVideoGamePictureShaderStandIn = 0x3d000030;
+/// The texture filter mode that takes the nearest texel.
+constexpr int32_t kAudioVideoGamePointFilter = 0;
+/// Where the pictures lie in front of the camera.
+constexpr float kAudioVideoGamePictureDepth = 5.0f;
 
 GameScriptSet AudioVideoGameScripts()
 {
@@ -152,8 +166,80 @@ std::vector<uint8_t> WriteAudioVideoGameMixerLevel(size_t clipBytes, std::string
     return WriteSerializedFile(fixture);
 }
 
-// The milestone scene: the test mixer's objects beside the camera and the speaker.
-std::vector<uint8_t> WriteAudioVideoGameMilestoneLevel(size_t clipBytes, std::string* error)
+// A quad of the picture's size in pixels, its left edge at `left` (world units are the window's
+// pixels), centred in height, drawing `texture` through the unlit picture material.
+void AddPictureQuad(GameObject& node, GameFileObjects& objects, int32_t texture, float left)
+{
+    Material& material = objects.Make<Material>();
+    material.SetName(node.GetName());
+    material.SetShaderID(kAudioVideoGamePictureShaderStandIn);
+    QueltTexEnv picture;
+    picture.m_Texture = texture;
+    material.GetSavedProperties().m_TexEnvs[PropertyNameToId("_MainTex")] = picture;
+
+    const float x0 = left, x1 = left + kAudioVideoGameMilestonePictureWidth;
+    const float y0 = -0.5f * kAudioVideoGameMilestonePictureHeight, y1 = -y0;
+    const Vector3f points[4] = {Vector3f(x0, y0, 0.0f), Vector3f(x1, y0, 0.0f), Vector3f(x1, y1, 0.0f), Vector3f(x0, y1, 0.0f)};
+    const Vector3f normals[4] = {Vector3f(0.0f, 0.0f, -1.0f), Vector3f(0.0f, 0.0f, -1.0f), Vector3f(0.0f, 0.0f, -1.0f),
+        Vector3f(0.0f, 0.0f, -1.0f)};
+    const float uvs[8] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
+    const uint16_t indices[6] = {0, 2, 1, 0, 3, 2};
+    Mesh& mesh = objects.Make<Mesh>();
+    mesh.SetName(node.GetName());
+    mesh.SetVertices(points, 4);
+    mesh.SetNormals(normals, 4);
+    mesh.SetUVs(0, uvs, 2, 4);
+    mesh.SetIndices16(indices, 6, 0, kPrimitiveTriangles, true);
+
+    objects.Add<MeshFilter>(node).SetSharedMesh(mesh.GetInstanceID());
+    MeshRenderer& renderer = objects.Add<MeshRenderer>(node);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(material.GetInstanceID(), 0);
+}
+
+// "VideoQuad" and its player, the VP8 clip's bytes at `videoOffset` of the resource file.
+bool AddVideoQuad(GameFileObjects& objects, SerializedFileFixture& fixture, size_t videoOffset, size_t videoBytes, std::string* error)
+{
+    std::string failure;
+    if (!AddUnlitTexturedFixtureShader(fixture, failure, kAudioVideoGamePictureShaderPathID, "Test/AudioVideoPicture"))
+        return GameWritingFail(error, "the picture shader was refused: " + failure);
+    fixture.MapReference(kAudioVideoGamePictureShaderStandIn, 0, kAudioVideoGamePictureShaderPathID);
+
+    RenderTexture& target = objects.Make<RenderTexture>();
+    target.SetName("Video Target");
+    RenderTextureDescriptor desc;
+    desc.width = kAudioVideoGameMilestonePictureWidth;
+    desc.height = kAudioVideoGameMilestonePictureHeight;
+    desc.colorFormat = kRTFormatColor8888;
+    target.SetRenderTextureDesc(desc);
+    target.SetFilterMode(kAudioVideoGamePointFilter);
+
+    VideoClip& clip = objects.Make<VideoClip>();
+    clip.SetName("Numbered Frames 320");
+    clip.SetOriginalPath("Assets/Video/NumberedFrames320.webm");
+    clip.SetMediaKind(kVideoMediaKindWebM);
+    clip.SetFrameRate(kAudioVideoGameMilestoneVideoFrameRate);
+    clip.SetFrameCount(kAudioVideoGameMilestoneVideoFrames);
+    clip.SetSize(kAudioVideoGameMilestonePictureWidth, kAudioVideoGameMilestonePictureHeight);
+    clip.SetExternalResource(StreamedResource{core::string(kAudioVideoGameClipResource), uint64_t(videoOffset), uint64_t(videoBytes)});
+
+    GameObject& quad = objects.Node("VideoQuad", Vector3f(0.0f, 0.0f, kAudioVideoGamePictureDepth));
+    AddPictureQuad(quad, objects, target.GetInstanceID(), 0.0f);
+    VideoPlayer& player = objects.Add<VideoPlayer>(quad);
+    player.SetClip(&clip);
+    player.SetRenderMode(VideoPlayer::kRenderTexture);
+    player.SetTargetTexture(target.GetInstanceID());
+    player.SetAudioOutputMode(VideoPlayer::kAudioOutputNone);
+    player.SetPlayOnAwake(false);
+    player.SetWaitForFirstFrame(true);
+    player.SetLooping(false);
+    player.SetSendFrameReadyEvents(true);
+    player.SetEnabled(true);
+    return true;
+}
+
+// The milestone scene: the test mixer's objects beside the camera, the speaker and the pictures.
+std::vector<uint8_t> WriteAudioVideoGameMilestoneLevel(size_t clipBytes, size_t videoBytes, std::string* error)
 {
     SerializedFileFixture fixture = GameFileFixture();
     fixture.externals.push_back(FixtureExternal{kGameScriptsFile, GUID(), 0});
@@ -178,7 +264,13 @@ std::vector<uint8_t> WriteAudioVideoGameMilestoneLevel(size_t clipBytes, std::st
 
     GameObject& cameraObject = objects.Node("Camera", Vector3f(0.0f, 0.0f, 0.0f));
     cameraObject.SetTag(kAudioVideoGameMainCameraTag);
-    objects.Add<Camera>(cameraObject).SetEnabled(true);
+    Camera& camera = objects.Add<Camera>(cameraObject);
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(0.5f * kAudioVideoGameMilestoneWindowHeight);
+    camera.SetClearFlags(kAudioVideoGameSolidColorClear);
+    camera.SetBackgroundColor(ColorRGBAf(kAudioVideoGameVideoBackground[0] / 255.0f, kAudioVideoGameVideoBackground[1] / 255.0f,
+        kAudioVideoGameVideoBackground[2] / 255.0f, 1.0f));
+    camera.SetEnabled(true);
     objects.Add<AudioListener>(cameraObject).SetEnabled(true);
     objects.AddScript(cameraObject, 0);
 
@@ -194,6 +286,9 @@ std::vector<uint8_t> WriteAudioVideoGameMilestoneLevel(size_t clipBytes, std::st
     lowPass.SetCutoffFrequency(kAudioVideoGameCutoff);
     lowPass.SetResonance(kAudioVideoGameResonance);
     lowPass.SetEnabled(true);
+
+    if (!AddVideoQuad(objects, fixture, clipBytes, videoBytes, error))
+        return {};
 
     objects.AddToFile();
     return WriteSerializedFile(fixture);
@@ -342,14 +437,19 @@ bool WriteAudioVideoGameMilestone(const std::string& dataFolder, std::string* er
     const std::string ogg = WriteTwoToneOggVorbis();
     if (ogg.empty())
         return GameWritingFail(error, "the Ogg Vorbis encoder refused the two-tone clip");
-    std::vector<uint8_t> level = WriteAudioVideoGameMilestoneLevel(ogg.size(), error);
+    const WebMFixture webm = WriteWebMFixture(AudioVideoGameMilestoneVideoOptions());
+    if (webm.file.empty() || webm.frames.size() != size_t(kAudioVideoGameMilestoneVideoFrames))
+        return GameWritingFail(error, "the WebM fixture writer refused the numbered clip");
+    std::vector<uint8_t> level = WriteAudioVideoGameMilestoneLevel(ogg.size(), webm.file.size(), error);
     if (level.empty())
         return false;
+    std::vector<uint8_t> resource(ogg.begin(), ogg.end());
+    resource.insert(resource.end(), webm.file.begin(), webm.file.end());
     GameDataFiles files;
     files.emplace_back("globalgamemanagers", WriteAudioVideoGameManagers(AudioVideoGameMilestoneScripts(), true));
     files.emplace_back(kGameScriptsFile, WriteGameScriptAssets(AudioVideoGameMilestoneScripts()));
     files.emplace_back("level0", std::move(level));
     files.emplace_back("sharedassets0.assets", WriteAudioVideoGameSharedAssets());
-    files.emplace_back(kAudioVideoGameClipResource, std::vector<uint8_t>(ogg.begin(), ogg.end()));
+    files.emplace_back(kAudioVideoGameClipResource, std::move(resource));
     return WriteGameDataFolder(dataFolder, QUELT_AUDIO_VIDEO_GAME_SCRIPT_ASSEMBLY, AudioVideoGameMilestoneScripts(), files, error);
 }

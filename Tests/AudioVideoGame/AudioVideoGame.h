@@ -74,5 +74,30 @@ inline constexpr float kAudioVideoGameSpeakerPosition[3] = {3.0f, 0.0f, 4.0f};
 inline constexpr float kAudioVideoGameSpeakerMinDistance = 1.0f;
 inline constexpr int kAudioVideoGameMilestoneFramesPerSecond = 50;
 inline constexpr double kAudioVideoGameMilestoneScheduleDelay = 0.5;
+// Its pictures, seen by the camera, orthographic, one world unit a pixel of the
+// kAudioVideoGameMilestoneWindowWidth x Height window, over its solid background: "VideoQuad", a
+// 320 x 240 quad in the window's right half, centred in height, drawing with point filtering the
+// render texture of the VideoPlayer beside it, which plays the 2 s, 30 fps, 320 x 240 VP8 clip
+// once (from the script's third frame), sending its frame-ready events. Its clip's bytes follow the sound clip's in the resource
+// file.
+inline constexpr int kAudioVideoGameMilestoneWindowWidth = 640;
+inline constexpr int kAudioVideoGameMilestoneWindowHeight = 360;
+inline constexpr int kAudioVideoGameMilestonePictureWidth = 320;
+inline constexpr int kAudioVideoGameMilestonePictureHeight = 240;
+inline constexpr int kAudioVideoGameMilestoneVideoFrames = 60;
+inline constexpr double kAudioVideoGameMilestoneVideoFrameRate = 30.0;
+/// The VideoQuad's window rectangle: left, top (rows from the window's top), right, bottom.
+inline constexpr int kAudioVideoGameVideoQuadRect[4] = {320, 60, 640, 300};
+inline constexpr int kAudioVideoGameMilestoneScreenshotFrames[3] = {20, 45, 70};
+
+inline WebMFixtureOptions AudioVideoGameMilestoneVideoOptions()
+{
+    WebMFixtureOptions options;
+    options.width = kAudioVideoGameMilestonePictureWidth;
+    options.height = kAudioVideoGameMilestonePictureHeight;
+    options.fps = kAudioVideoGameMilestoneVideoFrameRate;
+    options.frameCount = kAudioVideoGameMilestoneVideoFrames;
+    return options;
+}
 /// Writes the milestone scene's game into the data folder; false with the reason in `error`.
 bool WriteAudioVideoGameMilestone(const std::string& dataFolder, std::string* error);

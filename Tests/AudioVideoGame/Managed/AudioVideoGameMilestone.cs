@@ -1,11 +1,14 @@
 // The milestone scene's script, on the camera. Every frame is 1/50 s of game time (the capture
 // frame rate). In its third frame it schedules the speaker's clip half a second past the mixer's
 // clock and starts the scene's video; every frame it logs the mixer's clock, the real time and the
-// video player's time and frame; it takes its screenshots at fixed frames and quits at the last.
-// On an output that runs in real time (a device) the mixer's clock may lag the frames: it then
-// waits on for the scheduled clip to sound to its end before quitting. The records:
+// video player's time, its `frame` and the last frame it presented (its frame-ready events, logged
+// as they arrive with the player's time then); it takes its screenshots at fixed frames and quits at the last.
+// On an output that runs in real time (a device) the mixer's clock may lag the frames, and the
+// video's clock follows real time: it then waits on for the scheduled clip to sound to its end and
+// for the video to reach its end (at most kTimeLimitSeconds of real time) before quitting. The records:
 //     CHECK|scheduled|FRAME|DSPTIME|TIME
-//     CHECK|frame|FRAME|DSPTIME|REALTIME|VIDEOTIME|VIDEOFRAME
+//     CHECK|frame|FRAME|DSPTIME|REALTIME|VIDEOTIME|VIDEOFRAME|SHOWN
+//     CHECK|presented|SHOWN|VIDEOTIME|REALTIME
 //     CHECK|event|NAME|FRAME|VIDEOTIME
 //     CHECK|screenshot|FRAME|NAME
 //     CHECK|quit|FRAME|DSPTIME
@@ -22,12 +25,15 @@ public class AudioVideoGameMilestone : MonoBehaviour
     const int kQuitFrame = 110;
     /// Past the scheduled time: the clip's second and its filter's tail.
     const double kSoundSeconds = 1.2;
+    const float kTimeLimitSeconds = 20f;
     static readonly int[] kScreenshotFrames = {20, 45, 70};
     AudioSource m_Speaker;
     VideoPlayer m_Video;
     int m_Frame;
+    long m_Shown = -1;
     double m_Scheduled = -1.0;
     bool m_Quitting;
+    bool m_VideoEnded;
 
     static string Number(double value)
     {
@@ -47,7 +53,14 @@ public class AudioVideoGameMilestone : MonoBehaviour
         if (players.Length == 1)
         {
             m_Video = players[0];
-            m_Video.loopPointReached += source => Debug.Log("CHECK|event|LoopPointReached|" + m_Frame + "|" + Number(source.time));
+            m_Video.loopPointReached += source => {
+                m_VideoEnded = true;
+                Debug.Log("CHECK|event|LoopPointReached|" + m_Frame + "|" + Number(source.time));
+            };
+            m_Video.frameReady += (source, frame) => {
+                m_Shown = frame;
+                Debug.Log("CHECK|presented|" + frame + "|" + Number(source.time) + "|" + Number(Time.realtimeSinceStartup));
+            };
             m_Video.errorReceived += (source, message) => Debug.Log("CHECK|error|" + message);
         }
     }
@@ -66,7 +79,7 @@ public class AudioVideoGameMilestone : MonoBehaviour
             if (m_Video != null)
                 m_Video.Play();
         }
-        string video = m_Video != null ? Number(m_Video.time) + "|" + m_Video.frame : "0|-1";
+        string video = (m_Video != null ? Number(m_Video.time) + "|" + m_Video.frame : "0|-1") + "|" + m_Shown;
         Debug.Log("CHECK|frame|" + m_Frame + "|" + Number(dspTime) + "|" + Number(Time.realtimeSinceStartup) + "|" + video);
         foreach (int frame in kScreenshotFrames)
             if (frame == m_Frame)
@@ -75,7 +88,8 @@ public class AudioVideoGameMilestone : MonoBehaviour
                 Debug.Log("CHECK|screenshot|" + m_Frame + "|" + name);
                 ScreenCapture.CaptureScreenshot(name);
             }
-        if (m_Frame < kQuitFrame || (m_Scheduled >= 0.0 && dspTime < m_Scheduled + kSoundSeconds))
+        bool waiting = (m_Scheduled >= 0.0 && dspTime < m_Scheduled + kSoundSeconds) || (m_Video != null && !m_VideoEnded);
+        if (m_Frame < kQuitFrame || (waiting && Time.realtimeSinceStartup < kTimeLimitSeconds))
             return;
         m_Quitting = true;
         Debug.Log("CHECK|quit|" + m_Frame + "|" + Number(dspTime));

@@ -20,12 +20,9 @@
 #include <string>
 #include <vector>
 
-#include <libyuv/convert_argb.h>
-#include <vpx/vp8dx.h>
-#include <vpx/vpx_decoder.h>
-
 #include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
 #include "Tests/AudioVideoGame/AudioVideoGame.h"
+#include "Tests/AudioVideoGame/Tests/VP8FrameDecode.h"
 #include "Tests/GfxScene/Tests/PlayerFrameRun.h"
 #include "Tests/MediaFixtures/WebMFixtureWriter.h"
 #include "Tests/TestPaths.h"
@@ -44,34 +41,6 @@ struct FrameDevice
     std::vector<std::string> arguments;
     bool vulkan;
 };
-
-// libvpx's decode of `packets` up to frame `shown`, that frame converted to RGBA by libyuv; empty
-// when the decode fails.
-std::vector<uint8_t> DecodeShownFrame(const std::vector<std::vector<uint8_t>>& packets, long long shown)
-{
-    std::vector<uint8_t> picture;
-    vpx_codec_ctx_t codec {};
-    if (vpx_codec_dec_init(&codec, vpx_codec_vp8_dx(), nullptr, 0) != VPX_CODEC_OK)
-        return picture;
-    bool ok = shown >= 0 && size_t(shown) < packets.size();
-    for (long long i = 0; ok && i <= shown; ++i)
-    {
-        ok = vpx_codec_decode(&codec, packets[size_t(i)].data(), unsigned(packets[size_t(i)].size()), nullptr, 0) == VPX_CODEC_OK;
-        vpx_codec_iter_t iterator = nullptr;
-        const vpx_image_t* image = ok ? vpx_codec_get_frame(&codec, &iterator) : nullptr;
-        ok = image != nullptr && int(image->d_w) == kAudioVideoGameVideoWidth && int(image->d_h) == kAudioVideoGameVideoHeight;
-        if (ok && i == shown)
-        {
-            picture.assign(size_t(kAudioVideoGameVideoWidth) * kAudioVideoGameVideoHeight * 4, 0);
-            libyuv::I420ToABGR(image->planes[0], image->stride[0], image->planes[1], image->stride[1], image->planes[2], image->stride[2],
-                picture.data(), kAudioVideoGameVideoWidth * 4, kAudioVideoGameVideoWidth, kAudioVideoGameVideoHeight);
-        }
-    }
-    vpx_codec_destroy(&codec);
-    if (!ok)
-        picture.clear();
-    return picture;
-}
 
 struct FittedRect
 {
@@ -184,7 +153,7 @@ TEST_P(AudioVideoGameVideoFrameTest, TheFarPlaneShowsTheFinishedClipsLastFrameFi
     ComparedImage shot;
     ASSERT_TRUE(run.ReadScreenshot(kAudioVideoGameVideoScreenshotName, kWindowWidth, kWindowHeight, shot));
 
-    const std::vector<uint8_t> picture = DecodeShownFrame(clip.frames, shown);
+    const std::vector<uint8_t> picture = DecodeVP8Frame(clip.frames, shown, kAudioVideoGameVideoWidth, kAudioVideoGameVideoHeight);
     ASSERT_FALSE(picture.empty()) << "libvpx's decode of the clip failed";
     const FittedRect rect = FitInside(kAudioVideoGameVideoWidth, kAudioVideoGameVideoHeight, kWindowWidth, kWindowHeight);
     const ComparedImage expected = DrawReference(picture, rect);
