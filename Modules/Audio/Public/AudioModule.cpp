@@ -157,6 +157,12 @@ public:
         return length > 0 ? uint32_t(length) : 0;
     }
 
+    void StopAndReloadVideoTextures() override { StopAndReloadAllVideoTextures(); }
+    void UpdateVideoTextures() override { UpdateAllVideoTextures(); }
+    void PauseVideoTextures() override { PauseAllVideoTextures(); }
+    void CallFirstVideoTextureHook() override { CallFirstHookOnAllVideoTextures(); }
+    void CallSecondVideoTextureHook() override { CallSecondHookOnAllVideoTextures(); }
+
     // A clip that refuses the stream (a type it cannot tell, MPEG, a tracker file streamed) leaves
     // no object behind: the download handler then has no asset to give.
     Object* CreateAudioClipFromStream(MovieDataStream& stream, const char* url, bool streamed, bool compressed,

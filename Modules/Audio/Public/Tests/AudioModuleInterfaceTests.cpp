@@ -1,15 +1,17 @@
 // The audio module's service interface: its operations' slot order, the three player-loop entries
 // that call it, and the module's answers on the pause flags, the output devices, the streamable
-// file test and the clips made over a download.
+// file test, the clips made over a download and the video-texture walkers.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Audio/Public/Movies/Tests/VideoTextureTestFixtures.h"
 #include "Modules/Audio/Public/Tests/AudioSourceTestScope.h"
 #include "Modules/Audio/Public/Tests/MemoryMovieDataStream.h"
 #include "Modules/Audio/Public/sound/Tests/SoundTestScope.h"
@@ -409,4 +411,90 @@ TEST_F(AudioModulePauseTest, APauseFlagThatDoesNotChangeTouchesNoSource)
         EXPECT_TRUE(KitChannelPaused());
         ASSERT_EQ(m_Source->GetChannel().GetInstance()->GetFMODChannel()->setPaused(false), FMOD_OK);
     }
+}
+
+namespace
+{
+class AudioModuleVideoTextureTest : public VideoTextureTestBase
+{
+protected:
+    void SetUp() override
+    {
+        VideoTextureTestBase::SetUp();
+        RegisterAudioModuleInterface();
+    }
+    void TearDown() override
+    {
+        UnregisterAudioModuleInterface();
+        VideoTextureTestBase::TearDown();
+    }
+    CountingVideoTexture* MakePlaying()
+    {
+        CountingVideoTexture* texture = MakeVideoTexture();
+        texture->InitVideoMemory(4, 4);
+        texture->Play();
+        return texture;
+    }
+};
+
+struct VideoTextureCounts
+{
+    int updates, pauses, stops, reuploads, firstHooks, secondHooks;
+    bool operator==(const VideoTextureCounts&) const = default;
+};
+
+VideoTextureCounts CountsOf(const CountingVideoTexture& texture)
+{
+    return {texture.updates, texture.pauses, texture.stops, texture.reuploads, texture.firstHooks, texture.secondHooks};
+}
+
+void PrintTo(const VideoTextureCounts& c, std::ostream* out)
+{
+    *out << "{updates " << c.updates << ", pauses " << c.pauses << ", stops " << c.stops << ", reuploads " << c.reuploads
+         << ", hooks " << c.firstHooks << "/" << c.secondHooks << "}";
+}
+} // namespace
+
+// Each video-texture operation walks every listed texture with its own walker.
+TEST_F(AudioModuleVideoTextureTest, EachVideoTextureOperationReachesEveryTextureThroughItsWalker)
+{
+    struct Row
+    {
+        int operation;
+        void (AudioModuleInterface::*call)();
+        VideoTextureCounts expected;
+    };
+    const Row rows[] = {
+        {8, &AudioModuleInterface::StopAndReloadVideoTextures, {0, 0, 1, 1, 0, 0}},
+        {9, &AudioModuleInterface::UpdateVideoTextures, {1, 0, 0, 0, 0, 0}},
+        {10, &AudioModuleInterface::PauseVideoTextures, {0, 1, 0, 0, 0, 0}},
+        {11, &AudioModuleInterface::CallFirstVideoTextureHook, {0, 0, 0, 0, 1, 0}},
+        {12, &AudioModuleInterface::CallSecondVideoTextureHook, {0, 0, 0, 0, 0, 1}},
+    };
+    AudioModuleInterface& audio = GetAudioModuleInterface();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.operation);
+        CountingVideoTexture* first = MakePlaying();
+        CountingVideoTexture* second = MakePlaying();
+        (audio.*row.call)();
+        EXPECT_EQ(CountsOf(*first), row.expected);
+        EXPECT_EQ(CountsOf(*second), row.expected);
+        Destroy(first);
+        Destroy(second);
+    }
+}
+
+TEST_F(AudioModuleVideoTextureTest, TheVideoTextureEntryUpdatesThePlayingTexturesOnlyWhileTheDeviceIsValid)
+{
+    CountingVideoTexture* texture = MakePlaying();
+    const PlayerLoopFunction entry = GetPlayerLoopSlots().entries[kPlayerLoopEntryVideoTextureUpdate];
+    ASSERT_NE(entry, nullptr);
+    entry();
+    EXPECT_EQ(texture->updates, 0);
+    ValidDeviceServices device;
+    SetFrameDeviceServices(&device);
+    entry();
+    SetFrameDeviceServices(nullptr);
+    EXPECT_EQ(texture->updates, 1);
 }
