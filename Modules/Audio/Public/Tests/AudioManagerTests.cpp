@@ -693,14 +693,38 @@ TEST(AudioModuleTest, TheClassesThatExistAreRegisteredInTheModulesOrder)
     struct Row
     {
         PersistentTypeID id;
+        const char* name;
         bool landed;
     };
-    const Row order[] = {{11, true}, {81, true}, {82, true}, {83, true}, {180, true}, {271, true}, {164, true},
-        {165, true}, {166, true}, {167, false}, {168, true}, {169, true}, {170, true}, {181, true}, {240, true},
-        {273, true}, {272, true}, {237, true}, {152, false}, {158, false}};
+    // One class a line: the owner of a class still to come flips its own line when it lands.
+    const Row order[] = {
+        {11, "AudioManager", true},
+        {81, "AudioListener", true},
+        {82, "AudioSource", true},
+        {83, "AudioClip", true},
+        {180, "AudioBehaviour", true},
+        {271, "SampleClip", true},
+        {164, "AudioReverbFilter", true},
+        {165, "AudioHighPassFilter", true},
+        {166, "AudioChorusFilter", true},
+        {167, "AudioReverbZone", false},
+        {168, "AudioEchoFilter", true},
+        {169, "AudioLowPassFilter", true},
+        {170, "AudioDistortionFilter", true},
+        {181, "AudioFilter", true},
+        {240, "AudioMixer", true},
+        {273, "AudioMixerGroup", true},
+        {272, "AudioMixerSnapshot", true},
+        {237, "BaseVideoTexture", true},
+        {152, "MovieTexture", false},
+        {158, "WebCamTexture", false},
+    };
     std::vector<PersistentTypeID> expected;
     for (const Row& row : order)
     {
+        const TypeRecord* record = GetClassCatalogueRecord(row.id);
+        ASSERT_NE(record, nullptr) << row.id;
+        EXPECT_STREQ(record->className, row.name);
         if (row.landed)
             expected.push_back(row.id);
     }
