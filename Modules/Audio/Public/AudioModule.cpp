@@ -21,6 +21,7 @@
 #include "Modules/Audio/Public/Filters/AudioLowPassFilter.h"
 #include "Modules/Audio/Public/Filters/AudioReverbFilter.h"
 #include "Modules/Audio/Public/Movies/BaseVideoTexture.h"
+#include "Modules/Audio/Public/Movies/WebCamTexture.h"
 #include "Modules/Audio/Public/ScriptAudioFilter.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
@@ -82,7 +83,7 @@ const AudioModuleClassRow kAudioModuleClasses[] = {
     {272, &AudioMixerSnapshot::CreateInstance, int32_t(sizeof(AudioMixerSnapshot)), {}},
     {237, &CreateNoObjectInstance, int32_t(sizeof(BaseVideoTexture)), {}},
     {152, nullptr, 0, {}}, // MovieTexture
-    {158, nullptr, 0, {}}, // WebCamTexture
+    {158, &WebCamTexture::CreateInstance, int32_t(sizeof(WebCamTexture)), {}},
 };
 
 // A scene's components enter their managers in component order, so a source may start before the
