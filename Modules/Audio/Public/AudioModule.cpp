@@ -12,6 +12,7 @@
 #include "Modules/Audio/Public/Bindings/AudioMixerBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioPlayableBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
+#include "Modules/Audio/Public/Bindings/WebCamTextureBindings.h"
 #include "Modules/Audio/Public/Director/AudioPlayableOutput.h"
 #include "Modules/Audio/Public/Filters/AudioChorusFilter.h"
 #include "Modules/Audio/Public/Filters/AudioDistortionFilter.h"
@@ -264,6 +265,9 @@ void RegisterAudioModuleCallbacks(ModuleCallbacks& callbacks)
         callbacks.registerScriptBindings.Register(&RegisterAudioMixerBindings);
     if (!callbacks.registerScriptBindings.Contains(&RegisterAudioPlayableBindings))
         callbacks.registerScriptBindings.Register(&RegisterAudioPlayableBindings);
+    // The movie texture's registrar comes here, before the webcam texture's.
+    if (!callbacks.registerScriptBindings.Contains(&RegisterWebCamTextureBindings))
+        callbacks.registerScriptBindings.Register(&RegisterWebCamTextureBindings);
     callbacks.initialize.Register(&InitializeAudioModuleInterface);
     callbacks.cleanup.Register(&CleanupAudioModuleInterface);
 }

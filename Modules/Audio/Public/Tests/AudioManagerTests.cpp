@@ -22,6 +22,7 @@
 #include "Modules/Audio/Public/Bindings/AudioMixerBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioPlayableBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
+#include "Modules/Audio/Public/Bindings/WebCamTextureBindings.h"
 #include "Runtime/Player/Startup/PlayerLifecycleServices.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 
@@ -637,14 +638,15 @@ TEST(AudioModuleTest, RegistrationPutsTheInterfaceIntoTheLifecycleListsAndAFullL
     RegisterAudioModuleCallbacks(callbacks);
     EXPECT_TRUE(callbacks.initialize.Contains(&InitializeAudioModuleInterface));
     EXPECT_TRUE(callbacks.cleanup.Contains(&CleanupAudioModuleInterface));
-    // The settings', the clip's, the mixer's and the audio playables' internal calls join the script
-    // bindings once, however often the module registers.
+    // The settings', the clip's, the mixer's, the audio playables' and the webcam texture's internal
+    // calls join the script bindings once, however often the module registers.
     RegisterAudioModuleCallbacks(callbacks);
-    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 4);
+    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 5);
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioSettingsBindings));
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioClipBindings));
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioMixerBindings));
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioPlayableBindings));
+    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterWebCamTextureBindings));
 
     ModuleCallbacks full;
     static const char fillers[CallbackArray<>::kMaxCallback] = {};
