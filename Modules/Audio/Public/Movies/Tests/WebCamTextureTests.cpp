@@ -128,6 +128,12 @@ TEST_F(WebCamTextureTest, AnEmptyNamePicksTheCameraWhoseFramesReachTheTextureAnd
     EXPECT_NEAR(pixel.r, all[7 * 320 + 5].r / 255.0f, 1e-6f);
     EXPECT_NEAR(pixel.b, all[7 * 320 + 5].b / 255.0f, 1e-6f);
     EXPECT_EQ(pixel.a, 1.0f);
+    // Outside the image the texture's wrap modes apply: repeat by default, then clamp.
+    EXPECT_NEAR(texture->GetPixel(-1, 7).g, all[7 * 320 + 319].g / 255.0f, 1e-6f);
+    EXPECT_NEAR(texture->GetPixel(2, 240).g, all[2].g / 255.0f, 1e-6f);
+    texture->SetWrapModeU(kTexWrapClamp);
+    EXPECT_NEAR(texture->GetPixel(-1, 7).g, all[7 * 320].g / 255.0f, 1e-6f);
+    EXPECT_NEAR(texture->GetPixel(2, 240).g, all[2].g / 255.0f, 1e-6f) << "V still repeats";
     std::vector<ColorRGBAf> block(6, ColorRGBAf(0, 0, 0, 0));
     texture->ReadPixels(4, 7, 3, 2, block.data());
     EXPECT_NEAR(block[1].g, all[7 * 320 + 5].g / 255.0f, 1e-6f);
