@@ -11,6 +11,7 @@
 #include "Modules/Audio/Public/Bindings/AudioBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioMixerBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioPlayableBindings.h"
+#include "Modules/Audio/Public/Bindings/WebCamTextureBindings.h"
 #include "Modules/Audio/Public/Director/AudioPlayableOutput.h"
 #include "Modules/Audio/Public/Filters/AudioChorusFilter.h"
 #include "Modules/Audio/Public/Filters/AudioDistortionFilter.h"
@@ -21,6 +22,7 @@
 #include "Modules/Audio/Public/Filters/AudioReverbFilter.h"
 #include "Modules/Audio/Public/Filters/AudioReverbZone.h"
 #include "Modules/Audio/Public/Movies/BaseVideoTexture.h"
+#include "Modules/Audio/Public/Movies/WebCamTexture.h"
 #include "Modules/Audio/Public/ScriptAudioFilter.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
@@ -85,7 +87,7 @@ const AudioModuleClassRow kAudioModuleClasses[] = {
     {272, &AudioMixerSnapshot::CreateInstance, int32_t(sizeof(AudioMixerSnapshot)), {}},
     {237, &CreateNoObjectInstance, int32_t(sizeof(BaseVideoTexture)), {}},
     {152, nullptr, 0, {}}, // MovieTexture
-    {158, nullptr, 0, {}}, // WebCamTexture
+    {158, &WebCamTexture::CreateInstance, int32_t(sizeof(WebCamTexture)), {}},
 };
 
 // A scene's components enter their managers in component order, so a source may start before the
@@ -330,6 +332,9 @@ void RegisterAudioModuleCallbacks(ModuleCallbacks& callbacks)
         callbacks.registerScriptBindings.Register(&RegisterAudioMixerBindings);
     if (!callbacks.registerScriptBindings.Contains(&RegisterAudioPlayableBindings))
         callbacks.registerScriptBindings.Register(&RegisterAudioPlayableBindings);
+    // The movie texture's registrar comes here, before the webcam texture's.
+    if (!callbacks.registerScriptBindings.Contains(&RegisterWebCamTextureBindings))
+        callbacks.registerScriptBindings.Register(&RegisterWebCamTextureBindings);
     callbacks.initialize.Register(&RegisterAudioModuleInterface);
     callbacks.cleanup.Register(&UnregisterAudioModuleInterface);
 }

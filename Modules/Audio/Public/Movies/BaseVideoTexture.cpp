@@ -44,7 +44,9 @@ void RemoveFromVideoTextureList(BaseVideoTexture* texture)
 }
 
 // BT.601 video range in 8.8 fixed point. Indices of the clamp table run from -384 to 639, which
-// covers every sum the tables can give.
+// covers every sum the tables can give. The tables are arrays of one object of fixed address, so
+// the converter's byte stores (which may alias anything) never make it load a table pointer again.
+constexpr int32_t kClampOffset = 384;
 struct VideoYUVTables
 {
     int32_t luma[256];
@@ -52,8 +54,7 @@ struct VideoYUVTables
     int32_t greenFromV[256];
     int32_t greenFromU[256];
     int32_t blueFromU[256];
-    uint8_t clampStorage[1024];
-    const uint8_t* clamp = clampStorage + 384;
+    uint8_t clamp[1024];
     bool built = false;
 };
 VideoYUVTables s_YUVTables;
@@ -73,7 +74,7 @@ const VideoYUVTables& GetVideoYUVTables()
         tables.blueFromU[i] = (516 * (i - 128) + 128) >> 8;
     }
     for (int32_t i = -384; i < 640; ++i)
-        tables.clampStorage[i + 384] = static_cast<uint8_t>(std::clamp(i, 0, 255));
+        tables.clamp[i + kClampOffset] = static_cast<uint8_t>(std::clamp(i, 0, 255));
     tables.built = true;
     return tables;
 }
@@ -94,9 +95,9 @@ template<int First>
 inline void WriteVideoPixel(const VideoYUVTables& t, const ChromaTerms& c, uint8_t y, uint8_t* out)
 {
     const int32_t luma = t.luma[y];
-    out[First] = t.clamp[luma + c.red];
-    out[First + 1] = t.clamp[luma - c.green];
-    out[First + 2] = t.clamp[luma + c.blue];
+    out[First] = t.clamp[kClampOffset + luma + c.red];
+    out[First + 1] = t.clamp[kClampOffset + luma - c.green];
+    out[First + 2] = t.clamp[kClampOffset + luma + c.blue];
 }
 
 template<int First>
