@@ -381,6 +381,7 @@ void Animator::SetPlaybackTime(float time)
 {
     if (!IsInitialized() || m_InternalControllerPlayable == nullptr || m_RecorderMode != kRecorderPlayback)
         return;
+    Prepare();
     SeekPlayback(time);
 }
 
