@@ -155,7 +155,7 @@ void MatchTargetStep(Animator* animator, AnimatorOutputJob& job)
     world.t = QuaternionRotate(avatarX.q, Float3Mul(local.t, units));
     world.q = QuaternionNormalize(QuaternionMultiply(avatarX.q, local.q));
     const Xform matched = MatchedXform(job, motion, job.input->targetIndex, true);
-    animator->StepTargetMatch(matched, world, layerTime, stateLength);
+    animator->StepTargetMatch(matched, avatarX.t, world, layerTime, stateLength);
 
     Xform corrected = local;
     corrected.t = Float3Mul(QuaternionRotate(QuaternionConjugate(avatarX.q), world.t), SafeReciprocal(units));

@@ -358,7 +358,8 @@ TEST_F(AnimatorHumanUpdateTest, AGoalsTargetIsWhereItsCurvesPutItAndAMatchTakesI
     ASSERT_TRUE(matched.Prepare());
     matched.UpdateManually(0.1f);
     const Vector3f target(3.4f, 9.0f, 1.5f);
-    matched.MatchTarget(target, Quaternionf::kIdentity, kLeftFootTarget, Vector3f(1, 0, 1), 0.0f, 0.3f, 0.6f);
+    const Quaternionf turned = AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.5f);
+    matched.MatchTarget(target, turned, kLeftFootTarget, Vector3f(1, 0, 1), 1.0f, 0.3f, 0.6f);
     ASSERT_TRUE(matched.IsMatchingTarget());
     for (int frame = 1; frame < 6; ++frame)
     {
@@ -370,6 +371,7 @@ TEST_F(AnimatorHumanUpdateTest, AGoalsTargetIsWhereItsCurvesPutItAndAMatchTakesI
     const Vector3f reached = matched.GetGoalPosition(kLeftFootGoal);
     EXPECT_NEAR(reached.x, target.x, 1e-4f);
     EXPECT_NEAR(reached.z, target.z, 1e-4f);
+    EXPECT_NEAR(std::fabs(Dot(matched.GetGoalRotation(kLeftFootGoal), turned)), 1.0f, 1e-5f);
 }
 
 // A match asked to finish early moves the matched goal the whole remaining way on the next frame:
