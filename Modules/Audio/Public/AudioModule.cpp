@@ -20,6 +20,7 @@
 #include "Modules/Audio/Public/Filters/AudioHighPassFilter.h"
 #include "Modules/Audio/Public/Filters/AudioLowPassFilter.h"
 #include "Modules/Audio/Public/Filters/AudioReverbFilter.h"
+#include "Modules/Audio/Public/Movies/BaseVideoTexture.h"
 #include "Modules/Audio/Public/Movies/MovieTexture.h"
 #include "Modules/Audio/Public/ScriptAudioFilter.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
@@ -80,7 +81,7 @@ const AudioModuleClassRow kAudioModuleClasses[] = {
     {240, &AudioMixer::CreateInstance, int32_t(sizeof(AudioMixer)), {}},
     {273, &AudioMixerGroup::CreateInstance, int32_t(sizeof(AudioMixerGroup)), {}},
     {272, &AudioMixerSnapshot::CreateInstance, int32_t(sizeof(AudioMixerSnapshot)), {}},
-    {237, nullptr, 0, {}}, // BaseVideoTexture
+    {237, &CreateNoObjectInstance, int32_t(sizeof(BaseVideoTexture)), {}},
     {152, &MovieTexture::CreateInstance, int32_t(sizeof(MovieTexture)), {}},
     {158, nullptr, 0, {}}, // WebCamTexture
 };

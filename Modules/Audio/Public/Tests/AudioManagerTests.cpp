@@ -687,7 +687,7 @@ TEST(AudioModuleTest, TheClassesThatExistAreRegisteredInTheModulesOrder)
     };
     const Row order[] = {{11, true}, {81, true}, {82, true}, {83, true}, {180, true}, {271, true}, {164, true},
         {165, true}, {166, true}, {167, false}, {168, true}, {169, true}, {170, true}, {181, true}, {240, true},
-        {273, true}, {272, true}, {237, false}, {152, false}, {158, false}};
+        {273, true}, {272, true}, {237, true}, {152, false}, {158, false}};
     std::vector<PersistentTypeID> expected;
     for (const Row& row : order)
     {
