@@ -189,8 +189,8 @@ bool EncodeVorbis(const OggTheoraMovie& movie, std::vector<std::string>& headers
 
 uint8_t OggTheoraFrameLevel(int index)
 {
-    // Steps of 6 keep neighbouring frames apart through the encoder's rounding.
-    return static_cast<uint8_t>(16 + (index * 6) % 216);
+    // Steps of 4 keep neighbouring frames apart through the encoder's rounding; 55 distinct greys.
+    return static_cast<uint8_t>(16 + (index * 4) % 220);
 }
 
 std::string WriteOggTheora(const OggTheoraMovie& movie)

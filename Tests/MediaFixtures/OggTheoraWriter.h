@@ -29,7 +29,8 @@ struct OggTheoraMovie
     double audioSeconds = 0.0;
 };
 
-/// The luma level of frame `index` in every movie of the writer (16 .. 235).
+/// The luma level of frame `index` in every movie of the writer (16 .. 232; it repeats after 55
+/// frames).
 uint8_t OggTheoraFrameLevel(int index);
 
 /// The whole Ogg file; empty when an encoder refuses the settings.

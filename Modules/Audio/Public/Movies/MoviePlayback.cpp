@@ -395,12 +395,16 @@ double MoviePlayback::GetMovieTime(bool useAudio)
     double t;
     if (!m_AudioActive || !useAudio)
     {
-        t = GetClockNow() - m_StartTime;
+        const double now = GetClockNow();
+        t = now - m_StartTime;
         if (t > m_LastMovieTime + kMaxClockStep || t < m_LastMovieTime)
         {
-            // A stall or a jump of the clock moves the start instead of skipping video.
+            // A stall or a jump of the clock moves the start instead of skipping video. The time
+            // is read back from the moved start, so that a second query at the same moment finds
+            // exactly it again rather than a rounding below it (which would count as a jump back
+            // and move the movie by another step).
             m_StartTime += (t - m_LastMovieTime) - kMaxClockStep;
-            t = m_LastMovieTime + kMaxClockStep;
+            t = now - m_StartTime;
         }
     }
     else

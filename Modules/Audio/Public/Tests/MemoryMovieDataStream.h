@@ -9,7 +9,7 @@
 #include "Runtime/Core/Services/MovieDataStream.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
-class MemoryMovieDataStream : public MovieDataStream
+class MemoryMovieDataStream final : public MovieDataStream
 {
 public:
     explicit MemoryMovieDataStream(std::vector<uint8_t> bytes) : m_Bytes(std::move(bytes)) {}

@@ -62,22 +62,29 @@ private:
     TimeManager* m_Manager = nullptr;
 };
 
-/// The frame index whose writer grey the image's pixel (x, y) shows (RGBA bytes; grey converts to
-/// equal R, G, B); -1 when no frame's grey is within 3 of it.
+/// The frame index (of the first `frameCount`, at most 55) whose writer grey the image's pixel
+/// (x, y) shows most nearly (RGBA bytes; a grey converts to equal R, G, B); -1 without an image
+/// or when no grey is within 3.
 inline int ShownMovieFrame(const MovieTexture& texture, int frameCount, int x, int y)
 {
     const uint32_t* image = texture.GetImageBuffer();
     if (image == nullptr)
         return -1;
     const auto* pixel = reinterpret_cast<const uint8_t*>(image + static_cast<size_t>(y) * texture.GetWidth() + x);
+    int best = -1;
+    int bestDistance = 4;
     for (int index = 0; index < frameCount; ++index)
     {
         uint8_t rgb[3];
         ConvertVideoYUVPixel(OggTheoraFrameLevel(index), 128, 128, rgb);
-        if (std::abs(int(pixel[0]) - int(rgb[0])) <= 3)
-            return index;
+        const int distance = std::abs(int(pixel[0]) - int(rgb[0]));
+        if (distance < bestDistance)
+        {
+            best = index;
+            bestDistance = distance;
+        }
     }
-    return -1;
+    return best;
 }
 
 class MovieTextureTestBase : public VideoTextureTestBase
@@ -91,8 +98,10 @@ protected:
     }
     void TearDown() override
     {
-        VideoTextureTestBase::TearDown();
+        // The clock's manager is no label of the test's objects; it goes before their checks.
         delete m_Clock;
+        m_Clock = nullptr;
+        VideoTextureTestBase::TearDown();
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAudioData), m_AudioDataBytes) << "the test left bytes under AudioData";
     }
 

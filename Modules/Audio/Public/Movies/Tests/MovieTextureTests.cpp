@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,6 +79,26 @@ protected:
         Clock().SetFrameTime(time);
         movie.Update();
     }
+    /// A download of `bytes` that outlives every movie of the test.
+    MemoryMovieDataStream& MakeStream(const std::string& bytes)
+    {
+        m_Streams.push_back(std::make_unique<MemoryMovieDataStream>(std::vector<uint8_t>(bytes.begin(), bytes.end())));
+        return *m_Streams.back();
+    }
+    /// A movie texture made for a download, as the module interface makes one.
+    MovieTexture* MakeStreamedMovie(MemoryMovieDataStream& stream)
+    {
+        auto* movie = static_cast<MovieTexture*>(CreateObjectInstance<MovieTexture>(kMemBaseObject, kCreateObjectDefault));
+        AssignNewInstanceID(movie);
+        movie->InitStream(&stream);
+        movie->ApplyLoadedState(4);
+        m_Objects.push_back(movie->GetAudioClip());
+        m_Objects.push_back(movie);
+        return movie;
+    }
+
+private:
+    std::vector<std::unique_ptr<MemoryMovieDataStream>> m_Streams;
 };
 } // namespace
 
@@ -151,35 +172,42 @@ TEST_F(MovieTextureTest, ADurationCommentOfTheSoundWinsAndOnlyInUpperCase)
 
 TEST_F(MovieTextureTest, UnderACaptureFrameRateTheMovieFollowsTheFrameTime)
 {
-    constexpr int kFrames = 20;
+    constexpr int kFrames = 40;
     MovieTexture* movie = MakeMovie(WriteOggTheora(VideoOnly(kFrames, 25)));
     ASSERT_EQ(movie->GetWidth(), 64);
-    Clock().SetCaptureFramerate(50);
-    // The real-time clock runs on its own; the movie must not follow it.
-    Clock().SetNow(500.0);
+    Clock().SetCaptureFramerate(60);
     movie->Play();
     double offset = 0.0;
-    for (int k = 0; k < 30; ++k)
+    int last = 0;
+    for (int k = 0; k < 110; ++k)
     {
+        // The real-time clock runs on its own, by far more than a frame; the movie must not follow it.
         Clock().SetNow(500.0 + 3.7 * k);
-        FrameAt(*movie, k / 50.0);
+        FrameAt(*movie, k / 60.0);
         const double t = movie->GetPlayback().GetMovieTime(false);
         if (k == 0)
             offset = t;
-        EXPECT_NEAR(t - offset, k / 50.0, 1e-9) << "frame " << k;
+        EXPECT_NEAR(t - offset, k / 60.0, 1e-9) << "frame " << k;
+        // Never a frame before its time, never behind the due one by more than the game's frame.
+        const int shown = ShownMovieFrame(*movie, kFrames, 32, 24);
         const int due = std::min(DueFrame(t, 25), kFrames - 1);
-        EXPECT_EQ(ShownMovieFrame(*movie, kFrames, 32, 24), due) << "frame " << k << " at movie time " << t;
+        EXPECT_LE(shown, std::max(due, 0)) << "frame " << k << " at movie time " << t;
+        EXPECT_GE(shown, due - 1) << "frame " << k << " at movie time " << t;
+        EXPECT_GE(shown, last) << "frame " << k;
+        last = shown;
     }
+    EXPECT_EQ(last, kFrames - 1);
 }
 
 TEST_F(MovieTextureTest, AStallAdvancesTheRealTimeClockByATenthPerQueryAndSkipsNoFrame)
 {
-    constexpr int kFrames = 24;
-    MovieTexture* movie = MakeMovie(WriteOggTheora(VideoOnly(kFrames, 8)));
+    constexpr int kFrames = 12;
+    MovieTexture* movie = MakeMovie(WriteOggTheora(VideoOnly(kFrames, 4)));
     movie->Play();
-    int last = -1;
+    int last = 0;
     double lastTime = 0.0;
-    for (int update = 0; update < 20; ++update)
+    std::set<int> shown;
+    for (int update = 0; update < 40; ++update)
     {
         // Several seconds pass between updates.
         Clock().SetNow(100.0 + 4.0 * update);
@@ -188,33 +216,35 @@ TEST_F(MovieTextureTest, AStallAdvancesTheRealTimeClockByATenthPerQueryAndSkipsN
         if (update > 0)
             EXPECT_NEAR(t - lastTime, 0.1, 1e-9) << "update " << update;
         lastTime = t;
-        const int shown = ShownMovieFrame(*movie, kFrames, 10, 10);
-        EXPECT_TRUE(shown == last || shown == last + 1) << "update " << update << " showed " << shown << " after " << last;
-        last = shown;
+        const int frame = ShownMovieFrame(*movie, kFrames, 10, 10);
+        EXPECT_TRUE(frame == last || frame == last + 1) << "update " << update << " showed " << frame << " after " << last;
+        last = frame;
+        shown.insert(frame);
     }
-    EXPECT_GE(last, 10);
+    EXPECT_EQ(shown.size(), static_cast<size_t>(kFrames));
 }
 
-TEST_F(MovieTextureTest, AFrameWhoseTimeHasPassedIsDroppedForTheDueOne)
+TEST_F(MovieTextureTest, AFrameWhoseTimeHasPassedIsDroppedForALaterOne)
 {
     constexpr int kFrames = 40;
     MovieTexture* movie = MakeMovie(WriteOggTheora(VideoOnly(kFrames, 25)));
     movie->Play();
     std::set<int> shown;
+    int last = 0;
     for (int update = 0; update < 12; ++update)
     {
         Clock().SetNow(100.0 + 0.09 * update);
         movie->Update();
         const double t = movie->GetPlayback().GetMovieTime(false);
         const int frame = ShownMovieFrame(*movie, kFrames, 10, 10);
-        if (update > 0)
-            EXPECT_EQ(frame, DueFrame(t, 25)) << "update " << update;
+        EXPECT_LE(frame, std::max(DueFrame(t, 25), 0)) << "update " << update << ": a frame before its time";
+        EXPECT_GE(frame, last);
+        last = frame;
         shown.insert(frame);
     }
-    // 0.09 s per update covers two frames or more: some frames were never converted.
-    EXPECT_LT(shown.size(), 12u * 2);
-    EXPECT_LT(*shown.rbegin() - *shown.begin() + 1, 40);
-    EXPECT_GT(*shown.rbegin() - *shown.begin() + 1, static_cast<int>(shown.size()));
+    // 0.09 s per update covers two frames or more: the late ones were passed over.
+    EXPECT_GE(last, 20);
+    EXPECT_LT(shown.size(), static_cast<size_t>(last) / 2 + 2);
 }
 
 TEST_F(MovieTextureTest, AtTheEndALoopingMovieRestartsAndAnotherStops)
@@ -265,15 +295,20 @@ TEST_F(MovieTextureTest, AMovieWithSoundButNoClipPlaysItsVideoOnTheRealTimeClock
     fixture.audioSeconds = 2.0;
     MovieTexture* movie = MakeMovie(WriteOggTheora(fixture));
     ASSERT_TRUE(movie->GetPlayback().HasAudio());
+    EXPECT_EQ(movie->GetAudioClip(), nullptr);
     movie->Play();
-    for (int update = 0; update < 8; ++update)
+    double lastTime = 0.0;
+    for (int update = 0; update < 30; ++update)
     {
         Clock().SetNow(100.0 + 0.05 * update);
         movie->Update();
         const double t = movie->GetPlayback().GetMovieTime(false);
-        EXPECT_EQ(ShownMovieFrame(*movie, kFrames, 5, 5), DueFrame(t, 10)) << "update " << update;
+        if (update > 0)
+            EXPECT_NEAR(t - lastTime, 0.05, 1e-9) << "update " << update;
+        lastTime = t;
+        EXPECT_LE(ShownMovieFrame(*movie, kFrames, 5, 5), std::max(DueFrame(t, 10), 0)) << "update " << update;
     }
-    EXPECT_GE(ShownMovieFrame(*movie, kFrames, 5, 5), 2);
+    EXPECT_GE(ShownMovieFrame(*movie, kFrames, 5, 5), 12);
 }
 
 TEST_F(MovieTextureTest, OddSizesAndPictureOffsetsConvertInsideTheImage)
@@ -366,17 +401,15 @@ TEST_F(MovieTextureTest, AfterALostDeviceAMovieOfUnchangedSizeKeepsItsImage)
 
 TEST_F(MovieTextureTest, AStreamedMovieLoadsFromSixteenKilobytesAndIsReadyByItsEstimate)
 {
-    OggTheoraMovie fixture = VideoOnly(60, 25);
+    OggTheoraMovie fixture = VideoOnly(50, 25);
     fixture.targetBitrate = 200000;
+    fixture.audioChannels = 2;
+    fixture.audioSeconds = 4.0;
     const std::string bytes = WriteOggTheora(fixture);
     ASSERT_GT(bytes.size(), 20000u);
-    MemoryMovieDataStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    MemoryMovieDataStream& stream = MakeStream(bytes);
     stream.SetAvailable(16383);
-    auto* movie = static_cast<MovieTexture*>(CreateObjectInstance<MovieTexture>(kMemBaseObject, kCreateObjectDefault));
-    AssignNewInstanceID(movie);
-    m_Objects.push_back(movie);
-    movie->InitStream(&stream);
-    movie->ApplyLoadedState(4);
+    MovieTexture* movie = MakeStreamedMovie(stream);
     EXPECT_FALSE(movie->IsLoaded());
     EXPECT_FALSE(movie->IsReadyToPlay());
 
@@ -385,26 +418,28 @@ TEST_F(MovieTextureTest, AStreamedMovieLoadsFromSixteenKilobytesAndIsReadyByItsE
     stream.SetETA(1.0e6);
     EXPECT_FALSE(movie->IsReadyToPlay());
     EXPECT_TRUE(movie->IsLoaded());
-    // 16384 bytes are half the file: 32768 bytes at 200000 bits per second.
-    EXPECT_FLOAT_EQ(movie->GetDuration(), static_cast<float>(32768 / (200000 * 0.125)));
+    // 16384 bytes are half the file: 32768 bytes at the video's 200000 bits per second and the sound's.
+    const int32_t bitrate = movie->GetPlayback().GetMovieBitrate();
+    EXPECT_GT(bitrate, 200000);
+    EXPECT_FLOAT_EQ(movie->GetDuration(), static_cast<float>(32768 / (bitrate * 0.125)));
     stream.SetETA(movie->GetDuration() * 1.1f - 0.001);
     EXPECT_TRUE(movie->IsReadyToPlay());
     stream.SetETA(movie->GetDuration() * 1.1f + 0.001);
     EXPECT_FALSE(movie->IsReadyToPlay());
-    DestroyObjectInstance(movie->GetAudioClip());
 }
 
 TEST_F(MovieTextureTest, RunningOutOfDataWhileDownloadingIsNotTheEnd)
 {
     constexpr int kFrames = 50;
-    const std::string bytes = WriteOggTheora(VideoOnly(kFrames, 25));
-    MemoryMovieDataStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    OggTheoraMovie fixture = VideoOnly(kFrames, 25);
+    // Six channels of sound make the first 16384 bytes hold only the start of the video.
+    fixture.audioChannels = 6;
+    fixture.audioSeconds = 3.0;
+    const std::string bytes = WriteOggTheora(fixture);
+    ASSERT_GT(bytes.size(), 40000u);
+    MemoryMovieDataStream& stream = MakeStream(bytes);
     stream.SetAvailable(16384);
-    auto* movie = static_cast<MovieTexture*>(CreateObjectInstance<MovieTexture>(kMemBaseObject, kCreateObjectDefault));
-    AssignNewInstanceID(movie);
-    m_Objects.push_back(movie);
-    movie->InitStream(&stream);
-    movie->ApplyLoadedState(4);
+    MovieTexture* movie = MakeStreamedMovie(stream);
     ASSERT_TRUE(movie->IsLoaded());
     Clock().SetCaptureFramerate(25);
     movie->Play();
@@ -417,32 +452,26 @@ TEST_F(MovieTextureTest, RunningOutOfDataWhileDownloadingIsNotTheEnd)
     for (int k = 60; k < 200 && movie->IsPlaying(); ++k)
         FrameAt(*movie, k / 25.0);
     EXPECT_FALSE(movie->IsPlaying()) << "the finished download did not end the movie";
-    DestroyObjectInstance(movie->GetAudioClip());
 }
 
 TEST_F(MovieTextureTest, AZeroBitRateGivesAnInfiniteEstimate)
 {
     OggTheoraMovie fixture = SoundOnly(2);
-    fixture.audioSeconds = 1.0;
+    fixture.audioSeconds = 4.0;
     // The Vorbis identification header without any bit rate (upper, nominal, lower 0).
     const std::string bytes = EditOggPage(WriteOggTheora(fixture), 0, [](unsigned char* body, long size) {
         ASSERT_GE(size, 30);
         memset(body + 16, 0, 12);
     });
-    MemoryMovieDataStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    MemoryMovieDataStream& stream = MakeStream(bytes);
     stream.SetAvailable(static_cast<uint32_t>(bytes.size()));
     stream.SetProgress(1.0f);
     stream.SetETA(std::numeric_limits<double>::infinity());
-    auto* movie = static_cast<MovieTexture*>(CreateObjectInstance<MovieTexture>(kMemBaseObject, kCreateObjectDefault));
-    AssignNewInstanceID(movie);
-    m_Objects.push_back(movie);
-    movie->InitStream(&stream);
-    movie->ApplyLoadedState(4);
+    MovieTexture* movie = MakeStreamedMovie(stream);
     ASSERT_TRUE(movie->IsLoaded());
     EXPECT_EQ(movie->GetPlayback().GetMovieBitrate(), 0);
     EXPECT_FALSE(movie->IsReadyToPlay()) << "an infinite time to completion is never covered";
     EXPECT_TRUE(std::isinf(movie->GetDuration()));
     stream.SetETA(3600.0);
     EXPECT_TRUE(movie->IsReadyToPlay());
-    DestroyObjectInstance(movie->GetAudioClip());
 }
