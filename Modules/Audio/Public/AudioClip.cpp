@@ -130,8 +130,11 @@ AudioClip::~AudioClip()
     if (m_LegacyData != nullptr)
     {
         // A movie outliving its clip must not hand PCM to a freed queue.
-        if (m_LegacyData->m_MoviePlayback != nullptr && m_LegacyData->m_MoviePlayback->GetAudioClip() == this)
-            m_LegacyData->m_MoviePlayback->SetAudioClip(nullptr);
+        if (MoviePlayback* movie = m_LegacyData->m_MoviePlayback; movie != nullptr && movie->GetAudioClip() == this)
+        {
+            m_LegacyData->m_MoviePlayback = nullptr;
+            movie->SetAudioClip(nullptr);
+        }
         if (m_LegacyData->m_DownloadStream != nullptr)
             m_LegacyData->m_DownloadStream->Release();
         m_LegacyData->~AudioClipLegacyData();
@@ -257,12 +260,16 @@ SoundHandle AudioClip::CreateMovieSound()
 
 void AudioClip::SetMoviePlayback(MoviePlayback* playback)
 {
+    if (playback == nullptr)
+    {
+        if (m_LegacyData != nullptr)
+            m_LegacyData->m_MoviePlayback = nullptr;
+        return;
+    }
     if (IsAudioOff())
         return;
     EnsureLegacyData();
     m_LegacyData->m_MoviePlayback = playback;
-    if (playback == nullptr)
-        return;
     if (m_LegacyData->m_DownloadStream != nullptr)
     {
         m_LegacyData->m_DownloadStream->Release();

@@ -76,8 +76,7 @@ MoviePlayback::~MoviePlayback()
 {
     if (m_Loaded)
         Cleanup();
-    if (m_AudioClip != nullptr && m_AudioClip->GetMoviePlayback() == this)
-        m_AudioClip->SetMoviePlayback(nullptr);
+    SetAudioClip(nullptr);
     FreeMemory(m_AudioBuffer, kMemAudioData);
     ogg_sync_clear(&m_SyncState);
     if (m_Stream != nullptr)
@@ -671,6 +670,9 @@ void MoviePlayback::SetLoop(bool loop)
 
 void MoviePlayback::SetAudioClip(AudioClip* clip)
 {
+    // The clip it leaves forgets it too: a clip outliving its movie must not reach a freed playback.
+    if (m_AudioClip != nullptr && m_AudioClip != clip && m_AudioClip->IsLegacy() && m_AudioClip->GetMoviePlayback() == this)
+        m_AudioClip->SetMoviePlayback(nullptr);
     m_AudioClip = clip;
     if (clip != nullptr)
         clip->SetMoviePlayback(this);
