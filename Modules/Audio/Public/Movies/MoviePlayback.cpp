@@ -673,9 +673,14 @@ void MoviePlayback::SetAudioClip(AudioClip* clip)
     // The clip it leaves forgets it too: a clip outliving its movie must not reach a freed playback.
     if (m_AudioClip != nullptr && m_AudioClip != clip && m_AudioClip->IsLegacy() && m_AudioClip->GetMoviePlayback() == this)
         m_AudioClip->SetMoviePlayback(nullptr);
-    m_AudioClip = clip;
-    if (clip != nullptr)
-        clip->SetMoviePlayback(this);
+    m_AudioClip = nullptr;
+    if (clip == nullptr)
+        return;
+    clip->SetMoviePlayback(this);
+    // Only a clip that holds the link back (none while audio is off) is kept: it is the one that
+    // tells the movie when it goes.
+    if (const AudioClipLegacyData* legacy = clip->GetLegacyData(); legacy != nullptr && legacy->m_MoviePlayback == this)
+        m_AudioClip = clip;
 }
 
 void MoviePlayback::SetMovieAudioChannel(const SoundChannel& channel)
