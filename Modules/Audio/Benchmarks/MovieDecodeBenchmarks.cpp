@@ -45,21 +45,26 @@ void BM_MoviePlaybackTheoraDecode(benchmark::State& state)
     time->Reset();
     time->SetCaptureFramerate(25);
     SetGlobalManagerByIndex(kGlobalManagerTimeManager, time);
-    int frames = 0;
+    int updates = 0;
+    bool ended = false;
     for (auto _ : state)
     {
         MoviePlayback playback(nullptr);
         playback.LoadMovieData(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
         playback.Play();
-        frames = 0;
-        for (int update = 0; playback.IsPlaying() && update < 2 * kBenchmarkFrames; ++update)
+        updates = 0;
+        while (playback.IsPlaying() && updates < 2 * kBenchmarkFrames)
         {
-            time->SetFrameTime((update + 1) / 25.0);
-            frames += playback.Update() ? 1 : 0;
+            ++updates;
+            time->SetFrameTime(updates / 25.0);
+            // Without a texture no frame is converted; each update decodes the next one.
+            benchmark::DoNotOptimize(playback.Update());
         }
-        benchmark::DoNotOptimize(frames);
+        ended = !playback.IsPlaying();
     }
-    state.counters["updates"] = frames;
+    // The movie ran to its end within one update per frame.
+    state.counters["updates"] = updates;
+    state.counters["ended"] = ended ? 1 : 0;
     SetGlobalManagerByIndex(kGlobalManagerTimeManager, nullptr);
     DestroyObjectInstance(time);
 }
