@@ -80,9 +80,12 @@ bool EncodeTheora(const OggTheoraMovie& movie, std::vector<std::string>& headers
     for (int index = 0; index < movie.frameCount; ++index)
     {
         std::fill(luma.begin(), luma.end(), static_cast<unsigned char>(235));
-        const uint8_t level = OggTheoraFrameLevel(index);
-        for (int y = movie.offsetY; y < movie.offsetY + movie.height; ++y)
-            std::fill_n(luma.begin() + y * static_cast<int>(info.frame_width) + movie.offsetX, movie.width, level);
+        for (int y = 0; y < movie.height; ++y)
+        {
+            unsigned char* row = luma.data() + (movie.offsetY + y) * static_cast<int>(info.frame_width) + movie.offsetX;
+            for (int x = 0; x < movie.width; ++x)
+                row[x] = OggTheoraPictureLuma(movie, index, x, y);
+        }
         th_ycbcr_buffer buffer;
         buffer[0] = {static_cast<int>(info.frame_width), static_cast<int>(info.frame_height),
             static_cast<int>(info.frame_width), luma.data()};
@@ -189,8 +192,15 @@ bool EncodeVorbis(const OggTheoraMovie& movie, std::vector<std::string>& headers
 
 uint8_t OggTheoraFrameLevel(int index)
 {
-    // Steps of 4 keep neighbouring frames apart through the encoder's rounding; 55 distinct greys.
-    return static_cast<uint8_t>(16 + (index * 4) % 220);
+    // Steps of 4 keep neighbouring frames apart through the encoder's rounding; 52 distinct greys,
+    // none of them the black of an image no frame reached.
+    return static_cast<uint8_t>(24 + (index * 4) % 208);
+}
+
+uint8_t OggTheoraPictureLuma(const OggTheoraMovie& movie, int index, int x, int y)
+{
+    const uint8_t level = OggTheoraFrameLevel(index);
+    return x >= movie.width / 2 && y < movie.height / 2 ? static_cast<uint8_t>(255 - level) : level;
 }
 
 std::string WriteOggTheora(const OggTheoraMovie& movie)

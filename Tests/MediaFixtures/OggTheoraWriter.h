@@ -1,8 +1,9 @@
 #pragma once
 // Writes Ogg movies for the movie tests and the fuzz seeds: Theora video from libtheora's encoder
 // and, optionally, Vorbis sound from libvorbis's, multiplexed page by page in time order. Each
-// frame is one flat grey level the frame number selects (so a test can tell which frame it sees);
-// the encoded area around the picture is white, so a reader that misplaces the picture shows it.
+// frame is a grey level the frame number selects (so a test can tell which frame it sees), with
+// the picture's top right quadrant in the inverse grey (so a reader that misplaces the picture in
+// the encoded frame shows it).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,9 +30,12 @@ struct OggTheoraMovie
     double audioSeconds = 0.0;
 };
 
-/// The luma level of frame `index` in every movie of the writer (16 .. 232; it repeats after 55
+/// The luma level of frame `index` in every movie of the writer (24 .. 228; it repeats after 52
 /// frames).
 uint8_t OggTheoraFrameLevel(int index);
+
+/// The luma of picture sample (x, y) (from the picture's top left) of frame `index`.
+uint8_t OggTheoraPictureLuma(const OggTheoraMovie& movie, int index, int x, int y);
 
 /// The whole Ogg file; empty when an encoder refuses the settings.
 std::string WriteOggTheora(const OggTheoraMovie& movie);

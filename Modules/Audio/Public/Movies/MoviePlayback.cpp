@@ -126,6 +126,18 @@ uint32_t MoviePlayback::FeedData()
     return count;
 }
 
+bool MoviePlayback::QueueBufferedPages()
+{
+    bool queued = false;
+    while (ogg_sync_pageout(&m_SyncState, &m_Page) > 0)
+    {
+        QueuePage(m_Page);
+        m_EndOfData = false;
+        queued = true;
+    }
+    return queued;
+}
+
 void MoviePlayback::QueuePage(ogg_page& page)
 {
     if (m_TheoraFound)
@@ -518,19 +530,17 @@ bool MoviePlayback::DecodeAndPresent()
         const bool wantsAudio = m_AudioActive && audioPlaying && !m_AudioBufferFull;
         if (!m_FrameReady && (!m_AudioBufferFull || !audioPlaying) && m_ReadPosition >= m_Size)
         {
+            // Pages the header search read ahead still wait in the sync state: they are data too
+            // (a small file is read whole before its first frame).
+            if (QueueBufferedPages())
+                continue;
             m_EndOfData = true;
             return false;
         }
         if ((m_VideoActive && !m_FrameReady) || wantsAudio)
         {
-            if (FeedData() != 0)
-            {
-                while (ogg_sync_pageout(&m_SyncState, &m_Page) > 0)
-                {
-                    QueuePage(m_Page);
-                    m_EndOfData = false;
-                }
-            }
+            FeedData();
+            QueueBufferedPages();
         }
 
         if (m_ClockStarted)

@@ -87,6 +87,8 @@ private:
     uint32_t FeedData();
     /// Gives a page to each stream found.
     void QueuePage(ogg_page& page);
+    /// Every page the sync state holds, to the streams; true when there was one.
+    bool QueueBufferedPages();
     bool LoadFromCurrentData();
     bool FindStreams();
     bool ReadRemainingHeaders();

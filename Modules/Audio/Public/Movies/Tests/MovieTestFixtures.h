@@ -62,7 +62,7 @@ private:
     TimeManager* m_Manager = nullptr;
 };
 
-/// The frame index (of the first `frameCount`, at most 55) whose writer grey the image's pixel
+/// The frame index (of the first `frameCount`, at most 52) whose writer grey the image's pixel
 /// (x, y) shows most nearly (RGBA bytes; a grey converts to equal R, G, B); -1 without an image
 /// or when no grey is within 3.
 inline int ShownMovieFrame(const MovieTexture& texture, int frameCount, int x, int y)

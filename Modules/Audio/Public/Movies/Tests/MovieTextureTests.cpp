@@ -189,7 +189,7 @@ TEST_F(MovieTextureTest, UnderACaptureFrameRateTheMovieFollowsTheFrameTime)
             offset = t;
         EXPECT_NEAR(t - offset, k / 60.0, 1e-9) << "frame " << k;
         // Never a frame before its time, never behind the due one by more than the game's frame.
-        const int shown = ShownMovieFrame(*movie, kFrames, 32, 24);
+        const int shown = ShownMovieFrame(*movie, kFrames, 10, 10);
         const int due = std::min(DueFrame(t, 25), kFrames - 1);
         EXPECT_LE(shown, std::max(due, 0)) << "frame " << k << " at movie time " << t;
         EXPECT_GE(shown, due - 1) << "frame " << k << " at movie time " << t;
@@ -204,7 +204,7 @@ TEST_F(MovieTextureTest, AStallAdvancesTheRealTimeClockByATenthPerQueryAndSkipsN
     constexpr int kFrames = 12;
     MovieTexture* movie = MakeMovie(WriteOggTheora(VideoOnly(kFrames, 4)));
     movie->Play();
-    int last = 0;
+    int last = -1;
     double lastTime = 0.0;
     std::set<int> shown;
     for (int update = 0; update < 40; ++update)
@@ -219,7 +219,8 @@ TEST_F(MovieTextureTest, AStallAdvancesTheRealTimeClockByATenthPerQueryAndSkipsN
         const int frame = ShownMovieFrame(*movie, kFrames, 10, 10);
         EXPECT_TRUE(frame == last || frame == last + 1) << "update " << update << " showed " << frame << " after " << last;
         last = frame;
-        shown.insert(frame);
+        if (frame >= 0)
+            shown.insert(frame);
     }
     EXPECT_EQ(shown.size(), static_cast<size_t>(kFrames));
 }
@@ -230,7 +231,7 @@ TEST_F(MovieTextureTest, AFrameWhoseTimeHasPassedIsDroppedForALaterOne)
     MovieTexture* movie = MakeMovie(WriteOggTheora(VideoOnly(kFrames, 25)));
     movie->Play();
     std::set<int> shown;
-    int last = 0;
+    int last = -1;
     for (int update = 0; update < 12; ++update)
     {
         Clock().SetNow(100.0 + 0.09 * update);
@@ -240,7 +241,8 @@ TEST_F(MovieTextureTest, AFrameWhoseTimeHasPassedIsDroppedForALaterOne)
         EXPECT_LE(frame, std::max(DueFrame(t, 25), 0)) << "update " << update << ": a frame before its time";
         EXPECT_GE(frame, last);
         last = frame;
-        shown.insert(frame);
+        if (frame >= 0)
+            shown.insert(frame);
     }
     // 0.09 s per update covers two frames or more: the late ones were passed over.
     EXPECT_GE(last, 20);
@@ -328,12 +330,35 @@ TEST_F(MovieTextureTest, OddSizesAndPictureOffsetsConvertInsideTheImage)
         ASSERT_EQ(movie->GetWidth(), row.width);
         ASSERT_EQ(movie->GetHeight(), row.height);
         movie->Play();
-        movie->Update();
-        // Every pixel shows the picture's grey, none the white frame around it.
+        for (int update = 0; update < 4; ++update)
+        {
+            Clock().SetNow(Clock().GetNow() + 0.05);
+            movie->Update();
+        }
+        const int frame = ShownMovieFrame(*movie, 3, 1, 1);
+        ASSERT_GE(frame, 0) << "no frame reached the image";
+        // Every pixel shows its picture sample (the image bottom-up), away from the quadrant's edges
+        // that the encoder blurs.
         int wrong = 0;
+        const uint32_t* image = movie->GetImageBuffer();
+        ASSERT_NE(image, nullptr);
         for (int y = 0; y < row.height; ++y)
+        {
+            const int pictureY = row.height - 1 - y;
+            if (std::abs(pictureY - row.height / 2) < 4)
+                continue;
             for (int x = 0; x < row.width; ++x)
-                wrong += ShownMovieFrame(*movie, 3, x, y) != 0;
+            {
+                if (std::abs(x - row.width / 2) < 4)
+                    continue;
+                uint8_t rgb[3];
+                ConvertVideoYUVPixel(OggTheoraPictureLuma(fixture, frame, x, pictureY), 128, 128, rgb);
+                const auto* pixel = reinterpret_cast<const uint8_t*>(image + static_cast<size_t>(y) * row.width + x);
+                // The encoder rings a little around the quadrant's corner; a misplaced picture is off
+                // by the whole step between the two greys.
+                wrong += std::abs(int(pixel[0]) - int(rgb[0])) > 24;
+            }
+        }
         EXPECT_EQ(wrong, 0) << row.width << " x " << row.height << " at " << row.offsetX << ", " << row.offsetY;
     }
 }
