@@ -28,7 +28,7 @@ public:
     /// Enters the video texture list, links the clip, loads the movie and sizes the image.
     void ApplyLoadedState(int32_t mode) override;
     bool HasClassFlag() const override { return false; }
-    /// The base part, "m_Loop" (aligned), "m_AudioClip", "m_MovieData" (aligned), "m_ColorSpace".
+    /// The base's fields, "m_Loop" (aligned), "m_AudioClip", "m_MovieData" (aligned), "m_ColorSpace".
     QUELT_DECLARE_OBJECT_TRANSFERS
 
     void ReleaseDeviceTexture(bool force) override;
