@@ -14,6 +14,7 @@
 #include "Modules/Audio/Public/Tests/MemoryMovieDataStream.h"
 #include "Modules/Audio/Public/sound/Tests/SoundTestScope.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Tests/MediaFixtures/OggTheoraWriter.h"
 
 namespace

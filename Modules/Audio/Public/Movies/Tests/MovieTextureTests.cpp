@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/Movies/MoviePlayback.h"
 #include "Modules/Audio/Public/Movies/MovieTexture.h"
 #include "Modules/Audio/Public/Movies/Tests/MovieTestFixtures.h"
@@ -214,7 +215,9 @@ TEST_F(MovieTextureTest, AStallAdvancesTheRealTimeClockByATenthPerQueryAndSkipsN
         movie->Update();
         const double t = movie->GetPlayback().GetMovieTime(false);
         if (update > 0)
+        {
             EXPECT_NEAR(t - lastTime, 0.1, 1e-9) << "update " << update;
+        }
         lastTime = t;
         const int frame = ShownMovieFrame(*movie, kFrames, 10, 10);
         EXPECT_TRUE(frame == last || frame == last + 1) << "update " << update << " showed " << frame << " after " << last;
@@ -306,7 +309,9 @@ TEST_F(MovieTextureTest, AMovieWithSoundButNoClipPlaysItsVideoOnTheRealTimeClock
         movie->Update();
         const double t = movie->GetPlayback().GetMovieTime(false);
         if (update > 0)
+        {
             EXPECT_NEAR(t - lastTime, 0.05, 1e-9) << "update " << update;
+        }
         lastTime = t;
         EXPECT_LE(ShownMovieFrame(*movie, kFrames, 5, 5), std::max(DueFrame(t, 10), 0)) << "update " << update;
     }
