@@ -21,6 +21,7 @@
 #include "Modules/Audio/Public/Bindings/AudioBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioMixerBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioPlayableBindings.h"
+#include "Modules/Audio/Public/Bindings/MovieTextureBindings.h"
 #include "Modules/Audio/Public/Bindings/WebCamTextureBindings.h"
 #include "Runtime/Player/Startup/PlayerLifecycleServices.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
@@ -647,14 +648,15 @@ TEST(AudioModuleTest, RegistrationPutsTheInterfaceIntoTheLifecycleListsAndAFullL
     RegisterAudioModuleCallbacks(callbacks);
     EXPECT_TRUE(callbacks.initialize.Contains(&RegisterAudioModuleInterface));
     EXPECT_TRUE(callbacks.cleanup.Contains(&UnregisterAudioModuleInterface));
-    // The audio script API's, the mixer's, the audio playables' and the webcam texture's internal
-    // calls join the script bindings once, however often the module registers, the audio script
-    // API's first.
+    // The audio script API's, the mixer's, the audio playables', the movie's and the webcam
+    // texture's internal calls join the script bindings once, however often the module registers,
+    // the audio script API's first.
     RegisterAudioModuleCallbacks(callbacks);
-    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 4);
+    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 5);
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioBindings));
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioMixerBindings));
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioPlayableBindings));
+    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterMovieTextureBindings));
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterWebCamTextureBindings));
 
     ModuleCallbacks full;
@@ -717,7 +719,7 @@ TEST(AudioModuleTest, TheClassesThatExistAreRegisteredInTheModulesOrder)
         {273, "AudioMixerGroup", true},
         {272, "AudioMixerSnapshot", true},
         {237, "BaseVideoTexture", true},
-        {152, "MovieTexture", false},
+        {152, "MovieTexture", true},
         {158, "WebCamTexture", true},
     };
     std::vector<PersistentTypeID> expected;
