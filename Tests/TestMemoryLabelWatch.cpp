@@ -11,7 +11,7 @@ namespace
 {
 constexpr MemLabelIdentifier kWatchedLabels[] = {kMemTempJobAlloc, kMemShadow, kMemPhysics2D, kMemTerrain, kMemWind, kMemAI,
     kMemVideo, kMemCloudService, kMemEditorGui, kMemUTF16String, kMemZnet, kMemNetwork, kMemSubstance, kMemClusterInput,
-    kMemClusterRenderer, kMemWebRequest, kMemCurl, kMemAnimation, kMemParticles, kMemAudio, kMemFMODExtraDSP, kMemTempAlloc};
+    kMemClusterRenderer, kMemWebRequest, kMemCurl, kMemAnimation, kMemParticles, kMemAudio, kMemFMODExtraDSP, kMemTempAlloc, kMemDirector};
 constexpr int kWatchedLabelCount = int(sizeof(kWatchedLabels) / sizeof(kWatchedLabels[0]));
 
 // The framework calls a listener's end events in reverse order of the list, so a listener

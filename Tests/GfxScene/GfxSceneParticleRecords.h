@@ -4,6 +4,7 @@
 // reference (the table of quads, its CPU rasterization, edge mask and check pixels) for the GL
 // and Vulkan reference draws below.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,18 @@ struct ParticleRecord
     double rotationYDegrees = 0;
     /// 0..255 each.
     double color[4] = {};
+    /// The rectangle of its system's texture the billboard shows: u and v at its lower left, then
+    /// at its upper right (v up the texture); the whole texture unless the record names one.
+    double uv[4] = {0, 0, 1, 1};
+};
+
+/// A texture a system's billboards show, times their colours: RGBA8, rows bottom first (row 0
+/// at v = 0), sampled with repeat.
+struct ParticleRecordTexture
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> rgba;
 };
 
 /// A particle's trail as a camera-facing strip: its points in world space from the head to the
@@ -46,6 +59,8 @@ struct ParticleRecordsSystem
     bool vertexColors = false;
     double lengthScale = 0;
     double velocityScale = 0;
+    /// Into ParticleRecords::textures; -1: none (white).
+    int32_t texture = -1;
     std::vector<ParticleRecord> particles;
     /// Drawn after the system's particles, in order.
     std::vector<ParticleRecordTrail> trails;
@@ -66,6 +81,7 @@ struct ParticleRecords
     double nearClip = 0.3;
     double farClip = 1000;
     std::vector<ParticleRecordsSystem> systems;
+    std::vector<ParticleRecordTexture> textures;
     /// Drawn before every system, in order, whatever their depth.
     std::vector<ParticleRecordQuad> backdrop;
     /// A backdrop shaded per pixel: when not empty, these quads (each one pixel's footprint on the

@@ -382,6 +382,15 @@ void BuildParticleRecordsTable(const ParticleRecords& records, bool inDrawOrder,
     white.height = 1;
     white.rgba = {255, 255, 255, 255};
     table.textures.push_back(white);
+    for (const ParticleRecordTexture& texture : records.textures)
+    {
+        SampleGameTableTexture added;
+        added.name = "records " + std::to_string(table.textures.size());
+        added.width = texture.width;
+        added.height = texture.height;
+        added.rgba = texture.rgba;
+        table.textures.push_back(added);
+    }
 
     SampleGameTableNode camera;
     camera.index = 0;
@@ -448,6 +457,11 @@ void BuildParticleRecordsTable(const ParticleRecords& records, bool inDrawOrder,
             if (inDrawOrder && depth > 0.0)
                 slide = target / depth;
             ++drawn;
+            // The corners run upper left, upper right, lower right, lower left of the texture's
+            // rectangle.
+            const double cornerUV[4][2] = {{particle.uv[0], particle.uv[3]}, {particle.uv[2], particle.uv[3]},
+                {particle.uv[2], particle.uv[1]}, {particle.uv[0], particle.uv[1]}};
+            size_t cornerIndex = 0;
             for (const ParticleVector& corner : ParticleRecordCorners(system, particle, records.cameraPosition))
             {
                 // A quad turned out of the view plane spans depths: each corner is slid to the one
@@ -459,9 +473,14 @@ void BuildParticleRecordsTable(const ParticleRecords& records, bool inDrawOrder,
                 for (int axis = 0; axis < 3; ++axis)
                     vertex.position[axis] = records.cameraPosition[size_t(axis)] +
                         (corner[size_t(axis)] - records.cameraPosition[size_t(axis)]) * slide;
+                vertex.uv[0] = cornerUV[cornerIndex][0];
+                vertex.uv[1] = cornerUV[cornerIndex][1];
+                ++cornerIndex;
                 mesh.vertices.push_back(vertex);
             }
             mesh.indices = {0, 1, 2, 0, 2, 3};
+            if (system.texture >= 0 && size_t(system.texture) < records.textures.size())
+                mesh.texture = 1 + size_t(system.texture);
             for (int c = 0; c < 4; ++c)
                 mesh.color[c] = system.vertexColors ? system.particles[p].color[c] / 255.0 : kParticleRecordsErrorColor[c];
             table.meshes.push_back(mesh);

@@ -5,7 +5,9 @@
 // particles are drawn as view-aligned billboards in their colours over black, as seen from the
 // game's camera, by raw GL or the harness's own Vulkan path (the particle records' reference), with
 // the CPU's rasterization of it, the edge mask and the check pixels. The trail systems' strips
-// follow their particles, from each particle through the points the oracle has it record. The
+// follow their particles, from each particle through the points the oracle has it record. A
+// textured sheet system's billboards show the cell of the game's sheet texture that the oracle's
+// sheet position names, times their colours. The
 // particles are drawn over the lit floor (ParticlesGameFloor.h), whose colour the harness works
 // out itself at every pixel from the floor's colour, the sun and the sparks' lights: which of them
 // the camera keeps, which the forward path draws per pixel and how it weighs the last of those,
@@ -14,6 +16,8 @@
 // show over it in the player wherever they lie: the floor here is drawn first and never hides one.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -255,6 +259,52 @@ void TileLitParticlesGameFloor(const GfxSceneContext& context, const std::vector
     }
 }
 
+// The game's sheet texture as the harness draws it: each cell of ParticlesGameSheetCellColor a
+// block of texels, many to a cell, so that the reference's bilinear sampling blends cells only
+// within a small fraction of a pixel of a billboard's edge (where the edge mask lies) and shows
+// the nearest texel's colour, as the game's point-filtered texture does, everywhere else.
+constexpr int kSheetTexelsPerCell = 64;
+
+ParticleRecordTexture ParticlesGameSheetTexture()
+{
+    ParticleRecordTexture texture;
+    const int cells = kParticlesGameSheetCells;
+    texture.width = cells * kSheetTexelsPerCell;
+    texture.height = cells * kSheetTexelsPerCell;
+    texture.rgba.resize(size_t(texture.width) * size_t(texture.height) * 4);
+    for (int y = 0; y < texture.height; ++y)
+    {
+        // Texel rows run from the bottom, the sheet's rows from the top.
+        const int row = cells - 1 - y / kSheetTexelsPerCell;
+        for (int x = 0; x < texture.width; ++x)
+        {
+            uint8_t rgba[4];
+            ParticlesGameSheetCellColor(x / kSheetTexelsPerCell, row, rgba);
+            std::copy(rgba, rgba + 4, texture.rgba.begin() + std::ptrdiff_t((size_t(y) * size_t(texture.width) + size_t(x)) * 4));
+        }
+    }
+    return texture;
+}
+
+// The rectangle of the texture a particle shows: its cell's, the frame's row counted from the
+// top of the texture (u from column / tilesX, v from 1 - (row + 1) / tilesY).
+bool SheetRectangle(const ParticlesGameSystem& system, const ParticlesGameOracleParticle& particle, double (&uv)[4], std::string& error)
+{
+    float position = 0.0f;
+    if (!ParticlesGameSheetPosition(system, particle, position))
+    {
+        error = system.name + ": the sheet's frames of a random row are not worked out";
+        return false;
+    }
+    const ParticlesGameSheetCell cell = ParticlesGameSheetCellOf(system, position);
+    const double tilesX = system.sheetTilesX, tilesY = system.sheetTilesY;
+    uv[0] = cell.column / tilesX;
+    uv[1] = 1.0 - (cell.row + 1) / tilesY;
+    uv[2] = (cell.column + 1) / tilesX;
+    uv[3] = 1.0 - cell.row / tilesY;
+    return true;
+}
+
 // The floor's outline, for the edge mask.
 ParticleRecordQuad ParticlesGameFloorOutline()
 {
@@ -300,11 +350,14 @@ bool RunParticlesGame(GfxSceneContext& context)
     context.Log("particles-game: %zu lights per pixel on the floor\n", lights.size());
     records.backdrop.push_back(ParticlesGameFloorOutline());
     TileLitParticlesGameFloor(context, lights, records);
+    records.textures.push_back(ParticlesGameSheetTexture());
     for (const ParticlesGameSystem& system : systems)
     {
         ParticleRecordsSystem drawn;
         drawn.name = system.name;
         drawn.vertexColors = true;
+        if (system.sheetTextured)
+            drawn.texture = 0;
         const ParticlesGameSystem* parent = FindParticlesGameParent(systems, system);
         for (const ParticlesGameOracleParticle& oracle : ParticlesGameSimulate(system, kScreenshotSteps, step, parent).particles)
         {
@@ -321,6 +374,11 @@ bool RunParticlesGame(GfxSceneContext& context)
             record.rotationDegrees = particle.rotation;
             for (int c = 0; c < 4; ++c)
                 record.color[c] = particle.color[c];
+            if (system.sheetTextured && !SheetRectangle(system, oracle, record.uv, error))
+            {
+                context.Log("particles-game: %s\n", error.c_str());
+                return false;
+            }
             drawn.particles.push_back(record);
         }
         // Each trail runs from the particle's place through its recorded points, newest first, as

@@ -1,5 +1,6 @@
 #include "Tests/ParticlesGame/ParticlesGame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -8,6 +9,7 @@
 
 #include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/CircleCollider2D.h"
+#include "Runtime/GfxDevice/Textures/GfxTextureSamplerSettings.h"
 #include "Runtime/Math/Gradient/Gradient.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -25,7 +27,11 @@
 #include "Runtime/Player/Geometry/BoneWeights4.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Skinning/SkinnedMeshRenderer.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Tests/GameWriting/GameDataFolder.h"
 #include "Tests/GameWriting/GameFileObjects.h"
 #include "Tests/GameWriting/GameManagersFile.h"
@@ -136,7 +142,7 @@ void AddSkinnedMeshShape(GameFileObjects& objects, const ParticlesGameSystem& ta
 }
 
 ParticleSystem& AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const Light* templateLight, const Material& material,
-    ParticleSystem* parent)
+    const Material& sheetMaterial, ParticleSystem* parent)
 {
     // A sub-emitter is its parent's child, at its parent's place.
     GameObject& node = parent != nullptr
@@ -147,7 +153,7 @@ ParticleSystem& AddSystem(GameFileObjects& objects, const ParticlesGameSystem& t
     ParticleSystemRenderer& renderer = objects.Add<ParticleSystemRenderer>(node);
     // The second material draws the trails.
     renderer.SetMaterialCount(2);
-    renderer.SetMaterial(material.GetInstanceID(), 0);
+    renderer.SetMaterial((table.sheetTextured ? sheetMaterial : material).GetInstanceID(), 0);
     renderer.SetMaterial(material.GetInstanceID(), 1);
     ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
     settings.autoRandomSeed = false;
@@ -308,8 +314,11 @@ ParticleSystem& AddSystem(GameFileObjects& objects, const ParticlesGameSystem& t
         sheet.SetEnabled(true);
         sheet.tilesX = table.sheetTilesX;
         sheet.tilesY = table.sheetTilesY;
-        sheet.animationType = 1;
-        sheet.randomRow = true;
+        sheet.animationType = table.sheetSingleRow ? 1 : 0;
+        sheet.randomRow = table.sheetRandomRow;
+        sheet.rowIndex = 0;
+        sheet.cycles = table.sheetCycles;
+        sheet.startFrame.Reset(kMinMaxCurveScalar, table.sheetStartFrame);
     }
     if (table.shape == ParticlesGameShape::kSkinnedMesh)
         AddSkinnedMeshShape(objects, table, node, shape);
@@ -329,6 +338,37 @@ ParticleSystem& AddSystem(GameFileObjects& objects, const ParticlesGameSystem& t
         sub.AddSubEmitter(system.GetInstanceID(), kSubEmitterDeath, 0);
     }
     return system;
+}
+
+// The textured sheet systems' material: the particle shader over the sheet texture, a texel a
+// cell, read by the nearest texel so that each particle shows its cell's one colour. Null when
+// the texture has no storage.
+const Material* AddSheetMaterial(GameFileObjects& objects)
+{
+    Texture2D& cells = objects.Make<Texture2D>();
+    cells.SetName("Sheet Cells");
+    const int side = kParticlesGameSheetCells;
+    Material& material = objects.Make<Material>();
+    material.SetName("Sheet Particles");
+    material.SetShaderID(kParticlesGameShaderStandIn);
+    if (!cells.CreatePixelStorage(side, side, kTexFormatRGBA32, 0, 1, -1, 0))
+        return nullptr;
+    uint8_t* texels = cells.GetPixelData()->GetBytes();
+    // Texel rows run from the bottom; the sheet's rows from the top.
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+        {
+            uint8_t rgba[4];
+            ParticlesGameSheetCellColor(x, side - 1 - y, rgba);
+            std::copy(rgba, rgba + 4, texels + 4 * (y * side + x));
+        }
+    cells.SetFilterMode(kTexFilterNearest);
+    cells.SetWrapMode(kTexWrapClamp);
+    cells.GetSettingsForWrite().m_Aniso = 0;
+    QueltTexEnv texture;
+    texture.m_Texture = cells.GetInstanceID();
+    material.GetSavedProperties().m_TexEnvs[PropertyNameToId("_MainTex")] = texture;
+    return &material;
 }
 
 // The scene's external file: the scripts (1). Empty when the particle shader cannot be encoded.
@@ -359,6 +399,9 @@ std::vector<uint8_t> WriteParticlesGameLevel()
     Material& material = objects.Make<Material>();
     material.SetName("Particles");
     material.SetShaderID(kParticlesGameShaderStandIn);
+    const Material* sheetMaterial = AddSheetMaterial(objects);
+    if (sheetMaterial == nullptr)
+        return {};
 
     Light& sun = objects.Add<Light>(objects.Node("Sun", Vector3f(0.0f, 5.0f, 0.0f),
         Quaternionf(kParticlesGameSunRotation[0], kParticlesGameSunRotation[1], kParticlesGameSunRotation[2], kParticlesGameSunRotation[3])));
@@ -396,7 +439,7 @@ std::vector<uint8_t> WriteParticlesGameLevel()
     for (const ParticlesGameSystem& system : systems)
     {
         const ParticlesGameSystem* parent = FindParticlesGameParent(systems, system);
-        added[system.name] = &AddSystem(objects, system, &spark, material, parent != nullptr ? added[parent->name] : nullptr);
+        added[system.name] = &AddSystem(objects, system, &spark, material, *sheetMaterial, parent != nullptr ? added[parent->name] : nullptr);
     }
 
     objects.AddToFile();

@@ -66,6 +66,8 @@ std::vector<ParticlesGameSystem> GetParticlesGameSystems()
     sparks.maxLights = 8;
     sparks.sheetTilesX = 4;
     sparks.sheetTilesY = 2;
+    sparks.sheetSingleRow = true;
+    sparks.sheetRandomRow = true;
     // A floor plane under the sphere that the lower sparks bounce off, losing half their fall.
     sparks.collides = true;
     sparks.planeHeight = 0.0f;
@@ -204,8 +206,41 @@ std::vector<ParticlesGameSystem> GetParticlesGameSystems()
     skin.skinBoneOffset[1] = 0.1f;
     BakeParticlesGameSkin(skin);
     systems.push_back(skin);
+
+    // Large still particles in the view's empty upper left, each showing the cell of the 4 x 4
+    // sheet texture its age reaches: the whole sheet twice over a life from a quarter of the way
+    // in, so that the particles alive at the screenshot show every cell between them.
+    ParticlesGameSystem sheet;
+    sheet.name = "Sheet";
+    sheet.shape = ParticlesGameShape::kBox;
+    sheet.position[0] = -4.7f;
+    sheet.position[1] = 3.9f;
+    sheet.seed = 1616;
+    sheet.rate = 6.0f;
+    sheet.lifetime = 4.0f;
+    sheet.speed = 0.0f;
+    sheet.size = 0.8f;
+    sheet.boxScale[0] = 4.4f;
+    sheet.boxScale[1] = 1.8f;
+    sheet.boxScale[2] = 0.01f;
+    sheet.sheetTilesX = kParticlesGameSheetCells;
+    sheet.sheetTilesY = kParticlesGameSheetCells;
+    sheet.sheetCycles = 2.0f;
+    sheet.sheetStartFrame = 0.25f;
+    sheet.sheetTextured = true;
+    systems.push_back(sheet);
     MarkParticlesGameParents(systems);
     return systems;
+}
+
+void ParticlesGameSheetCellColor(int column, int row, uint8_t (&rgba)[4])
+{
+    // Red by column, green by row and blue falling along the diagonal: no two cells alike, and
+    // each neighbour differs from a cell by at least 60 in some channel.
+    rgba[0] = uint8_t(40 + 70 * column);
+    rgba[1] = uint8_t(40 + 70 * row);
+    rgba[2] = uint8_t(250 - 30 * (column + row));
+    rgba[3] = 255;
 }
 
 void BakeParticlesGameSkin(ParticlesGameSystem& system)
@@ -271,12 +306,13 @@ bool WriteParticlesGameTable(const std::string& path, std::string* error)
         std::snprintf(line, sizeof(line),
             "shape %d\nposition %.9g %.9g %.9g\nseed %u\nrate %.9g\nlifetime %.9g\nspeed %.9g\nsize %.9g\nradius %.9g\ncone %.9g\n"
             "overLifetime %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n"
-            "box %.9g %.9g %.9g\ncolorBySpeed %d %.9g %.9g\nlimit %.9g %.9g\ntrails %d %.9g %.9g %.9g\nplane %d %.9g %.9g\nlights %.9g %d\nsheet %d %d\ntrigger %.9g %.9g %.9g %.9g %.9g %.9g\n",
+            "box %.9g %.9g %.9g\ncolorBySpeed %d %.9g %.9g\nlimit %.9g %.9g\ntrails %d %.9g %.9g %.9g\nplane %d %.9g %.9g\nlights %.9g %d\nsheet %d %d %d %d %.9g %.9g %d\ntrigger %.9g %.9g %.9g %.9g %.9g %.9g\n",
             int(s.shape), s.position[0], s.position[1], s.position[2], s.seed, s.rate, s.lifetime, s.speed, s.size, s.radius,
             s.coneAngle, s.overLifetime ? 1 : 0, s.lifetimeVelocity[0], s.lifetimeVelocity[1], s.lifetimeVelocity[2], s.lifetimeSize,
             s.lifetimeTurn, s.lifetimeColor[0], s.lifetimeColor[1], s.lifetimeColor[2],
             s.boxScale[0], s.boxScale[1], s.boxScale[2], s.colorBySpeed ? 1 : 0, s.speedRange[0], s.speedRange[1], s.limit, s.dampen,
             s.trails ? 1 : 0, s.trailLifetime, s.trailMinVertexDistance, s.trailWidth, s.collides ? 1 : 0, s.planeHeight, s.bounce, s.lightRatio, s.maxLights, s.sheetTilesX, s.sheetTilesY,
+            s.sheetSingleRow ? 1 : 0, s.sheetRandomRow ? 1 : 0, s.sheetCycles, s.sheetStartFrame, s.sheetTextured ? 1 : 0,
             s.triggerCentre[0], s.triggerCentre[1], s.triggerCentre[2], s.triggerSize[0], s.triggerSize[1], s.triggerSize[2]);
         file << line;
         std::snprintf(line, sizeof(line), "noise %d %.9g %.9g\n", s.noiseOctaves, s.noiseStrength, s.noiseFrequency);
@@ -398,7 +434,15 @@ bool ReadParticlesGameTable(const std::string& path, std::vector<ParticlesGameSy
             read = bool(line >> s.triggerCentre[0] >> s.triggerCentre[1] >> s.triggerCentre[2] >> s.triggerSize[0] >> s.triggerSize[1] >>
                 s.triggerSize[2]);
         else if (key == "sheet")
-            read = bool(line >> s.sheetTilesX >> s.sheetTilesY);
+        {
+            int singleRow = 0, randomRow = 0, textured = 0;
+            read = bool(line >> s.sheetTilesX >> s.sheetTilesY >> singleRow >> randomRow >> s.sheetCycles >> s.sheetStartFrame >> textured) &&
+                s.sheetTilesX >= 0 && s.sheetTilesX <= 4095 && s.sheetTilesY >= 0 && s.sheetTilesY <= 4095 && s.sheetCycles >= 1.0f &&
+                s.sheetStartFrame >= 0.0f && s.sheetStartFrame <= 0.9999f;
+            s.sheetSingleRow = singleRow != 0;
+            s.sheetRandomRow = randomRow != 0;
+            s.sheetTextured = textured != 0;
+        }
         else if (key == "noise")
             read = bool(line >> s.noiseOctaves >> s.noiseStrength >> s.noiseFrequency) && s.noiseOctaves >= 0 && s.noiseOctaves <= 4 &&
                 s.noiseFrequency > 0.0f;

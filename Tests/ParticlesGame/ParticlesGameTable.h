@@ -128,9 +128,18 @@ struct ParticlesGameSystem
     /// 0).
     float triggerCentre[3] = {};
     float triggerSize[3] = {};
-    /// A texture sheet of tilesX x tilesY in one row at a time (0 = off).
+    /// A texture sheet of tilesX x tilesY (0 = off): the whole sheet or one row at a time (a
+    /// random row, or row 0), its frame over time the default ramp (0.9999 at the end of a life),
+    /// played `sheetCycles` times from the constant `sheetStartFrame`. A textured sheet draws its
+    /// particles with the game's sheet texture (ParticlesGameSheetCellColor); the others show
+    /// their colours alone.
     int32_t sheetTilesX = 0;
     int32_t sheetTilesY = 0;
+    bool sheetSingleRow = false;
+    bool sheetRandomRow = false;
+    float sheetCycles = 1.0f;
+    float sheetStartFrame = 0.0f;
+    bool sheetTextured = false;
     /// Turbulence from the noise field in 3D, damped by the frequency, its strength the same on
     /// every axis, moving the particles only (0 octaves = off).
     float noiseStrength = 0.0f;
@@ -176,6 +185,12 @@ struct ParticlesGameSystem
     /// children say it).
     bool deathChildren = false;
 };
+
+/// The sheet texture of the textured sheet systems: one texel a cell, cells of distinct colours,
+/// filtered by the nearest texel and clamped. The cell `column` from the left and `row` from the
+/// top (its texel row kParticlesGameSheetCells - 1 - row counting from the bottom).
+constexpr int kParticlesGameSheetCells = 4;
+void ParticlesGameSheetCellColor(int column, int row, uint8_t (&rgba)[4]);
 
 /// The systems of level0, in the order the script logs them (a parent before its children).
 std::vector<ParticlesGameSystem> GetParticlesGameSystems();

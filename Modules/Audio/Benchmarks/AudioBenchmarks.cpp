@@ -239,6 +239,8 @@ protected:
             "BM_FlatWeightWalk", TimeByPrefix("BM_FlatWeightWalk"));
         PrintRatio("BM_AudioPlayableRebuiltWalk", TimeByPrefix("BM_AudioPlayableRebuiltWalk"), "BM_FlatWeightWalk",
             TimeByPrefix("BM_FlatWeightWalk"));
+        PrintRatio("BM_VideoTextureYUV420Convert", TimeByPrefix("BM_VideoTextureYUV420Convert"), "BM_LibyuvI420ToABGR",
+            TimeByPrefix("BM_LibyuvI420ToABGR"));
     }
 };
 } // namespace

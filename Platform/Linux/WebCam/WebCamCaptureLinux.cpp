@@ -124,10 +124,11 @@ void ConvertYUYVToRGBA(const uint8_t* source, size_t bytesUsed, size_t bytesPerL
     }
 }
 
-void GetWebCamDeviceNames(dynamic_array<WebCamDevice>& devices, bool rescan)
+namespace
 {
-    if (rescan || WebCamDeviceList().empty())
-        ScanWebCamDevices();
+// The names scripts see, in device order: a card name already taken gets " %d" added.
+void ListWebCamDevices(dynamic_array<WebCamDevice>& devices, std::vector<const core::string*>* paths)
+{
     devices.clear();
     for (const auto& entry : WebCamDeviceList())
     {
@@ -147,7 +148,17 @@ void GetWebCamDeviceNames(dynamic_array<WebCamDevice>& devices, bool rescan)
         device.name = name;
         device.flags = 1;
         devices.push_back(device);
+        if (paths != nullptr)
+            paths->push_back(&entry.first);
     }
+}
+} // namespace
+
+void GetWebCamDeviceNames(dynamic_array<WebCamDevice>& devices, bool rescan)
+{
+    if (rescan || WebCamDeviceList().empty())
+        ScanWebCamDevices();
+    ListWebCamDevices(devices, nullptr);
 }
 
 void ClearWebCamDeviceList()
@@ -171,12 +182,16 @@ void WebCamCaptureLinux::OpenDevice()
 {
     m_Ready = false;
     m_LastSequence = 0;
+    // By the listed name, so that the second camera of a model opens as "Name 1".
     const char* path = nullptr;
-    for (const auto& entry : WebCamDeviceList())
+    dynamic_array<WebCamDevice> listed(kMemWebCam);
+    std::vector<const core::string*> paths;
+    ListWebCamDevices(listed, &paths);
+    for (size_t i = 0; i < listed.size(); ++i)
     {
-        if (entry.second == deviceName)
+        if (listed[i].name == deviceName)
         {
-            path = entry.first.c_str();
+            path = paths[i]->c_str();
             break;
         }
     }

@@ -293,7 +293,7 @@ void AnimationClipPlayable::EvaluateTarget(const ClipMuscleConstant& constant, c
     ClipSampleValues* atTarget = CreateClipSampleValues(*constant.m_Clip, scratch);
     if (atTarget == nullptr)
         return;
-    const float targetTime = context.input->targetNormalizedTime;
+    const float targetTime = context.targetAtCurrentTime ? current : context.input->targetNormalizedTime;
     SampleAt(targetTime, negative, atTarget->m_Values);
     // Both roots count the loops played, so a target a loop ahead lies ahead rather than back at
     // the cycle's start.

@@ -324,6 +324,7 @@ AvatarInput* AnimatorEvaluateRootMotionOutputs(AnimatorOutputJob& job)
     AnimatorPassContext context;
     context.input = job.input;
     context.scratch = &allocator;
+    context.targetAtCurrentTime = job.completeMatchRequest != nullptr && *job.completeMatchRequest;
     ValueArrayMask* mask = CreatePassMask(settings, context, true, maskAllocator);
     if (mask == nullptr)
         return job.input;

@@ -68,6 +68,9 @@ struct AnimatorPassContext
     /// The pass's scratch blocks ("TempJobAlloc", all freed when the pass ends; single frees do
     /// nothing): the playables take their temporaries here rather than one heap block each.
     BlobAllocator* scratch = nullptr;
+    /// A match asked to finish this frame: the matched body or goal is looked up where the clips
+    /// put it now rather than at the target time, so the finish moves it from this frame's pose.
+    bool targetAtCurrentTime = false;
 };
 
 struct AnimatorNodeResult

@@ -415,10 +415,11 @@ public:
     /// With `completeMatch` the matched body or goal reaches the target on the next step; without,
     /// the match is dropped where it stands.
     void InterruptMatchTarget(bool completeMatch);
-    /// The evaluation's target-matching step: corrects the frame's root motion `motion` so that
-    /// the matched body or goal, now at `current`, covers its share of the remaining way to the match.
+    /// The evaluation's target-matching step: corrects the frame's root motion `motion` (in world
+    /// space, from the root's place `origin` before the frame) so that the matched body or goal,
+    /// now at `current`, covers its share of the remaining way to the match.
     /// `layerTime` and `stateLength` are the layer-0 state's normalized time and length.
-    void StepTargetMatch(const Xform& current, Xform& motion, float layerTime, float stateLength);
+    void StepTargetMatch(const Xform& current, const BlobFloat3& origin, Xform& motion, float layerTime, float stateLength);
 
     /// The root motion of the last evaluation: none yet, so no movement and no turn.
     const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }

@@ -294,7 +294,7 @@ namespace
 constexpr float kMatchTimeTolerance = 1e-4f;
 }
 
-void Animator::StepTargetMatch(const Xform& current, Xform& motion, float layerTime, float stateLength)
+void Animator::StepTargetMatch(const Xform& current, const BlobFloat3& origin, Xform& motion, float layerTime, float stateLength)
 {
     if (IsMatchingTarget())
     {
@@ -327,12 +327,17 @@ void Animator::StepTargetMatch(const Xform& current, Xform& motion, float layerT
     // Each axis moves its weighted share of the way still to go; the rotation its weighted share.
     const Vector3f at = PoseVector(current.t);
     const Vector3f toGo(m_MatchPosition.x - at.x, m_MatchPosition.y - at.y, m_MatchPosition.z - at.z);
-    motion.t.x += toGo.x * share * m_MatchPositionWeight.x;
-    motion.t.y += toGo.y * share * m_MatchPositionWeight.y;
-    motion.t.z += toGo.z * share * m_MatchPositionWeight.z;
+    const Vector3f moved(toGo.x * share * m_MatchPositionWeight.x, toGo.y * share * m_MatchPositionWeight.y,
+        toGo.z * share * m_MatchPositionWeight.z);
     const Quaternionf turn = PoseUnitOrIdentity(m_MatchRotation * Conjugate(PoseUnitOrIdentity(PoseQuaternion(current.q))));
     const Quaternionf partial = Slerp(Quaternionf::kIdentity, turn, share * m_MatchRotationWeight);
     motion.q = PoseBlob(PoseUnitOrIdentity(partial * PoseQuaternion(motion.q)));
+    // The turn pivots about the matched body or goal rather than the root, so it keeps the place
+    // the match gives it: turning the root about itself would swing the body or goal off it.
+    const Vector3f root = PoseVector(origin) + PoseVector(motion.t);
+    const Vector3f offset = at - root;
+    const Vector3f swung = RotateVectorByQuat(partial, offset);
+    motion.t = PoseBlob(PoseVector(motion.t) + moved + offset - swung);
 
     if (share >= 1.0f)
     {
@@ -381,6 +386,7 @@ void Animator::SetPlaybackTime(float time)
 {
     if (!IsInitialized() || m_InternalControllerPlayable == nullptr || m_RecorderMode != kRecorderPlayback)
         return;
+    Prepare();
     SeekPlayback(time);
 }
 

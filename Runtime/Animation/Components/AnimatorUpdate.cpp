@@ -26,6 +26,7 @@
 #include "Runtime/Animation/Controllers/StateMachineBehaviourPlayer.h"
 #include "Runtime/Animation/Hierarchy/BoundTransformSet.h"
 #include "Runtime/Animation/Humanoid/Human.h"
+#include "Runtime/Animation/Humanoid/HumanBodyGeometry.h"
 #include "Runtime/Animation/Humanoid/HumanoidTables.h"
 #include "Runtime/Animation/Blobs/HumanPose.h"
 #include "Runtime/Animation/Math/XformMath.h"
@@ -93,47 +94,43 @@ thread_local Animator* t_SteppingAnimator = nullptr;
 // root-motion pass left that, relative to this frame's root, as the motion output's last
 // transform), so a clip that takes it to the target by itself is left alone.
 constexpr int32_t kTargetRoot = 0;
-constexpr int32_t kTargetBody = 1;
 constexpr int32_t kTargetFirstGoal = 2;
 constexpr int32_t kTargetLastGoal = 5;
 
-// Where the matched body or goal stands now, in world space, from what the last evaluate step left: the
-// body is the human pose's (placed in the world by the avatar job), a goal the bound Transform of
-// its limb's end bone with the goal's orientation. False without a human or a bound bone. A match
-// finished early moves it from here: no target time is left to look ahead to.
-bool CurrentMatchedXform(const Animator& animator, int32_t targetIndex, Xform& x)
+// Where the clips put the body or goal of `index` in the world, for the frame's root motion as
+// the motion output holds it now. The root-motion pass left it, relative to this frame's root, as
+// the motion output's last transform: at the target time, or at this frame's time when a match
+// was asked to finish (the body or goal then moves from this frame's pose, not the last one's).
+// A goal's rotation carries its orientation offset when `withGoalOffset` is set.
+Xform MatchedXform(const AnimatorOutputJob& job, const RootMotionOutput& motion, int32_t index, bool withGoalOffset)
 {
-    const AnimatorEvaluation& evaluation = animator.GetEvaluation();
-    const AvatarConstant* constant = evaluation.m_AvatarConstant;
-    const AvatarOutput* pose = evaluation.m_PoseMemory;
-    if (constant == nullptr || pose == nullptr || !AvatarIsHumanoid(*constant) || pose->humanPose.IsNull())
-        return false;
-    if (targetIndex == kTargetBody)
+    const Xform& avatarX = job.memory->m_AvatarX;
+    // A human's motion is in units of its scale, as the results make it.
+    const Human* human = job.avatar != nullptr && job.settings != nullptr && job.settings->isHuman ? job.avatar->m_Human.Get() : nullptr;
+    const float k = human != nullptr ? human->m_Scale : 1.0f;
+    const BlobFloat3 units = Float3Scale(avatarX.s, k);
+    const Xform local = DeltaXform(motion);
+    Xform matched;
+    const BlobFloat3 moved = QuaternionRotate(avatarX.q, Float3Mul(local.t, units));
+    matched.q = QuaternionNormalize(QuaternionMultiply(avatarX.q, local.q));
+    const Xform& ahead = motion.spareX;
+    matched.t = Float3Add(Float3Add(avatarX.t, moved), QuaternionRotate(matched.q, Float3Mul(ahead.t, avatarX.s)));
+    matched.q = QuaternionNormalize(QuaternionMultiply(matched.q, ahead.q));
+    // A foot's goal curves name the sole, the human pose's foot goal the ankle it reaches for:
+    // the match moves the goal the pose holds.
+    if (human != nullptr && (index == kTargetFirstGoal || index == kTargetFirstGoal + 1))
     {
-        x = pose->humanPose->m_RootX;
-        return true;
+        const float length = HumanGetBoneAxes(*human, index == kTargetFirstGoal ? kHumanLeftFoot : kHumanRightFoot).m_Length;
+        matched.t = Float3Add(matched.t, QuaternionRotate(matched.q, BlobFloat3{-length * avatarX.s.x, 0.0f, 0.0f, 0.0f}));
     }
-    const int32_t goal = targetIndex - kTargetFirstGoal;
-    const int32_t humanNode = constant->m_Human->m_HumanBoneIndex[HumanGoalBone(goal)];
-    if (humanNode < 0 || uint32_t(humanNode) >= constant->m_HumanSkeletonIndexArray.size())
-        return false;
-    const int32_t node = constant->m_HumanSkeletonIndexArray[size_t(humanNode)];
-    const BoundTransformSet* bound = evaluation.m_BoundTransforms;
-    // An optimized hierarchy keeps no Transform per bone.
-    if (!animator.GetHasTransformHierarchy() || bound == nullptr || bound->m_Transforms == nullptr || node < 0 ||
-        uint32_t(node) >= bound->m_NodeCount || bound->m_Transforms[node] == nullptr)
-        return false;
-    Vector3f position;
-    Quaternionf rotation;
-    TransformHandleGetPositionAndRotation(bound->m_Transforms[node]->GetTransformAccess(), position, rotation);
-    x.t = BlobFloat3{position.x, position.y, position.z, 0.0f};
-    x.q = QuaternionNormalize(QuaternionMultiply(BlobFloat4{rotation.x, rotation.y, rotation.z, rotation.w}, HumanGoalAxisQ(goal)));
-    return true;
+    if (withGoalOffset && index >= kTargetFirstGoal && index <= kTargetLastGoal)
+        matched.q = QuaternionNormalize(QuaternionMultiply(matched.q, HumanGoalAxisQ(index - kTargetFirstGoal)));
+    matched.s = avatarX.s;
+    return matched;
 }
 
-void TargetMatchStep(AnimatorOutputJob& job)
+void MatchTargetStep(Animator* animator, AnimatorOutputJob& job)
 {
-    Animator* animator = t_SteppingAnimator;
     if (animator == nullptr || !animator->IsMatchingTarget() || job.output == nullptr || job.output->rootMotion.IsNull() ||
         job.memory == nullptr || job.input == nullptr || job.input->targetIndex < kTargetRoot ||
         job.input->targetIndex > kTargetLastGoal)
@@ -150,7 +147,6 @@ void TargetMatchStep(AnimatorOutputJob& job)
         stateLength = info.length;
     }
     const Xform& avatarX = job.memory->m_AvatarX;
-    // A human's motion is in units of its scale, as the results make it.
     const Human* human = job.avatar != nullptr && job.settings != nullptr && job.settings->isHuman ? job.avatar->m_Human.Get() : nullptr;
     const float k = human != nullptr ? human->m_Scale : 1.0f;
     const BlobFloat3 units = Float3Scale(avatarX.s, k);
@@ -158,35 +154,40 @@ void TargetMatchStep(AnimatorOutputJob& job)
     Xform world;
     world.t = QuaternionRotate(avatarX.q, Float3Mul(local.t, units));
     world.q = QuaternionNormalize(QuaternionMultiply(avatarX.q, local.q));
-    Xform matched = world;
-    matched.t = Float3Add(avatarX.t, world.t);
-    const int32_t index = job.input->targetIndex;
-    if (!animator->MatchCompletionRequested())
-    {
-        const Xform& ahead = motion.spareX;
-        matched.t = Float3Add(matched.t, QuaternionRotate(world.q, Float3Mul(ahead.t, avatarX.s)));
-        matched.q = QuaternionNormalize(QuaternionMultiply(world.q, ahead.q));
-        if (index >= kTargetFirstGoal)
-            matched.q = QuaternionNormalize(QuaternionMultiply(matched.q, HumanGoalAxisQ(index - kTargetFirstGoal)));
-    }
-    else if (index != kTargetRoot)
-    {
-        // The body or goal moves with the root over the frame: the frame's turn swings it about
-        // the root.
-        Xform now;
-        if (!CurrentMatchedXform(*animator, index, now))
-            return;
-        const BlobFloat4 turn = QuaternionNormalize(QuaternionMultiply(world.q, QuaternionConjugate(avatarX.q)));
-        matched.t = Float3Add(matched.t, QuaternionRotate(turn, Float3Sub(now.t, avatarX.t)));
-        matched.q = QuaternionNormalize(QuaternionMultiply(turn, now.q));
-    }
-    animator->StepTargetMatch(matched, world, layerTime, stateLength);
+    const Xform matched = MatchedXform(job, motion, job.input->targetIndex, true);
+    animator->StepTargetMatch(matched, avatarX.t, world, layerTime, stateLength);
 
     Xform corrected = local;
     corrected.t = Float3Mul(QuaternionRotate(QuaternionConjugate(avatarX.q), world.t), SafeReciprocal(units));
     corrected.q = QuaternionNormalize(QuaternionMultiply(QuaternionConjugate(avatarX.q), world.q));
     corrected.t.w = local.t.w;
     SetVelocitiesFromDelta(motion, corrected);
+}
+
+// What `SetTarget` asks for: where the clips put the body or goal at the target time, for the
+// frame's root motion as the match left it. The rotation is kept without the goal's offset, which
+// its reader adds.
+void FillTarget(Animator& animator, const AnimatorOutputJob& job)
+{
+    if (job.output == nullptr || job.output->rootMotion.IsNull() || job.memory == nullptr || job.input == nullptr)
+        return;
+    const int32_t index = job.input->targetIndex;
+    if (index < kTargetRoot || index > kTargetLastGoal)
+        return;
+    const Xform x = MatchedXform(job, *job.output->rootMotion, index, false);
+    animator.TargetPositionRef() = Vector3f(x.t.x, x.t.y, x.t.z);
+    animator.TargetRotationRef() = Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w);
+}
+
+// The evaluation core's step while it computes the frame's root motion, before the motion moves
+// the scratch root: the match corrects the motion, then the target is read for the motion as it
+// stands.
+void TargetMatchStep(AnimatorOutputJob& job)
+{
+    Animator* animator = t_SteppingAnimator;
+    MatchTargetStep(animator, job);
+    if (animator != nullptr)
+        FillTarget(*animator, job);
 }
 
 // What the passes read of one entry, built on the main thread before a wave.

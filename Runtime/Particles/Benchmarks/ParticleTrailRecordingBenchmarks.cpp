@@ -135,8 +135,9 @@ void BM_TrailRingDoubling(benchmark::State& state)
             rings.SetRing(i, 3, 0, 4);
         }
         state.ResumeTiming();
-        while (rings.GetRingLength() < kRingPoints)
-            rings.Grow(kTrailedParticles);
+        while (rings.GetRingLength() < kRingPoints && rings.Grow(kTrailedParticles))
+        {
+        }
         benchmark::DoNotOptimize(rings.GetEntry(0, 0));
         state.PauseTiming();
         particles->Release();

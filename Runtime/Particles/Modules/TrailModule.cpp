@@ -177,9 +177,11 @@ void TrailModule::Update(const ParticleSystemReadOnlyState& settings, const Part
     // draw is at most 1, so a ratio of 1 or more needs none.
     const bool noneTrailed = ratio == 0.0f;
     const bool everyParticle = ratio >= 1.0f;
-    const size_t count = p.GetParticleCount();
-    if (count > rings.GetRingCapacity())
-        rings.Layout(count);
+    // Particles the rings could not be grown to cover record nothing this step (the next tries again).
+    const size_t particleCount = p.GetParticleCount();
+    const size_t count = particleCount <= rings.GetRingCapacity() || rings.Layout(particleCount)
+        ? particleCount
+        : rings.GetRingCapacity();
     const float* ages = p.agePercent.data();
     const float* inverseLifetimes = p.inverseStartLifetime.data();
     const uint32_t* seeds = p.randomSeed.data();
@@ -269,8 +271,8 @@ void TrailModule::Update(const ParticleSystemReadOnlyState& settings, const Part
         for (k = RecordUntilFullRing(TrailRingArrays(rings), block, 0, now, d2); k < m;
              k = RecordUntilFullRing(TrailRingArrays(rings), block, k + 1, now, d2))
         {
-            // A full ring doubles every particle's ring; at the longest ring the oldest point
-            // makes room instead.
+            // A full ring doubles every particle's ring; at the longest ring, or when the doubled
+            // block cannot be had, the oldest point makes room instead.
             const size_t i = s + k;
             if (!rings.Grow(count))
             {

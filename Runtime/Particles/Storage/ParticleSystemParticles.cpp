@@ -178,10 +178,11 @@ void ParticleSystemParticles::Resize(size_t count)
     if (m_UsesTrailRings)
     {
         // The rings are sized by Reserve; a count past them grows them rather than write beyond.
-        if (count > trailPositions.GetRingCapacity())
-            trailPositions.Layout(count);
+        // Refused, the particles stay and those past the rings have none: every ring pass stops
+        // at the ring capacity, and the trail module tries the growth again each step.
+        const bool covered = count <= trailPositions.GetRingCapacity() || trailPositions.Layout(count);
         if (count > oldCount)
-            trailPositions.ClearSlots(oldCount, count);
+            trailPositions.ClearSlots(oldCount, covered ? count : trailPositions.GetRingCapacity());
     }
     // A new particle has carried no fraction of a birth sub-emitter's particle yet.
     for (int32_t a = 0; a < m_EmissionAccumulatorCount; ++a)
@@ -206,8 +207,9 @@ void ParticleSystemParticles::Reserve(size_t capacity)
         lightFlags.Resize(capacity);
     if (m_KeepsTriggerState && triggerInsideFlags.GetBitCount() < capacity)
         triggerInsideFlags.Resize(capacity);
+    // A refusal leaves the rings short of the capacity; Resize and the trail module try again.
     if (m_UsesTrailRings)
-        trailPositions.Layout(capacity);
+        static_cast<void>(trailPositions.Layout(capacity));
 }
 
 void ParticleSystemParticles::ReserveForCount(size_t count)
@@ -380,7 +382,8 @@ void ParticleSystemParticles::EnableTrailRings()
     m_UsesTrailRings = true;
     // A storage that already holds particles past its reserve still gets a ring for each.
     const size_t count = GetParticleCount();
-    trailPositions.Layout(GetCapacity() > count ? GetCapacity() : count);
+    // Refused, the particles past the rings record no trail until a later growth covers them.
+    static_cast<void>(trailPositions.Layout(GetCapacity() > count ? GetCapacity() : count));
 }
 
 void ParticleSystemParticles::EnableCustomData(int32_t stream)

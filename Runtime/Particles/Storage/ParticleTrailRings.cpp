@@ -2,6 +2,22 @@
 
 #include "Runtime/Memory/Allocation.h"
 
+namespace
+{
+// At least `capacity` slots, the new ones zero; false (array unchanged) when it could not grow.
+bool GrowSlotArray(dynamic_array<uint64_t>& array, size_t capacity)
+{
+    const size_t oldSlots = array.size();
+    if (oldSlots >= capacity)
+        return true;
+    if (!array.resize_uninitialized(capacity, kAllocateOptionReturnNullIfOutOfMemory))
+        return false;
+    for (size_t slot = oldSlots; slot < capacity; ++slot)
+        array[slot] = 0;
+    return true;
+}
+} // namespace
+
 ParticleTrailRings::ParticleTrailRings(MemLabelIdentifier label)
     : m_Heads(label), m_Starts(label), m_Counts(label), m_Label(label)
 {
@@ -10,6 +26,17 @@ ParticleTrailRings::ParticleTrailRings(MemLabelIdentifier label)
 ParticleTrailRings::~ParticleTrailRings()
 {
     FreeMemory(m_Entries, m_Label);
+}
+
+void ParticleTrailRings::SetLabel(MemLabelIdentifier label)
+{
+    if (m_Entries != nullptr || m_Heads.capacity() != 0)
+        return;
+    dynamic_array<uint64_t> heads(label), starts(label), counts(label);
+    m_Heads.swap(heads);
+    m_Starts.swap(starts);
+    m_Counts.swap(counts);
+    m_Label = label;
 }
 
 void ParticleTrailRings::ClearSlots(size_t first, size_t last)
@@ -26,12 +53,12 @@ void ParticleTrailRings::SetRing(size_t slot, uint64_t head, uint64_t start, uin
     m_Counts[slot] = count;
 }
 
-void ParticleTrailRings::Layout(size_t capacity)
+bool ParticleTrailRings::Layout(size_t capacity)
 {
     const size_t length = m_RingLength < kMinimumRingLength ? kMinimumRingLength : m_RingLength;
     if (m_RingCapacity >= capacity && length == m_RingLength)
-        return;
-    Rebuild(capacity > m_RingCapacity ? capacity : m_RingCapacity, length);
+        return true;
+    return Rebuild(capacity > m_RingCapacity ? capacity : m_RingCapacity, length);
 }
 
 bool ParticleTrailRings::Grow(size_t capacity)
@@ -49,21 +76,20 @@ bool ParticleTrailRings::Rebuild(size_t capacity, size_t length)
     if (__builtin_mul_overflow(capacity, length, &entryCount)
         || __builtin_mul_overflow(entryCount, sizeof(ParticleTrailPosition), &bytes))
         return false;
-    if (m_Heads.size() < capacity)
+    // The block can be large and grows with every doubling: running out is a refusal the callers
+    // handle (their particles keep the rings they have), not the end of the program.
+    ParticleTrailPosition* entries =
+        static_cast<ParticleTrailPosition*>(AllocateMemory(bytes, 4, m_Label, kAllocateOptionReturnNullIfOutOfMemory));
+    if (entries == nullptr)
+        return false;
+    // Each array is grown on its own: one that grew before another refused keeps its size, and
+    // the next rebuild grows only the rest.
+    if (!GrowSlotArray(m_Heads, capacity) || !GrowSlotArray(m_Starts, capacity) || !GrowSlotArray(m_Counts, capacity))
     {
-        const size_t oldSlots = m_Heads.size();
-        m_Heads.resize_uninitialized(capacity);
-        m_Starts.resize_uninitialized(capacity);
-        m_Counts.resize_uninitialized(capacity);
-        for (size_t slot = oldSlots; slot < capacity; ++slot)
-        {
-            m_Heads[slot] = 0;
-            m_Starts[slot] = 0;
-            m_Counts[slot] = 0;
-        }
+        FreeMemory(entries, m_Label);
+        return false;
     }
 
-    ParticleTrailPosition* entries = static_cast<ParticleTrailPosition*>(AllocateMemory(bytes, 4, m_Label));
     const size_t oldLength = m_RingLength;
     for (size_t slot = 0; slot < capacity; ++slot)
     {
@@ -101,6 +127,13 @@ uint64_t ParticleTrailRings::GetVertexCount(size_t particleCount) const
 
 void ParticleTrailRings::CopySlot(size_t dst, size_t src)
 {
+    if (dst >= m_RingCapacity)
+        return;
+    if (src >= m_RingCapacity)
+    {
+        ClearSlots(dst, dst + 1);
+        return;
+    }
     SetRing(dst, m_Heads[src], m_Starts[src], m_Counts[src]);
     const uint64_t count = m_Counts[src] < m_RingLength ? m_Counts[src] : m_RingLength;
     for (uint64_t j = 0; j < count; ++j)

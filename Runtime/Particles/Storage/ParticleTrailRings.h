@@ -32,18 +32,24 @@ public:
 
     /// Covers `capacity` slots with rings of the current length (raised to 4): new slots get empty
     /// rings, and when the block is rebuilt every ring keeps its entries oldest first from position 0.
-    void Layout(size_t capacity);
+    /// False when the bigger block could not be had: the rings, their entries and the slots they
+    /// cover are then as before, so a caller may touch no slot from GetRingCapacity() on.
+    [[nodiscard]] bool Layout(size_t capacity);
     /// Doubles every ring, covering `capacity` slots (at least those covered now); each ring keeps
     /// its entries oldest first from position 0. False, and nothing changed, at the longest ring
-    /// length or when the block's size would not fit in memory.
-    bool Grow(size_t capacity);
+    /// length or when the block's size would not fit in memory or could not be had.
+    [[nodiscard]] bool Grow(size_t capacity);
     /// Empties the rings of slots first .. last - 1 (head at the ring's end, start and count 0).
     void ClearSlots(size_t first, size_t last);
     /// The vertices the trail geometry needs for slots 0 .. particleCount - 1 (those with rings):
     /// 2 (n + 2) for each ring holding n >= 1 points.
     uint64_t GetVertexCount(size_t particleCount) const;
-    /// Slot dst takes src's head, start, count and entries, each at the same ring position.
+    /// Slot dst takes src's head, start, count and entries, each at the same ring position; a src
+    /// with no ring empties dst's, and a dst with no ring takes nothing.
     void CopySlot(size_t dst, size_t src);
+    /// Charges the rings to another label; only while they hold no block (a storage whose owner,
+    /// or a test, routes its trails to an allocator of its own).
+    void SetLabel(MemLabelIdentifier label);
 
     size_t GetRingCapacity() const { return m_RingCapacity; }
     size_t GetRingLength() const { return m_RingLength; }
@@ -60,7 +66,8 @@ public:
     const ParticleTrailPosition& GetEntry(size_t slot, size_t position) const { return m_Entries[slot * m_RingLength + position]; }
 
 private:
-    /// The block rebuilt for `capacity` slots of `length` entries; false when its size overflows.
+    /// The block rebuilt for `capacity` slots of `length` entries; false, and nothing changed, when
+    /// its size overflows or the memory could not be had.
     bool Rebuild(size_t capacity, size_t length);
 
     ParticleTrailPosition* m_Entries = nullptr;

@@ -1,5 +1,6 @@
 #include "Runtime/Playables/Manager/PlayableGraphManager.h"
 
+#include <iterator>
 #include <new>
 
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -21,6 +22,13 @@ PlayableGraphManager* s_CurrentManager = nullptr;
 // Commands applied per call: commands that keep queueing commands wait for the next call.
 constexpr int kMaxCommandBatches = 10;
 constexpr int kPreMadePlayableSlots = 128;
+// What the first graphs of a process take besides their playables' slots: a graph and an output
+// slot each, and a port record of the smallest classes for each playable. Made at start-up, so a
+// process's first graph takes recycled ones rather than growing the pools it then keeps.
+constexpr int kPreMadeGraphSlots = 16;
+constexpr int kPreMadeOutputSlots = 16;
+constexpr int kPreMadePortRecords[] = {kPreMadePlayableSlots, 16};
+static_assert(kPreMadePortRecords[1] <= kPreMadePlayableSlots, "the start-up scratch holds every pre-made record");
 
 bool IsDeviceValidForPlayables()
 {
@@ -101,6 +109,22 @@ PlayableGraphManager::PlayableGraphManager() : m_Environment(GetEnginePlayableMa
         slot = AcquirePlayableSlot();
     for (HandleSlot* slot : slots)
         ReleasePlayableSlot(slot);
+    // Never handed out, these stay new: the first graphs' and outputs' slots read as made for them.
+    for (int i = 0; i < kPreMadeGraphSlots; ++i)
+        m_GraphSlots.Push(&MakeSlot()->m_Node);
+    for (int i = 0; i < kPreMadeOutputSlots; ++i)
+        m_OutputSlots.Push(&MakeSlot()->m_Node);
+    PortArrays* records[kPreMadePlayableSlots];
+    for (int32_t sizeClass = 0; sizeClass < int32_t(std::size(kPreMadePortRecords)); ++sizeClass)
+    {
+        const int count = kPreMadePortRecords[sizeClass];
+        for (int i = 0; i < count; ++i)
+            records[i] = m_PortArrayPool.Acquire(sizeClass);
+        for (int i = 0; i < count; ++i)
+            m_PortArrayPool.Release(records[i]);
+    }
+    // Nothing ran dry: the records made here are all back on their lists.
+    m_PortArrayPool.RefillIfRequested();
 }
 
 PlayableGraphManager::~PlayableGraphManager()
@@ -132,6 +156,11 @@ HandleSlot* PlayableGraphManager::AcquireSlot(AtomicStack& freeList)
 {
     if (AtomicNode* node = freeList.Pop())
         return reinterpret_cast<HandleSlot*>(node);
+    return MakeSlot();
+}
+
+HandleSlot* PlayableGraphManager::MakeSlot()
+{
     void* block = AllocateMemory(sizeof(HandleSlot), alignof(HandleSlot), kMemDirector);
     HandleSlot* slot = new (block) HandleSlot();
     slot->m_Version.store(kNewHandleSlotVersion, std::memory_order_relaxed);

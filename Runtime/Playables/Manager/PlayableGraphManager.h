@@ -152,6 +152,8 @@ private:
     };
 
     HandleSlot* AcquireSlot(AtomicStack& freeList);
+    /// A slot never handed out: version new, no target.
+    static HandleSlot* MakeSlot();
     void ReleaseSlot(AtomicStack& freeList, HandleSlot* slot);
     void PushCommand(PlayableGraphHandle handle, int32_t code);
     /// True when the command changed the schedule.

@@ -100,7 +100,7 @@ public:
     {
         PlayerFrameRun run;
         run.folder = RunFolder(name);
-        PrepareWindowedPlayerFolder(run.folder);
+        PrepareWindowedPlayerFolder(run.folder, options.jobWorkers >= 0);
         std::error_code failure;
         std::filesystem::copy(gameFolder, run.folder + "/QueltPlayer_Data",
             std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, failure);

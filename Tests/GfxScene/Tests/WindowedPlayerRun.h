@@ -46,6 +46,10 @@ struct WindowedPlayerOptions
     int height = 480;
     /// How long the player may run before it is killed.
     double seconds = 120.0;
+    /// At 0 or more the run is the in-process player's (the player program with the job queue of
+    /// that many workers, 0 for none: every job inline), which the folder must hold in the
+    /// player's place (PrepareWindowedPlayerFolder with `inProcess`).
+    int jobWorkers = -1;
     /// Called with the player's process id every time the run looks whether it has ended.
     std::function<void(pid_t)> whileRunning;
 };
@@ -67,22 +71,37 @@ inline std::string ReadWindowedPlayerFile(const std::string& path)
     return text.str();
 }
 
-/// The per-user and cache folders and the build's player in `folder`. The player finds its data
-/// folder by its own name, so it runs from a link (or a copy) beside the game.
-inline void PrepareWindowedPlayerFolder(const std::string& folder)
+/// The per-user and cache folders and the build's player in `folder` (with `inProcess`, the
+/// in-process player, whose data folder is a link to "QueltPlayer_Data"). The player finds its
+/// data folder by its own name, so it runs from a link (or a copy) beside the game.
+inline void PrepareWindowedPlayerFolder(const std::string& folder, bool inProcess = false)
 {
     std::error_code failure;
     for (const char* sub : {"/config", "/home", "/cache", "/tmp"})
         std::filesystem::create_directories(folder + sub, failure);
-    if (link(TestPlayerPath("QueltPlayer").c_str(), (folder + "/QueltPlayer").c_str()) != 0)
-        std::filesystem::copy_file(TestPlayerPath("QueltPlayer"), folder + "/QueltPlayer", failure);
+    const std::string source = inProcess ? TestProgramPath("QueltInProcessPlayer") : TestPlayerPath("QueltPlayer");
+    const std::string program = folder + (inProcess ? "/QueltInProcessPlayer" : "/QueltPlayer");
+    if (link(source.c_str(), program.c_str()) != 0)
+        std::filesystem::copy_file(source, program, failure);
     EXPECT_FALSE(failure) << failure.message();
+    if (inProcess)
+    {
+        std::filesystem::create_directory_symlink("QueltPlayer_Data", folder + "/QueltInProcessPlayer_Data", failure);
+        EXPECT_FALSE(failure) << failure.message();
+    }
 }
 
 inline WindowedPlayerRun RunWindowedPlayer(const std::string& folder, const std::string& display, const WindowedPlayerOptions& options)
 {
     WindowedPlayerRun run;
-    std::vector<std::string> texts = {"./QueltPlayer"};
+    const bool inProcess = options.jobWorkers >= 0;
+    std::vector<std::string> texts = {inProcess ? "./QueltInProcessPlayer" : "./QueltPlayer"};
+    if (inProcess)
+    {
+        // The in-process player takes its worker count before the player's own arguments.
+        texts.push_back("--job-workers");
+        texts.push_back(std::to_string(options.jobWorkers));
+    }
     texts.insert(texts.end(), options.deviceArguments.begin(), options.deviceArguments.end());
     for (const std::string& argument :
         {std::string("-screen-width"), std::to_string(options.width), std::string("-screen-height"), std::to_string(options.height),
@@ -108,7 +127,7 @@ inline WindowedPlayerRun RunWindowedPlayer(const std::string& folder, const std:
     for (std::string& text : environment)
         envp.push_back(text.data());
     envp.push_back(nullptr);
-    const std::string program = folder + "/QueltPlayer";
+    const std::string program = folder + texts[0].substr(1);
     const std::string outputPath = folder + "/output";
 
     const pid_t pid = fork();

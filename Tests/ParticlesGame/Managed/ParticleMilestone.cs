@@ -12,7 +12,7 @@ public class ParticleMilestone : MonoBehaviour
     const int kScreenshotFrame = 100;
     const string kScreenshotName = "ParticlesFrame.png";
     static readonly int[] kCheckFrames = { 10, 40, 100 };
-    static readonly string[] kSystems = { "Box", "Line", "Sparks", "Fountain", "Burst", "Trigger", "Ring", "Skin" };
+    static readonly string[] kSystems = { "Box", "Line", "Sparks", "Fountain", "Burst", "Trigger", "Ring", "Skin", "Sheet" };
 
     ParticleSystem[] m_Systems;
     GameObject m_Ball;

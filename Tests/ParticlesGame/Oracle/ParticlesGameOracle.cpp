@@ -806,3 +806,34 @@ std::string ParticlesGameCompareParticle(
     }
     return d.text;
 }
+
+bool ParticlesGameSheetPosition(const ParticlesGameSystem& system, const ParticlesGameOracleParticle& particle, float& position)
+{
+    if (system.sheetTilesX <= 0 || system.sheetTilesY <= 0 || (system.sheetSingleRow && system.sheetRandomRow))
+        return false;
+    const float t = particle.agePercent * 0.01f;
+    const float frame = t * 0.9999f;
+    const float x = system.sheetStartFrame + frame * system.sheetCycles;
+    position = x - std::floor(x);
+    if (system.sheetSingleRow)
+    {
+        const float tilesX = float(system.sheetTilesX);
+        const float h = (1.0f / (float(system.sheetTilesY) * tilesX)) * tilesX;
+        const float start = 0.0f * h;
+        position = start + position * ((start + h) - start);
+    }
+    return true;
+}
+
+ParticlesGameSheetCell ParticlesGameSheetCellOf(const ParticlesGameSystem& system, float position)
+{
+    ParticlesGameSheetCell cell;
+    const int frames = system.sheetTilesX * system.sheetTilesY;
+    if (frames <= 0)
+        return cell;
+    const float scaled = std::floor(position * float(frames));
+    const int frame = scaled > 0.0f ? int(std::min(scaled, float(frames - 1))) : 0;
+    cell.row = frame / system.sheetTilesX;
+    cell.column = frame - cell.row * system.sheetTilesX;
+    return cell;
+}

@@ -141,6 +141,23 @@ std::vector<ParticlesGameCollisionCount> ParticlesGameCollisionCounts(const Part
 ParticlesGameParticle ParticlesGameExpectedParticle(const ParticlesGameSystem& system, const ParticlesGameOracleParticle& expected,
     std::vector<ParticlesGameCollisionCount>* collisions = nullptr);
 
+/// Where a particle of a sheet system stands in the sheet's frame sequence, as the renderer draws
+/// it: t = the age percent x 0.01, the frame over time the ramp t x 0.9999, the start frame the
+/// constant, x = start + frame x cycles and the position x - floor(x); a single-row sheet squeezes
+/// it into row 0's span, h = (1 / (tilesY x tilesX)) x tilesX. All in single precision. False
+/// for a system without a sheet and for a random row, which depends on the particle's seed.
+bool ParticlesGameSheetPosition(const ParticlesGameSystem& system, const ParticlesGameOracleParticle& particle, float& position);
+
+/// The sheet's cell a position shows: frame floor(position x tilesX x tilesY) kept within the
+/// frames (a position of 1 or no number shows the last or the first), its row from the top the
+/// frame / tilesX, its column the rest.
+struct ParticlesGameSheetCell
+{
+    int column = 0;
+    int row = 0;
+};
+ParticlesGameSheetCell ParticlesGameSheetCellOf(const ParticlesGameSystem& system, float position);
+
 /// The differences of one logged particle from what the oracle expects of it, as text (empty when
 /// it agrees): positions and velocities within 1e-4, sizes and rotations within 1e-5, colours
 /// exactly. The system simulates in its local space: positions are the emitter's.

@@ -4,7 +4,8 @@
 // the engine (--scene particles-game: raw GL on glcore, its own Vulkan path on vulkan) from the
 // oracle's particles of the exported table. Equal within 2 a channel outside the harness's edge
 // mask, the pixels it names showing their particles' colours; the threaded device's screenshot
-// equal to the direct one byte for byte; the Vulkan runs (player and harness) print no validation
+// equal to the direct one byte for byte, and so the in-process player's on job queues of 0, 1, 3
+// and 7 workers; the Vulkan runs (player and harness) print no validation
 // message; the windowed runs log what the headless run logs, and nothing else but the missing boot
 // configuration's note. Level1's screenshot, in the same runs, is checked likewise against
 // --scene particles-game-legacy. The device run second in the process compares its direct shots
@@ -106,12 +107,14 @@ protected:
 
     // The player on a copy of the build's game (the screenshot lands in the data folder); a run
     // that ended well leaves its screenshot in `shot`.
-    PlayerFrameRun RunPlayer(const std::string& name, bool threaded, ComparedImage& shot)
+    // With `jobWorkers` at 0 or more, the in-process player on a job queue of that many workers.
+    PlayerFrameRun RunPlayer(const std::string& name, bool threaded, ComparedImage& shot, int jobWorkers = -1)
     {
         WindowedPlayerOptions options;
         options.deviceArguments = {GetParam().argument, threaded ? "-force-gfx-mt" : "-force-gfx-direct"};
         options.vulkan = GetParam().vulkan;
         options.seconds = 240.0;
+        options.jobWorkers = jobWorkers;
         const PlayerFrameRun run = m_Frames.RunPlayer(name, TestProgramPath("ParticlesGame/QueltPlayer_Data"), options);
         EXPECT_EQ(run.status, 0) << run.Report();
         // Nothing but the scripts' lines, as the headless run.
@@ -162,6 +165,23 @@ TEST_P(ParticlesGameFrameTest, TheScreenshotEqualsTheOraclesParticlesAndTheThrea
     ExpectPlayerFrameMatchesReference(legacyShot, legacyDirect, legacyReference, legacyChecks, kFrameTolerance);
     ASSERT_TRUE(threaded.ReadScreenshot(kLegacyParticlesGameScreenshotName, kFrameWidth, kFrameHeight, legacyThreaded));
     EXPECT_TRUE(legacyThreaded.rgba == legacyDirect.rgba) << "the threaded device's level1 screenshot differs from the direct one's";
+
+    // The reference draws the oracle, which has no jobs: on a job queue of any size (none, every
+    // job inline, or 1, 3 or 7 workers) the player's shots are the direct run's, byte for byte,
+    // and its script logs the same lines.
+    for (const int workers : {0, 1, 3, 7})
+    {
+        SCOPED_TRACE(std::to_string(workers) + " job workers");
+        ComparedImage jobsShot, jobsLegacy;
+        const PlayerFrameRun jobs = RunPlayer(std::string(device.name) + "-jobs-" + std::to_string(workers), false, jobsShot, workers);
+        ASSERT_FALSE(jobsShot.rgba.empty());
+        EXPECT_NE(jobs.output.find("job queue: " + std::to_string(workers) + " workers\n"), std::string::npos) << jobs.Report();
+        EXPECT_TRUE(jobsShot.rgba == directShot.rgba) << "the screenshot differs from the default queue's; it is "
+                                                      << m_Frames.WriteImage(std::string(device.name) + "-jobs-" + std::to_string(workers) + ".png", jobsShot);
+        EXPECT_EQ(CheckLines(jobs.log), CheckLines(direct.log));
+        ASSERT_TRUE(jobs.ReadScreenshot(kLegacyParticlesGameScreenshotName, kFrameWidth, kFrameHeight, jobsLegacy));
+        EXPECT_TRUE(jobsLegacy.rgba == legacyDirect.rgba) << "the level1 screenshot differs from the default queue's";
+    }
 
     std::map<std::string, DeviceShot> mine;
     mine["level0"].shot = directShot;

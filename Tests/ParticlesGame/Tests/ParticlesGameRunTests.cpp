@@ -150,7 +150,7 @@ std::vector<ParticlesGameSystem> ExportedTable()
 TEST(ParticlesGameRunTest, EveryLoggedParticleIsTheOraclesAtEveryCheckFrame)
 {
     const std::vector<ParticlesGameSystem> systems = ExportedTable();
-    ASSERT_EQ(systems.size(), 8u);
+    ASSERT_EQ(systems.size(), 9u);
     const HeadlessGamePlay& play = Headless();
     ASSERT_EQ(play.run.waitStatus, 0) << play.run.output << play.log;
     const MilestoneLog log = ReadMilestoneLog(play.log);
@@ -352,6 +352,12 @@ TEST(ParticlesGameTableTest, TheExportedTableIsTheGamesSystemsAndDamagedTablesAr
         EXPECT_EQ(exported[i].limit, written[i].limit);
         EXPECT_EQ(exported[i].maxLights, written[i].maxLights);
         EXPECT_EQ(exported[i].sheetTilesX, written[i].sheetTilesX);
+        EXPECT_EQ(exported[i].sheetTilesY, written[i].sheetTilesY);
+        EXPECT_EQ(exported[i].sheetSingleRow, written[i].sheetSingleRow);
+        EXPECT_EQ(exported[i].sheetRandomRow, written[i].sheetRandomRow);
+        EXPECT_EQ(exported[i].sheetCycles, written[i].sheetCycles);
+        EXPECT_EQ(exported[i].sheetStartFrame, written[i].sheetStartFrame);
+        EXPECT_EQ(exported[i].sheetTextured, written[i].sheetTextured);
         EXPECT_EQ(exported[i].trailWidth, written[i].trailWidth);
         EXPECT_EQ(exported[i].collides, written[i].collides);
         EXPECT_EQ(exported[i].bounce, written[i].bounce);
@@ -400,6 +406,9 @@ TEST(ParticlesGameTableTest, TheExportedTableIsTheGamesSystemsAndDamagedTablesAr
         {"system A\nskinVertex 0 0 0 0 1 0\nskinBaked 0 0 0 0 1 0\nskinTriangle 0 0 1\nend\n", "system A has a damaged skinned mesh"},
         {"system A\nshape 14\nend\n", "system A has a damaged skinned mesh"},
         {"system A\nworld2D 0 0 1 1 0.01 1 0 0.5 2\nend\n", ":2: bad value for 'world2D'"},
+        {"system A\nsheet 4 4 0 0 0.5 0 1\nend\n", ":2: bad value for 'sheet'"},
+        {"system A\nsheet 4 0 0 0 1 1 1\nend\n", ":2: bad value for 'sheet'"},
+        {"system A\nsheet 4 4\nend\n", ":2: bad value for 'sheet'"},
         {"system A\nparent B 3\nend\nsystem B\nend\n", "system A names no parent before it"},
         {"system A\nrate 1\n", "the last system has no end"},
     };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "Modules/Audio/Kit/Reverb.h"
 #include "Modules/Audio/Kit/Tests/ScopedAudioKitEnvironment.h"
 #include "Tests/MediaFixtures/OggVorbisWriter.h"
 #include "Tests/MediaFixtures/TwoToneClip.h"
@@ -233,6 +234,44 @@ TEST_F(AudioKitConcurrencyTest, TheNoSoundThreadMixesUntilTheDSPLockHoldsIt)
     unsigned int position = 0;
     EXPECT_EQ(channel->getPosition(&position, FMOD_TIMEUNIT_PCM), FMOD_OK);
     EXPECT_GT(position, 0u);
+}
+
+// Reverbs are made, placed, given properties, switched and released on the main thread while the
+// no-sound thread mixes a channel's send through them: each change is whole when a block hears it.
+TEST_F(AudioKitConcurrencyTest, ReverbsChangeAndGoWhileTheMixerRunsThem)
+{
+    ASSERT_EQ(FMOD::System_Create(&m_System), FMOD_OK);
+    m_System->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
+    ASSERT_EQ(m_System->setDSPBufferSize(256, 4), FMOD_OK);
+    ASSERT_EQ(m_System->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    AudioKitTestSine sine;
+    FMOD_CREATESOUNDEXINFO info = sine.Info(480000);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createStream("sine", FMOD_OPENUSER | FMOD_LOOP_NORMAL, &info, &sound), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    FMOD_REVERB_PROPERTIES properties{};
+    for (int round = 0; round < 20; ++round)
+    {
+        FMOD::Reverb* reverb = nullptr;
+        ASSERT_EQ(m_System->createReverb(&reverb), FMOD_OK);
+        reverb->getProperties(&properties);
+        properties.Room = 0;
+        properties.Reverb = -100 * round;
+        properties.DecayTime = 0.2f + 0.1f * round;
+        ASSERT_EQ(reverb->setProperties(&properties), FMOD_OK);
+        const FMOD_VECTOR position = {static_cast<float>(round % 5), 0.0f, 0.0f};
+        ASSERT_EQ(reverb->set3DAttributes(&position, 1.0f, 6.0f), FMOD_OK);
+        const uint64_t clock = ReadAudioKitConcurrencyClock(*m_System);
+        ASSERT_GE(WaitForAudioKitClock(*m_System, clock + 256, 10.0), clock + 256);
+        reverb->setActive(round % 2 == 0);
+        FMOD_REVERB_CHANNELPROPERTIES send{};
+        send.Room = -50 * round;
+        channel->setReverbProperties(&send);
+        reverb->release();
+    }
+    const uint64_t clock = ReadAudioKitConcurrencyClock(*m_System);
+    EXPECT_GE(WaitForAudioKitClock(*m_System, clock + 256, 10.0), clock + 256);
 }
 
 // A file stream reads its file on the kit's stream thread as it plays, never on the no-sound

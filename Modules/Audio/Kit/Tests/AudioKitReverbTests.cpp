@@ -14,7 +14,7 @@ namespace
 {
 constexpr int kReverbBlocks = 12;
 
-// A record the unit hears plainly: early reflections and a short late part.
+// A record the unit hears plainly: early reflections and a short tail.
 FMOD_REVERB_PROPERTIES AudibleReverb()
 {
     FMOD_REVERB_PROPERTIES p{};

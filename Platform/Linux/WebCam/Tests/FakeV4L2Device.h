@@ -165,6 +165,8 @@ public:
         }
     }
 
+    /// The node the capture opened last.
+    const std::string& OpenPath() const { return m_OpenPath; }
     size_t BytesPerLine() const { return width * (m_PixelFormat == V4L2_PIX_FMT_YUYV ? 2 : 4) + rowPadding; }
     size_t ImageSize() const { return BytesPerLine() * height; }
 

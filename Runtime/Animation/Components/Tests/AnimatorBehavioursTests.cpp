@@ -197,7 +197,7 @@ TEST_F(AnimatorBehavioursTest, AMatchWhoseWindowHasPassedThisLoopIsTakenInTheNex
     m_Animator->InterruptMatchTarget(true);
     Xform current;
     Xform motionX;
-    m_Animator->StepTargetMatch(current, motionX, 0.9f, 1.5f);
+    m_Animator->StepTargetMatch(current, BlobFloat3{}, motionX, 0.9f, 1.5f);
     EXPECT_FLOAT_EQ(motionX.t.x, 1.0f);
     EXPECT_FALSE(m_Animator->IsMatchingTarget());
 }

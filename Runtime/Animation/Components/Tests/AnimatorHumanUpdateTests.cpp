@@ -205,12 +205,14 @@ std::vector<CurveClipController::Binding> WalkingBodyCurves()
     return {CurveClipController::ForwardMotion(kRootMotionKeys), CurveClipController::Muscle("RootT.z", kRootMotionKeys)};
 }
 
-// Where the matched root or body stands in the world: the root's Transform or the human pose's
-// body.
+// Where the matched root, body or goal stands in the world: the root's Transform, or the human
+// pose's body or goal.
 Vector3f MatchedPosition(Animator& animator, int32_t matchIndex)
 {
     if (matchIndex == 0)
         return animator.GetGameObjectPtr()->GetTransform()->GetPosition();
+    if (matchIndex >= 2)
+        return animator.GetGoalPosition(matchIndex - 2);
     const BlobFloat3& body = animator.GetEvaluation().m_PoseMemory->humanPose.Get()->m_RootX.t;
     return Vector3f(body.x, body.y, body.z);
 }
@@ -264,8 +266,9 @@ TEST_F(AnimatorHumanUpdateTest, AMatchOnWhereTheClipTakesTheBodyCorrectsNothing)
 
 // A match asks the body or a goal, not the root, to stand at the target by the window's end while
 // the clip moves the root. The root is moved so that the body or goal gets there on the weighted
-// axes and the match ends; the weight-0 axis is left to the clip. A clip without goal curves keeps its goals on the
-// body, so a goal's match puts the body there.
+// axes and the match ends; the weight-0 axis is left to the clip. A clip without goal curves keeps
+// its goals on the body: the hands' goals stand on it, the feet's at the ankles a foot's length
+// from it.
 TEST_F(AnimatorHumanUpdateTest, AMatchedBodyOrGoalReachesTheTargetWhileTheClipMovesTheRoot)
 {
     CurveClipController clip(WalkingBodyCurves());
@@ -292,12 +295,108 @@ TEST_F(AnimatorHumanUpdateTest, AMatchedBodyOrGoalReachesTheTargetWhileTheClipMo
         }
         EXPECT_FALSE(animator.IsMatchingTarget());
         EXPECT_LE(frames, 5) << "the window ends at 0.6 of a one-second state";
-        const Vector3f reached = MatchedPosition(animator, 1);
+        const Vector3f reached = MatchedPosition(animator, matchIndex);
         EXPECT_NEAR(reached.x, target.x, 1e-4f);
         EXPECT_NEAR(reached.z, target.z, 1e-4f);
         EXPECT_NEAR(root.GetPosition().y, 0.0f, 1e-5f) << "an axis of weight 0 is left to the clip";
         x += 3.0f;
     }
+}
+
+// The walk of the matching tests with the left foot's goal swung sideways and back and forth by
+// curves of its own, so the goal neither rides on the body nor stands where its limb's end bone
+// does, and it moves against the root from frame to frame.
+std::vector<CurveClipController::Binding> SwingingFootCurves()
+{
+    std::vector<CurveClipController::Binding> curves = WalkingBodyCurves();
+    curves.push_back(CurveClipController::Muscle("LeftFootT.x", {0.0f, -0.1f, 0.4f, 0.4f, 1.0f, 0.2f, -0.3f, -0.3f}));
+    curves.push_back(CurveClipController::Muscle("LeftFootT.z", {0.0f, 0.3f, -0.6f, -0.6f, 1.0f, -0.2f, 0.5f, 0.5f}));
+    return curves;
+}
+
+constexpr int32_t kLeftFootGoal = 0;
+constexpr int32_t kLeftFootTarget = 2;
+
+// `SetTarget` asks where the clip puts a goal at a normalized time of the state: every frame
+// before that time answers where the goal then stands (the pose's goal at that frame), and the
+// match of that goal on the weighted axes ends with the goal on the target at the target time.
+TEST_F(AnimatorHumanUpdateTest, AGoalsTargetIsWhereItsCurvesPutItAndAMatchTakesItThereAtTheTargetTime)
+{
+    CurveClipController clip(SwingingFootCurves());
+    ASSERT_NE(clip.Controller(), nullptr);
+    // Without the feet pivot the root moves as the clip's motion does, so a look ahead from any
+    // frame names one place.
+    Animator& twin = Humanoid(Vector3f(0, 0, 0), clip.Controller());
+    twin.SetFeetPivotActive(0.0f);
+    twin.SetApplyRootMotion(true);
+    ASSERT_TRUE(twin.Prepare());
+    twin.SetTarget(kLeftFootTarget, 0.6f);
+    std::vector<Vector3f> told;
+    std::vector<Quaternionf> toldRotation;
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        twin.UpdateManually(0.1f);
+        told.push_back(twin.GetTargetPosition());
+        toldRotation.push_back(twin.GetTargetRotation());
+    }
+    const Vector3f there = twin.GetGoalPosition(kLeftFootGoal);
+    const Quaternionf thereRotation = twin.GetGoalRotation(kLeftFootGoal);
+    const Vector3f body = MatchedPosition(twin, 1);
+    ASSERT_GT(Magnitude(there - body), 0.05f) << "the curves take the goal off the body";
+    for (size_t frame = 0; frame < told.size(); ++frame)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        EXPECT_NEAR(told[frame].x, there.x, 1e-4f);
+        EXPECT_NEAR(told[frame].y, there.y, 1e-4f);
+        EXPECT_NEAR(told[frame].z, there.z, 1e-4f);
+        EXPECT_NEAR(std::fabs(Dot(toldRotation[frame], thereRotation)), 1.0f, 1e-5f);
+    }
+
+    Animator& matched = Humanoid(Vector3f(3, 0, 0), clip.Controller());
+    matched.SetFeetPivotActive(0.0f);
+    matched.SetApplyRootMotion(true);
+    ASSERT_TRUE(matched.Prepare());
+    matched.UpdateManually(0.1f);
+    const Vector3f target(3.4f, 9.0f, 1.5f);
+    const Quaternionf turned = AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.5f);
+    matched.MatchTarget(target, turned, kLeftFootTarget, Vector3f(1, 0, 1), 1.0f, 0.3f, 0.6f);
+    ASSERT_TRUE(matched.IsMatchingTarget());
+    for (int frame = 1; frame < 6; ++frame)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        EXPECT_TRUE(matched.IsMatchingTarget()) << "the match runs up to the target time";
+        matched.UpdateManually(0.1f);
+    }
+    EXPECT_FALSE(matched.IsMatchingTarget()) << "the frame that reaches the target time ends it";
+    const Vector3f reached = matched.GetGoalPosition(kLeftFootGoal);
+    EXPECT_NEAR(reached.x, target.x, 1e-4f);
+    EXPECT_NEAR(reached.z, target.z, 1e-4f);
+    EXPECT_NEAR(std::fabs(Dot(matched.GetGoalRotation(kLeftFootGoal), turned)), 1.0f, 1e-5f);
+}
+
+// A match asked to finish early moves the matched goal the whole remaining way on the next frame:
+// from where that frame's pose puts the goal, not from the last frame's pose nor from the limb's
+// end bone, so the goal stands on the target when the frame is done.
+TEST_F(AnimatorHumanUpdateTest, AGoalsMatchFinishedEarlyPutsThatFramesGoalOnTheTarget)
+{
+    CurveClipController clip(SwingingFootCurves());
+    ASSERT_NE(clip.Controller(), nullptr);
+    Animator& animator = Humanoid(Vector3f(0, 0, 0), clip.Controller());
+    animator.SetApplyRootMotion(true);
+    ASSERT_TRUE(animator.Prepare());
+    animator.UpdateManually(0.1f);
+    const Vector3f target(0.5f, 9.0f, 1.8f);
+    animator.MatchTarget(target, Quaternionf::kIdentity, kLeftFootTarget, Vector3f(1, 0, 1), 0.0f, 0.3f, 0.8f);
+    ASSERT_TRUE(animator.IsMatchingTarget());
+    animator.UpdateManually(0.1f);
+    animator.UpdateManually(0.1f);
+    ASSERT_TRUE(animator.IsMatchingTarget());
+    animator.InterruptMatchTarget(true);
+    animator.UpdateManually(0.1f);
+    EXPECT_FALSE(animator.IsMatchingTarget());
+    const Vector3f reached = animator.GetGoalPosition(kLeftFootGoal);
+    EXPECT_NEAR(reached.x, target.x, 1e-4f);
+    EXPECT_NEAR(reached.z, target.z, 1e-4f);
 }
 
 // A physics-step human Animator on a falling body (gravity on): its clip's gravity weight decides

@@ -67,6 +67,29 @@ TEST_F(AnimatorPlaybackTest, APlayedBackControllerIsSteppedFromTheRecordedFrameT
     EXPECT_FALSE(animator.GetInternalControllerPlayable()->IsInPlayback());
 }
 
+// Seeking prepares the Animator first, which hands the controller its speed: a speed that
+// stopping a backwards playback took to 0 reaches the controller before the seek, not at the next
+// frame's gathering.
+TEST_F(AnimatorPlaybackTest, ASeekHandsTheControllerTheAnimatorsSpeedFirst)
+{
+    UseRootMotionClip(kRootMotionKeys, true);
+    Animator& animator = Walker("Walker");
+    animator.StartRecording(20);
+    for (int frame = 0; frame < 4; ++frame)
+        animator.UpdateManually(0.1f);
+    animator.StopRecording();
+    animator.StartPlayback();
+    animator.SetSpeed(-1.0f);
+    animator.StopPlayback();
+    ASSERT_EQ(animator.GetSpeed(), 0.0f);
+    AnimatorControllerPlayable* internal = animator.GetInternalControllerPlayable();
+    ASSERT_NE(internal, nullptr);
+    ASSERT_EQ(internal->GetSpeed(), -1.0f) << "stopping the playback leaves the controller's speed as it was";
+    animator.StartPlayback();
+    animator.SetPlaybackTime(0.2f);
+    EXPECT_EQ(internal->GetSpeed(), 0.0);
+}
+
 TEST_F(AnimatorPlaybackTest, ARecordingTurnedForwardsAgainRunsItsStateMachinesItself)
 {
     UseRootMotionClip(kRootMotionKeys, true);

@@ -759,6 +759,7 @@ TEST_F(AnimatorControllerPlayableTest, AllocationHandsTheLayersBodyMasksToTheLay
     AnimatorControllerPlayable& playable = Run(build);
     LayerConstant& layer = *m_Built->Constant().m_LayerArray.Get()[1].Get();
     layer.m_BodyMaskWord0 = 5;
+    layer.m_BodyMaskWord1 = 0;
     layer.m_BodyMaskWord2 = 9;
     AnimatorEvaluationSettings settings;
     playable.AllocateEvaluationMemory(settings);

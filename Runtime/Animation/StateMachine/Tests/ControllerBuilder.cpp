@@ -1,5 +1,6 @@
 #include "Runtime/Animation/StateMachine/Tests/ControllerBuilder.h"
 
+#include "Runtime/Animation/Humanoid/HumanPoseOperations.h"
 #include "Runtime/Animation/StateMachine/ControllerConstant.h"
 #include "Runtime/Animation/StateMachine/StateMachineConstant.h"
 #include "Runtime/Animation/StateMachine/StateParameters.h"
@@ -133,6 +134,11 @@ BuiltController::BuiltController(const ControllerBuild& build, BlobAllocator& al
     {
         LayerConstant* built = CreateLayerConstant(layer.stateMachine, layer.motionSet, allocator);
         built->m_DefaultWeight = layer.defaultWeight;
+        // A layer without an avatar mask takes the whole human body, goals included.
+        const HumanPoseMask full = HumanPoseMaskFull();
+        built->m_BodyMaskWord0 = full.word0;
+        built->m_BodyMaskWord1 = full.word1;
+        built->m_BodyMaskWord2 = full.word2;
         built->m_SyncedLayerAffectsTiming = layer.syncedAffectsTiming ? 1 : 0;
         m_Layers.push_back(built);
     }

@@ -9,6 +9,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Memory/Tests/RecordingAllocator.h"
 #include "Runtime/Particles/Modules/TrailModule.h"
 #include "Runtime/Particles/Random/ParticleRandom.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
@@ -39,9 +40,17 @@ protected:
     {
         m_Particles = ParticleSystemParticles::Create(kMemParticles);
         ParticleSystemParticles& p = *m_Particles;
+        Emit(p, count);
+        p.EnableTrailRings();
+        return p;
+    }
+    // Grows the storage to `count` the way the owner does, the new particles at the origin.
+    static void Emit(ParticleSystemParticles& p, size_t count)
+    {
+        const size_t first = p.GetParticleCount();
         p.ReserveForCount(count);
         p.Resize(count);
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = first; i < count; ++i)
         {
             p.position.x[i] = p.position.y[i] = p.position.z[i] = 0.0f;
             p.size.x[i] = 1.0f;
@@ -49,8 +58,6 @@ protected:
             p.agePercent[i] = 0.0f;
             p.inverseStartLifetime[i] = 0.1f;
         }
-        p.EnableTrailRings();
-        return p;
     }
 
     // One step: every particle moved by `move` along x first, then the module's recording.
@@ -329,6 +336,65 @@ TEST_F(TrailModuleTest, AGrowthWhoseBlockSizeOverflowsIsRefusedAndKeepsEveryTrai
     EXPECT_TRUE(rings.Grow(capacity));
     EXPECT_EQ(rings.GetRingLength(), doubled);
     EXPECT_EQ(Points(0).size(), before.size());
+}
+
+// The rings' block under an allocator that refuses while the particles grow past the rings: the
+// storage keeps every particle, nothing is written past the rings it has, the trails recorded so
+// far stay, and the growth happens on a later step once memory can be had.
+TEST_F(TrailModuleTest, ARefusedRingGrowthKeepsTheParticlesAndTheirTrailsAndIsTriedAgain)
+{
+    RecordingAllocator allocator;
+    const MemLabelIdentifier label = GetMemoryManager().AddCustomAllocator(&allocator);
+    ASSERT_GE(static_cast<int32_t>(label), static_cast<int32_t>(kMemLabelCount));
+    {
+        m_Particles = ParticleSystemParticles::Create(kMemParticles);
+        ParticleSystemParticles& p = *m_Particles;
+        p.trailPositions.SetLabel(label);
+        Emit(p, 2);
+        p.EnableTrailRings();
+        m_Module.minVertexDistance = 0.0f;
+        for (int k = 0; k < 4; ++k)
+            Step(0.5f, 1.0f);
+        ParticleTrailRings& rings = p.trailPositions;
+        const size_t covered = rings.GetRingCapacity();
+        ASSERT_EQ(rings.GetRingLength(), 4u);
+        ASSERT_EQ(Points(0).size(), 4u) << "particle 0's ring is full";
+
+        allocator.m_FailRequests = true;
+        const size_t grown = covered + 9;
+        Emit(p, grown);
+        EXPECT_EQ(p.GetParticleCount(), grown) << "the particles stay when their rings cannot grow";
+        EXPECT_EQ(rings.GetRingCapacity(), covered);
+        p.FillTail();
+        // A slot with a ring copied from one without becomes empty rather than read past the rings.
+        p.CopyParticle(1, grown - 1);
+        EXPECT_EQ(rings.GetCount(1), 0u);
+        Step(0.5f, 1.0f);
+        EXPECT_EQ(rings.GetRingCapacity(), covered);
+        EXPECT_EQ(rings.GetRingLength(), 4u) << "a full ring whose doubling is refused drops its oldest point";
+        std::vector<ParticleTrailPosition> points = Points(0);
+        ASSERT_EQ(points.size(), 4u);
+        EXPECT_EQ(points.front().x, 2.0f);
+        EXPECT_EQ(points.back().x, 5.0f);
+        // Particle 0's full ring, then one point in each other slot the rings cover, none past them.
+        EXPECT_EQ(rings.GetVertexCount(grown), uint64_t(2 * (4 + 2) + (covered - 1) * 2 * (1 + 2)));
+
+        allocator.m_FailRequests = false;
+        Step(0.5f, 1.0f);
+        ASSERT_GE(rings.GetRingCapacity(), grown);
+        EXPECT_EQ(rings.GetRingLength(), 8u);
+        points = Points(0);
+        ASSERT_EQ(points.size(), 5u);
+        EXPECT_EQ(points.front().x, 2.0f);
+        EXPECT_EQ(points.back().x, 6.0f);
+        ASSERT_EQ(Points(grown - 1).size(), 1u) << "a particle past the old rings records once they cover it";
+        EXPECT_EQ(Points(grown - 1)[0].x, 2.0f) << "born at the origin, it moved twice";
+        m_Particles->Release();
+        m_Particles = nullptr;
+    }
+    EXPECT_EQ(allocator.LiveBlocks(), 0);
+    EXPECT_EQ(allocator.m_ForeignFrees, 0);
+    GetMemoryManager().RemoveCustomAllocator(label);
 }
 
 TEST_F(TrailModuleTest, AChangeOfSpaceEmptiesEveryTrailAndTheSameValueKeepsThem)

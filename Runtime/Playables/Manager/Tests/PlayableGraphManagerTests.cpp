@@ -5,6 +5,7 @@
 #include "Runtime/Player/Loop/PlayerLoopState.h"
 #include "Runtime/Playables/Graph/FrameData.h"
 #include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
+#include "Runtime/Playables/Outputs/ScriptPlayableOutput.h"
 
 namespace
 {
@@ -38,6 +39,27 @@ TEST_F(PlayableGraphManagerTest, PreMadePlayableSlotsAreRecycledAndThe129thIsNew
     m_Manager.ReleaseGraphSlot(graphSlot);
     EXPECT_EQ(graphSlot->m_Version.load(), 11u);
     EXPECT_EQ(graphSlot->m_Target, nullptr);
+}
+
+// Slots and port records are kept for reuse once made, so a process's first graph would grow
+// "Director" for good: the pools it takes from are filled at start-up, and a first graph with an
+// output and a mixer of more than three inputs (a port record of the next class) leaves the label
+// as it found it once destroyed.
+TEST_F(PlayableGraphManagerTest, AFirstGraphTakesItsSlotsAndPortRecordsFromThePoolsMadeAtStartUp)
+{
+    const int64_t before = GetMemoryLabelLiveBytes(kMemDirector);
+    PlayableGraph& graph = m_Scope.NewGraph();
+    ScriptPlayableOutput* output = CreatePlayableOutput<ScriptPlayableOutput>(graph, 1u);
+    JournalPlayable& mixer = New(graph, "mixer");
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(graph.Connect(&New(graph, "leaf"), &mixer, 0, -1));
+    ASSERT_TRUE(output->SetSourcePlayable(&mixer));
+    ASSERT_TRUE(output->Handle().IsValid());
+    m_Manager.DestroyGraph(graph.Handle());
+    m_Scope.Forget(graph);
+    m_Manager.ProcessGraphCommands();
+    m_Manager.PrepareFrameUpdate();
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemDirector), before);
 }
 
 TEST_F(PlayableGraphManagerTest, AGraphPlayedAndStoppedBeforeACommandPointEndsIdle)

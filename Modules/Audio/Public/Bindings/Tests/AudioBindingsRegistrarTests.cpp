@@ -12,6 +12,8 @@
 #include "Modules/Audio/Public/Bindings/AudioBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioMixerBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioPlayableBindings.h"
+#include "Modules/Audio/Public/Bindings/MovieTextureBindings.h"
+#include "Modules/Audio/Public/Bindings/WebCamTextureBindings.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/Tests/DeclaredInternalCalls.h"
 
@@ -117,7 +119,9 @@ TEST(AudioBindingsRegistrar, BindsTheScriptAPIsNamesInOrderEachOnceWithAFunction
 TEST(AudioBindingsRegistrar, TheAudioAssemblyDeclaresEveryAudioRegistrarsNameOnceAndNothingElse)
 {
     std::multiset<std::string> bound;
-    for (void (*registrar)() : {&RegisterAudioBindings, &RegisterAudioMixerBindings, &RegisterAudioPlayableBindings})
+    for (void (*registrar)() :
+        {&RegisterAudioBindings, &RegisterAudioMixerBindings, &RegisterAudioPlayableBindings, &RegisterMovieTextureBindings,
+            &RegisterWebCamTextureBindings})
         for (const CapturedRegistration& registration : CaptureRegistrations(registrar))
             bound.insert(registration.name);
     std::string failure;

@@ -70,7 +70,9 @@ protected:
         FMOD_REVERB_PROPERTIES heard{};
         EXPECT_NE(zone.GetKitReverb(), nullptr);
         if (zone.GetKitReverb() != nullptr)
+        {
             EXPECT_EQ(zone.GetKitReverb()->getProperties(&heard), FMOD_OK);
+        }
         return heard;
     }
 

@@ -43,7 +43,7 @@ const char* const kModuleAssemblyClasses[] = {
     "QueltEngine.AudioListener::", "QueltEngine.AudioSource::", "QueltEngine.AudioExtensionManager::", "QueltEngine.Microphone::",
     "QueltEngine.AudioChorusFilter::", "QueltEngine.AudioDistortionFilter::", "QueltEngine.AudioEchoFilter::",
     "QueltEngine.AudioHighPassFilter::", "QueltEngine.AudioLowPassFilter::", "QueltEngine.AudioReverbFilter::",
-    "QueltEngine.AudioReverbZone::", "QueltEngine.Playables.AudioPlayableGraphExtensions::"};
+    "QueltEngine.AudioReverbZone::", "QueltEngine.MovieTexture::", "QueltEngine.WebCamTexture::", "QueltEngine.Playables.AudioPlayableGraphExtensions::"};
 
 bool IsOfModuleAssemblyClass(const std::string& name)
 {
