@@ -10,6 +10,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/Filters/AudioLowPassFilter.h"
+#include "Modules/Audio/Public/Movies/MovieTexture.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Modules/Audio/Public/mixer/AudioMixerGroup.h"
 #include "Modules/Audio/Public/mixer/AudioMixerSnapshot.h"
@@ -238,8 +239,20 @@ bool AddVideoQuad(GameFileObjects& objects, SerializedFileFixture& fixture, size
     return true;
 }
 
+// "MovieQuad" and its movie, the Ogg bytes in the movie itself.
+void AddMovieQuad(GameFileObjects& objects, const std::string& ogg)
+{
+    MovieTexture& movie = objects.Make<MovieTexture>();
+    movie.SetName("Numbered Movie");
+    movie.SetMovieData(reinterpret_cast<const uint8_t*>(ogg.data()), ogg.size());
+    movie.SetLoop(false);
+    movie.SetFilterMode(kAudioVideoGamePointFilter);
+    GameObject& quad = objects.Node("MovieQuad", Vector3f(0.0f, 0.0f, kAudioVideoGamePictureDepth));
+    AddPictureQuad(quad, objects, movie.GetInstanceID(), -float(kAudioVideoGameMilestonePictureWidth));
+}
+
 // The milestone scene: the test mixer's objects beside the camera, the speaker and the pictures.
-std::vector<uint8_t> WriteAudioVideoGameMilestoneLevel(size_t clipBytes, size_t videoBytes, std::string* error)
+std::vector<uint8_t> WriteAudioVideoGameMilestoneLevel(size_t clipBytes, size_t videoBytes, const std::string& movie, std::string* error)
 {
     SerializedFileFixture fixture = GameFileFixture();
     fixture.externals.push_back(FixtureExternal{kGameScriptsFile, GUID(), 0});
@@ -289,6 +302,7 @@ std::vector<uint8_t> WriteAudioVideoGameMilestoneLevel(size_t clipBytes, size_t 
 
     if (!AddVideoQuad(objects, fixture, clipBytes, videoBytes, error))
         return {};
+    AddMovieQuad(objects, movie);
 
     objects.AddToFile();
     return WriteSerializedFile(fixture);
@@ -440,7 +454,10 @@ bool WriteAudioVideoGameMilestone(const std::string& dataFolder, std::string* er
     const WebMFixture webm = WriteWebMFixture(AudioVideoGameMilestoneVideoOptions());
     if (webm.file.empty() || webm.frames.size() != size_t(kAudioVideoGameMilestoneVideoFrames))
         return GameWritingFail(error, "the WebM fixture writer refused the numbered clip");
-    std::vector<uint8_t> level = WriteAudioVideoGameMilestoneLevel(ogg.size(), webm.file.size(), error);
+    const std::string movie = WriteOggTheora(AudioVideoGameMilestoneMovieOptions());
+    if (movie.empty())
+        return GameWritingFail(error, "the Theora encoder refused the numbered movie");
+    std::vector<uint8_t> level = WriteAudioVideoGameMilestoneLevel(ogg.size(), webm.file.size(), movie, error);
     if (level.empty())
         return false;
     std::vector<uint8_t> resource(ogg.begin(), ogg.end());

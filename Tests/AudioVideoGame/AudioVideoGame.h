@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Tests/MediaFixtures/OggTheoraWriter.h"
 #include "Tests/MediaFixtures/WebMFixtureWriter.h"
 
 inline constexpr int kAudioVideoGameSampleRate = 48000;
@@ -86,9 +87,26 @@ inline constexpr int kAudioVideoGameMilestonePictureWidth = 320;
 inline constexpr int kAudioVideoGameMilestonePictureHeight = 240;
 inline constexpr int kAudioVideoGameMilestoneVideoFrames = 60;
 inline constexpr double kAudioVideoGameMilestoneVideoFrameRate = 30.0;
+/// "MovieQuad", in the window's left half beside it, draws with point filtering a MovieTexture of
+/// a 2 s, 25 fps, 320 x 240 Theora clip of the media fixtures' frame-numbered pattern, not
+/// looping, which the script plays in its third frame too; its Ogg bytes are stored in the movie.
+inline constexpr int kAudioVideoGameMilestoneMovieFrames = 50;
+inline constexpr int kAudioVideoGameMilestoneMovieFrameRate = 25;
+/// The MovieQuad's window rectangle: left, top (rows from the window's top), right, bottom.
+inline constexpr int kAudioVideoGameMovieQuadRect[4] = {0, 60, 320, 300};
 /// The VideoQuad's window rectangle: left, top (rows from the window's top), right, bottom.
 inline constexpr int kAudioVideoGameVideoQuadRect[4] = {320, 60, 640, 300};
 inline constexpr int kAudioVideoGameMilestoneScreenshotFrames[3] = {20, 45, 70};
+
+inline OggTheoraMovie AudioVideoGameMilestoneMovieOptions()
+{
+    OggTheoraMovie movie;
+    movie.width = kAudioVideoGameMilestonePictureWidth;
+    movie.height = kAudioVideoGameMilestonePictureHeight;
+    movie.framesPerSecond = kAudioVideoGameMilestoneMovieFrameRate;
+    movie.frameCount = kAudioVideoGameMilestoneMovieFrames;
+    return movie;
+}
 
 inline WebMFixtureOptions AudioVideoGameMilestoneVideoOptions()
 {

@@ -22,6 +22,7 @@
 
 #include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
 #include "Tests/AudioVideoGame/AudioVideoGame.h"
+#include "Tests/AudioVideoGame/Tests/TheoraFrameDecode.h"
 #include "Tests/AudioVideoGame/Tests/VP8FrameDecode.h"
 #include "Tests/GfxScene/Tests/PlayerFrameRun.h"
 #include "Tests/MediaFixtures/WebMFixtureWriter.h"
@@ -30,8 +31,13 @@
 namespace
 {
 // Per channel: the decode pass's conversion against libyuv's, whose fixed-point coefficients (U to
-// blue at 2 for 2.018) fall up to 3 short of it where the clip's pattern is strongest in blue.
+// blue at 2 for 2.018) fall up to 3 short of it where the VP8 clip's pattern is strongest in blue;
+// the movie's grey frames, converted on the processor, keep to 2.
 constexpr int kPictureTolerance = 3;
+constexpr int kMovieTolerance = 2;
+// Game time the movie may take, after the script played it, to decode its first frame and start
+// its clock: a few updates.
+constexpr double kMoviePreRoll = 0.2;
 
 struct MilestoneDevice
 {
@@ -47,6 +53,8 @@ struct MilestoneFrame
     double videoTime = 0.0;
     long long videoFrame = -1;
     long long shown = -1;
+    double gameTime = 0.0;
+    bool moviePlaying = false;
 };
 
 struct MilestonePresented
@@ -79,9 +87,11 @@ MilestoneLog ReadMilestoneLog(const std::string& log)
         int at = 0;
         if (line.rfind("CHECK|frame|", 0) == 0)
         {
-            EXPECT_EQ(std::sscanf(line.c_str(), "CHECK|frame|%d|%lf|%lf|%lf|%lld|%lld", &frame.frame, &dspTime, &frame.realtime,
-                          &frame.videoTime, &frame.videoFrame, &frame.shown),
-                6) << line;
+            char playing[8] = {};
+            EXPECT_EQ(std::sscanf(line.c_str(), "CHECK|frame|%d|%lf|%lf|%lf|%lld|%lld|%lf|%7s", &frame.frame, &dspTime, &frame.realtime,
+                          &frame.videoTime, &frame.videoFrame, &frame.shown, &frame.gameTime, playing),
+                8) << line;
+            frame.moviePlaying = std::string(playing) == "True";
             EXPECT_EQ(frame.frame, int(read.frames.size()) + 1) << line;
             read.frames.push_back(frame);
         }
@@ -127,8 +137,8 @@ struct QuadComparison
     int found[3] = {}, wanted[3] = {};
 };
 
-// The VideoQuad's region of `shot` against `picture`, texel for pixel.
-QuadComparison CompareVideoQuad(const ComparedImage& shot, const std::vector<uint8_t>& picture)
+// A quad's region of `shot` (its left and top at `rect`) against `picture`, texel for pixel.
+QuadComparison CompareQuad(const ComparedImage& shot, const int* rect, const std::vector<uint8_t>& picture, int tolerance = kPictureTolerance)
 {
     QuadComparison compared;
     if (picture.empty())
@@ -139,13 +149,13 @@ QuadComparison CompareVideoQuad(const ComparedImage& shot, const std::vector<uin
     for (int y = 0; y < kAudioVideoGameMilestonePictureHeight; ++y)
         for (int x = 0; x < kAudioVideoGameMilestonePictureWidth; ++x)
         {
-            const uint8_t* found = shot.Pixel(uint32_t(kAudioVideoGameVideoQuadRect[0] + x), uint32_t(kAudioVideoGameVideoQuadRect[1] + y));
+            const uint8_t* found = shot.Pixel(uint32_t(rect[0] + x), uint32_t(rect[1] + y));
             const uint8_t* wanted = picture.data() + (size_t(y) * kAudioVideoGameMilestonePictureWidth + size_t(x)) * 4;
             for (int c = 0; c < 3; ++c)
             {
                 const int difference = std::abs(int(found[c]) - int(wanted[c]));
                 compared.worst = std::max(compared.worst, difference);
-                if (difference > kPictureTolerance && compared.different++ == 0)
+                if (difference > tolerance && compared.different++ == 0)
                 {
                     compared.firstX = x;
                     compared.firstY = y;
@@ -158,6 +168,23 @@ QuadComparison CompareVideoQuad(const ComparedImage& shot, const std::vector<uin
             }
         }
     return compared;
+}
+
+QuadComparison CompareVideoQuad(const ComparedImage& shot, const std::vector<uint8_t>& picture)
+{
+    return CompareQuad(shot, kAudioVideoGameVideoQuadRect, picture);
+}
+
+// The MovieQuad's region of a screenshot, row by row.
+std::vector<uint8_t> MovieQuadBytes(const ComparedImage& shot)
+{
+    std::vector<uint8_t> bytes;
+    for (int y = kAudioVideoGameMovieQuadRect[1]; y < kAudioVideoGameMovieQuadRect[3]; ++y)
+    {
+        const uint8_t* row = shot.Pixel(uint32_t(kAudioVideoGameMovieQuadRect[0]), uint32_t(y));
+        bytes.insert(bytes.end(), row, row + size_t(kAudioVideoGameMovieQuadRect[2] - kAudioVideoGameMovieQuadRect[0]) * 4);
+    }
+    return bytes;
 }
 
 class AudioVideoGameMilestoneFrameTest : public testing::TestWithParam<MilestoneDevice>
@@ -262,11 +289,76 @@ protected:
         }
     }
 
+    // The movie follows the game's frame time exactly: each screenshot's MovieQuad is, within the
+    // tolerance, one of libtheora's frames, and one clock offset c gives them all as the last
+    // frame whose time is not after the game time less c (scripts read no time of the movie).
+    // The movie's clock starts while its first frame is decoded after the script played it; its
+    // first query may move the movie by up to a tenth of a second at once, so c lies between the
+    // game time of the playing frame less 0.1 s and that time plus kMoviePreRoll. Answers each
+    // screenshot's MovieQuad region.
+    std::vector<std::vector<uint8_t>> ExpectTheMovie(const PlayerFrameRun& run, const TheoraFrames& movie)
+    {
+        std::vector<std::vector<uint8_t>> regions;
+        const MilestoneLog log = ReadMilestoneLog(run.log);
+        const auto played = std::find_if(log.frames.begin(), log.frames.end(), [](const MilestoneFrame& f) { return f.moviePlaying; });
+        EXPECT_NE(played, log.frames.end()) << "the movie never played\n" << run.Report();
+        if (played == log.frames.end())
+            return regions;
+        double earliest = played->gameTime - 0.1 - 1e-6;
+        double latest = played->gameTime + kMoviePreRoll;
+        const double frameTime = 1.0 / kAudioVideoGameMilestoneMovieFrameRate;
+        for (const auto& [frame, name] : log.screenshots)
+        {
+            if (frame < 1 || size_t(frame) > log.frames.size())
+            {
+                ADD_FAILURE() << "a screenshot at frame " << frame << " of " << log.frames.size();
+                continue;
+            }
+            const MilestoneFrame& at = log.frames[size_t(frame - 1)];
+            // Every frame is 1/50 s of game time: the time is k/50 at frame k.
+            EXPECT_NEAR(at.gameTime, double(frame) / kAudioVideoGameMilestoneFramesPerSecond, 1e-4) << "frame " << frame;
+            ComparedImage shot;
+            if (!run.ReadScreenshot(name, kAudioVideoGameMilestoneWindowWidth, kAudioVideoGameMilestoneWindowHeight, shot))
+                continue;
+            regions.push_back(MovieQuadBytes(shot));
+            long long shown = -1;
+            QuadComparison best;
+            best.different = size_t(-1);
+            for (size_t index = 0; index < movie.frames.size(); ++index)
+            {
+                const QuadComparison compared = CompareQuad(shot, kAudioVideoGameMovieQuadRect, movie.frames[index], kMovieTolerance);
+                if (compared.different == 0)
+                {
+                    EXPECT_EQ(shown, -1) << "the movie quad at frame " << frame << " matches Theora frames " << shown << " and " << index;
+                    shown = static_cast<long long>(index);
+                }
+                else if (compared.different < best.different)
+                    best = compared;
+            }
+            if (shown < 0)
+            {
+                ADD_FAILURE() << "the MovieQuad at frame " << frame << " is no frame of the movie: the nearest is off by " << best.worst
+                              << " at (" << best.firstX << ", " << best.firstY << "): " << best.found[0] << " " << best.found[1] << " "
+                              << best.found[2] << " against " << best.wanted[0] << " " << best.wanted[1] << " " << best.wanted[2]
+                              << "; the shot is " << run.ScreenshotPath(name);
+                continue;
+            }
+            // Frame n shows for movie times in [n / 25, (n + 1) / 25), the last frame from its time on.
+            latest = std::min(latest, at.gameTime - double(shown) * frameTime + 1e-6);
+            if (shown < kAudioVideoGameMilestoneMovieFrames - 1)
+                earliest = std::max(earliest, at.gameTime - double(shown + 1) * frameTime - 1e-6);
+            EXPECT_LT(earliest, latest) << "the MovieQuad at frame " << frame << " (game time " << at.gameTime << ") shows Theora frame "
+                                        << shown << ": no one clock offset, from the playing frame's game time " << played->gameTime
+                                        << ", gives every screenshot's frame";
+        }
+        return regions;
+    }
+
     PlayerFrameFolder m_Frames;
 };
 } // namespace
 
-TEST_P(AudioVideoGameMilestoneFrameTest, TheVideoQuadShowsTheFrameTheVideoClockSelectsDirectAndThreaded)
+TEST_P(AudioVideoGameMilestoneFrameTest, TheQuadsShowTheFramesTheMovieAndVideoClocksSelectDirectAndThreaded)
 {
     std::ifstream resourceFile(TestProgramPath("AudioVideoGameMilestone/QueltPlayer_Data/") + kAudioVideoGameClipResource, std::ios::binary);
     ASSERT_TRUE(resourceFile.good()) << "the build wrote no milestone scene";
@@ -276,11 +368,24 @@ TEST_P(AudioVideoGameMilestoneFrameTest, TheVideoQuadShowsTheFrameTheVideoClockS
     ASSERT_TRUE(std::equal(clip.file.begin(), clip.file.end(), resource.end() - std::ptrdiff_t(clip.file.size())))
         << "the clip encoded again differs from the game's: its packets are not the game's";
 
+    const TheoraFrames movie = DecodeTheoraFrames(WriteOggTheora(AudioVideoGameMilestoneMovieOptions()));
+    ASSERT_EQ(movie.frames.size(), size_t(kAudioVideoGameMilestoneMovieFrames)) << "libtheora's decode of the movie failed";
+    ASSERT_EQ(movie.width, kAudioVideoGameMilestonePictureWidth);
+    ASSERT_EQ(movie.height, kAudioVideoGameMilestonePictureHeight);
+    ASSERT_EQ(movie.framesPerSecond, double(kAudioVideoGameMilestoneMovieFrameRate));
+
     const std::string name = GetParam().name;
     const PlayerFrameRun direct = Run(name, false);
     ExpectTheVideo(direct, clip);
+    const std::vector<std::vector<uint8_t>> directMovie = ExpectTheMovie(direct, movie);
     const PlayerFrameRun threaded = Run(name + "-threaded", true);
     ExpectTheVideo(threaded, clip);
+    const std::vector<std::vector<uint8_t>> threadedMovie = ExpectTheMovie(threaded, movie);
+    // The movie follows game time, not real time: the threaded device shows it byte for byte as
+    // the direct one does.
+    ASSERT_EQ(directMovie.size(), threadedMovie.size());
+    for (size_t shot = 0; shot < directMovie.size(); ++shot)
+        EXPECT_TRUE(directMovie[shot] == threadedMovie[shot]) << "the threaded run's MovieQuad differs in screenshot " << shot;
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, AudioVideoGameMilestoneFrameTest,
