@@ -68,7 +68,7 @@ ScriptFilterFixture* StartScriptFilterFixture()
     fixture.scene = std::make_unique<BehaviourTestScene>();
     if (!fixture.scene->Start())
         return nullptr;
-    InitializeAudioModuleInterface();
+    RegisterAudioModuleInterface();
     fixture.behaviour = &fixture.scene->AddScript(fixture.scene->MakeGameObject("Filter"), "AudioFilterScale");
     fixture.filter = fixture.behaviour->GetAudioScriptFilter();
     if (fixture.filter == nullptr || fixture.filter->GetOrCreateDSP() == nullptr)

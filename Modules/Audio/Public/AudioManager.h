@@ -99,6 +99,9 @@ public:
     /// Routes output to the device with that identity (null or all zero: the default device).
     bool SetActiveOutputDriver(const FMOD_GUID* guid);
     void SetActiveInputDriver(const FMOD_GUID* guid);
+    /// The output device that a change of the device list selects again (all zeros: the default).
+    void SetPreferredOutputDriver(const FMOD_GUID* guid) { m_ActiveOutputDriverGUID = guid != nullptr ? *guid : FMOD_GUID{}; }
+    const FMOD_GUID& GetPreferredOutputDriver() const { return m_ActiveOutputDriverGUID; }
 
     /// The frame's work: the listeners' frame hooks, the clock record's flags and rate, the kit's
     /// update, then the pending reset and notification.

@@ -20,6 +20,7 @@
 #include "Modules/Audio/Public/Filters/AudioHighPassFilter.h"
 #include "Modules/Audio/Public/Filters/AudioLowPassFilter.h"
 #include "Modules/Audio/Public/Filters/AudioReverbFilter.h"
+#include "Modules/Audio/Public/Movies/BaseVideoTexture.h"
 #include "Modules/Audio/Public/ScriptAudioFilter.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
@@ -30,9 +31,12 @@
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Paths/PathNames.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Player/Loop/FrameDeviceServices.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Startup/PlayerLifecycleServices.h"
@@ -50,8 +54,8 @@ AudioModuleRegistration s_AudioModuleRegistration;
 
 void DoNothingForAudioClass() {}
 
-// The module's classes in their fixed order. A row without a factory names a class of a later part
-// of the module, which fills it in when it lands.
+// The module's classes in their fixed order. A row without a factory is the marked place of a class
+// not built yet (the reverb zone and the three video textures): its owner fills it in when it lands.
 struct AudioModuleClassRow
 {
     PersistentTypeID id;
@@ -79,7 +83,7 @@ const AudioModuleClassRow kAudioModuleClasses[] = {
     {240, &AudioMixer::CreateInstance, int32_t(sizeof(AudioMixer)), {}},
     {273, &AudioMixerGroup::CreateInstance, int32_t(sizeof(AudioMixerGroup)), {}},
     {272, &AudioMixerSnapshot::CreateInstance, int32_t(sizeof(AudioMixerSnapshot)), {}},
-    {237, nullptr, 0, {}}, // BaseVideoTexture
+    {237, &CreateNoObjectInstance, int32_t(sizeof(BaseVideoTexture)), {}},
     {152, nullptr, 0, {}}, // MovieTexture
     {158, nullptr, 0, {}}, // WebCamTexture
 };
@@ -105,64 +109,32 @@ class AudioModule final : public AudioModuleInterface
 {
 public:
     bool IsModulePresent() const override { return true; }
-    // A script filter's handle is its address: the behaviour keeps it until it releases it.
-    uint64_t CreateScriptFilter(Object& behaviour) override
+
+    void SetPause(bool paused) override
     {
-        auto* script = dynamic_cast<MonoBehaviour*>(&behaviour);
-        if (script == nullptr)
-            return 0;
-        void* memory = AllocateMemory(sizeof(ScriptAudioFilter), alignof(ScriptAudioFilter), kMemAudio,
-            kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
-        if (memory == nullptr)
-            return 0;
-        return reinterpret_cast<uint64_t>(new (memory) ScriptAudioFilter(*script));
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->SetPause(paused);
     }
-    ScriptAudioFilter* GetCreatedScriptFilter(uint64_t handle) override { return reinterpret_cast<ScriptAudioFilter*>(handle); }
-    ScriptAudioFilter* GetScriptFilter(uint64_t handle) override { return reinterpret_cast<ScriptAudioFilter*>(handle); }
-    void SetScriptFilterBypass(ScriptAudioFilter& filter, bool bypass) override
+    void SetPausedByPlayer(bool paused) override
     {
-        filter.SetBypass(bypass);
-        if (!bypass)
-            JoinPlayingChain(filter);
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->SetPausedByPlayer(paused);
     }
-    void ReleaseScriptFilter(uint64_t handle) override
+    void FixedUpdate() override
     {
-        auto* filter = reinterpret_cast<ScriptAudioFilter*>(handle);
-        if (filter == nullptr)
-            return;
-        filter->~ScriptAudioFilter();
-        FreeMemory(filter, kMemAudio);
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->FixedUpdate();
     }
-    int GetOutputDriverCount() const override
+    void Update() override
     {
-        const AudioManager* manager = GetAudioManagerPtr();
-        return manager != nullptr ? manager->GetNumOutputDrivers() : 0;
+        if (AudioManager* manager = GetAudioManagerPtr())
+        {
+            manager->Update();
+            if (SoundManager* sounds = manager->GetSoundManager())
+                sounds->Update();
+        }
     }
-    bool IsAudioDisabled() const override
-    {
-        const AudioManager* manager = GetAudioManagerPtr();
-        return manager != nullptr && manager->IsAudioDisabled();
-    }
-    bool SetActiveOutputDriver(const uint8_t* identifier) override
-    {
-        AudioManager* manager = GetAudioManagerPtr();
-        if (manager == nullptr)
-            return false;
-        FMOD_GUID guid{};
-        if (identifier != nullptr)
-            memcpy(&guid, identifier, sizeof(guid));
-        return manager->SetActiveOutputDriver(identifier != nullptr ? &guid : nullptr);
-    }
-    void SelectInputDevice(const uint8_t* identifier) override
-    {
-        AudioManager* manager = GetAudioManagerPtr();
-        if (manager == nullptr)
-            return;
-        FMOD_GUID guid{};
-        if (identifier != nullptr)
-            memcpy(&guid, identifier, sizeof(guid));
-        manager->SetActiveInputDriver(identifier != nullptr ? &guid : nullptr);
-    }
+
     uint64_t GetMixerClock() const override
     {
         const AudioManager* manager = GetAudioManagerPtr();
@@ -184,11 +156,116 @@ public:
         const int length = manager->GetRunningDSPBufferSize();
         return length > 0 ? uint32_t(length) : 0;
     }
+
+    void StopAndReloadVideoTextures() override { StopAndReloadAllVideoTextures(); }
+    void UpdateVideoTextures() override { UpdateAllVideoTextures(); }
+    void PauseVideoTextures() override { PauseAllVideoTextures(); }
+    void CallFirstVideoTextureHook() override { CallFirstHookOnAllVideoTextures(); }
+    void CallSecondVideoTextureHook() override { CallSecondHookOnAllVideoTextures(); }
+
+    // A clip that refuses the stream (a type it cannot tell, MPEG, a tracker file streamed) leaves
+    // no object behind: the download handler then has no asset to give.
+    Object* CreateAudioClipFromStream(MovieDataStream& stream, const char* url, bool streamed, bool compressed,
+        int32_t audioType) override
+    {
+        auto* clip = static_cast<AudioClip*>(CreateObjectOfType(AudioClip::GetClassTypeRecord()));
+        if (clip == nullptr)
+            return nullptr;
+        clip->Reset();
+        if (!clip->InitStream(&stream, url, streamed, compressed, audioType))
+        {
+            DestroyObjectInstance(clip);
+            return nullptr;
+        }
+        return clip;
+    }
+    bool IsStreamableAudioFile(const char* fileName) const override
+    {
+        const core::string extension = GetPathNameExtension(core::string(fileName != nullptr ? fileName : ""));
+        return IsSupportedURLAudioType(GetAudioTypeFromExtension(extension.c_str()));
+    }
+
+    ScriptAudioFilter* GetCreatedScriptFilter(uint64_t handle) override { return reinterpret_cast<ScriptAudioFilter*>(handle); }
+    // A script filter's handle is its address: the behaviour keeps it until it releases it.
+    uint64_t CreateScriptFilter(Object& behaviour) override
+    {
+        auto* script = dynamic_cast<MonoBehaviour*>(&behaviour);
+        if (script == nullptr)
+            return 0;
+        void* memory = AllocateMemory(sizeof(ScriptAudioFilter), alignof(ScriptAudioFilter), kMemAudio,
+            kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+        if (memory == nullptr)
+            return 0;
+        return reinterpret_cast<uint64_t>(new (memory) ScriptAudioFilter(*script));
+    }
+    void ReleaseScriptFilter(uint64_t handle) override
+    {
+        auto* filter = reinterpret_cast<ScriptAudioFilter*>(handle);
+        if (filter == nullptr)
+            return;
+        filter->~ScriptAudioFilter();
+        FreeMemory(filter, kMemAudio);
+    }
+    ScriptAudioFilter* GetScriptFilter(uint64_t handle) override { return reinterpret_cast<ScriptAudioFilter*>(handle); }
+    void SetScriptFilterBypass(ScriptAudioFilter& filter, bool bypass) override
+    {
+        filter.SetBypass(bypass);
+        if (!bypass)
+            JoinPlayingChain(filter);
+    }
+
+    void ReapplyAudioSettings(int32_t mode) override
+    {
+        if (AudioManager* manager = GetAudioManagerPtr())
+            manager->ApplyLoadedState(mode);
+    }
+    bool SetActiveOutputDriver(const uint8_t* identifier) override
+    {
+        AudioManager* manager = GetAudioManagerPtr();
+        if (manager == nullptr)
+            return false;
+        FMOD_GUID guid{};
+        if (identifier != nullptr)
+            memcpy(&guid, identifier, sizeof(guid));
+        return manager->SetActiveOutputDriver(identifier != nullptr ? &guid : nullptr);
+    }
+    void SetPreferredOutputDriver(const uint8_t* identifier) override
+    {
+        AudioManager* manager = GetAudioManagerPtr();
+        if (manager == nullptr)
+            return;
+        FMOD_GUID guid{};
+        if (identifier != nullptr)
+            memcpy(&guid, identifier, sizeof(guid));
+        manager->SetPreferredOutputDriver(identifier != nullptr ? &guid : nullptr);
+    }
+    int GetOutputDriverCount() const override
+    {
+        const AudioManager* manager = GetAudioManagerPtr();
+        return manager != nullptr ? manager->GetNumOutputDrivers() : 0;
+    }
+    // Without a manager there is nothing that could play.
+    bool IsAudioDisabled() const override
+    {
+        const AudioManager* manager = GetAudioManagerPtr();
+        return manager == nullptr || manager->IsAudioDisabled();
+    }
+
     // Outputs of other kinds have no target source.
     void SetAudioOutputTarget(PlayableOutput& output, int32_t audioSourceInstanceID) override
     {
         if (output.GetKind() == kPlayableKindAudio)
             static_cast<AudioPlayableOutput&>(output).SetTarget(audioSourceInstanceID);
+    }
+    void SelectInputDevice(const uint8_t* identifier) override
+    {
+        AudioManager* manager = GetAudioManagerPtr();
+        if (manager == nullptr)
+            return;
+        FMOD_GUID guid{};
+        if (identifier != nullptr)
+            memcpy(&guid, identifier, sizeof(guid));
+        manager->SetActiveInputDriver(identifier != nullptr ? &guid : nullptr);
     }
 };
 
@@ -200,35 +277,28 @@ AudioModule* s_AudioModule = nullptr;
 class AudioPlayerLifecycleServices final : public PlayerLifecycleServices
 {
 public:
-    void PauseAudio(bool muted) override
-    {
-        if (AudioManager* manager = GetAudioManagerPtr())
-            manager->SetPausedByPlayer(muted);
-    }
-    void QuitAudio() override
-    {
-        if (AudioManager* manager = GetAudioManagerPtr())
-            manager->SetPausedByPlayer(true);
-    }
+    void PauseAudio(bool muted) override { GetAudioModuleInterface().SetPausedByPlayer(muted); }
+    void QuitAudio() override { GetAudioModuleInterface().SetPausedByPlayer(true); }
 };
 AudioPlayerLifecycleServices s_AudioPlayerLifecycleServices;
 
+// The three loop entries go through the installed interface, as every other caller does.
 void UpdateAudioFixedStep()
 {
-    if (!IsWorldPlayingThisFrame())
-        return;
-    if (AudioManager* manager = GetAudioManagerPtr())
-        manager->FixedUpdate();
+    if (IsWorldPlayingThisFrame())
+        GetAudioModuleInterface().FixedUpdate();
 }
 
 void UpdateAudioFrame()
 {
-    if (AudioManager* manager = GetAudioManagerPtr())
-    {
-        manager->Update();
-        if (SoundManager* sounds = manager->GetSoundManager())
-            sounds->Update();
-    }
+    GetAudioModuleInterface().Update();
+}
+
+// A lost device cannot take the frames' uploads.
+void UpdateVideoTexturesOfFrame()
+{
+    if (IsRenderingEnabled() && GetFrameDeviceServices().IsInValidState())
+        GetAudioModuleInterface().UpdateVideoTextures();
 }
 } // namespace
 
@@ -262,11 +332,11 @@ void RegisterAudioModuleCallbacks(ModuleCallbacks& callbacks)
         callbacks.registerScriptBindings.Register(&RegisterAudioMixerBindings);
     if (!callbacks.registerScriptBindings.Contains(&RegisterAudioPlayableBindings))
         callbacks.registerScriptBindings.Register(&RegisterAudioPlayableBindings);
-    callbacks.initialize.Register(&InitializeAudioModuleInterface);
-    callbacks.cleanup.Register(&CleanupAudioModuleInterface);
+    callbacks.initialize.Register(&RegisterAudioModuleInterface);
+    callbacks.cleanup.Register(&UnregisterAudioModuleInterface);
 }
 
-void InitializeAudioModuleInterface()
+void RegisterAudioModuleInterface()
 {
     if (s_AudioModule != nullptr)
         return;
@@ -279,14 +349,16 @@ void InitializeAudioModuleInterface()
     AddPlayerLifecycleServices(&s_AudioPlayerLifecycleServices);
     SetPlayerLoopEntry(kPlayerLoopEntryAudioFixedUpdate, &UpdateAudioFixedStep);
     SetPlayerLoopEntry(kPlayerLoopEntryAudioUpdate, &UpdateAudioFrame);
+    SetPlayerLoopEntry(kPlayerLoopEntryVideoTextureUpdate, &UpdateVideoTexturesOfFrame);
 }
 
-void CleanupAudioModuleInterface()
+void UnregisterAudioModuleInterface()
 {
     if (s_AudioModule == nullptr)
         return;
     SetPlayerLoopEntry(kPlayerLoopEntryAudioFixedUpdate, nullptr);
     SetPlayerLoopEntry(kPlayerLoopEntryAudioUpdate, nullptr);
+    SetPlayerLoopEntry(kPlayerLoopEntryVideoTextureUpdate, nullptr);
     RemovePlayerLifecycleServices(&s_AudioPlayerLifecycleServices);
     SetAudioModuleInterface(nullptr);
     s_AudioModule->~AudioModule();

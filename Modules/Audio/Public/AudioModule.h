@@ -1,6 +1,6 @@
 #pragma once
 // The audio module's registration: its classes, its module callbacks, the module interface it
-// installs at engine start-up and the player-loop entry of its frame update. Main thread.
+// installs at engine start-up and the player-loop entries it fills. Main thread.
 #include <cstdint>
 
 #include "Runtime/Objects/Types/TypeRecord.h"
@@ -23,10 +23,11 @@ void RegisterAudioModuleClasses(AudioClassRegistrar registrar);
 /// The module's lifecycle entries: the interface's installation at engine initialisation and its
 /// withdrawal at clean-up. A full list refuses its entry with the callback lists' own report.
 void RegisterAudioModuleCallbacks(ModuleCallbacks& callbacks);
-/// Publishes the audio module interface and fills the two audio player-loop entries.
-void InitializeAudioModuleInterface();
-/// Clears the entry and withdraws the interface.
-void CleanupAudioModuleInterface();
+/// Publishes the audio module interface and fills the three audio player-loop entries (the fixed
+/// step, the audio update and the video textures' update). A second call does nothing.
+void RegisterAudioModuleInterface();
+/// Clears the three entries and withdraws and frees the interface; without one, nothing.
+void UnregisterAudioModuleInterface();
 /// The diagnostic level the engine asks of the kit.
 uint32_t GetEngineAudioKitDebugLevel();
 
@@ -34,3 +35,6 @@ uint32_t GetEngineAudioKitDebugLevel();
 constexpr int32_t kPlayerLoopEntryAudioFixedUpdate = 41;
 /// The player-loop entry of the audio frame update (after the late update and the canvas hooks).
 constexpr int32_t kPlayerLoopEntryAudioUpdate = 79;
+/// The player-loop entry of the video textures' frame update (after the audio update and the
+/// skinning); it runs only while rendering is enabled and the device is valid.
+constexpr int32_t kPlayerLoopEntryVideoTextureUpdate = 80;

@@ -693,38 +693,90 @@ public:
 /// The audio module's DSP filter that runs a script behaviour's OnAudioFilterRead; opaque outside it.
 class ScriptAudioFilter;
 
-/// The audio module, as core code sees it.
+/// The audio module, as core code sees it. The operations keep the module's slot order (the pause
+/// flags, the audio passes, the mixer clock, the video textures, the download assets, the script
+/// filters, the output devices); the player's own additions follow them. Each base body is the
+/// answer without the audio module. Main thread.
 class AudioModuleInterface : public ModuleInterface
 {
 public:
-    /// The number of output drivers of the sound system; 0 while it is not created. Main thread.
-    virtual int GetOutputDriverCount() const { return 0; }
-    /// True when audio is switched off for the run. Main thread.
-    virtual bool IsAudioDisabled() const { return false; }
-    /// Makes the output driver with the 16-byte identifier active (null: the default); false when
-    /// it cannot. Main thread.
-    virtual bool SetActiveOutputDriver(const uint8_t* identifier)
+    /// The listener's pause (the first of the two pause flags). A change updates the pause
+    /// bookkeeping and every source's pause state; setting the current value touches nothing.
+    virtual void SetPause(bool paused) { (void)paused; }
+    /// The player's pause (the second flag), as the player's pause state hands it on; the same rules.
+    virtual void SetPausedByPlayer(bool paused) { (void)paused; }
+    /// The audio manager's pass over its sources and listeners, once per fixed step.
+    virtual void FixedUpdate() {}
+    /// The per-frame audio update: the manager (and through it every mixer), then the sound manager.
+    virtual void Update() {}
+
+    // The mixer's clock, which playable graphs of the audio update mode follow; each reads 0 while
+    // the mixer is not running.
+
+    /// The mixer's sample clock.
+    virtual uint64_t GetMixerClock() const { return 0; }
+    /// The mixer's output rate in samples per second.
+    virtual uint32_t GetMixerOutputRate() const { return 0; }
+    /// The mixer's buffer length in samples.
+    virtual uint32_t GetMixerBufferLength() const { return 0; }
+
+    // Every live video texture (movie and webcam), in the order they were listed.
+
+    /// Stops each, then releases and uploads its device texture again (after the device was reset).
+    virtual void StopAndReloadVideoTextures() {}
+    /// The once-per-frame update of the playing ones.
+    virtual void UpdateVideoTextures() {}
+    virtual void PauseVideoTextures() {}
+    /// The two hooks of every video texture (empty in every kind the player has).
+    virtual void CallFirstVideoTextureHook() {}
+    virtual void CallSecondVideoTextureHook() {}
+
+    // Assets over a download that is still arriving.
+
+    /// A new MovieTexture (with an instance ID, reset and started on the stream) that takes over
+    /// the caller's reference to the stream; null, the caller keeping its reference, when refused.
+    virtual Object* CreateMovieTextureFromStream(MovieDataStream& stream)
     {
-        (void)identifier;
+        (void)stream;
+        return nullptr;
+    }
+    /// A new AudioClip (with an instance ID, reset) reading its bytes from the stream, which it
+    /// takes a reference of its own to when it keeps it; typed by `audioType` or, when 0, by the
+    /// URL's extension; played as it arrives with `streamed`, kept compressed with `compressed`.
+    /// Null (no clip left behind) when the clip refuses the stream.
+    virtual Object* CreateAudioClipFromStream(MovieDataStream& stream, const char* url, bool streamed, bool compressed,
+        int32_t audioType)
+    {
+        (void)stream;
+        (void)url;
+        (void)streamed;
+        (void)compressed;
+        (void)audioType;
+        return nullptr;
+    }
+    /// True when the file name's extension gives a known audio type that is not MPEG (mp2, mp3).
+    virtual bool IsStreamableAudioFile(const char* fileName) const
+    {
+        (void)fileName;
         return false;
     }
-    /// Selects the input device with the 16-byte identifier (null: the default). Main thread.
-    virtual void SelectInputDevice(const uint8_t* identifier) { (void)identifier; }
 
-    // A script behaviour with an OnAudioFilterRead method acts as a filter (main thread).
+    // A script behaviour with an OnAudioFilterRead method acts as a filter.
 
-    /// The handle of a new filter that calls `behaviour`'s OnAudioFilterRead; 0 for none.
-    virtual uint64_t CreateScriptFilter(Object& behaviour)
-    {
-        (void)behaviour;
-        return 0;
-    }
     /// The filter of a handle just made by CreateScriptFilter; null for none.
     virtual ScriptAudioFilter* GetCreatedScriptFilter(uint64_t handle)
     {
         (void)handle;
         return nullptr;
     }
+    /// The handle of a new filter that calls `behaviour`'s OnAudioFilterRead; 0 for none.
+    virtual uint64_t CreateScriptFilter(Object& behaviour)
+    {
+        (void)behaviour;
+        return 0;
+    }
+    /// Frees the filter of the handle; 0 (none was made) does nothing.
+    virtual void ReleaseScriptFilter(uint64_t handle) { (void)handle; }
     /// The filter of an existing handle; null for none.
     virtual ScriptAudioFilter* GetScriptFilter(uint64_t handle)
     {
@@ -737,48 +789,35 @@ public:
         (void)filter;
         (void)bypass;
     }
-    /// Frees the filter of the handle; 0 (none was made) does nothing.
-    virtual void ReleaseScriptFilter(uint64_t handle) { (void)handle; }
 
-    // The mixer's clock, which playable graphs of the audio update mode follow (main thread); each
-    // reads 0 while the mixer is not running.
+    // The audio settings and the output devices.
 
-    /// The mixer's sample clock.
-    virtual uint64_t GetMixerClock() const { return 0; }
-    /// The mixer's output rate in samples per second.
-    virtual uint32_t GetMixerOutputRate() const { return 0; }
-    /// The mixer's buffer length in samples.
-    virtual uint32_t GetMixerBufferLength() const { return 0; }
+    /// Applies the audio manager's settings again, as its loaded state of `mode` would.
+    virtual void ReapplyAudioSettings(int32_t mode) { (void)mode; }
+    /// Makes the output driver with the 16-byte identifier active (null or all zeros: driver 0,
+    /// forgetting the remembered one); false when it cannot.
+    virtual bool SetActiveOutputDriver(const uint8_t* identifier)
+    {
+        (void)identifier;
+        return false;
+    }
+    /// Remembers the 16-byte identifier as the preferred output driver (null forgets it), which a
+    /// change of the device list selects again.
+    virtual void SetPreferredOutputDriver(const uint8_t* identifier) { (void)identifier; }
+    /// The number of output drivers of the sound system; 0 while it is not created.
+    virtual int GetOutputDriverCount() const { return 0; }
+    /// True when audio is switched off for the run (or there is no audio manager).
+    virtual bool IsAudioDisabled() const { return false; }
 
     /// Makes the AudioSource of the instance ID the target of an audio output of a playable graph
-    /// (0: none). Main thread.
+    /// (0: none).
     virtual void SetAudioOutputTarget(PlayableOutput& output, int32_t audioSourceInstanceID)
     {
         (void)output;
         (void)audioSourceInstanceID;
     }
-
-    // Assets over a download that is still arriving (main thread).
-
-    /// A new AudioClip reading its bytes from the stream (it takes a reference of its own when it
-    /// keeps the stream), typed by `audioType` or, when 0, from the URL; null when refused.
-    virtual Object* CreateAudioClipFromStream(MovieDataStream& stream, const char* url, bool streamed, bool compressed,
-        int32_t audioType)
-    {
-        (void)stream;
-        (void)url;
-        (void)streamed;
-        (void)compressed;
-        (void)audioType;
-        return nullptr;
-    }
-    /// A new MovieTexture that takes over the caller's reference to the stream; null (the caller
-    /// keeps its reference) when refused.
-    virtual Object* CreateMovieTextureFromStream(MovieDataStream& stream)
-    {
-        (void)stream;
-        return nullptr;
-    }
+    /// Selects the input device with the 16-byte identifier (null: the default).
+    virtual void SelectInputDevice(const uint8_t* identifier) { (void)identifier; }
 };
 
 class CustomFloatPropertyBinding;

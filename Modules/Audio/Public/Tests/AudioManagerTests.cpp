@@ -550,25 +550,35 @@ TEST(AudioModuleLoopTest, TheAudioFixedStepEntrySitsInTheFixedGroupBeforeTheScri
     EXPECT_EQ(kPlayerLoopOrder[audio + 1].entry, 42);
 }
 
+// Before start-up and after clean-up the getter answers the stand-in and the three entries are empty.
 TEST(AudioModuleTest, StartUpPublishesTheInterfaceAndFillsTheEntriesAndCleanUpClearsThem)
 {
+    const int32_t entries[] = {kPlayerLoopEntryAudioFixedUpdate, kPlayerLoopEntryAudioUpdate, kPlayerLoopEntryVideoTextureUpdate};
+    const int64_t audioBytes = GetMemoryLabelLiveBytes(kMemAudio);
     EXPECT_FALSE(GetAudioModuleInterface().IsModulePresent());
-    InitializeAudioModuleInterface();
+    for (const int32_t entry : entries)
+        EXPECT_EQ(GetPlayerLoopSlots().entries[entry], nullptr) << entry;
+    RegisterAudioModuleInterface();
     EXPECT_TRUE(GetAudioModuleInterface().IsModulePresent());
-    EXPECT_NE(GetPlayerLoopSlots().entries[kPlayerLoopEntryAudioUpdate], nullptr);
-    EXPECT_NE(GetPlayerLoopSlots().entries[kPlayerLoopEntryAudioFixedUpdate], nullptr);
-    // Without a manager its answers stay neutral.
+    EXPECT_GT(GetMemoryLabelLiveBytes(kMemAudio), audioBytes);
+    for (const int32_t entry : entries)
+        EXPECT_NE(GetPlayerLoopSlots().entries[entry], nullptr) << entry;
+    // Without a manager its answers stay neutral and nothing could play.
     EXPECT_EQ(GetAudioModuleInterface().GetOutputDriverCount(), 0);
-    EXPECT_FALSE(GetAudioModuleInterface().IsAudioDisabled());
-    CleanupAudioModuleInterface();
+    EXPECT_TRUE(GetAudioModuleInterface().IsAudioDisabled());
+    UnregisterAudioModuleInterface();
     EXPECT_FALSE(GetAudioModuleInterface().IsModulePresent());
-    EXPECT_EQ(GetPlayerLoopSlots().entries[kPlayerLoopEntryAudioUpdate], nullptr);
-    EXPECT_EQ(GetPlayerLoopSlots().entries[kPlayerLoopEntryAudioFixedUpdate], nullptr);
+    for (const int32_t entry : entries)
+        EXPECT_EQ(GetPlayerLoopSlots().entries[entry], nullptr) << entry;
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAudio), audioBytes);
+    // A second clean-up finds nothing to withdraw.
+    UnregisterAudioModuleInterface();
+    EXPECT_FALSE(GetAudioModuleInterface().IsModulePresent());
 }
 
 TEST_F(AudioManagerOfflineTest, TheModuleInterfaceAnswersFromTheManager)
 {
-    InitializeAudioModuleInterface();
+    RegisterAudioModuleInterface();
     manager->ApplyLoadedState(0);
     EXPECT_EQ(GetAudioModuleInterface().GetOutputDriverCount(), 1);
     EXPECT_FALSE(GetAudioModuleInterface().IsAudioDisabled());
@@ -583,7 +593,7 @@ TEST_F(AudioManagerOfflineTest, TheModuleInterfaceAnswersFromTheManager)
     EXPECT_GT(GetAudioModuleInterface().GetMixerOutputRate(), 0u);
     manager->SetDisableAudio(true);
     EXPECT_TRUE(GetAudioModuleInterface().IsAudioDisabled());
-    CleanupAudioModuleInterface();
+    UnregisterAudioModuleInterface();
 }
 
 namespace
@@ -605,7 +615,7 @@ TEST_F(AudioManagerOfflineTest, ThePlayersPauseAndQuitReachTheManagerBesideAnoth
 {
     PauseRecordingServices other;
     ASSERT_TRUE(AddPlayerLifecycleServices(&other));
-    InitializeAudioModuleInterface();
+    RegisterAudioModuleInterface();
     manager->ApplyLoadedState(0);
     ASSERT_NE(manager->GetFMODSystem(), nullptr);
     PlayerLifecycleServices& services = GetPlayerLifecycleServices();
@@ -621,7 +631,7 @@ TEST_F(AudioManagerOfflineTest, ThePlayersPauseAndQuitReachTheManagerBesideAnoth
     EXPECT_EQ(other.quits, 1);
 
     // Clean-up withdraws audio's services and leaves the other module's in place.
-    CleanupAudioModuleInterface();
+    UnregisterAudioModuleInterface();
     EXPECT_EQ(&GetPlayerLifecycleServices(), &other);
     RemovePlayerLifecycleServices(&other);
 }
@@ -635,8 +645,8 @@ TEST(AudioModuleTest, RegistrationPutsTheInterfaceIntoTheLifecycleListsAndAFullL
 {
     ModuleCallbacks callbacks;
     RegisterAudioModuleCallbacks(callbacks);
-    EXPECT_TRUE(callbacks.initialize.Contains(&InitializeAudioModuleInterface));
-    EXPECT_TRUE(callbacks.cleanup.Contains(&CleanupAudioModuleInterface));
+    EXPECT_TRUE(callbacks.initialize.Contains(&RegisterAudioModuleInterface));
+    EXPECT_TRUE(callbacks.cleanup.Contains(&UnregisterAudioModuleInterface));
     // The settings', the clip's, the mixer's and the audio playables' internal calls join the script
     // bindings once, however often the module registers.
     RegisterAudioModuleCallbacks(callbacks);
@@ -653,8 +663,8 @@ TEST(AudioModuleTest, RegistrationPutsTheInterfaceIntoTheLifecycleListsAndAFullL
     LogCapture capture;
     RegisterAudioModuleCallbacks(full);
     EXPECT_TRUE(capture.Contains("Callback registration failed. Increase kMaxCallback."));
-    EXPECT_FALSE(full.initialize.Contains(&InitializeAudioModuleInterface));
-    EXPECT_TRUE(full.cleanup.Contains(&CleanupAudioModuleInterface));
+    EXPECT_FALSE(full.initialize.Contains(&RegisterAudioModuleInterface));
+    EXPECT_TRUE(full.cleanup.Contains(&UnregisterAudioModuleInterface));
 }
 
 TEST_F(AudioManagerTest, TheModuleRegistersTheManagerAsClassElevenOfTheGlobalManagers)
@@ -677,20 +687,44 @@ void RecordAudioClass(PersistentTypeID id, ObjectFactory, int32_t, const ClassCa
 } // namespace
 
 // The module's twenty classes in their fixed order, subclasses before their bases where the order
-// puts them so; a class of a later part of the module is skipped until it lands.
+// puts them so; a class not built yet keeps its place and is skipped until it lands.
 TEST(AudioModuleTest, TheClassesThatExistAreRegisteredInTheModulesOrder)
 {
     struct Row
     {
         PersistentTypeID id;
+        const char* name;
         bool landed;
     };
-    const Row order[] = {{11, true}, {81, true}, {82, true}, {83, true}, {180, true}, {271, true}, {164, true},
-        {165, true}, {166, true}, {167, false}, {168, true}, {169, true}, {170, true}, {181, true}, {240, true},
-        {273, true}, {272, true}, {237, false}, {152, false}, {158, false}};
+    // One class a line: the owner of a class still to come flips its own line when it lands.
+    const Row order[] = {
+        {11, "AudioManager", true},
+        {81, "AudioListener", true},
+        {82, "AudioSource", true},
+        {83, "AudioClip", true},
+        {180, "AudioBehaviour", true},
+        {271, "SampleClip", true},
+        {164, "AudioReverbFilter", true},
+        {165, "AudioHighPassFilter", true},
+        {166, "AudioChorusFilter", true},
+        {167, "AudioReverbZone", false},
+        {168, "AudioEchoFilter", true},
+        {169, "AudioLowPassFilter", true},
+        {170, "AudioDistortionFilter", true},
+        {181, "AudioFilter", true},
+        {240, "AudioMixer", true},
+        {273, "AudioMixerGroup", true},
+        {272, "AudioMixerSnapshot", true},
+        {237, "BaseVideoTexture", true},
+        {152, "MovieTexture", false},
+        {158, "WebCamTexture", false},
+    };
     std::vector<PersistentTypeID> expected;
     for (const Row& row : order)
     {
+        const TypeRecord* record = GetClassCatalogueRecord(row.id);
+        ASSERT_NE(record, nullptr) << row.id;
+        EXPECT_STREQ(record->className, row.name);
         if (row.landed)
             expected.push_back(row.id);
     }

@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         SoundManagerTest::SetUp();
-        InitializeAudioModuleInterface();
+        RegisterAudioModuleInterface();
         m_Scene = std::make_unique<BehaviourTestScene>();
         ASSERT_TRUE(m_Scene->Start());
         SetMode(0);
@@ -48,7 +48,7 @@ protected:
     {
         // The behaviours release their units while the kit still runs.
         m_Scene.reset();
-        CleanupAudioModuleInterface();
+        UnregisterAudioModuleInterface();
         SoundManagerTest::TearDown();
     }
 

@@ -125,7 +125,7 @@ protected:
     void SetUp() override
     {
         AudioSourceTestScope::SetUp();
-        InitializeAudioModuleInterface();
+        RegisterAudioModuleInterface();
         m_Playables.emplace();
         m_Graph = &m_Playables->NewGraph();
         // The mixer has run once: a DSP clock of 0 means no frame was handed over.
@@ -134,7 +134,7 @@ protected:
     void TearDown() override
     {
         m_Playables.reset();
-        CleanupAudioModuleInterface();
+        UnregisterAudioModuleInterface();
         for (AudioClip* clip : m_MoreClips)
             DestroyObjectInstance(clip);
         AudioSourceTestScope::TearDown();

@@ -1,0 +1,428 @@
+#include "Modules/Audio/Public/Movies/BaseVideoTexture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/GfxDevice/Textures/GfxTextureSamplerSettings.h"
+#include "Runtime/Rendering/Textures/Image.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+
+// The audio module registers the class in its own order (AudioModule.cpp), without a factory.
+QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(BaseVideoTexture, 237)
+
+namespace
+{
+// The list frees its storage when it empties, so no capacity outlives the last video texture.
+dynamic_array<BaseVideoTexture*>& VideoTextureList()
+{
+    static dynamic_array<BaseVideoTexture*> s_List(kMemTexture);
+    return s_List;
+}
+
+void RemoveFromVideoTextureList(BaseVideoTexture* texture)
+{
+    dynamic_array<BaseVideoTexture*>& list = VideoTextureList();
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        if (list[i] == texture)
+        {
+            list.erase_at(i);
+            break;
+        }
+    }
+    if (list.empty())
+        list.shrink_to_fit();
+}
+
+// BT.601 video range in 8.8 fixed point. Indices of the clamp table run from -384 to 639, which
+// covers every sum the tables can give.
+struct VideoYUVTables
+{
+    int32_t luma[256];
+    int32_t redFromV[256];
+    int32_t greenFromV[256];
+    int32_t greenFromU[256];
+    int32_t blueFromU[256];
+    uint8_t clampStorage[1024];
+    const uint8_t* clamp = clampStorage + 384;
+    bool built = false;
+};
+VideoYUVTables s_YUVTables;
+
+const VideoYUVTables& GetVideoYUVTables()
+{
+    VideoYUVTables& tables = s_YUVTables;
+    if (tables.built)
+        return tables;
+    for (int32_t i = 0; i < 256; ++i)
+    {
+        // >> on a negative value is the arithmetic shift (floor), as the tables need.
+        tables.luma[i] = (298 * (i - 16)) >> 8;
+        tables.redFromV[i] = (409 * (i - 128) + 128) >> 8;
+        tables.greenFromV[i] = (208 * (i - 128) + 128) >> 8;
+        tables.greenFromU[i] = (100 * (i - 128) + 128) >> 8;
+        tables.blueFromU[i] = (516 * (i - 128) + 128) >> 8;
+    }
+    for (int32_t i = -384; i < 640; ++i)
+        tables.clampStorage[i + 384] = static_cast<uint8_t>(std::clamp(i, 0, 255));
+    tables.built = true;
+    return tables;
+}
+
+// The chroma terms of one sample, shared by the pixels of a 2 x 2 block (a 2 x 1 pair for YUYV).
+struct ChromaTerms
+{
+    int32_t red, green, blue;
+};
+
+inline ChromaTerms MakeChromaTerms(const VideoYUVTables& t, uint8_t u, uint8_t v)
+{
+    return {t.redFromV[v], t.greenFromV[v] + t.greenFromU[u], t.blueFromU[u]};
+}
+
+// R, G, B at bytes 0..2 (RGBA32) or 1..3 (the A, R, G, B layouts); the fourth byte is left alone.
+template<int First>
+inline void WriteVideoPixel(const VideoYUVTables& t, const ChromaTerms& c, uint8_t y, uint8_t* out)
+{
+    const int32_t luma = t.luma[y];
+    out[First] = t.clamp[luma + c.red];
+    out[First + 1] = t.clamp[luma - c.green];
+    out[First + 2] = t.clamp[luma + c.blue];
+}
+
+template<int First>
+void ConvertYUV420Rows(const VideoYUVTables& t, const VideoYUV420Frame& f, int32_t width, int32_t height,
+    uint8_t* image, int32_t imageWidth, int32_t imageHeight)
+{
+    const size_t imageRowBytes = static_cast<size_t>(imageWidth) * 4;
+    const uint8_t* yBase = f.y + static_cast<ptrdiff_t>(f.offsetY) * f.yStride + f.offsetX;
+    const ptrdiff_t chromaBase = static_cast<ptrdiff_t>(f.offsetY / 2) * f.chromaStride + f.offsetX / 2;
+    const int32_t pairColumns = width & ~1;
+    for (int32_t y = 0; y < height; y += 2)
+    {
+        // A lone last row (odd height) is converted alone: the row below the picture may lie
+        // past the decoded frame.
+        const bool twoRows = y + 1 < height;
+        const uint8_t* luma0 = yBase + static_cast<ptrdiff_t>(y) * f.yStride;
+        const uint8_t* luma1 = luma0 + f.yStride;
+        const uint8_t* u = f.u + chromaBase + static_cast<ptrdiff_t>(y / 2) * f.chromaStride;
+        const uint8_t* v = f.v + chromaBase + static_cast<ptrdiff_t>(y / 2) * f.chromaStride;
+        uint8_t* out0 = image + static_cast<size_t>(imageHeight - 1 - y) * imageRowBytes;
+        uint8_t* out1 = out0 - imageRowBytes;
+        int32_t x = 0;
+        for (; x < pairColumns; x += 2)
+        {
+            const ChromaTerms c = MakeChromaTerms(t, *u, *v);
+            WriteVideoPixel<First>(t, c, luma0[x], out0 + x * 4);
+            WriteVideoPixel<First>(t, c, luma0[x + 1], out0 + x * 4 + 4);
+            if (twoRows)
+            {
+                WriteVideoPixel<First>(t, c, luma1[x], out1 + x * 4);
+                WriteVideoPixel<First>(t, c, luma1[x + 1], out1 + x * 4 + 4);
+            }
+            u += f.chromaStep;
+            v += f.chromaStep;
+        }
+        // A lone last column (odd width) alone: its neighbour would lie past the image row.
+        if (x < width)
+        {
+            const ChromaTerms c = MakeChromaTerms(t, *u, *v);
+            WriteVideoPixel<First>(t, c, luma0[x], out0 + x * 4);
+            if (twoRows)
+                WriteVideoPixel<First>(t, c, luma1[x], out1 + x * 4);
+        }
+    }
+}
+
+bool IsPowerOfTwoSide(int32_t side)
+{
+    return side > 0 && (side & (side - 1)) == 0;
+}
+} // namespace
+
+void ConvertVideoYUVPixel(uint8_t y, uint8_t u, uint8_t v, uint8_t rgb[3])
+{
+    const VideoYUVTables& tables = GetVideoYUVTables();
+    WriteVideoPixel<0>(tables, MakeChromaTerms(tables, u, v), y, rgb);
+}
+
+BaseVideoTexture::BaseVideoTexture(MemLabelIdentifier label, ObjectCreationMode mode) : Texture(label, mode)
+{
+    SetTexelSize(1.0f / 16.0f, 1.0f / 16.0f);
+}
+
+BaseVideoTexture::~BaseVideoTexture()
+{
+    // The kind's own release has run by now; this frees what is left.
+    if (m_ImageBuffer != nullptr)
+        BaseVideoTexture::ReleaseVideoMemory();
+    RemoveFromVideoTextureList(this);
+}
+
+void BaseVideoTexture::ReleaseBeforeDestroy()
+{
+    DeleteDeviceTexture();
+    RemoveFromVideoTextureList(this);
+    Texture::ReleaseBeforeDestroy();
+}
+
+void BaseVideoTexture::ApplyLoadedState(int32_t mode)
+{
+    Texture::ApplyLoadedState(mode);
+    dynamic_array<BaseVideoTexture*>& list = VideoTextureList();
+    if (std::find(list.begin(), list.end(), this) == list.end())
+        list.push_back(this);
+    GetVideoYUVTables();
+}
+
+int64_t BaseVideoTexture::GetReservedSize() const
+{
+    return int64_t(m_Width) * int64_t(m_Height) * 4;
+}
+
+int32_t BaseVideoTexture::GetBufferTextureFormat() const
+{
+    return kTexFormatARGB32;
+}
+
+bool BaseVideoTexture::CopyMipToImage(ImageView& image, int32_t blitMode, bool chooseLevelBySize, int32_t imageIndex)
+{
+    (void)chooseLevelBySize;
+    (void)imageIndex;
+    if (m_ImageBuffer == nullptr)
+        return false;
+    const ImageView source = MakeImageView(m_Width, m_Height, m_Width * 4, GetBufferTextureFormat(), m_ImageBuffer);
+    BlitImage(image, source, blitMode);
+    return true;
+}
+
+void BaseVideoTexture::InitVideoMemory(int32_t width, int32_t height)
+{
+    if ((!IsPowerOfTwoSide(width) || !IsPowerOfTwoSide(height)) && GetGpuCapabilities().npotSupport == 0)
+        ReportWarning("Warning! Video texture requires non-power-of-two-textures support in hardware.");
+    m_Width = width;
+    m_Height = height;
+    SetTexelSize(width != 0 ? 1.0f / float(width) : 1.0f, height != 0 ? 1.0f / float(height) : 1.0f);
+    if (m_IsReadable)
+    {
+        if (m_ImageBuffer != nullptr)
+            ReleaseVideoMemory();
+        if (width < 0 || height < 0)
+        {
+            ReportError("integer overflow in multiplication");
+            return;
+        }
+        if (height == std::numeric_limits<int32_t>::max())
+        {
+            ReportError("integer overflow in addition");
+            return;
+        }
+        const uint64_t pixels = (uint64_t(height) + 1) * uint64_t(width);
+        if (pixels > std::numeric_limits<uint32_t>::max() || pixels * 4 > std::numeric_limits<uint32_t>::max())
+        {
+            ReportError("integer overflow in multiplication");
+            return;
+        }
+        auto* block = static_cast<uint32_t*>(AllocateMemory(size_t(pixels) * 4, 16, GetMemoryLabel(),
+            kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+        if (block == nullptr)
+            return;
+        // The spare row in front stays inside the block whatever a converter writes to row -1.
+        std::memset(block, 0, size_t(width) * 4);
+        m_ImageBuffer = block + width;
+        const uint8_t opaqueBlack[4] = {0, 0, 0, 0};
+        auto* bytes = reinterpret_cast<uint8_t*>(m_ImageBuffer);
+        const int alphaByte = GetBufferTextureFormat() == kTexFormatARGB32 ? 0 : 3;
+        for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i)
+        {
+            std::memcpy(bytes + i * 4, opaqueBlack, 4);
+            bytes[i * 4 + alphaByte] = 255;
+        }
+        CreateDeviceTexture();
+        m_UpdatedThisFrame = true;
+    }
+    ApplyVideoSamplerSettings();
+}
+
+void BaseVideoTexture::RecreateDeviceTexture()
+{
+    if (m_IsReadable)
+    {
+        CreateDeviceTexture();
+        m_UpdatedThisFrame = true;
+    }
+    ApplyVideoSamplerSettings();
+}
+
+void BaseVideoTexture::ReleaseVideoMemory()
+{
+    if (m_ImageBuffer == nullptr)
+        return;
+    FreeMemory(m_ImageBuffer - m_Width, GetMemoryLabel());
+    m_ImageBuffer = nullptr;
+}
+
+int32_t BaseVideoTexture::GetUploadGraphicsFormat() const
+{
+    return int32_t(GetGraphicsFormatForTextureFormat(GetBufferTextureFormat(), GetActiveSamplingColorSpace()));
+}
+
+void BaseVideoTexture::DeleteDeviceTexture()
+{
+    if (GfxDevice* device = GetGfxDeviceOrMainDevice(); device != nullptr && GetOwnTextureID() != 0)
+        device->DeleteTexture(GetOwnTextureID());
+}
+
+void BaseVideoTexture::CreateDeviceTexture()
+{
+    GfxDevice* device = GetGfxDeviceOrMainDevice();
+    if (device == nullptr || m_ImageBuffer == nullptr)
+        return;
+    const TextureID id = GetOwnTextureID();
+    device->DeleteTexture(id);
+    device->UploadTexture2D(id, kTexDim2D, reinterpret_cast<const uint8_t*>(m_ImageBuffer),
+        size_t(m_Width) * size_t(m_Height) * 4, m_Width, m_Height, GetUploadGraphicsFormat(), 1, 0, 0);
+    if (Texture::LookupByTextureID(id) == nullptr)
+        Texture::RegisterTextureID(id, this);
+}
+
+void BaseVideoTexture::ApplyVideoSamplerSettings()
+{
+    // Fixed values, whatever the stored settings or the global anisotropy limits say.
+    GfxDevice* device = GetGfxDeviceOrMainDevice();
+    if (device == nullptr)
+        return;
+    GfxTextureSamplerSettings settings;
+    settings.dimension = kTexDim2D;
+    settings.filterMode = kTexFilterBilinear;
+    settings.wrapU = settings.wrapV = settings.wrapW = kTexWrapClamp;
+    settings.anisoLevel = 1;
+    settings.mipBias = 0.0f;
+    settings.hasMipmaps = 0;
+    settings.reserved = GetActiveSamplingColorSpace();
+    settings.shadowSamplingMode = kShadowSamplingNone;
+    device->SetTextureParams(GetOwnTextureID(), kTexDim2D, settings);
+}
+
+void BaseVideoTexture::UploadTextureData()
+{
+    if (m_ImageBuffer == nullptr)
+    {
+        m_UpdatedThisFrame = !m_IsReadable;
+        return;
+    }
+    if (GfxDevice* device = GetGfxDeviceOrMainDevice())
+        device->UploadTextureSubData2D(GetOwnTextureID(), reinterpret_cast<const uint8_t*>(m_ImageBuffer),
+            size_t(m_Width) * size_t(m_Height) * 4, 0, 0, 0, m_Width, m_Height, GetUploadGraphicsFormat());
+    m_UpdatedThisFrame = true;
+}
+
+void BaseVideoTexture::UploadYUV420(const VideoYUV420Frame& frame)
+{
+    if (m_ImageBuffer == nullptr || frame.u == nullptr || frame.v == nullptr || frame.y == nullptr)
+        return;
+    // The picture clamped to the decoded frame (the stream's offsets are file data) and to the
+    // image.
+    if (frame.offsetX < 0 || frame.offsetY < 0 || frame.offsetX >= frame.frameWidth || frame.offsetY >= frame.frameHeight ||
+        frame.chromaStep < 1)
+        return;
+    const int32_t width = std::min({frame.width, frame.frameWidth - frame.offsetX, m_Width});
+    const int32_t height = std::min({frame.height, frame.frameHeight - frame.offsetY, m_Height});
+    if (width <= 0 || height <= 0)
+        return;
+    const VideoYUVTables& tables = GetVideoYUVTables();
+    auto* image = reinterpret_cast<uint8_t*>(m_ImageBuffer);
+    if (GetBufferTextureFormat() == kTexFormatRGBA32)
+        ConvertYUV420Rows<0>(tables, frame, width, height, image, m_Width, m_Height);
+    else
+        ConvertYUV420Rows<1>(tables, frame, width, height, image, m_Width, m_Height);
+}
+
+void BaseVideoTexture::UploadYUYV(const uint8_t* source, int32_t stride)
+{
+    if (m_ImageBuffer == nullptr || source == nullptr)
+        return;
+    const VideoYUVTables& tables = GetVideoYUVTables();
+    const int32_t groups = m_Width / 2;
+    const size_t rowBytes = size_t(m_Width) * 4;
+    auto* image = reinterpret_cast<uint8_t*>(m_ImageBuffer);
+    for (int32_t row = 0; row < m_Height; ++row)
+    {
+        const uint8_t* in = source + size_t(row) * size_t(stride) * 2;
+        uint8_t* out = image + size_t(m_Height - 1 - row) * rowBytes;
+        for (int32_t g = 0; g < groups; ++g, in += 4, out += 8)
+        {
+            const ChromaTerms c = MakeChromaTerms(tables, in[1], in[3]);
+            out[0] = 255;
+            WriteVideoPixel<1>(tables, c, in[0], out);
+            out[4] = 255;
+            WriteVideoPixel<1>(tables, c, in[2], out + 4);
+        }
+    }
+}
+
+void UpdateAllVideoTextures()
+{
+    // By index: an update may add or remove textures.
+    dynamic_array<BaseVideoTexture*>& list = VideoTextureList();
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        BaseVideoTexture* texture = list[i];
+        texture->m_UpdatedThisFrame = false;
+        if (texture->IsPlaying())
+            texture->Update();
+    }
+}
+
+void PauseAllVideoTextures()
+{
+    dynamic_array<BaseVideoTexture*>& list = VideoTextureList();
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i]->Pause();
+}
+
+void StopAndReloadAllVideoTextures()
+{
+    dynamic_array<BaseVideoTexture*>& list = VideoTextureList();
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        BaseVideoTexture* texture = list[i];
+        texture->Stop();
+        texture->ReleaseDeviceTexture(false);
+        texture->UploadPixelsToDevice();
+    }
+}
+
+void CallFirstHookOnAllVideoTextures()
+{
+    dynamic_array<BaseVideoTexture*>& list = VideoTextureList();
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i]->FirstHook();
+}
+
+void CallSecondHookOnAllVideoTextures()
+{
+    dynamic_array<BaseVideoTexture*>& list = VideoTextureList();
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i]->SecondHook();
+}
+
+int32_t GetVideoTextureCount()
+{
+    return int32_t(VideoTextureList().size());
+}
+
+BaseVideoTexture* GetVideoTexture(int32_t index)
+{
+    dynamic_array<BaseVideoTexture*>& list = VideoTextureList();
+    return index >= 0 && size_t(index) < list.size() ? list[size_t(index)] : nullptr;
+}
