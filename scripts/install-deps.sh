@@ -79,6 +79,9 @@ packages=(
   # The video player's WebM decoder (the Matroska parser, VP8 decoding, the Vorbis audio track)
   # and the audio kit's Ogg Vorbis sounds.
   libwebm-dev libvpx-dev libvorbis-dev libogg-dev
+  # Movie textures: Ogg Theora video through the legacy decoding interface (the tests also use its
+  # encoder to write their movies).
+  libtheora-dev
   # Tests and benchmarks only: the CPU reference of the colour conversion and the decode peer.
   libyuv-dev vpx-tools
   # Tests and benchmarks only: the quality reference and peer of the audio kit's resampler.

@@ -9,6 +9,7 @@
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/Bindings/AudioScriptClipReader.h"
+#include "Modules/Audio/Public/Movies/MoviePlayback.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Services/MovieDataStream.h"
@@ -128,6 +129,12 @@ AudioClip::~AudioClip()
 {
     if (m_LegacyData != nullptr)
     {
+        // A movie outliving its clip must not hand PCM to a freed queue.
+        if (MoviePlayback* movie = m_LegacyData->m_MoviePlayback; movie != nullptr && movie->GetAudioClip() == this)
+        {
+            m_LegacyData->m_MoviePlayback = nullptr;
+            movie->SetAudioClip(nullptr);
+        }
         if (m_LegacyData->m_DownloadStream != nullptr)
             m_LegacyData->m_DownloadStream->Release();
         m_LegacyData->~AudioClipLegacyData();
@@ -216,6 +223,8 @@ SoundHandle AudioClip::CreateSound()
     // legacy one without a producer) keeps what the sound manager has.
     if (m_LegacyData == nullptr || (!m_LegacyData->m_IsStreamSource && !m_LegacyData->m_IsUserClip))
         AcquireStoredSound();
+    else if (m_LegacyData->m_IsStreamSource && m_LegacyData->m_MoviePlayback != nullptr)
+        return CreateMovieSound();
     else if (m_LegacyData->m_IsStreamSource && m_LegacyData->m_DownloadStream != nullptr)
         return CreateDownloadSound();
     else if (!m_LegacyData->m_IsStreamSource && m_LegacyData->m_IsUserClip)
@@ -235,6 +244,70 @@ SoundHandle AudioClip::CreateDownloadSound()
     if (instance == nullptr)
         return SoundHandle();
     return GetAudioManager().GetSoundManager()->GetHandleFromFMODSound(instance, 0, this);
+}
+
+SoundHandle AudioClip::CreateMovieSound()
+{
+    FMOD_MODE mode = 0;
+    FMOD_CREATESOUNDEXINFO info{};
+    AudioManager::MakeMovieSoundRecord(this, m_Frequency, m_Channels, &AudioClip::moviepcmread, mode, info);
+    SoundHandle handle;
+    CheckAudioKitCall(GetAudioManager().GetSoundManager()->CreateSoundInternal(GetName(), mode, &info, handle, 0, this),
+        "Modules/Audio/Public/AudioClip", __LINE__,
+        "GetSoundManager()->CreateSoundInternal(GetName(), mode, &info, handle, 0, this)");
+    return handle;
+}
+
+void AudioClip::SetMoviePlayback(MoviePlayback* playback)
+{
+    if (playback == nullptr)
+    {
+        if (m_LegacyData != nullptr)
+            m_LegacyData->m_MoviePlayback = nullptr;
+        return;
+    }
+    if (IsAudioOff())
+        return;
+    EnsureLegacyData();
+    m_LegacyData->m_MoviePlayback = playback;
+    if (m_LegacyData->m_DownloadStream != nullptr)
+    {
+        m_LegacyData->m_DownloadStream->Release();
+        m_LegacyData->m_DownloadStream = nullptr;
+    }
+    m_LegacyData->m_Format = FMOD_SOUND_FORMAT_PCM16;
+    m_BitsPerSample = 16;
+    m_Channels = static_cast<int16_t>(playback->GetMovieAudioChannelCount());
+    m_Frequency = playback->GetMovieAudioRate();
+}
+
+MoviePlayback* AudioClip::GetMoviePlayback() const
+{
+    if (m_LegacyData == nullptr)
+    {
+        RefuseNonLegacy(*this, "MoviePlayback* AudioClip::GetMoviePlayback()");
+        return nullptr;
+    }
+    return m_LegacyData->m_MoviePlayback;
+}
+
+bool AudioClip::InitMovieStream(MoviePlayback* playback)
+{
+    SetMoviePlayback(playback);
+    if (m_LegacyData == nullptr || playback == nullptr)
+        return false;
+    m_LegacyData->m_IsStreamSource = true;
+    {
+        MutexAutoLock lock(s_AudioClipQueueLock);
+        if (m_LegacyData->m_PCMQueue.capacity() < kPCMQueueBytes)
+            m_LegacyData->m_PCMQueue.reserve(kPCMQueueBytes);
+    }
+    return LoadSound();
+}
+
+bool AudioClip::IsMovieSoundReady(const MoviePlayback* playback) const
+{
+    return !IsAudioOff() && m_LegacyData != nullptr && m_LegacyData->m_MoviePlayback == playback && m_Sound.IsValid();
 }
 
 bool AudioClip::InitStream(MovieDataStream* stream, const char* url, bool streamed, bool compressed, int32_t audioType)

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/ScriptingTypes.h"
 
 class MovieDataStream;
+class MoviePlayback;
 
 /// The legacy part of a clip, made on first need.
 struct AudioClipLegacyData
@@ -28,6 +29,8 @@ struct AudioClipLegacyData
     /// wrapper (pinned by the clip's own strong handle while the clip lives).
     /// The download that feeds the clip, one reference held.
     MovieDataStream* m_DownloadStream = nullptr;
+    /// The movie whose sound the clip carries (not owned; each side detaches from the other).
+    MoviePlayback* m_MoviePlayback = nullptr;
     MonoDomain* m_ScriptDomain = nullptr;
     ScriptingObjectPtr m_ScriptObject = nullptr;
 };
@@ -82,6 +85,17 @@ public:
     /// extension's; false, with an error logged, for a type that cannot be told, a tracker file
     /// streamed, or MPEG. Without a stream there is nothing to play and it answers true.
     bool InitStream(MovieDataStream* stream, const char* url, bool streamed, bool compressed, int32_t audioType);
+    /// Makes the clip carry `playback`'s sound: 16-bit PCM of its channel count and rate, read
+    /// from the queue the playback fills (a previous download stream is let go). Null only
+    /// detaches. Nothing while audio is off.
+    void SetMoviePlayback(MoviePlayback* playback);
+    /// The attached playback; an error for a clip that is not legacy.
+    MoviePlayback* GetMoviePlayback() const;
+    /// Attaches `playback` and makes the clip's sound read its PCM queue; false when no sound
+    /// could be made (or audio is off).
+    bool InitMovieStream(MoviePlayback* playback);
+    /// The clip carries `playback` and has its sound.
+    bool IsMovieSoundReady(const MoviePlayback* playback) const;
     /// Remembers the scripting domain and the clip's wrapper for the PCM callbacks.
     void SetScriptCallbacks();
 
@@ -121,6 +135,8 @@ private:
     void CreateScriptSound();
     /// The sound over the download: empty while a download that is not streamed is incomplete.
     SoundHandle CreateDownloadSound();
+    /// The kit stream over the PCM queue a movie fills.
+    SoundHandle CreateMovieSound();
 
     AudioClipLegacyData* m_LegacyData = nullptr;
     SoundHandle::Instance* m_PendingSoundInstance = nullptr;

@@ -11,6 +11,7 @@
 #include "Modules/Audio/Public/Bindings/AudioClipBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioMixerBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioPlayableBindings.h"
+#include "Modules/Audio/Public/Bindings/MovieTextureBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
 #include "Modules/Audio/Public/Director/AudioPlayableOutput.h"
 #include "Modules/Audio/Public/Filters/AudioChorusFilter.h"
@@ -21,6 +22,8 @@
 #include "Modules/Audio/Public/Filters/AudioLowPassFilter.h"
 #include "Modules/Audio/Public/Filters/AudioReverbFilter.h"
 #include "Modules/Audio/Public/Movies/BaseVideoTexture.h"
+#include "Modules/Audio/Public/Movies/MovieTexture.h"
+#include "Runtime/Core/Services/MovieDataStream.h"
 #include "Modules/Audio/Public/ScriptAudioFilter.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
@@ -84,7 +87,7 @@ const AudioModuleClassRow kAudioModuleClasses[] = {
     {273, &AudioMixerGroup::CreateInstance, int32_t(sizeof(AudioMixerGroup)), {}},
     {272, &AudioMixerSnapshot::CreateInstance, int32_t(sizeof(AudioMixerSnapshot)), {}},
     {237, &CreateNoObjectInstance, int32_t(sizeof(BaseVideoTexture)), {}},
-    {152, nullptr, 0, {}}, // MovieTexture
+    {152, &MovieTexture::CreateInstance, int32_t(sizeof(MovieTexture)), {}},
     {158, nullptr, 0, {}}, // WebCamTexture
 };
 
@@ -165,6 +168,18 @@ public:
 
     // A clip that refuses the stream (a type it cannot tell, MPEG, a tracker file streamed) leaves
     // no object behind: the download handler then has no asset to give.
+    Object* CreateMovieTextureFromStream(MovieDataStream& stream) override
+    {
+        auto* movie = static_cast<MovieTexture*>(CreateObjectOfType(MovieTexture::GetClassTypeRecord()));
+        if (movie == nullptr)
+            return nullptr;
+        movie->Reset();
+        movie->InitStream(&stream);
+        // The movie keeps the reference the caller handed over (InitStream took one of its own).
+        stream.Release();
+        movie->ApplyLoadedState(4);
+        return movie;
+    }
     Object* CreateAudioClipFromStream(MovieDataStream& stream, const char* url, bool streamed, bool compressed,
         int32_t audioType) override
     {
@@ -332,6 +347,8 @@ void RegisterAudioModuleCallbacks(ModuleCallbacks& callbacks)
         callbacks.registerScriptBindings.Register(&RegisterAudioMixerBindings);
     if (!callbacks.registerScriptBindings.Contains(&RegisterAudioPlayableBindings))
         callbacks.registerScriptBindings.Register(&RegisterAudioPlayableBindings);
+    if (!callbacks.registerScriptBindings.Contains(&RegisterMovieTextureBindings))
+        callbacks.registerScriptBindings.Register(&RegisterMovieTextureBindings);
     callbacks.initialize.Register(&RegisterAudioModuleInterface);
     callbacks.cleanup.Register(&UnregisterAudioModuleInterface);
 }

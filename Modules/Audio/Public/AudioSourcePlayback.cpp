@@ -11,6 +11,7 @@
 #include "Modules/Audio/Kit/Channel.h"
 #include "Modules/Audio/Kit/DSP.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/Movies/MoviePlayback.h"
 #include "Modules/Audio/Public/AudioFilterChain.h"
 #include "Modules/Audio/Public/AudioKitCall.h"
 #include "Modules/Audio/Public/AudioManager.h"
@@ -223,7 +224,12 @@ void AudioSource::Play(double time)
                          "attenuation, and SetSpatializerFloat script calls may not work as expected.");
     SetupGroups();
     if (clip != nullptr)
+    {
         m_Channel = clip->CreateChannel(true, 0);
+        // A movie's clip: the movie's clock follows this channel.
+        if (const AudioClipLegacyData* legacy = clip->GetLegacyData(); legacy != nullptr && legacy->m_MoviePlayback != nullptr)
+            legacy->m_MoviePlayback->SetMovieAudioChannel(m_Channel);
+    }
     else if (!PlayGenerator())
         return;
     if (SoundChannelInstance* instance = m_Channel.GetInstance())

@@ -21,6 +21,10 @@ public:
     /// The bytes received so far; GetSize() of them are valid.
     virtual const uint8_t* GetData() const = 0;
     virtual uint32_t GetSize() const = 0;
+    /// The share received (0 .. 1; 0 while unknown).
+    virtual float GetProgress() const = 0;
+    /// Estimated seconds until every byte has arrived.
+    virtual double GetETA() const = 0;
 
 protected:
     ~MovieDataStream() = default;

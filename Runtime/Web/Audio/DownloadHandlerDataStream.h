@@ -29,8 +29,8 @@ public:
     uint32_t GetTotalSize() const override;
     const uint8_t* GetData() const override;
     uint32_t GetSize() const override;
-    float GetProgress() const;
-    double GetETA() const;
+    float GetProgress() const override;
+    double GetETA() const override;
 
     int32_t GetReferenceCount() const { return m_ReferenceCount.load(std::memory_order_acquire); }
 

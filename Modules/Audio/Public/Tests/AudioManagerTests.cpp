@@ -21,6 +21,7 @@
 #include "Modules/Audio/Public/Bindings/AudioClipBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioMixerBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioPlayableBindings.h"
+#include "Modules/Audio/Public/Bindings/MovieTextureBindings.h"
 #include "Modules/Audio/Public/Bindings/AudioSettingsBindings.h"
 #include "Runtime/Player/Startup/PlayerLifecycleServices.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
@@ -647,14 +648,15 @@ TEST(AudioModuleTest, RegistrationPutsTheInterfaceIntoTheLifecycleListsAndAFullL
     RegisterAudioModuleCallbacks(callbacks);
     EXPECT_TRUE(callbacks.initialize.Contains(&RegisterAudioModuleInterface));
     EXPECT_TRUE(callbacks.cleanup.Contains(&UnregisterAudioModuleInterface));
-    // The settings', the clip's, the mixer's and the audio playables' internal calls join the script
-    // bindings once, however often the module registers.
+    // The settings', the clip's, the mixer's, the audio playables' and the movie's internal calls
+    // join the script bindings once, however often the module registers.
     RegisterAudioModuleCallbacks(callbacks);
-    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 4);
+    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), 5);
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioSettingsBindings));
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioClipBindings));
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioMixerBindings));
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAudioPlayableBindings));
+    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterMovieTextureBindings));
 
     ModuleCallbacks full;
     static const char fillers[CallbackArray<>::kMaxCallback] = {};
@@ -716,7 +718,7 @@ TEST(AudioModuleTest, TheClassesThatExistAreRegisteredInTheModulesOrder)
         {273, "AudioMixerGroup", true},
         {272, "AudioMixerSnapshot", true},
         {237, "BaseVideoTexture", true},
-        {152, "MovieTexture", false},
+        {152, "MovieTexture", true},
         {158, "WebCamTexture", false},
     };
     std::vector<PersistentTypeID> expected;

@@ -9,7 +9,7 @@
 #include "Runtime/Core/Services/MovieDataStream.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
-class MemoryMovieDataStream : public MovieDataStream
+class MemoryMovieDataStream final : public MovieDataStream
 {
 public:
     explicit MemoryMovieDataStream(std::vector<uint8_t> bytes) : m_Bytes(std::move(bytes)) {}
@@ -27,6 +27,20 @@ public:
     uint32_t GetTotalSize() const override { return static_cast<uint32_t>(m_Bytes.size()); }
     const uint8_t* GetData() const override { return m_Bytes.data(); }
     uint32_t GetSize() const override { return m_Available; }
+    /// The share available, or the one a test set.
+    float GetProgress() const override
+    {
+        if (m_ProgressSet)
+            return m_Progress;
+        return m_Bytes.empty() ? 0.0f : static_cast<float>(m_Available) / static_cast<float>(m_Bytes.size());
+    }
+    double GetETA() const override { return m_ETA; }
+    void SetProgress(float progress)
+    {
+        m_Progress = progress;
+        m_ProgressSet = true;
+    }
+    void SetETA(double seconds) { m_ETA = seconds; }
 
     /// How many bytes count as received (at most the file's).
     void SetAvailable(uint32_t available)
@@ -40,4 +54,7 @@ private:
     std::atomic<int> m_References{0};
     std::vector<uint8_t> m_Bytes;
     uint32_t m_Available = 0;
+    float m_Progress = 0.0f;
+    bool m_ProgressSet = false;
+    double m_ETA = 0.0;
 };

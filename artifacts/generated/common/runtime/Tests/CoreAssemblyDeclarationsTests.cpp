@@ -39,7 +39,8 @@ const char* const kModuleAssemblyClasses[] = {
     "QueltEngine.Connect.QueltConnectSettings::", "QueltEngine.Advertisements.QueltAdsSettings::",
     "QueltEngine.Analytics.QueltAnalyticsHandler::", "QueltEngine.Analytics.CustomEventData::",
     "QueltEngine.CrashReportHandler.CrashReportHandler::", "QueltEngine.Analytics.PerformanceReporting::",
-    "QueltEngine.Audio.", "QueltEngine.AudioClip::", "QueltEngine.AudioSettings::", "QueltEngine.Playables.AudioPlayableGraphExtensions::"};
+    "QueltEngine.Audio.", "QueltEngine.AudioClip::", "QueltEngine.AudioSettings::", "QueltEngine.Playables.AudioPlayableGraphExtensions::",
+    "QueltEngine.MovieTexture::"};
 
 bool IsOfModuleAssemblyClass(const std::string& name)
 {

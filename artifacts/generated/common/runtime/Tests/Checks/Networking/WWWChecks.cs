@@ -33,7 +33,9 @@ public class WWWChecks : CheckGroup
         Check.True(download.responseHeaders != null, "headers are never null");
         // The player's audio module makes no clip from a download: null every time, no exception.
         Check.True(download.GetAudioClip(false, false) == null && download.GetAudioClip() == null, "no clip from a text body");
-        Check.True(download.GetMovieTexture() == null, "no movie from a text body");
+        // A text body makes a movie texture that never loads: it keeps its first 16 x 16 size.
+        Texture movie = download.GetMovieTexture();
+        Check.True(movie == null || (movie.width == 16 && movie.height == 16), "no movie frames from a text body");
         download.Dispose();
         download.Dispose();
     }
