@@ -161,6 +161,8 @@ struct LoggedVideoFrame
     long long property = -1;
     double time = 0.0;
     double realtime = 0.0;
+    /// The time read again after the property.
+    double timeAfter = 0.0;
 };
 
 struct LoggedEvent
@@ -200,9 +202,9 @@ VideoSceneLog ReadVideoSceneLog(const std::string& log)
         LoggedEvent event;
         if (line.rfind("AudioVideoGame|frame|", 0) == 0)
         {
-            EXPECT_EQ(std::sscanf(line.c_str(), "AudioVideoGame|frame|%lld|%lf|%lf|%lld", &frame.frame, &frame.time, &frame.realtime,
-                          &frame.property),
-                4) << line;
+            EXPECT_EQ(std::sscanf(line.c_str(), "AudioVideoGame|frame|%lld|%lf|%lf|%lld|%lf", &frame.frame, &frame.time, &frame.realtime,
+                          &frame.property, &frame.timeAfter),
+                5) << line;
             read.frames.push_back(frame);
         }
         else if (line.rfind("AudioVideoGame|event|", 0) == 0)
@@ -527,10 +529,10 @@ TEST_F(AudioVideoGameVideoRunTest, TheClipPlaysOnAwakeByTheClockRulesWithItsAudi
 
     // Each presented frame is one the clock selected between the record before and this one: the
     // script reads the time after the presentation (however long a busy machine takes to get
-    // there), and the record before read it before. The `frame` property, read after the time, is
-    // the clock's time in frames, rounded, from that read to the next record's. Both brackets hold
-    // only while the clock runs on: a time lower than the one before is a restart, a seek or a
-    // loop, which may have come anywhere between the reads. While it plays the time keeps to real
+    // there), and the record before read it before. The `frame` property, read between two reads
+    // of the time, is the clock's time in frames, rounded, at some instant between them. Both
+    // brackets hold only while the clock runs on: a time lower than the one before is a restart, a
+    // seek or a loop, which may have come anywhere between the reads. While it plays the time keeps to real
     // time within the resync bound of five frames, and the play ends on the last frame.
     ASSERT_GT(scene.frames.size(), 10u) << log;
     auto runsOn = [&](size_t from, size_t to) { return scene.frames[to].time >= scene.frames[from].time; };
@@ -546,12 +548,11 @@ TEST_F(AudioVideoGameVideoRunTest, TheClipPlaysOnAwakeByTheClockRulesWithItsAudi
                 << "frame " << logged.frame << " at time " << logged.time << ", where the clock showed frame " << earliest
                 << " at the record before and shows " << latest << " now";
         }
-        if (index + 1 < scene.frames.size() && runsOn(index, index + 1))
+        if (logged.timeAfter >= logged.time)
         {
             const auto rounded = [](double time) { return static_cast<long long>(time * kAudioVideoGameVideoFrameRate + 0.5); };
-            EXPECT_TRUE(logged.property >= rounded(logged.time) && logged.property <= rounded(scene.frames[index + 1].time))
-                << "property " << logged.property << " at time " << logged.time << ", the next record's time "
-                << scene.frames[index + 1].time;
+            EXPECT_TRUE(logged.property >= rounded(logged.time) && logged.property <= rounded(logged.timeAfter))
+                << "property " << logged.property << " between times " << logged.time << " and " << logged.timeAfter;
         }
         if (index >= loopPoint.framesBefore || logged.time <= 0.0)
             continue;
