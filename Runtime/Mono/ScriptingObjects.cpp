@@ -14,7 +14,6 @@
 
 namespace
 {
-constexpr size_t kScriptingObjectHeaderSize = 16;
 constexpr size_t kStringLengthOffset = 16;
 constexpr size_t kStringCharsOffset = 20;
 constexpr int kShortStringUnits = 256;
@@ -283,11 +282,6 @@ void ConnectWrapperToNative(ScriptingObjectPtr wrapper, void* nativeObject)
 {
     // A native address, not a managed reference: the collector never follows it, so no barrier.
     std::memcpy(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize, &nativeObject, sizeof(nativeObject));
-}
-
-void* GetWrapperNativePointer(ScriptingObjectPtr wrapper)
-{
-    return wrapper != nullptr ? ReadScriptingObjectField<void*>(wrapper, kScriptingObjectHeaderSize) : nullptr;
 }
 
 ScriptingObjectPtr BoxScriptingValue(ScriptingClassPtr klass, void* value)

@@ -85,8 +85,17 @@ ScriptingObjectPtr NewScriptingObjectConstructed(ScriptingClassPtr klass, Script
 void SetScriptingObjectReferenceField(ScriptingObjectPtr object, ScriptingFieldPtr field, ScriptingObjectPtr value);
 /// Writes the native object's address into the wrapper's first field.
 void ConnectWrapperToNative(ScriptingObjectPtr wrapper, void* nativeObject);
-/// The native object's address in the wrapper's first field (null for a null wrapper).
-void* GetWrapperNativePointer(ScriptingObjectPtr wrapper);
+/// Where a managed object's first field lies, after the runtime's header.
+inline constexpr size_t kScriptingObjectHeaderSize = 16;
+/// The native object's address in the wrapper's first field (null for a null wrapper). Inline:
+/// every instance call of the engine's script API reads it first.
+inline void* GetWrapperNativePointer(ScriptingObjectPtr wrapper)
+{
+    void* native = nullptr;
+    if (wrapper != nullptr)
+        std::memcpy(&native, reinterpret_cast<const char*>(wrapper) + kScriptingObjectHeaderSize, sizeof(native));
+    return native;
+}
 int GetScriptingObjectSize(ScriptingObjectPtr object);
 /// Runs the runtime's own initialisation of a new object (its parameterless constructor).
 void InitScriptingObject(ScriptingObjectPtr object);

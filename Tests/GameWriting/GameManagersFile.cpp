@@ -33,6 +33,7 @@ std::vector<uint8_t> WriteGameManagers(const GameManagersOptions& options)
     auto& player = objects.Make<PlayerSettings>(false);
     player.m_CompanyName = options.companyName.c_str();
     player.m_ProductName = options.productName.c_str();
+    player.m_RunInBackground = options.runInBackground;
     if (!options.bundleVersion.empty())
         player.m_BundleVersion = options.bundleVersion.c_str();
     if (!options.cloudProjectId.empty())

@@ -33,6 +33,10 @@ struct GameManagersOptions
     /// Scenes the build lists after it; nothing loads them unless a script asks.
     std::vector<std::string> moreScenePaths;
     float fixedTimestep = 0.02f;
+    /// Keeps the player running while its window is not focused. The windowed runs share one X
+    /// server: a window of another run taking the focus pauses a player that does not, and its
+    /// video, audio and scripts wait until the focus comes back.
+    bool runInBackground = false;
     /// The engine's assemblies by their index in the managed manager's list (the others stay empty).
     std::vector<std::string> engineAssemblies;
     GameScriptSet scripts;

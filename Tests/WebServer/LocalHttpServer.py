@@ -23,8 +23,11 @@ Routes (query parameters in brackets):
                                           body of `length`, else 400 saying where it differs
     /chain [code, hops, to]               that status with Location /chain of one hop fewer, the
                                           last hop's Location `to`: a redirect chain of `hops` hops
+    /chain?loop=1 [code]                  that status with Location this very path: endless redirects
     /headers [name, count]                200 with `count` headers `name: v<i>`
-    /trickle [length, piece, pause_ms]    the /bytes body with a Content-Length, sent in pieces
+    /trickle [length, piece, pause_ms, chunked=0|1]
+                                          the /bytes body sent in pieces with a pause after each, with
+                                          a Content-Length or, chunked, without one
     /short [length, sent]                 announces Content-Length `length`, sends `sent` bytes, closes
     /file [name]                          the file of that plain name in the --root folder, else 404
     /etag [tag, length]                   304 with no body when If-None-Match is `tag`, else 200
@@ -168,7 +171,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             code = number("code", 302)
             hops = number("hops", 1)
             target = query.get("to", "/status")
-            if hops > 1:
+            if query.get("loop") == "1":
+                target = self.path
+            elif hops > 1:
                 target = "/chain?" + urllib.parse.urlencode({"code": code, "hops": hops - 1, "to": target})
             self.answer(code, b"hop %d" % hops, [("Location", target)])
         elif route == "/headers":
@@ -178,13 +183,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             length = number("length", 0)
             piece = max(1, number("piece", 1000))
             pause = number("pause_ms", 10) / 1000.0
+            chunked = query.get("chunked") == "1"
             self.send_response(200)
-            self.send_header("Content-Length", str(length))
+            if chunked:
+                self.send_header("Transfer-Encoding", "chunked")
+            else:
+                self.send_header("Content-Length", str(length))
             self.end_headers()
             for start in range(0, length, piece):
-                self.wfile.write(pattern_bytes(start, min(piece, length - start)))
+                data = pattern_bytes(start, min(piece, length - start))
+                self.wfile.write(b"%x\r\n" % len(data) + data + b"\r\n" if chunked else data)
                 self.wfile.flush()
                 time.sleep(pause)
+            if chunked:
+                self.wfile.write(b"0\r\n\r\n")
         elif route == "/short":
             length = number("length", 0)
             sent = min(number("sent", 0), length)

@@ -301,6 +301,8 @@ FMOD_RESULT System::setDSPBufferSize(unsigned int length, int count)
 
 FMOD_RESULT System::getDSPBufferSize(unsigned int* length, int* count)
 {
+    if (FMOD_RESULT fault = TakeAudioKitFault("getDSPBufferSize"); fault != FMOD_OK)
+        return fault;
     if (length != nullptr)
         *length = m_BlockLength;
     if (count != nullptr)

@@ -89,9 +89,13 @@ void AnalyticsCore::SetLimitUserTracking(bool limit)
     CloudWebService* service = GetWebService();
     if (service == nullptr)
         return;
-    m_CommonHeader.deviceid = DeviceIdFor(limit);
+    const core::string deviceId = DeviceIdFor(limit);
     core::string header;
-    m_CommonHeader.ToJsonText(header);
+    {
+        MutexAutoLock lock(m_CommonHeaderMutex);
+        m_CommonHeader.deviceid = deviceId;
+        m_CommonHeader.ToJsonText(header);
+    }
     service->GetEventQueue().SetHeaderText(header);
 }
 
@@ -122,8 +126,13 @@ CloudWebService* AnalyticsCore::CreateWebService()
 
 void AnalyticsCore::EnterStarting(bool requested)
 {
-    m_CommonHeader.deviceid = DeviceIdFor(m_LimitUserTracking);
-    m_CommonHeader.build_guid = ConnectPlatformInfo::GetBuildGuidText();
+    const core::string deviceId = DeviceIdFor(m_LimitUserTracking);
+    const core::string buildGuid = ConnectPlatformInfo::GetBuildGuidText();
+    {
+        MutexAutoLock lock(m_CommonHeaderMutex);
+        m_CommonHeader.deviceid = deviceId;
+        m_CommonHeader.build_guid = buildGuid;
+    }
     CloudServiceCore::EnterStarting(requested);
 }
 
@@ -167,8 +176,13 @@ void AnalyticsCore::UnregisterSessionListener()
 
 void AnalyticsCore::OnSessionStateChanged(int32_t state, int64_t sessionId, int64_t)
 {
-    const uint64_t previous = m_CommonHeader.sessionid;
-    m_CommonHeader.sessionid = static_cast<uint64_t>(sessionId);
+    uint64_t previous = 0;
+    {
+        // A config request may be rendering the header on the scheduler thread.
+        MutexAutoLock lock(m_CommonHeaderMutex);
+        previous = m_CommonHeader.sessionid;
+        m_CommonHeader.sessionid = static_cast<uint64_t>(sessionId);
+    }
     SetNewSessionPending(static_cast<uint64_t>(sessionId) != previous);
     switch (state)
     {

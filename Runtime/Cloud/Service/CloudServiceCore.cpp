@@ -140,14 +140,17 @@ void CloudServiceCore::EnterStarting(bool)
 {
     m_State.store(kCoreStarting, std::memory_order_release);
     m_ConfigApplied = false;
-    m_CommonHeader.appid = m_AppId;
-    m_CommonHeader.sdk_ver = FormatString("q%s", ConnectPlatformInfo::GetEngineVersion());
-    m_CommonHeader.platform = ConnectPlatformInfo::GetPlatformName();
-    m_CommonHeader.platformid = static_cast<uint32_t>(ConnectPlatformInfo::GetRuntimePlatform());
-    m_CommonHeader.localprojectid = m_LocalProjectId;
-    m_CommonHeader.debug_device = ConnectPlatformInfo::IsDebugBuild();
     PlayerSession* session = GetPlayerSession();
-    m_CommonHeader.userid = session != nullptr ? session->GetUserId() : core::string();
+    {
+        MutexAutoLock lock(m_CommonHeaderMutex);
+        m_CommonHeader.appid = m_AppId;
+        m_CommonHeader.sdk_ver = FormatString("q%s", ConnectPlatformInfo::GetEngineVersion());
+        m_CommonHeader.platform = ConnectPlatformInfo::GetPlatformName();
+        m_CommonHeader.platformid = static_cast<uint32_t>(ConnectPlatformInfo::GetRuntimePlatform());
+        m_CommonHeader.localprojectid = m_LocalProjectId;
+        m_CommonHeader.debug_device = ConnectPlatformInfo::IsDebugBuild();
+        m_CommonHeader.userid = session != nullptr ? session->GetUserId() : core::string();
+    }
     m_DataFolderAvailable = !GetPersistentDataPath().empty();
     if (m_WebService == nullptr)
     {
@@ -185,7 +188,10 @@ void CloudServiceCore::EnterRunning(bool)
         if (m_NewSessionPending)
             m_WebService->ResetDispatchRetry();
         core::string header;
-        m_CommonHeader.ToJsonText(header);
+        {
+            MutexAutoLock lock(m_CommonHeaderMutex);
+            m_CommonHeader.ToJsonText(header);
+        }
         const GroupingConfig& grouping = GetConfigValue().m_Session.m_Grouping;
         m_WebService->StartEventQueue(header, grouping.m_MaxNumInQueue, grouping.m_MaxTimeoutInSeconds);
         ConfigureWebService();
@@ -263,6 +269,12 @@ bool CloudServiceCore::QueueLine(EventLine& line, bool force)
     MutexAutoLock lock(m_PendingMutex);
     m_PendingLines.push_back(&line);
     return true;
+}
+
+CommonHeader CloudServiceCore::GetCommonHeader()
+{
+    MutexAutoLock lock(m_CommonHeaderMutex);
+    return m_CommonHeader;
 }
 
 size_t CloudServiceCore::GetPendingLineCount()

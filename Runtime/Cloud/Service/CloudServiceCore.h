@@ -9,7 +9,9 @@
 // A transition asked for while another runs (say by a listener called from an Enter operation) is
 // refused rather than nested. Events queued before the service runs wait, in order, until it does;
 // a configuration with "enabled" false discards them. Main thread, except OnFileRead, which the web
-// service's scheduler calls and which hands ApplyConfig back to the main thread.
+// service's scheduler calls and which hands ApplyConfig back to the main thread, and RequestConfig,
+// which that thread runs too (after the first read and for a forced update): the common header it
+// renders there is written and read under the header lock.
 #include <atomic>
 #include <cstdint>
 
@@ -95,7 +97,8 @@ public:
     int32_t GetProtocolVersion() const { return m_ProtocolVersion; }
     const core::string& GetAppId() const { return m_AppId; }
     int32_t GetInitMode() const { return m_InitMode; }
-    CommonHeader& GetCommonHeader() { return m_CommonHeader; }
+    /// A copy taken under the header lock.
+    CommonHeader GetCommonHeader();
     ConfigSectionHandlers& GetSectionHandlers() { return *m_SectionHandlers; }
     ConfigValue& GetConfigValue() { return m_ConfigListener.GetValue(); }
     const DispatchConfig& GetDispatchSettings() const { return m_DispatchSettings; }
@@ -133,7 +136,9 @@ protected:
     uint64_t m_PlayDurationMs = 0;
     uint64_t m_UserDurationMs = 0;
     std::atomic<bool> m_NewSessionPending{false};
+    // Filled on the main thread; a config request renders it on the scheduler thread as well.
     CommonHeader m_CommonHeader;
+    Mutex m_CommonHeaderMutex;
 
 private:
     void Reset();

@@ -84,7 +84,10 @@ void CloudServiceCore::RequestConfig()
     headers.push_back(WebRequestHeader{core::string("Accept"), core::string("*/*")});
     headers.push_back(WebRequestHeader{core::string("Content-Type"), core::string("application/json")});
     core::string body;
-    m_CommonHeader.ToWrappedJsonText(m_DispatchSettings.m_CommonMemberName.c_str(), body);
+    {
+        MutexAutoLock lock(m_CommonHeaderMutex);
+        m_CommonHeader.ToWrappedJsonText(m_DispatchSettings.m_CommonMemberName.c_str(), body);
+    }
     m_WebService->DownloadFile(core::string(kConfigFileName), url, headers, body);
 }
 

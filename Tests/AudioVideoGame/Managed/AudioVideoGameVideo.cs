@@ -8,9 +8,10 @@
 // real time. Halfway through the frames after the loop point, while the finished clip rests on
 // its last frame, it takes a screenshot of the far plane. The records (FRAME the presented frame,
 // PROPERTY the `frame` property, REFERENCE the external time set in that frame, TIME the player's
-// time just before, SHOWN the last frame presented before the screenshot):
+// time just before, TIMEAFTER the player's time read again after the property, SHOWN the last
+// frame presented before the screenshot):
 //     AudioVideoGame|event|NAME|TIME
-//     AudioVideoGame|frame|FRAME|TIME|REALTIME|PROPERTY
+//     AudioVideoGame|frame|FRAME|TIME|REALTIME|PROPERTY|TIMEAFTER
 //     AudioVideoGame|external|REFERENCE|TIME
 //     AudioVideoGame|screenshot|SHOWN
 //     AudioVideoGame|error|MESSAGE
@@ -52,7 +53,7 @@ public class AudioVideoGameVideo : MonoBehaviour
         m_Player.frameReady += (source, frame) => {
             m_LastFrameShown = frame;
             Debug.Log("AudioVideoGame|frame|" + frame + "|" + Number(source.time) + "|" +
-                Number(Time.realtimeSinceStartup) + "|" + source.frame);
+                Number(Time.realtimeSinceStartup) + "|" + source.frame + "|" + Number(source.time));
         };
         m_Player.clockResyncOccurred += (source, seconds) => {
             Record("ClockResyncOccurred");

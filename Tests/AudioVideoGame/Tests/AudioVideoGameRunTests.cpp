@@ -165,6 +165,8 @@ struct LoggedVideoFrame
     long long property = -1;
     double time = 0.0;
     double realtime = 0.0;
+    /// The time read again after the property.
+    double timeAfter = 0.0;
 };
 
 struct LoggedEvent
@@ -204,9 +206,9 @@ VideoSceneLog ReadVideoSceneLog(const std::string& log)
         LoggedEvent event;
         if (line.rfind("AudioVideoGame|frame|", 0) == 0)
         {
-            EXPECT_EQ(std::sscanf(line.c_str(), "AudioVideoGame|frame|%lld|%lf|%lf|%lld", &frame.frame, &frame.time, &frame.realtime,
-                          &frame.property),
-                4) << line;
+            EXPECT_EQ(std::sscanf(line.c_str(), "AudioVideoGame|frame|%lld|%lf|%lf|%lld|%lf", &frame.frame, &frame.time, &frame.realtime,
+                          &frame.property, &frame.timeAfter),
+                5) << line;
             read.frames.push_back(frame);
         }
         else if (line.rfind("AudioVideoGame|event|", 0) == 0)
@@ -529,20 +531,33 @@ TEST_F(AudioVideoGameVideoRunTest, TheClipPlaysOnAwakeByTheClockRulesWithItsAudi
     EXPECT_LT(loopPoint.time, length);
     EXPECT_GT(loopPoint.time, length - 1.0 / kAudioVideoGameVideoFrameRate);
 
-    // Each presented frame is the one the clock selects for the logged time (the frame before when a
-    // boundary passed between the two reads); while it plays the time keeps to real time within
-    // the resync bound of five frames, and ends on the last frame.
+    // Each presented frame is one the clock selected between the record before and this one: the
+    // script reads the time after the presentation (however long a busy machine takes to get
+    // there), and the record before read it before. The `frame` property, read between two reads
+    // of the time, is the clock's time in frames, rounded, at some instant between them. Both
+    // brackets hold only while the clock runs on: a time lower than the one before is a restart, a
+    // seek or a loop, which may have come anywhere between the reads. While it plays the time keeps to real
+    // time within the resync bound of five frames, and the play ends on the last frame.
     ASSERT_GT(scene.frames.size(), 10u) << log;
+    auto runsOn = [&](size_t from, size_t to) { return scene.frames[to].time >= scene.frames[from].time; };
     const LoggedVideoFrame* first = nullptr;
     for (size_t index = 0; index < scene.frames.size(); ++index)
     {
         const LoggedVideoFrame& logged = scene.frames[index];
-        const long long selected = SelectedVideoFrame(logged.time);
-        const double intoFrame = logged.time * kAudioVideoGameVideoFrameRate + 0.01 - double(selected);
-        EXPECT_TRUE(logged.frame == selected || (logged.frame == selected - 1 && intoFrame < 0.06))
-            << "frame " << logged.frame << " at time " << logged.time << " where the clock shows " << selected;
-        // The `frame` property is the time in frames, rounded.
-        EXPECT_EQ(logged.property, static_cast<long long>(logged.time * kAudioVideoGameVideoFrameRate + 0.5)) << "at time " << logged.time;
+        if (index == 0 || runsOn(index - 1, index))
+        {
+            const long long latest = SelectedVideoFrame(logged.time);
+            const long long earliest = index == 0 ? 0 : SelectedVideoFrame(scene.frames[index - 1].time);
+            EXPECT_TRUE(logged.frame >= earliest && logged.frame <= latest)
+                << "frame " << logged.frame << " at time " << logged.time << ", where the clock showed frame " << earliest
+                << " at the record before and shows " << latest << " now";
+        }
+        if (logged.timeAfter >= logged.time)
+        {
+            const auto rounded = [](double time) { return static_cast<long long>(time * kAudioVideoGameVideoFrameRate + 0.5); };
+            EXPECT_TRUE(logged.property >= rounded(logged.time) && logged.property <= rounded(logged.timeAfter))
+                << "property " << logged.property << " between times " << logged.time << " and " << logged.timeAfter;
+        }
         if (index >= loopPoint.framesBefore || logged.time <= 0.0)
             continue;
         if (first == nullptr)
@@ -555,8 +570,15 @@ TEST_F(AudioVideoGameVideoRunTest, TheClipPlaysOnAwakeByTheClockRulesWithItsAudi
     }
     ASSERT_NE(first, nullptr) << log;
     ASSERT_GT(loopPoint.framesBefore, 0u);
-    EXPECT_EQ(scene.frames[loopPoint.framesBefore - 1].frame, kAudioVideoGameVideoFrames - 1) << log;
     EXPECT_LT(scene.frames[loopPoint.framesBefore - 1].time, length);
+    // The clock stops just below the clip's length, on the last frame: the first play's last
+    // presented frame, shown before the end was reached or, when a busy machine's update first
+    // saw the clock past the end, after the loop point's event.
+    const auto replay = std::find(names.begin() + 4, names.end(), "Started");
+    const size_t firstPlayFrames = replay == names.end() ? scene.frames.size() : scene.events[size_t(replay - names.begin())].framesBefore;
+    ASSERT_GE(firstPlayFrames, loopPoint.framesBefore);
+    ASSERT_GT(firstPlayFrames, 0u);
+    EXPECT_EQ(scene.frames[firstPlayFrames - 1].frame, kAudioVideoGameVideoFrames - 1) << log;
 
     // Played again, looping, on an external reference thirty times faster than real time: the
     // finished clip restarts from 0, and the first drift check that finds the playback more than

@@ -1,6 +1,6 @@
-// The legacy networking run: the master server and three players on 127.0.0.1 (a server that
-// registers, a client that finds it in the host list, a client that joins once the server sent its
-// buffered RPC), each bounded in wall time and the players in frames too. Besides every player's
+// The legacy networking run of the milestone: the master server and three players on 127.0.0.1 (a
+// server that registers, a client that finds it in the host list, a client that joins once the
+// server sent its buffered RPC), each bounded in wall time and the players in frames too. Besides every player's
 // checks, the positions the client's transform took are compared here with the ones the server
 // logged, and the server's and master server's logs may name no peer but 127.0.0.1.
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "Tests/NetworkGame/Tests/NetworkGameMilestoneRuns.h"
 #include "Tests/NetworkGame/Tests/NetworkGamePlay.h"
 
 namespace
@@ -65,34 +66,41 @@ std::vector<LoggedPosition> LoggedPositions(const std::string& log, const std::s
     return positions;
 }
 
-TEST(NetworkGameLegacyRunTest, AServerFoundThroughTheMasterServerSyncsItsViewAndRPCsToAClientAndBuffersForALateOne)
+} // namespace
+
+void PlayNetworkGameLegacyRun(const NetworkGameDeadline& deadline)
 {
     NetworkGamePlay play("QueltNetworkGameLegacy");
     ASSERT_TRUE(play.Ready()) << play.Error();
     const std::string masterServer = NetworkGameProgramPath("QueltNetworkServer");
     ASSERT_FALSE(masterServer.empty());
     const std::string masterLog = play.Folder() + "/master-server.log";
-    play.StartProgram("master", "'" + masterServer + "' --role master --port 0 --lifetime 90 --log '" + masterLog + "'", 90);
+    const int masterSeconds = deadline.Seconds(90);
+    play.StartProgram("master",
+        "'" + masterServer + "' --role master --port 0 --lifetime " + std::to_string(masterSeconds) + " --log '" + masterLog + "'",
+        masterSeconds);
     int masterPort = 0;
-    ASSERT_TRUE(WaitFor([&] { return sscanf(ReadFile(masterLog).c_str(), "master on 127.0.0.1:%d", &masterPort) == 1; }, 10))
+    ASSERT_TRUE(WaitFor([&] { return sscanf(ReadFile(masterLog).c_str(), "master on 127.0.0.1:%d", &masterPort) == 1; },
+        deadline.Seconds(10)))
         << play.Stop("master").log;
     const std::string common = "-run legacy -frames 3000 -master " + std::to_string(masterPort);
     // The server takes a port the system picks and logs it; the clients are told it, so that the
     // client can check the port the host list gives.
-    play.StartPlayer("server", common + " -port 0 -seconds 45 -role server", 60);
+    play.StartPlayer("server", common + " -port 0 -seconds 45 -role server", deadline.Seconds(60));
     int serverPort = 0;
     ASSERT_TRUE(WaitFor([&] {
         const std::string log = play.ReadLog("server");
         const size_t at = log.find("listening on port ");
         return at != std::string::npos && sscanf(log.c_str() + at, "listening on port %d", &serverPort) == 1 && serverPort > 0;
-    }, 20)) << play.Wait("server").log;
+    }, deadline.Seconds(20))) << play.Wait("server").log;
     const std::string toServer = common + " -port " + std::to_string(serverPort);
-    play.StartPlayer("client", toServer + " -seconds 45 -role client", 60);
+    play.StartPlayer("client", toServer + " -seconds 45 -role client", deadline.Seconds(60));
     // The late client may join only once the server holds the buffered call.
-    const bool buffered = WaitFor([&] { return play.ReadLog("server").find("LEGACY buffered sent") != std::string::npos; }, 45);
+    const bool buffered = WaitFor([&] { return play.ReadLog("server").find("LEGACY buffered sent") != std::string::npos; },
+        deadline.Seconds(45));
     EXPECT_TRUE(buffered) << play.ReadLog("server");
     if (buffered)
-        play.StartPlayer("late", toServer + " -seconds 20 -role late", 30);
+        play.StartPlayer("late", toServer + " -seconds 20 -role late", deadline.Seconds(30));
 
     const NetworkGameProcess& server = play.Wait("server");
     const NetworkGameProcess& client = play.Wait("client");
@@ -139,4 +147,3 @@ TEST(NetworkGameLegacyRunTest, AServerFoundThroughTheMasterServerSyncsItsViewAnd
     // The server's log shows whom it connected to.
     EXPECT_NE(server.log.find("127.0.0.1:"), std::string::npos);
 }
-} // namespace

@@ -15,6 +15,7 @@
 // (Managed/NetworkGameCheck.cs). Destroying the play kills whatever still runs. Test thread.
 #include <sys/types.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -22,6 +23,23 @@
 #include <vector>
 
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+
+/// The wall time the runs of one test share: every bound a run gives a process or a wait of its own
+/// is cut to what is left of it, so that the whole test ends by its end.
+class NetworkGameDeadline
+{
+public:
+    explicit NetworkGameDeadline(std::chrono::seconds total) : m_End(std::chrono::steady_clock::now() + total) {}
+    /// `seconds`, or what is left when that is less (at least 1, so a late start still gets a bound).
+    int Seconds(int seconds) const
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::seconds>(m_End - std::chrono::steady_clock::now()).count();
+        return static_cast<int>(std::max<long long>(1, std::min<long long>(seconds, left)));
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_End;
+};
 
 struct NetworkGameProcess
 {

@@ -1,13 +1,13 @@
-// The web run: the local HTTP server on 127.0.0.1, bounded in requests and lifetime, and one
-// player that downloads from it through QueltWebRequest and WWW and logs a check a case. The
-// server's own log shows what reached it: every hop of the 307 chains carried the POST body, the
-// uploads arrived whole, and no peer came from elsewhere than 127.0.0.1.
+// The web run of the milestone: the local HTTP server on 127.0.0.1, bounded in requests and
+// lifetime, and one player that downloads from it through QueltWebRequest and WWW and logs a check
+// a case. The server's own log shows what reached it: every hop of the 307 chains carried the POST
+// body, the uploads arrived whole, and no peer came from elsewhere than 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
+#include "Tests/NetworkGame/Tests/NetworkGameMilestoneRuns.h"
 #include "Tests/NetworkGame/Tests/NetworkGamePlay.h"
 #include "Tests/WebServer/LocalHttpServer.h"
 
@@ -28,15 +28,16 @@ std::vector<std::string> ExpectedWebChecks()
     return checks;
 }
 
-TEST(NetworkGameWebRunTest, EveryDownloadCaseChecksOutAgainstTheLocalServer)
+} // namespace
+
+void PlayNetworkGameWebRun(const NetworkGameDeadline& deadline)
 {
-    const auto start = std::chrono::steady_clock::now();
     LocalHttpServer server;
-    ASSERT_TRUE(server.Start(200, 100)) << server.GetStartError();
+    ASSERT_TRUE(server.Start(200, deadline.Seconds(100))) << server.GetStartError();
     NetworkGamePlay play("QueltNetworkGameWeb");
     ASSERT_TRUE(play.Ready()) << play.Error();
     // At most a minute of the headless player's 60 frames a second, and 90 s of wall time.
-    play.StartPlayer("web", "-run web -role client -frames 3600 -port " + std::to_string(server.GetPort()), 90);
+    play.StartPlayer("web", "-run web -role client -frames 3600 -port " + std::to_string(server.GetPort()), deadline.Seconds(90));
     const NetworkGameProcess& player = play.Wait("web");
     ExpectNetworkGameChecks(player, ExpectedWebChecks());
 
@@ -63,6 +64,4 @@ TEST(NetworkGameWebRunTest, EveryDownloadCaseChecksOutAgainstTheLocalServer)
     EXPECT_EQ(uploads, 3);
     ExpectOnlyLoopbackPeers(server.ReadLogText(), "the local HTTP server");
     EXPECT_NE(server.ReadLogText().find("PEER 127.0.0.1:"), std::string::npos);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120));
 }
-} // namespace

@@ -397,29 +397,32 @@ TEST_F(AudioKitConcurrencyTest, ARealTimeOutputMixesOnWhileTheStreamDecoderIsBeh
     GatedFiles::shut = true;
     FMOD::Channel* channel = nullptr;
     ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Each stage waits for what it needs, with a limit of its own: the mixer may report the
+    // starving stream before a loaded machine has let the stream thread reach the gate at all.
+    auto waitFor = [](auto done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return done();
+    };
     FMOD_OPENSTATE state = FMOD_OPENSTATE_ERROR;
-    bool starving = false;
-    while (!starving && std::chrono::steady_clock::now() < end)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        sound->getOpenState(&state, nullptr, &starving);
-    }
-    EXPECT_TRUE(starving);
-    EXPECT_EQ(GatedFiles::waiting.load(), 1);
-    // The decoder is still held: the clock moves on regardless.
+    auto starving = [&] {
+        bool now = false;
+        sound->getOpenState(&state, nullptr, &now);
+        return now;
+    };
+    ASSERT_TRUE(waitFor([] { return GatedFiles::waiting.load() == 1; })) << "the stream thread never read";
+    EXPECT_TRUE(waitFor(starving));
+    // The decoder is still held at the gate (nothing lets it through while shut): the clock moves
+    // on regardless and the channel plays.
     const uint64_t held = ReadAudioKitConcurrencyClock(*m_System);
     EXPECT_GE(WaitForAudioKitClock(*m_System, held + 8 * 256, 10.0), held + 8 * 256);
+    EXPECT_EQ(GatedFiles::waiting.load(), 1);
     bool playing = false;
     EXPECT_EQ(channel->isPlaying(&playing), FMOD_OK);
     EXPECT_TRUE(playing);
     GatedFiles::shut = false;
-    while (starving && std::chrono::steady_clock::now() < end + std::chrono::seconds(10))
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        sound->getOpenState(&state, nullptr, &starving);
-    }
-    EXPECT_FALSE(starving);
+    EXPECT_TRUE(waitFor([&] { return !starving(); }));
     ASSERT_EQ(sound->release(), FMOD_OK);
 }
 

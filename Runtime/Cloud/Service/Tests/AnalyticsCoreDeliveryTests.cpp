@@ -391,3 +391,60 @@ TEST_F(AnalyticsCoreDeliveryConcurrency, ALineQueuedWhilePausedIsDeliveredThough
     }
     EXPECT_EQ(delivered(), 1);
 }
+
+// A forced configuration request renders the common header on the scheduler thread while the main
+// thread's session listener writes the session id into it (a pause); the resume into a new session
+// then asks again with the new id.
+TEST_F(AnalyticsCoreDeliveryConcurrency, APauseDuringAForcedConfigurationRequestThenANewSessionAsksWithTheNewId)
+{
+    LocalHttpServer server;
+    ASSERT_TRUE(server.Start(200, 120, m_Scratch + "/served")) << server.GetStartError();
+    PointTheSettingsAt(server);
+    auto configBodies = [&] {
+        std::vector<nlohmann::json> bodies;
+        for (const LoggedHttpRequest& request : server.ReadRequestLog())
+            if (request.path.rfind("/config", 0) == 0)
+                bodies.push_back(nlohmann::json::parse(request.body, nullptr, false));
+        return bodies;
+    };
+    WebTestScope scope;
+    auto pumpUntil = [&](auto done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+        {
+            m_Manager->UpdateActiveServices();
+            scope.PumpFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+
+    AnalyticsCore* core = new AnalyticsCore();
+    core->OnSessionStateChanged(kSessionStarted, 77, 0);
+    ASSERT_TRUE(pumpUntil([&] { return core->GetState() == kCoreRunning; }));
+    ASSERT_EQ(configBodies().size(), 1u);
+
+    // Nothing here waits on the scheduler: whether its job has rendered the header already or not,
+    // that read and the listener's write are ordered by nothing but the core's own locking.
+    core->ForceConfigUpdate();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    core->OnSessionStateChanged(kSessionPaused, 77, 0);
+    EXPECT_EQ(core->GetState(), kCorePaused);
+    ASSERT_TRUE(pumpUntil([&] { return configBodies().size() >= 2; }));
+
+    // The resume's request waits behind the forced one if that is still in flight.
+    core->OnSessionStateChanged(kSessionResumed, 78, 0);
+    ASSERT_TRUE(pumpUntil([&] { return core->GetState() == kCoreRunning && configBodies().size() >= 3; }))
+        << "state " << core->GetState() << ", " << configBodies().size() << " config requests";
+    const std::vector<nlohmann::json> bodies = configBodies();
+    ASSERT_EQ(bodies.size(), 3u);
+    EXPECT_EQ(bodies[1]["common"]["sessionid"], 77) << bodies[1].dump();
+    EXPECT_EQ(bodies[2]["common"]["sessionid"], 78) << bodies[2].dump();
+    EXPECT_EQ(bodies[2]["common"]["deviceid"], "device-1") << bodies[2].dump();
+
+    core->OnSessionStateChanged(kSessionStopped, 78, 0);
+    EXPECT_EQ(core->GetState(), kCoreStopped);
+    core->Release();
+    m_Manager->ReleaseAllServices();
+    scope.WaitForTransfersIdle();
+}

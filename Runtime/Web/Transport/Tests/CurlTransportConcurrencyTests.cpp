@@ -294,6 +294,44 @@ TEST_F(CurlTransportConcurrencyTest, RedirectsThatCannotBeFollowedEndTheRequest)
     }
 }
 
+TEST_F(CurlTransportConcurrencyTest, ANewRequestFollowsThirtyTwoRedirectsAndGivesUpOnTheThirtyThird)
+{
+    struct Row
+    {
+        const char* name;
+        std::string path;
+        int32_t state;
+        int32_t error;
+        size_t responses;
+    };
+    const Row rows[] = {
+        {"a 32-hop chain", "/chain?code=302&hops=32&to=" + std::string("/bytes%3Flength%3D5"), WebRequest::kStateDone,
+            kWebErrorNone, 33},
+        {"a redirect to itself", "/chain?code=302&loop=1", WebRequest::kStateFailed, kWebErrorRedirectLimitExceeded, 33},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const size_t logged = m_Server.ReadRequestLog().size();
+        WebRequest* request = NewRequest(row.path);
+        ASSERT_TRUE(SendAndWait(*request));
+        EXPECT_EQ(row.state, request->GetState());
+        EXPECT_EQ(row.error, request->GetError());
+        EXPECT_EQ(row.responses, request->GetResponseCount());
+        EXPECT_EQ(logged + row.responses, m_Server.ReadRequestLog().size());
+        if (row.error == kWebErrorNone)
+        {
+            EXPECT_EQ(LocalHttpServer::PatternBytes(0, 5), Body(*request));
+        }
+        else
+        {
+            EXPECT_STREQ("Redirect limit exceeded", WebRequestErrorString(row.error));
+            EXPECT_EQ(0u, request->GetDownloadHandler()->GetDataLength());
+        }
+        request->Release();
+    }
+}
+
 TEST_F(CurlTransportConcurrencyTest, CredentialHeadersDoNotFollowARedirectToAnotherHost)
 {
     // Both hosts are reached through the local server as a proxy, so no name is ever resolved.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <curl/curl.h>
 #include <cstring>
 #include <dirent.h>
 #include <string>
@@ -115,6 +116,25 @@ TEST_F(WWWCurlConcurrencyTest, RedirectsStayOnHttp)
         EXPECT_EQ(static_cast<WWWCurl*>(download)->GetTransferResult(), 1); // unsupported protocol
         download->Release();
     }
+}
+
+TEST_F(WWWCurlConcurrencyTest, ThirtyTwoRedirectsAreFollowedAndTheThirtyThirdEndsTheDownload)
+{
+    const size_t before = m_Server.ReadRequestLog().size();
+    WWW* chain = Get("/chain?code=302&hops=32&to=/bytes%3Flength%3D5");
+    EXPECT_EQ(Body(*chain), LocalHttpServer::PatternBytes(0, 5));
+    EXPECT_EQ(chain->GetError(), nullptr);
+    chain->Release();
+    EXPECT_EQ(m_Server.ReadRequestLog().size(), before + 33);
+
+    WWW* loop = Get("/chain?code=302&loop=1");
+    loop->BlockUntilDone();
+    EXPECT_EQ(static_cast<WWWCurl*>(loop)->GetTransferResult(), CURLE_TOO_MANY_REDIRECTS);
+    ASSERT_NE(loop->GetError(), nullptr);
+    EXPECT_EQ(std::string(loop->GetError()).rfind(curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS), 0), 0u) << loop->GetError();
+    loop->Release();
+    // The first answer and its 32 followed redirects, no more.
+    EXPECT_EQ(m_Server.ReadRequestLog().size(), before + 33 + 33);
 }
 
 TEST_F(WWWCurlConcurrencyTest, AHugeAnnouncedLengthReservesNoMoreThanTheUpFrontLimit)

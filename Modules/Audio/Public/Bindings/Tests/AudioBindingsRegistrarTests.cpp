@@ -111,6 +111,8 @@ TEST(AudioBindingsRegistrar, BindsTheScriptAPIsNamesInOrderEachOnceWithAFunction
     ASSERT_TRUE(RegistersExactlyOnce(&RegisterAudioBindings, expected));
     const std::vector<CapturedRegistration> registered = CaptureRegistrations(&RegisterAudioBindings);
     ASSERT_EQ(registered.size(), expected.size());
+    // The settings', listener's, source's, clip's, microphone's, filters' and reverb zone's calls.
+    EXPECT_EQ(registered.size(), 234u);
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(registered[i].name, expected[i]) << "registration " << i;
     EXPECT_EQ(registered.front().name, "QueltEngine.AudioSettings::get_driverCapabilities");

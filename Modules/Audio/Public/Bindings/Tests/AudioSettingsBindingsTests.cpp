@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
+#include "Modules/Audio/Kit/AudioKitResult.h"
+#include "Modules/Audio/Kit/Tests/AudioKitTestFaults.h"
 #include "Modules/Audio/Public/Bindings/AudioBindings.h"
 #include "Modules/Audio/Public/Tests/AudioManagerTestScope.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -78,6 +80,36 @@ TEST_F(AudioSettingsBindingsTest, ASystemThatNeverStartedStaysSilent)
     EXPECT_EQ(run.bufferLength, -5);
     EXPECT_EQ(run.rate, 0);
     EXPECT_FALSE(Binding<bool()>("AudioSettings::get_queltAudioDisabled")());
+}
+
+TEST_F(AudioSettingsBindingsTest, TheBufferSizeOfARunningSystemIsReadAndAKitFailureIsReportedFromTheBindingsSource)
+{
+    manager->ApplyLoadedState(0);
+    ASSERT_NE(manager->GetFMODSystem(), nullptr);
+    unsigned int kitLength = 0;
+    int kitCount = 0;
+    ASSERT_EQ(manager->GetFMODSystem()->getDSPBufferSize(&kitLength, &kitCount), FMOD_OK);
+    const auto getDSPBufferSize = Binding<void(int32_t*, int32_t*)>("AudioSettings::GetDSPBufferSize");
+    {
+        LogCapture capture;
+        int32_t bufferLength = -5;
+        int32_t numBuffers = -6;
+        getDSPBufferSize(&bufferLength, &numBuffers);
+        EXPECT_EQ(bufferLength, static_cast<int32_t>(kitLength));
+        EXPECT_EQ(numBuffers, kitCount);
+        EXPECT_TRUE(capture.Empty());
+    }
+    AudioKitTestFaults faults("getDSPBufferSize", FMOD_ERR_INTERNAL);
+    LogCapture capture;
+    int32_t bufferLength = -5;
+    int32_t numBuffers = -6;
+    getDSPBufferSize(&bufferLength, &numBuffers);
+    const std::string expected = std::string("artifacts/generated/common/modules/Audio/AudioBindings.gen(150) : Error executing "
+                                             "system->getDSPBufferSize((unsigned int*)bufferLength, numBuffers) (") +
+        AudioKitErrorText(FMOD_ERR_INTERNAL) + ")";
+    ASSERT_EQ(capture.Entries().size(), 1u);
+    EXPECT_EQ(capture.Entries()[0].message, expected);
+    EXPECT_EQ(capture.Entries()[0].type, kLogTypeError);
 }
 
 TEST_F(AudioSettingsBindingsTest, TheDeprecatedSettersWarnThenReportTheResetThatCouldNotRun)

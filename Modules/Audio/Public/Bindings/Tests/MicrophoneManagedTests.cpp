@@ -97,3 +97,25 @@ TEST_F(MicrophoneManagedTest, ANamedDeviceRecordsIntoAClipAndSameNamedDevicesLis
     EXPECT_EQ(drivers[0].starts, 0);
     EXPECT_EQ(drivers[1].starts, 0);
 }
+
+// A name no driver has, the empty one too, records from the default device when there are
+// drivers: only a machine without any answers null.
+TEST_F(MicrophoneManagedTest, AnUnlistedNameRecordsFromTheDefaultDeviceWhenThereAreDrivers)
+{
+    FileFedRecordDrivers drivers;
+    drivers.Add("Mic");
+    drivers.Add("Line In");
+    StartAudio();
+    for (const char* name : {"Nobody's Mic", ""})
+    {
+        SCOPED_TRACE(name);
+        const int startsBefore = drivers[0].starts;
+        const std::string log = Record(name);
+        EXPECT_EQ(log.rfind("start ", 0), 0u) << log;
+        EXPECT_NE(log.rfind("start null", 0), 0u) << log;
+        EXPECT_EQ(drivers[0].starts, startsBefore + 1);
+        EXPECT_EQ(drivers[1].starts, 0);
+        if (ScriptingObjectPtr clip = CallTestScript("MicrophoneLog", "TakeClip", nullptr))
+            DestroyObjectInstance(static_cast<Object*>(GetWrapperNativePointer(clip)));
+    }
+}

@@ -69,7 +69,9 @@ FMOD::ChannelGroup* ParentOf(FMOD::ChannelGroup* group)
     FMOD::ChannelGroup* parent = nullptr;
     EXPECT_NE(group, nullptr);
     if (group != nullptr)
+    {
         EXPECT_EQ(group->getParentGroup(&parent), FMOD_OK);
+    }
     return parent;
 }
 

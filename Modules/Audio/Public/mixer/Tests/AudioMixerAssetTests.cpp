@@ -209,7 +209,7 @@ TEST_F(AudioMixerAssetTest, RemappingVisitsTheMixerThenEveryChildAndWritesBack)
     EXPECT_EQ(group->GetChildren()[0].m_InstanceID, 600);
     EXPECT_EQ(group->GetChildren()[1].m_InstanceID, 701);
     // A remap that does not write back leaves the references.
-    TableRemap readOnly({{501, 9}});
+    TableRemap readOnly(std::map<int32_t, int32_t>{{501, 9}});
     transfer.Init(kNoTransferOptions, false);
     transfer.SetRemapFunctor(&readOnly);
     group->TransferReferenceRemap(transfer);

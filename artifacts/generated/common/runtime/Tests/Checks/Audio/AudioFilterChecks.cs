@@ -23,6 +23,11 @@ public class AudioFilterChecks : CheckGroup
         Check.Equal(10f, echo.delay, "the echo's delay in whole units");
         echo.delay = -4f;
         Check.Equal(0f, echo.delay, "a negative delay");
+        echo.delay = 10f;
+        echo.delay = float.NaN;
+        Check.Equal(0f, echo.delay, "a delay that is not a number");
+        echo.delay = float.PositiveInfinity;
+        Check.Equal(4294967295f, echo.delay, "an endless delay holds at the largest whole delay");
         echo.wetMix = 0.25f;
         Check.Equal(0.25f, echo.wetMix, "the echo's wet mix");
 
