@@ -28,6 +28,16 @@ void NothingToUpdate(AudioPlayableWalkData& data)
     benchmark::DoNotOptimize(data.isPlaying);
 }
 
+// The input weights of the tree, the same for the graph and for the plain peer.
+float WalkBranchWeight(int32_t branch)
+{
+    return 0.5f + 0.01f * float(branch);
+}
+float WalkLeafWeight(int32_t leaf)
+{
+    return 0.25f + 0.05f * float(leaf);
+}
+
 WalkBenchPlayable* BuildWalkBenchGraph(PlayableGraph& graph)
 {
     WalkBenchPlayable* top = CreatePlayable<WalkBenchPlayable>(graph);
@@ -37,31 +47,42 @@ WalkBenchPlayable* BuildWalkBenchGraph(PlayableGraph& graph)
         WalkBenchPlayable* middle = CreatePlayable<WalkBenchPlayable>(graph);
         middle->SetInputCount(kWalkLeaves);
         graph.Connect(middle, top, 0, branch);
-        top->SetInputWeight(branch, 0.5f + 0.01f * float(branch));
+        top->SetInputWeight(branch, WalkBranchWeight(branch));
         for (int32_t leaf = 0; leaf < kWalkLeaves; ++leaf)
         {
             WalkBenchPlayable* clip = CreatePlayable<WalkBenchPlayable>(graph);
             graph.Connect(clip, middle, 0, leaf);
-            middle->SetInputWeight(leaf, 0.25f + 0.05f * float(leaf));
+            middle->SetInputWeight(leaf, WalkLeafWeight(leaf));
         }
     }
     return top;
 }
 
+// The benchmark graph, playing, with the output's hooks (nothing to update before an input,
+// the weights after it) and the walk record of its top.
+struct WalkBenchScene
+{
+    PlayablesTestScope scope;
+    AudioPlayableVisitor visitor;
+    AudioPlayableWalkData data;
+
+    WalkBenchScene()
+    {
+        visitor.before = &NothingToUpdate;
+        visitor.after = &ApplyWeights;
+        data.curr = BuildWalkBenchGraph(scope.NewGraph());
+        data.isPlaying = true;
+    }
+};
+
 // What the output does every frame: the cached list, checked against the graph's structure.
 void BM_AudioPlayableFrameWalk(benchmark::State& state)
 {
-    PlayablesTestScope scope;
-    PlayableGraph& graph = scope.NewGraph();
-    AudioPlayableVisitor visitor;
-    visitor.before = &NothingToUpdate;
-    visitor.after = &ApplyWeights;
-    AudioPlayableWalkData data;
-    data.curr = BuildWalkBenchGraph(graph);
-    data.isPlaying = true;
+    WalkBenchScene scene;
+    AudioPlayableWalkData& data = scene.data;
     AudioPlayableFrameWalk walk;
     walk.Refresh(data);
-    walk.Walk(visitor, data);
+    walk.Walk(scene.visitor, data);
     const uint64_t before = GetThreadAllocationCount();
     uint64_t frames = 0;
     for (auto _ : state)
@@ -80,11 +101,8 @@ void BM_AudioPlayableFrameWalk(benchmark::State& state)
 // walk order), next to the peer that computes only the weights.
 void BM_AudioPlayableHooklessWalk(benchmark::State& state)
 {
-    PlayablesTestScope scope;
-    PlayableGraph& graph = scope.NewGraph();
-    AudioPlayableWalkData data;
-    data.curr = BuildWalkBenchGraph(graph);
-    data.isPlaying = true;
+    WalkBenchScene scene;
+    AudioPlayableWalkData& data = scene.data;
     AudioPlayableFrameWalk walk;
     walk.Refresh(data);
     for (auto _ : state)
@@ -99,17 +117,10 @@ void BM_AudioPlayableHooklessWalk(benchmark::State& state)
 // The walk with its list built anew, as after a change.
 void BM_AudioPlayableRebuiltWalk(benchmark::State& state)
 {
-    PlayablesTestScope scope;
-    PlayableGraph& graph = scope.NewGraph();
-    AudioPlayableVisitor visitor;
-    visitor.before = &NothingToUpdate;
-    visitor.after = &ApplyWeights;
-    AudioPlayableWalkData data;
-    data.curr = BuildWalkBenchGraph(graph);
-    data.isPlaying = true;
-    TraverseAudioPlayables(visitor, data);
+    WalkBenchScene scene;
+    TraverseAudioPlayables(scene.visitor, scene.data);
     for (auto _ : state)
-        TraverseAudioPlayables(visitor, data);
+        TraverseAudioPlayables(scene.visitor, scene.data);
 }
 
 // The same hooks over the same playables listed in walk order: what the walk costs beyond its
@@ -154,9 +165,9 @@ void BM_FlatWeightWalk(benchmark::State& state)
     for (int32_t branch = 0; branch < kWalkBranches; ++branch)
     {
         const int32_t middle = int32_t(nodes.size());
-        nodes.push_back(FlatWalkNode{0, 0.5f + 0.01f * float(branch), 0.0f, 0.0f});
+        nodes.push_back(FlatWalkNode{0, WalkBranchWeight(branch), 0.0f, 0.0f});
         for (int32_t leaf = 0; leaf < kWalkLeaves; ++leaf)
-            nodes.push_back(FlatWalkNode{middle, 0.25f + 0.05f * float(leaf), 0.0f, 0.0f});
+            nodes.push_back(FlatWalkNode{middle, WalkLeafWeight(leaf), 0.0f, 0.0f});
     }
     for (auto _ : state)
     {

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Animation/Binding/TypeTreeCache.h"
+#include "Runtime/Animation/Benchmarks/AnimatorBenchWorld.h"
 #include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
 #include "Runtime/Animation/Blobs/ClipMuscleConstant.h"
 #include "Runtime/Animation/Blobs/ClipSampler.h"
@@ -35,8 +35,6 @@
 #include "Runtime/Animation/Clips/Tests/StoredMuscleClip.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Controllers/AnimatorController.h"
-#include "Runtime/Animation/Legacy/Tests/LegacyAnimationTestSupport.h"
-#include "Runtime/Animation/Scripting/AnimationModule.h"
 #include "Runtime/Animation/StateMachine/Tests/ControllerBuilder.h"
 #include "Runtime/Animation/Values/ValueArray.h"
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
@@ -45,13 +43,8 @@
 #include "Runtime/Memory/Hashing/Crc32.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
-#include "Runtime/Objects/Managers/GlobalManagerTable.h"
-#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Playables/Graph/PlayableGraph.h"
-#include "Runtime/Playables/Manager/PlayableGraphManager.h"
-#include "Runtime/Player/Loop/PlayerLoopState.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 
 namespace
@@ -62,7 +55,7 @@ constexpr uint32_t kFrameBenchBones = kFrameBenchChains * kFrameBenchChainLength
 constexpr uint32_t kFrameBenchCurves = kFrameBenchBones * 3;
 constexpr uint32_t kFrameBenchBlendId = 7001;
 constexpr float kFrameBenchLayerWeight = 0.5f;
-constexpr double kFrameBenchDelta = 1.0 / 30.0;
+constexpr double kFrameBenchDelta = kAnimatorBenchDelta;
 
 std::string FrameBenchBoneName(uint32_t chain, uint32_t link)
 {
@@ -175,18 +168,6 @@ ControllerBuild FrameBenchController()
     return build;
 }
 
-PlayableManagerEnvironment FrameBenchEnvironment()
-{
-    PlayableManagerEnvironment environment;
-    environment.m_IsWorldPlaying = [] { return true; };
-    environment.m_IsRenderingEnabled = [] { return true; };
-    environment.m_IsDeviceValid = [] { return true; };
-    environment.m_DeltaTime = [] { return float(kFrameBenchDelta); };
-    environment.m_UnscaledDeltaTime = [] { return float(kFrameBenchDelta); };
-    environment.m_FixedDeltaTime = [] { return 0.02f; };
-    return environment;
-}
-
 struct FrameBenchRig
 {
     Animator* animator = nullptr;
@@ -201,10 +182,7 @@ struct FrameBenchRig
 // The object model, the animation module, the shared clips and controller, and the Animators.
 struct FrameBenchScene
 {
-    PlayableGraphManager* manager = nullptr;
-    PlayableGraphManager* previousManager = nullptr;
-    GameManager* savedTime = nullptr;
-    TimeManager* time = nullptr;
+    AnimatorBenchWorld world;
     ChainedBlobAllocator blobs{kMemAnimation};
     std::unique_ptr<BuiltController> built;
     AnimatorController* controller = nullptr;
@@ -214,17 +192,6 @@ struct FrameBenchScene
 
     FrameBenchScene()
     {
-        MessageHandlerTable& table = SetUpObjectModelForTest();
-        FillGlobalManagerTableTypes();
-        void* block = AllocateMemory(sizeof(PlayableGraphManager), alignof(PlayableGraphManager), kMemDirector);
-        manager = new (block) PlayableGraphManager();
-        manager->SetEnvironment(FrameBenchEnvironment());
-        previousManager = SetCurrentPlayableGraphManager(manager);
-        time = InstallLegacyTestTimeManager(savedTime);
-        InitializeAnimationModule();
-        SetWorldPlaying(true);
-        GetPlayerLoopState().worldPlayingThisFrame = true;
-        table.Build();
         const char* names[3] = {"Walk", "Run", "Wave"};
         for (uint32_t k = 0; k < 3; ++k)
             clips[k] = MakeFrameBenchClip(names[k], 0.1f * float(k + 1));
@@ -237,8 +204,6 @@ struct FrameBenchScene
         controller->ApplyLoadedState(0);
     }
 
-    // Everything goes again, so that the program's later benchmarks find the object model and
-    // the object registry as they would alone.
     ~FrameBenchScene()
     {
         for (auto& rig : rigs)
@@ -249,14 +214,6 @@ struct FrameBenchScene
         built.reset();
         for (AnimationClip* clip : clips)
             DestroyObjectInstance(clip);
-        manager->ProcessGraphCommands();
-        manager->~PlayableGraphManager();
-        FreeMemory(manager, kMemDirector);
-        SetCurrentPlayableGraphManager(previousManager);
-        CleanupAnimationModule();
-        GetTypeTreeCache().Clear();
-        RestoreLegacyTestTimeManager(time, savedTime);
-        TearDownObjectModelForTest();
     }
     FrameBenchScene(const FrameBenchScene&) = delete;
     FrameBenchScene& operator=(const FrameBenchScene&) = delete;
@@ -299,13 +256,9 @@ struct FrameBenchScene
 
     uint32_t Count() const { return uint32_t(rigs.size()); }
 
-    // One frame as the player loop runs it: the frame clock, then the graphs' two phases of the
-    // frame (the state machines and the prepare step, then the evaluate step).
     void Frame()
     {
-        manager->PrepareFrameUpdate();
-        manager->EvaluatePhase(3);
-        manager->EvaluatePhase(4);
+        world.Frame();
         clock += kFrameBenchDelta;
     }
 

@@ -11,53 +11,29 @@
 #include <atomic>
 #include <ctime>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "Runtime/Animation/Avatar/Tests/AnimCoreFixtures.h"
 #include "Runtime/Animation/Avatar/Tests/AnimatorTestAssets.h"
-#include "Runtime/Animation/Binding/TypeTreeCache.h"
+#include "Runtime/Animation/Benchmarks/AnimatorBenchWorld.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/Avatar.h"
 #include "Runtime/Animation/Controllers/AnimatorController.h"
-#include "Runtime/Animation/Legacy/Tests/LegacyAnimationTestSupport.h"
-#include "Runtime/Animation/Scripting/AnimationModule.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
-#include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Objects/Object/WorldState.h"
-#include "Runtime/Playables/Manager/PlayableGraphManager.h"
-#include "Runtime/Player/Loop/PlayerLoopState.h"
 
 namespace
 {
 constexpr uint32_t kHumanoidCrowd = 1000;
-constexpr double kHumanoidDelta = 1.0 / 30.0;
-
-PlayableManagerEnvironment HumanoidBenchEnvironment()
-{
-    PlayableManagerEnvironment environment;
-    environment.m_IsWorldPlaying = [] { return true; };
-    environment.m_IsRenderingEnabled = [] { return true; };
-    environment.m_IsDeviceValid = [] { return true; };
-    environment.m_DeltaTime = [] { return float(kHumanoidDelta); };
-    environment.m_UnscaledDeltaTime = [] { return float(kHumanoidDelta); };
-    environment.m_FixedDeltaTime = [] { return 0.02f; };
-    return environment;
-}
 
 // The object model, the animation module, the shared controller and avatar, and the crowd.
 struct HumanoidBenchScene
 {
-    PlayableGraphManager* manager = nullptr;
-    PlayableGraphManager* previousManager = nullptr;
-    GameManager* savedTime = nullptr;
-    TimeManager* time = nullptr;
+    AnimatorBenchWorld world;
     std::unique_ptr<NamedCurveController> controller;
     Avatar* avatar = nullptr;
     std::vector<GameObject*> rigs;
@@ -65,17 +41,6 @@ struct HumanoidBenchScene
 
     HumanoidBenchScene()
     {
-        MessageHandlerTable& table = SetUpObjectModelForTest();
-        FillGlobalManagerTableTypes();
-        void* block = AllocateMemory(sizeof(PlayableGraphManager), alignof(PlayableGraphManager), kMemDirector);
-        manager = new (block) PlayableGraphManager();
-        manager->SetEnvironment(HumanoidBenchEnvironment());
-        previousManager = SetCurrentPlayableGraphManager(manager);
-        time = InstallLegacyTestTimeManager(savedTime);
-        InitializeAnimationModule();
-        SetWorldPlaying(true);
-        GetPlayerLoopState().worldPlayingThisFrame = true;
-        table.Build();
         controller = std::make_unique<NamedCurveController>(AnimCoreTwoLayerController(true),
             std::vector<NamedCurveClipDescription>{{"Idle", AnimCoreIdleCurves(), true, {}}, {"Walk", AnimCoreWalkCurves(), true, {}},
                 {"Lean", AnimCoreLeanCurves(), true, {}}, {"Look", AnimCoreLookCurves(), true, {}}},
@@ -121,24 +86,11 @@ struct HumanoidBenchScene
         controller.reset();
         if (avatar != nullptr)
             DestroyObjectInstance(avatar);
-        manager->ProcessGraphCommands();
-        manager->~PlayableGraphManager();
-        FreeMemory(manager, kMemDirector);
-        SetCurrentPlayableGraphManager(previousManager);
-        CleanupAnimationModule();
-        GetTypeTreeCache().Clear();
-        RestoreLegacyTestTimeManager(time, savedTime);
-        TearDownObjectModelForTest();
     }
     HumanoidBenchScene(const HumanoidBenchScene&) = delete;
     HumanoidBenchScene& operator=(const HumanoidBenchScene&) = delete;
 
-    void Frame()
-    {
-        manager->PrepareFrameUpdate();
-        manager->EvaluatePhase(3);
-        manager->EvaluatePhase(4);
-    }
+    void Frame() { world.Frame(); }
 };
 
 std::unique_ptr<HumanoidBenchScene> g_HumanoidScene;

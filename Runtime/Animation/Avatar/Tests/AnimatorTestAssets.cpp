@@ -15,6 +15,8 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 
+#include <utility>
+
 AnimationClip* MakeNamedCurveClipAsset(const NamedCurveClipDescription& description, std::string& error)
 {
     StoredMuscleClip stored;
@@ -55,6 +57,23 @@ NamedCurveController::NamedCurveController(const ControllerBuild& build, const s
             return;
         m_Clips.push_back(clip);
     }
+    Assemble(build, name);
+}
+
+NamedCurveController::NamedCurveController(const ControllerBuild& build, std::vector<AnimationClip*> clips, const char* name)
+    : m_Clips(std::move(clips))
+{
+    for (AnimationClip* clip : m_Clips)
+        if (clip == nullptr)
+        {
+            m_Error = std::string("a clip of the controller ") + name + " was not made";
+            return;
+        }
+    Assemble(build, name);
+}
+
+void NamedCurveController::Assemble(const ControllerBuild& build, const char* name)
+{
     m_Built = std::make_unique<BuiltController>(build, m_Blobs);
     // A stored layer without an avatar mask masks nothing of the body; the build leaves the mask
     // empty, which would mask the whole human pose away.
@@ -87,7 +106,8 @@ NamedCurveController::~NamedCurveController()
     }
     m_Built.reset();
     for (AnimationClip* clip : m_Clips)
-        DestroyObjectInstance(clip);
+        if (clip != nullptr)
+            DestroyObjectInstance(clip);
 }
 
 Avatar* MakeHumanoid(const HumanoidRigNodes& rig, const MakeGameObjectFunction& make, GameObject*& root, std::string& error)

@@ -47,6 +47,8 @@ class NamedCurveController
 public:
     NamedCurveController(const ControllerBuild& build, const std::vector<NamedCurveClipDescription>& clips,
         const char* name = "Controller");
+    /// The same over clip assets the caller made some other way; they go with the controller.
+    NamedCurveController(const ControllerBuild& build, std::vector<AnimationClip*> clips, const char* name);
     ~NamedCurveController();
     NamedCurveController(const NamedCurveController&) = delete;
     NamedCurveController& operator=(const NamedCurveController&) = delete;
@@ -59,6 +61,8 @@ public:
     ControllerConstant& Constant() { return m_Built->Constant(); }
 
 private:
+    void Assemble(const ControllerBuild& build, const char* name);
+
     ChainedBlobAllocator m_Blobs{kMemAnimation};
     std::unique_ptr<BuiltController> m_Built;
     std::vector<AnimationClip*> m_Clips;

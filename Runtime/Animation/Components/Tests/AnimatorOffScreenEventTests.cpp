@@ -24,22 +24,6 @@
 
 namespace
 {
-// One looping state playing clip 0.
-ControllerBuild OneLoopingState()
-{
-    ControllerBuild build;
-    StateMachineBuild machine;
-    StateBuild walk;
-    walk.name = "Walk";
-    walk.state.nameId = 102;
-    walk.state.fullPathId = 202;
-    walk.state.loop = true;
-    walk.motions = {ClipMotion(0)};
-    machine.states = {walk};
-    build.stateMachines = {machine};
-    return build;
-}
-
 class AnimatorOffScreenEventTest : public testing::Test
 {
 protected:
@@ -65,7 +49,7 @@ protected:
         step.name = "OnStep";
         step.floatParameter = 0.5f;
         walk.events = {step};
-        m_Controller = std::make_unique<NamedCurveController>(OneLoopingState(), std::vector<NamedCurveClipDescription>{walk}, "Walk");
+        m_Controller = std::make_unique<NamedCurveController>(OneLoopingClipState(), std::vector<NamedCurveClipDescription>{walk}, "Walk");
         ASSERT_NE(m_Controller->Controller(), nullptr) << m_Controller->Error();
     }
     void TearDown() override

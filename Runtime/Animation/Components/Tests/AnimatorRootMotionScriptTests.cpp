@@ -33,7 +33,7 @@ protected:
         RegisterGameObjectBindings();
         RegisterBehaviourBindings();
         RegisterAnimationModuleBindings();
-        m_Clip = std::make_unique<RootMotionClipController>(kRootMotionKeys, false);
+        m_Clip = MakeRootMotionClipController(kRootMotionKeys, false);
         ASSERT_NE(m_Clip->Controller(), nullptr);
         TakeBehaviourLog();
     }
@@ -42,7 +42,7 @@ protected:
     // Outlives the scene: the graphs of its Animators go through the manager's commands.
     PlayablesTestScope m_Playables;
     BehaviourTestScene m_Scene;
-    std::unique_ptr<RootMotionClipController> m_Clip;
+    std::unique_ptr<NamedCurveController> m_Clip;
 };
 
 TEST_F(AnimatorRootMotionScriptTest, AnEmptyOnAnimatorMoveStopsTheRootMotionAndApplyBuiltinRootMotionRestoresIt)

@@ -29,21 +29,6 @@
 
 namespace
 {
-ControllerBuild OneClipState(float duration)
-{
-    ControllerBuild build;
-    StateMachineBuild machine;
-    StateBuild walk;
-    walk.name = "Walk";
-    walk.state.nameId = 102;
-    walk.state.fullPathId = 202;
-    walk.state.loop = true;
-    walk.motions = {ClipMotion(0, duration)};
-    machine.states = {walk};
-    build.stateMachines = {machine};
-    return build;
-}
-
 ControllerBuild OneEmptyState()
 {
     ControllerBuild build;
@@ -113,45 +98,18 @@ void AnimatorUpdateTest::TearDown()
     GetPlayerLoopState() = m_SavedState;
 }
 
-RootMotionClipController::RootMotionClipController(const std::vector<float>& keys, bool loop)
+std::unique_ptr<NamedCurveController> MakeRootMotionClipController(const std::vector<float>& keys, bool loop)
 {
-    StoredMuscleClip stored;
-    std::string error;
-    stored.muscle = BuildNamedCurveClip({NamedCurve{"MotionT.z", keys}}, loop, stored.blobs, error);
-    EXPECT_NE(stored.muscle, nullptr) << error;
-    if (stored.muscle == nullptr || keys.size() < 4)
-        return;
-    m_Clip = static_cast<AnimationClip*>(CreateObjectOfType(AnimationClip::GetClassTypeRecord()));
-    m_Clip->SetName("Walk");
-    StoredObject object = StoreObject(stored);
-    ReadTypeChecked(object.tree, object.bytes, *m_Clip, 0, nullptr, "AnimationClip");
-    EXPECT_NE(m_Clip->GetMuscleClip(), nullptr);
-
-    m_Built = std::make_unique<BuiltController>(OneClipState(keys[keys.size() - 4] - keys[0]), m_Blobs);
-    m_Controller = static_cast<AnimatorController*>(CreateObjectOfType(AnimatorController::GetClassTypeRecord()));
-    m_Controller->SetName("RootMotion");
-    m_Controller->SetControllerConstant(&m_Built->Constant(), 0);
-    m_Controller->EditAnimationClips().push_back(m_Clip->GetInstanceID());
-    m_Controller->ApplyLoadedState(0);
-    EXPECT_NE(m_Controller->GetControllerConstant(false), nullptr);
-}
-
-RootMotionClipController::~RootMotionClipController()
-{
-    if (m_Controller != nullptr)
-    {
-        // The blob is ours: the asset only borrows it.
-        m_Controller->SetControllerConstant(nullptr, 0);
-        DestroyObjectInstance(m_Controller);
-    }
-    m_Built.reset();
-    if (m_Clip != nullptr)
-        DestroyObjectInstance(m_Clip);
+    const float duration = keys.size() >= 4 ? keys[keys.size() - 4] - keys[0] : 0.0f;
+    auto controller = std::make_unique<NamedCurveController>(OneLoopingClipState(duration),
+        std::vector<NamedCurveClipDescription>{{"Walk", {NamedCurve{"MotionT.z", keys}}, loop, {}}}, "RootMotion");
+    EXPECT_NE(controller->Controller(), nullptr) << controller->Error();
+    return controller;
 }
 
 void AnimatorUpdateTest::UseRootMotionClip(const std::vector<float>& keys, bool loop)
 {
-    m_RootMotion = std::make_unique<RootMotionClipController>(keys, loop);
+    m_RootMotion = MakeRootMotionClipController(keys, loop);
     ASSERT_NE(m_RootMotion->Controller(), nullptr);
     m_Controller->SetControllerConstant(nullptr, 0);
     DestroyObjectInstance(m_Controller);

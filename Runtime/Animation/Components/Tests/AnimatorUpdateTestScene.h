@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Animation/Avatar/Tests/AnimatorTestAssets.h"
 #include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/StateMachine/Tests/ControllerBuilder.h"
@@ -14,7 +15,6 @@
 #include "Runtime/Player/Loop/PlayerLoopState.h"
 #include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
 
-class AnimationClip;
 class AnimatorController;
 class RuntimeAnimatorController;
 class GameManager;
@@ -31,25 +31,10 @@ inline double RootMotionHermiteZ(double t)
     return h10 * 1.0 + h01 * 2.0 + h11 * 3.0;
 }
 
-/// A controller asset of one looping state playing a clip whose only curve is the root motion's
-/// forward translation ("MotionT.z") with `keys` (time, value, in slope, out slope, per key). The
-/// clip and the controller go with it.
-class RootMotionClipController
-{
-public:
-    RootMotionClipController(const std::vector<float>& keys, bool loop);
-    ~RootMotionClipController();
-    RootMotionClipController(const RootMotionClipController&) = delete;
-    RootMotionClipController& operator=(const RootMotionClipController&) = delete;
-
-    AnimatorController* Controller() const { return m_Controller; }
-
-private:
-    ChainedBlobAllocator m_Blobs{kMemTempAlloc};
-    std::unique_ptr<BuiltController> m_Built;
-    AnimatorController* m_Controller = nullptr;
-    AnimationClip* m_Clip = nullptr;
-};
+/// A controller asset of one looping state playing a clip "Walk" whose only curve is the root
+/// motion's forward translation ("MotionT.z") with `keys` (time, value, in slope, out slope, per
+/// key). The clip and the controller go with it.
+std::unique_ptr<NamedCurveController> MakeRootMotionClipController(const std::vector<float>& keys, bool loop);
 
 class AnimatorUpdateTest : public testing::Test
 {
@@ -60,7 +45,7 @@ protected:
     /// A GameObject (under `parent` when given) with an Animator playing the test's controller.
     Animator& AddAnimator(const char* name, GameObject* parent = nullptr);
     GameObject& AddGameObject(const char* name, GameObject* parent = nullptr);
-    /// Replaces the test's controller with a RootMotionClipController's.
+    /// Replaces the test's controller with a MakeRootMotionClipController one.
     void UseRootMotionClip(const std::vector<float>& keys, bool loop);
     /// The controller new Animators play.
     RuntimeAnimatorController* Controller() const;
@@ -77,6 +62,6 @@ protected:
     ChainedBlobAllocator m_ControllerBlobs{kMemTempAlloc};
     std::unique_ptr<BuiltController> m_Built;
     AnimatorController* m_Controller = nullptr;
-    std::unique_ptr<RootMotionClipController> m_RootMotion;
+    std::unique_ptr<NamedCurveController> m_RootMotion;
     std::vector<GameObject*> m_Roots;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/Avatar/Tests/AnimatorTestAssets.h"
 #include "Runtime/Animation/Binding/AnimationBindingRegistry.h"
 #include "Runtime/Animation/Blobs/ClipSampler.h"
 #include "Runtime/Animation/ClipEvaluation/ClipMusclePose.h"
@@ -13,7 +14,6 @@
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Clips/ClipClassIDs.h"
 #include "Runtime/Animation/Clips/Tests/StoredMuscleClip.h"
-#include "Runtime/Animation/Controllers/AnimatorController.h"
 #include "Runtime/Animation/Humanoid/MuscleBindingNames.h"
 #include "Runtime/Animation/Values/GraphPlugNames.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
@@ -107,39 +107,22 @@ void CurveClipController::Build(const std::vector<Binding>& bindings)
     stored.muscle->m_LoopTime = true;
     ASSERT_TRUE(BuildClipMuscleStartStop(*stored.muscle, human, stored.blobs));
 
-    m_Clip = static_cast<AnimationClip*>(CreateObjectOfType(AnimationClip::GetClassTypeRecord()));
-    m_Clip->SetName("Walk");
+    AnimationClip* asset = static_cast<AnimationClip*>(CreateObjectOfType(AnimationClip::GetClassTypeRecord()));
+    asset->SetName("Walk");
     StoredObject object = StoreObject(stored);
-    ReadTypeChecked(object.tree, object.bytes, *m_Clip, 0, nullptr, "AnimationClip");
-    ASSERT_NE(m_Clip->GetMuscleClip(), nullptr);
-
-    ControllerBuild build;
-    StateMachineBuild machine;
-    StateBuild walk;
-    walk.name = "Walk";
-    walk.state.nameId = 102;
-    walk.state.fullPathId = 202;
-    walk.state.loop = true;
-    walk.motions = {ClipMotion(0)};
-    machine.states = {walk};
-    build.stateMachines = {machine};
-    m_Built = std::make_unique<BuiltController>(build, m_Blobs);
-    m_Controller = static_cast<AnimatorController*>(CreateObjectOfType(AnimatorController::GetClassTypeRecord()));
-    m_Controller->SetName("CurveClip");
-    m_Controller->SetControllerConstant(&m_Built->Constant(), 0);
-    m_Controller->EditAnimationClips().push_back(m_Clip->GetInstanceID());
-    m_Controller->ApplyLoadedState(0);
+    ReadTypeChecked(object.tree, object.bytes, *asset, 0, nullptr, "AnimationClip");
+    if (asset->GetMuscleClip() == nullptr)
+    {
+        DestroyObjectInstance(asset);
+        FAIL() << "the clip did not take its muscle clip";
+    }
+    m_Assets = std::make_unique<NamedCurveController>(OneLoopingClipState(), std::vector<AnimationClip*>{asset}, "CurveClip");
+    ASSERT_NE(m_Assets->Controller(), nullptr) << m_Assets->Error();
 }
 
-CurveClipController::~CurveClipController()
+CurveClipController::~CurveClipController() = default;
+
+AnimatorController* CurveClipController::Controller() const
 {
-    if (m_Controller != nullptr)
-    {
-        // The blob is ours: the asset only borrows it.
-        m_Controller->SetControllerConstant(nullptr, 0);
-        DestroyObjectInstance(m_Controller);
-    }
-    m_Built.reset();
-    if (m_Clip != nullptr)
-        DestroyObjectInstance(m_Clip);
+    return m_Assets != nullptr ? m_Assets->Controller() : nullptr;
 }

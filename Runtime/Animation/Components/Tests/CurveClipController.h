@@ -7,12 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
 #include "Runtime/Animation/Clips/AnimationClipBindingConstantTransfer.h"
-#include "Runtime/Animation/StateMachine/Tests/ControllerBuilder.h"
 
-class AnimationClip;
 class AnimatorController;
+class NamedCurveController;
 
 class CurveClipController
 {
@@ -38,13 +36,10 @@ public:
     CurveClipController& operator=(const CurveClipController&) = delete;
 
     /// Null when the clip could not be built (the test has failed then).
-    AnimatorController* Controller() const { return m_Controller; }
+    AnimatorController* Controller() const;
 
 private:
     void Build(const std::vector<Binding>& bindings);
 
-    ChainedBlobAllocator m_Blobs{kMemTempAlloc};
-    std::unique_ptr<BuiltController> m_Built;
-    AnimatorController* m_Controller = nullptr;
-    AnimationClip* m_Clip = nullptr;
+    std::unique_ptr<NamedCurveController> m_Assets;
 };

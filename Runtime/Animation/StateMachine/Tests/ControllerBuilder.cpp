@@ -16,6 +16,21 @@ MotionDescription ClipMotion(uint32_t clip, float duration)
     return motion;
 }
 
+ControllerBuild OneLoopingClipState(float duration)
+{
+    StateBuild walk;
+    walk.name = "Walk";
+    walk.state.nameId = 102;
+    walk.state.fullPathId = 202;
+    walk.state.loop = true;
+    walk.motions = {ClipMotion(0, duration)};
+    StateMachineBuild machine;
+    machine.states = {walk};
+    ControllerBuild build;
+    build.stateMachines = {machine};
+    return build;
+}
+
 ConditionConstant* BuiltController::BuildCondition(const ConditionDescription& condition)
 {
     ConditionConstant* built = CreateConditionConstant(condition.mode, condition.parameterId, condition.threshold, m_Allocator);

@@ -110,6 +110,9 @@ struct ControllerBuild
 
 /// A single-clip motion for a state.
 MotionDescription ClipMotion(uint32_t clip, float duration = 1.0f);
+/// A controller of one state machine whose only state, "Walk" (name id 102, full path id 202),
+/// loops over clip 0 of `duration` seconds.
+ControllerBuild OneLoopingClipState(float duration = 1.0f);
 
 class BuiltController
 {

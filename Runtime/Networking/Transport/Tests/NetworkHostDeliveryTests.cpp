@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -37,6 +38,95 @@ struct AssembledBuffersRefused
     AssembledBuffersRefused(const AssembledBuffersRefused&) = delete;
     AssembledBuffersRefused& operator=(const AssembledBuffersRefused&) = delete;
 };
+
+// Takes every record `pool` has made (making `atLeast` first) and lets it make no more while it
+// lives; when it goes, or at GiveBack, the records go back and the pool may grow again, so a
+// failed check leaves the rest of the test a working pool. `beyondLimit` takes past the pool's
+// count limit too, as the receive path may.
+class RecordsHeld
+{
+public:
+    RecordsHeld(NetMessagePool& pool, bool beyondLimit, size_t atLeast = 0)
+        : m_Pool(pool)
+    {
+        const auto take = [&] { return beyondLimit ? pool.TakeBeyondLimit() : pool.Take(); };
+        while (m_Taken.size() < atLeast)
+            if (NetMessage* record = take())
+                m_Taken.push_back(record);
+            else
+                break;
+        pool.SetMayGrow(false);
+        while (NetMessage* record = take())
+            m_Taken.push_back(record);
+    }
+    ~RecordsHeld() { GiveBack(); }
+    RecordsHeld(const RecordsHeld&) = delete;
+    RecordsHeld& operator=(const RecordsHeld&) = delete;
+
+    size_t Count() const { return m_Taken.size(); }
+    /// Leaves the pool `count` of its records; it still makes none.
+    void Return(size_t count)
+    {
+        for (; count != 0 && !m_Taken.empty(); --count)
+        {
+            NetMessagePool::ReleaseToOwner(m_Taken.back());
+            m_Taken.pop_back();
+        }
+    }
+    void GiveBack()
+    {
+        Return(m_Taken.size());
+        m_Pool.SetMayGrow(true);
+    }
+
+private:
+    NetMessagePool& m_Pool;
+    std::vector<NetMessage*> m_Taken;
+};
+
+// 0, 1, ... count - 1: the numbers of every message once, in order.
+std::vector<uint32_t> NumbersBelow(uint32_t count)
+{
+    std::vector<uint32_t> numbers(count);
+    std::iota(numbers.begin(), numbers.end(), 0u);
+    return numbers;
+}
+
+// Sends numbered payloads of `size` bytes from A while A takes them, up to `total` in all.
+void SendWhileAccepted(TransportHostPair& hosts, uint32_t& queued, uint32_t total, size_t size)
+{
+    while (queued < total)
+    {
+        const Bytes payload = NumberedPayload(queued, size);
+        if (hosts.a.Send(hosts.idA, 0, payload.data(), uint32_t(payload.size())) != kTransportOk)
+            break;
+        ++queued;
+    }
+}
+
+// What B received since the last call, each a numbered payload of `size` bytes, appended to
+// `numbers` by its number.
+void TakeNumberedByB(TransportHostPair& hosts, size_t size, std::vector<uint32_t>& numbers)
+{
+    for (const Bytes& message : hosts.TakeReceivedByB())
+    {
+        EXPECT_EQ(message, NumberedPayload(PayloadNumber(message), size));
+        numbers.push_back(PayloadNumber(message));
+    }
+}
+
+// Steps the pair until `numbers` holds `count` messages or `steps` steps have passed, with both
+// hosts connected after every step.
+void StepUntilArrived(TransportHostPair& hosts, size_t size, size_t count, uint32_t steps, std::vector<uint32_t>& numbers)
+{
+    for (uint32_t step = 0; step < steps && numbers.size() < count; ++step)
+    {
+        hosts.Step();
+        TakeNumberedByB(hosts, size, numbers);
+        ASSERT_TRUE(hosts.A().IsConnected());
+        ASSERT_TRUE(hosts.B().IsConnected());
+    }
+}
 }
 
 namespace
@@ -144,31 +234,16 @@ TEST(TransportHostDelivery, AReceiverOutOfRecordsLosesNoReliableMessage)
         std::vector<uint32_t> numbers;
         for (uint32_t step = 0; step < 20000 && numbers.size() < kMessages; ++step)
         {
-            while (queued < kMessages)
-            {
-                const Bytes payload = NumberedPayload(queued, row.size);
-                if (hosts.a.Send(hosts.idA, 0, payload.data(), uint32_t(payload.size())) != kTransportOk)
-                    break;
-                ++queued;
-            }
+            SendWhileAccepted(hosts, queued, kMessages, row.size);
             hosts.Step();
             if (step % 7 == 0)
-            {
-                for (const Bytes& message : hosts.TakeReceivedByB())
-                {
-                    EXPECT_EQ(message, NumberedPayload(PayloadNumber(message), row.size));
-                    numbers.push_back(PayloadNumber(message));
-                }
-            }
+                TakeNumberedByB(hosts, row.size, numbers);
             ASSERT_TRUE(hosts.B().IsConnected());
         }
         EXPECT_GT(hosts.B().GetCounters().droppedForOverflow, 0u) << "the records really ran out";
         if (!row.ordered)
             std::sort(numbers.begin(), numbers.end());
-        std::vector<uint32_t> expected(kMessages);
-        for (uint32_t i = 0; i < kMessages; ++i)
-            expected[i] = i;
-        EXPECT_EQ(numbers, expected) << "every message once" << (row.ordered ? ", in order" : "");
+        EXPECT_EQ(numbers, NumbersBelow(kMessages)) << "every message once" << (row.ordered ? ", in order" : "");
         uint32_t unacknowledged = 0;
         EXPECT_TRUE(hosts.A().GetUnacknowledgedCount(&unacknowledged));
         for (int i = 0; i < 200 && unacknowledged != 0; ++i)
@@ -206,12 +281,7 @@ TEST(TransportHostDelivery, AReceiverOutOfMemoryForRecordsLosesNoReliableMessage
         ConnectionConfig config = OneChannel(row.qos);
         config.m_InitialBandwidth = 100000000;
         TransportHostPair hosts(config, nullptr, row.revision);
-        // Take every record the pool has made and let it make no more.
-        NetMessagePool& records = hosts.b.ReceivedRecords();
-        records.SetMayGrow(false);
-        std::vector<NetMessage*> taken;
-        while (NetMessage* record = records.TakeBeyondLimit())
-            taken.push_back(record);
+        RecordsHeld held(hosts.b.ReceivedRecords(), true);
         for (uint32_t i = 0; i < kMessages; ++i)
         {
             const Bytes payload = NumberedPayload(i, kSize);
@@ -221,27 +291,13 @@ TEST(TransportHostDelivery, AReceiverOutOfMemoryForRecordsLosesNoReliableMessage
             hosts.Step();
         EXPECT_TRUE(hosts.TakeReceivedByB().empty());
         EXPECT_GT(hosts.B().GetCounters().droppedForOverflow, 0u) << "packets came while memory was out";
-        for (NetMessage* record : taken)
-            NetMessagePool::ReleaseToOwner(record);
-        records.SetMayGrow(true);
+        held.GiveBack();
 
         std::vector<uint32_t> numbers;
-        for (uint32_t step = 0; step < 5000 && numbers.size() < kMessages; ++step)
-        {
-            hosts.Step();
-            for (const Bytes& message : hosts.TakeReceivedByB())
-            {
-                EXPECT_EQ(message, NumberedPayload(PayloadNumber(message), kSize));
-                numbers.push_back(PayloadNumber(message));
-            }
-            ASSERT_TRUE(hosts.B().IsConnected());
-        }
+        ASSERT_NO_FATAL_FAILURE(StepUntilArrived(hosts, kSize, kMessages, 5000, numbers));
         if (row.qos == kQosTypeReliable)
             std::sort(numbers.begin(), numbers.end());
-        std::vector<uint32_t> expected(kMessages);
-        for (uint32_t i = 0; i < kMessages; ++i)
-            expected[i] = i;
-        EXPECT_EQ(numbers, expected) << "every message once";
+        EXPECT_EQ(numbers, NumbersBelow(kMessages)) << "every message once";
         EXPECT_EQ(hosts.b.GetReceivedRecordsInUse(), 0u);
     }
 }
@@ -260,14 +316,9 @@ TEST(TransportHostDelivery, CombinedReliablePartsArriveWhenMemoryRunsOutAfterThe
         config.m_InitialBandwidth = 100000000;
         TransportHostPair hosts(config, nullptr, revision);
         // One record left: the combined message gets it, its parts none.
-        NetMessagePool& records = hosts.b.ReceivedRecords();
-        std::vector<NetMessage*> taken{records.TakeBeyondLimit()};
-        ASSERT_NE(taken.back(), nullptr);
-        records.SetMayGrow(false);
-        while (NetMessage* record = records.TakeBeyondLimit())
-            taken.push_back(record);
-        NetMessagePool::ReleaseToOwner(taken.back());
-        taken.pop_back();
+        RecordsHeld held(hosts.b.ReceivedRecords(), true, 1);
+        ASSERT_GE(held.Count(), 1u);
+        held.Return(1);
         for (uint32_t i = 0; i < kMessages; ++i)
         {
             const Bytes payload = NumberedPayload(i, kSize);
@@ -303,9 +354,7 @@ TEST(TransportHostDelivery, CombinedReliablePartsArriveWhenMemoryRunsOutAfterThe
             }
         }
         EXPECT_EQ(numbers, (std::vector<uint32_t>{~0u, 0, 1, 2, 3, 4})) << "every part once, in order";
-        for (NetMessage* record : taken)
-            NetMessagePool::ReleaseToOwner(record);
-        records.SetMayGrow(true);
+        held.GiveBack();
         EXPECT_EQ(hosts.b.GetReceivedRecordsInUse(), 0u);
     }
 }
@@ -355,20 +404,10 @@ TEST(TransportHostDelivery, AReliableFragmentedMessageWaitsForMemoryToBePutToget
         const Bytes last = NumberedPayload(kMessages, kSize);
         ASSERT_EQ(hosts.a.Send(hosts.idA, 0, last.data(), uint32_t(last.size())), kTransportOk);
         std::vector<uint32_t> numbers;
-        for (int step = 0; step < 3000 && numbers.size() < kMessages + 1; ++step)
-        {
-            hosts.Step();
-            for (const Bytes& message : hosts.TakeReceivedByB())
-            {
-                EXPECT_EQ(message, NumberedPayload(PayloadNumber(message), kSize));
-                numbers.push_back(PayloadNumber(message));
-            }
-            ASSERT_TRUE(hosts.B().IsConnected());
-        }
+        ASSERT_NO_FATAL_FAILURE(StepUntilArrived(hosts, kSize, kMessages + 1, 3000, numbers));
         if (row.qos == kQosTypeReliableFragmented)
             std::sort(numbers.begin(), numbers.end());
-        const std::vector<uint32_t> expected{0, 1, 2, 3, 4};
-        EXPECT_EQ(numbers, expected) << "every message once";
+        EXPECT_EQ(numbers, NumbersBelow(kMessages + 1)) << "every message once";
         EXPECT_EQ(hosts.b.GetReceivedRecordsInUse(), 0u);
     }
 }
@@ -439,31 +478,18 @@ TEST(TransportHostDelivery, HeldMessagesLeaveBuffersForTheResendOfALostDatagram)
         std::vector<uint32_t> numbers;
         for (uint32_t step = 0; step < 20000 && numbers.size() < kMessages; ++step)
         {
-            while (queued < kMessages)
-            {
-                const Bytes payload = NumberedPayload(queued, row.size);
-                if (hosts.a.Send(hosts.idA, 0, payload.data(), uint32_t(payload.size())) != kTransportOk)
-                    break;
-                ++queued;
-            }
+            SendWhileAccepted(hosts, queued, kMessages, row.size);
             hosts.Step(lost);
             if (!lost)
             {
                 uint8_t datagram[2048];
                 lost = recv(hosts.b.GetSocketDescriptor(), datagram, sizeof(datagram), MSG_DONTWAIT) > 0;
             }
-            for (const Bytes& message : hosts.TakeReceivedByB())
-            {
-                EXPECT_EQ(message, NumberedPayload(PayloadNumber(message), row.size));
-                numbers.push_back(PayloadNumber(message));
-            }
+            TakeNumberedByB(hosts, row.size, numbers);
             ASSERT_TRUE(hosts.B().IsConnected());
         }
         ASSERT_TRUE(lost);
-        std::vector<uint32_t> expected(kMessages);
-        for (uint32_t i = 0; i < kMessages; ++i)
-            expected[i] = i;
-        EXPECT_EQ(numbers, expected) << "every message once, in order";
+        EXPECT_EQ(numbers, NumbersBelow(kMessages)) << "every message once, in order";
         for (int i = 0; i < 200 && hosts.b.GetPacketsInUse() != 0; ++i)
             hosts.Step();
         EXPECT_EQ(hosts.b.GetReceivedRecordsInUse(), 0u) << "nothing left held back";
@@ -484,25 +510,12 @@ TEST(TransportHostDelivery, FragmentedMessagesKeepArrivingPastTheIdWrap)
     std::vector<uint32_t> numbers;
     for (uint32_t step = 0; step < 20000 && numbers.size() < kMessages; ++step)
     {
-        while (queued < kMessages)
-        {
-            const Bytes payload = NumberedPayload(queued, kSize);
-            if (hosts.a.Send(hosts.idA, 0, payload.data(), uint32_t(payload.size())) != kTransportOk)
-                break;
-            ++queued;
-        }
+        SendWhileAccepted(hosts, queued, kMessages, kSize);
         hosts.Step();
-        for (const Bytes& message : hosts.TakeReceivedByB())
-        {
-            EXPECT_EQ(message, NumberedPayload(PayloadNumber(message), kSize));
-            numbers.push_back(PayloadNumber(message));
-        }
+        TakeNumberedByB(hosts, kSize, numbers);
         ASSERT_TRUE(hosts.B().IsConnected());
     }
-    std::vector<uint32_t> expected(kMessages);
-    for (uint32_t i = 0; i < kMessages; ++i)
-        expected[i] = i;
-    EXPECT_EQ(numbers, expected) << "every message once, in order";
+    EXPECT_EQ(numbers, NumbersBelow(kMessages)) << "every message once, in order";
     EXPECT_EQ(hosts.b.GetReceivedRecordsInUse(), 0u) << "nothing left held back";
 }
 
@@ -590,28 +603,14 @@ TEST(TransportHostDelivery, AFragmentedMessageThatRunsOutOfRecordsHalfwayIsRefus
         TransportHostPair hosts(config);
         // Leave the pool room by its count but only two records it can make.
         NetMessagePool& records = hosts.a.SentRecords();
-        std::vector<NetMessage*> taken;
-        for (int i = 0; i < 8; ++i)
-            taken.push_back(records.Take());
-        for (NetMessage* record : taken)
-            NetMessagePool::ReleaseToOwner(record);
-        taken.clear();
-        records.SetMayGrow(false);
-        while (NetMessage* record = records.Take())
-            taken.push_back(record);
-        ASSERT_GE(taken.size(), 2u);
-        for (int i = 0; i < 2; ++i)
-        {
-            NetMessagePool::ReleaseToOwner(taken.back());
-            taken.pop_back();
-        }
+        RecordsHeld held(records, false, 8);
+        ASSERT_GE(held.Count(), 2u);
+        held.Return(2);
         ASSERT_LE(records.GetInUse() + 6, records.GetLimit());
         const Bytes refused = NumberedPayload(0, kSize);
         EXPECT_EQ(hosts.a.Send(hosts.idA, 0, refused.data(), uint32_t(refused.size())), kTransportNoResources);
-        EXPECT_EQ(records.GetInUse(), taken.size()) << "the pieces taken went back";
-        for (NetMessage* record : taken)
-            NetMessagePool::ReleaseToOwner(record);
-        records.SetMayGrow(true);
+        EXPECT_EQ(records.GetInUse(), held.Count()) << "the pieces taken went back";
+        held.GiveBack();
 
         std::vector<uint32_t> numbers;
         for (uint32_t i = 1; i <= kAfter; ++i)
@@ -677,22 +676,10 @@ TEST(TransportHostDelivery, ReliableItemsSentWhileTheSendPoolIsEmptyAreKeptAndAr
         pool.SetTakeRefused(false);
 
         std::vector<uint32_t> numbers;
-        for (uint32_t step = 0; step < 3000 && numbers.size() < kMessages; ++step)
-        {
-            hosts.Step();
-            for (const Bytes& message : hosts.TakeReceivedByB())
-            {
-                EXPECT_EQ(message, NumberedPayload(PayloadNumber(message), kSize));
-                numbers.push_back(PayloadNumber(message));
-            }
-            ASSERT_TRUE(hosts.A().IsConnected());
-        }
+        ASSERT_NO_FATAL_FAILURE(StepUntilArrived(hosts, kSize, kMessages, 3000, numbers));
         if (row.qos == kQosTypeAllCostDelivery)
             std::sort(numbers.begin(), numbers.end());
-        std::vector<uint32_t> expected(kMessages);
-        for (uint32_t i = 0; i < kMessages; ++i)
-            expected[i] = i;
-        EXPECT_EQ(numbers, expected) << "every message once";
+        EXPECT_EQ(numbers, NumbersBelow(kMessages)) << "every message once";
         for (int step = 0; step < 100; ++step)
             hosts.Step();
         EXPECT_TRUE(hosts.A().GetUnacknowledgedCount(&unacknowledged));

@@ -1,34 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Core/Services/ModuleInterfaceBases.h"
-#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
 #include "Runtime/Playables/Manager/GraphClock.h"
+#include "Runtime/Playables/Manager/Tests/FakeMixerClock.h"
 
 namespace
 {
-// The mixer as the audio module would report it.
-class FakeMixerClock final : public AudioModuleInterface
-{
-public:
-    bool IsModulePresent() const override { return true; }
-    uint64_t GetMixerClock() const override { return m_Clock; }
-    uint32_t GetMixerOutputRate() const override { return m_Rate; }
-    uint32_t GetMixerBufferLength() const override { return m_BufferLength; }
-
-    uint64_t m_Clock = 0;
-    uint32_t m_Rate = 1000;
-    uint32_t m_BufferLength = 100;
-};
-
-class FakeMixerScope
-{
-public:
-    FakeMixerScope() { SetAudioModuleInterface(&m_Mixer); }
-    ~FakeMixerScope() { SetAudioModuleInterface(nullptr); }
-    FakeMixerClock m_Mixer;
-};
-
 struct DSPFrame
 {
     uint64_t mixerClock;
@@ -60,8 +37,7 @@ TEST(GraphClock, FollowsTheMixerClockFrameByFrame)
     for (size_t frame = 0; frame < std::size(kDSPFrames); ++frame)
     {
         const DSPFrame& row = kDSPFrames[frame];
-        mixer.m_Mixer.m_Clock = row.mixerClock;
-        clock.StepDSPClock(mixer.m_Mixer);
+        mixer.m_Mixer.Replay(clock, row.mixerClock);
         EXPECT_EQ(clock.m_GameSampleTime, row.gameSampleTime) << "frame " << frame;
         EXPECT_EQ(clock.m_GameSampleFraction, row.gameSampleFraction) << "frame " << frame;
         EXPECT_EQ(clock.m_DSPSampleTime, row.dspSampleTime) << "frame " << frame;
@@ -80,16 +56,13 @@ TEST(GraphClock, AGameCounterFarBehindTheMixerJumpsAndDropsItsFraction)
     mixer.m_Mixer.m_BufferLength = 10;
     GraphClock clock;
     clock.m_UnscaledDeltaTime = 0.0105f;
-    mixer.m_Mixer.m_Clock = 100;
-    clock.StepDSPClock(mixer.m_Mixer);
+    mixer.m_Mixer.Replay(clock, 100);
     ASSERT_EQ(clock.m_GameSampleTime, 100u);
-    mixer.m_Mixer.m_Clock = 110;
-    clock.StepDSPClock(mixer.m_Mixer);
+    mixer.m_Mixer.Replay(clock, 110);
     // 10.5 samples: the counter carries half a sample.
     EXPECT_EQ(clock.m_GameSampleTime, 110u);
     EXPECT_NEAR(clock.m_GameSampleFraction, 0.5, 1e-4);
-    mixer.m_Mixer.m_Clock = 311;
-    clock.StepDSPClock(mixer.m_Mixer);
+    mixer.m_Mixer.Replay(clock, 311);
     EXPECT_EQ(clock.m_GameSampleTime, 311u);
     EXPECT_EQ(clock.m_GameSampleFraction, 0.0);
 }
@@ -100,10 +73,8 @@ TEST(GraphClock, WithoutAnAudioModuleEveryDSPFieldIsZero)
     clock.m_UnscaledDeltaTime = 0.5f;
     {
         FakeMixerScope mixer;
-        mixer.m_Mixer.m_Clock = 700;
-        clock.StepDSPClock(mixer.m_Mixer);
-        mixer.m_Mixer.m_Clock = 1200;
-        clock.StepDSPClock(mixer.m_Mixer);
+        mixer.m_Mixer.Replay(clock, 700);
+        mixer.m_Mixer.Replay(clock, 1200);
         ASSERT_NE(clock.m_DSPSampleTime, 0u);
     }
     clock.StepDSPClock(GetAudioModuleInterface());

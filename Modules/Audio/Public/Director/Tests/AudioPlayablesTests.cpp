@@ -22,6 +22,7 @@
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
+#include "Runtime/Playables/Manager/Tests/FakeMixerClock.h"
 
 namespace
 {
@@ -207,23 +208,6 @@ protected:
     uint64_t m_FrameClock = 0;
 };
 
-namespace
-{
-// The readings of the real mixer, replayed to a clock stepped apart from the manager's.
-class RecordedMixerClock final : public AudioModuleInterface
-{
-public:
-    bool IsModulePresent() const override { return true; }
-    uint64_t GetMixerClock() const override { return m_Clock; }
-    uint32_t GetMixerOutputRate() const override { return m_Rate; }
-    uint32_t GetMixerBufferLength() const override { return m_BufferLength; }
-
-    uint64_t m_Clock = 0;
-    uint32_t m_Rate = 0;
-    uint32_t m_BufferLength = 0;
-};
-} // namespace
-
 // The frame clock on the audio module's own mixer: frames of one block's time while the mixer runs
 // one block a frame, stands still for a frame, then races four blocks ahead. Each frame the
 // manager's clock holds what the same step gives for the mixer's readings, and the DSP rules show
@@ -238,8 +222,12 @@ TEST_F(AudioPlayablesTest, TheFrameClockFollowsTheMixersOwnClock)
     ASSERT_GT(length, 0u);
     const float delta = float(length) / float(rate);
     const int blocksBeforeFrame[] = {1, 1, 1, 0, 1, 4, 1, 1};
-    RecordedMixerClock mixer;
+    // The real mixer's readings, replayed to a clock stepped apart from the manager's.
+    FakeMixerClock mixer;
+    mixer.m_Rate = rate;
+    mixer.m_BufferLength = length;
     GraphClock twin;
+    twin.m_UnscaledDeltaTime = delta;
     double previousAhead = 0.0;
     for (size_t frame = 0; frame < std::size(blocksBeforeFrame); ++frame)
     {
@@ -249,11 +237,7 @@ TEST_F(AudioPlayablesTest, TheFrameClockFollowsTheMixersOwnClock)
         const GraphClock& clock = m_Playables->Manager().GetFrameClock();
         const uint64_t dspClock = manager->GetDSPClock();
         const GraphClock before = twin;
-        mixer.m_Clock = dspClock;
-        mixer.m_Rate = rate;
-        mixer.m_BufferLength = length;
-        twin.m_UnscaledDeltaTime = delta;
-        twin.StepDSPClock(mixer);
+        mixer.Replay(twin, dspClock);
 
         EXPECT_EQ(clock.m_LastDSPClock, dspClock) << "frame " << frame;
         EXPECT_EQ(clock.m_SampleRate, rate) << "frame " << frame;
