@@ -41,7 +41,10 @@ public class MediaDownloadHandlerChecks : CheckGroup
     {
         DownloadHandlerAudioClip clipHandler = new DownloadHandlerAudioClip("file:///checks/never.wav", 0);
         Check.Equal(0, clipHandler.data.Length, "the data of a clip handler without a body");
-        Check.True(clipHandler.audioClip == null, "no clip over an empty body");
+        // The audio module makes the clip at once; it reads the body as it arrives.
+        AudioClip waiting = clipHandler.audioClip;
+        Check.True(waiting != null, "a clip over a body still to come");
+        Check.True(clipHandler.audioClip == waiting, "the handler keeps its one clip");
         clipHandler.Dispose();
         const string clipGone = "DownloadHandlerAudioClip has already been destroyed";
         Check.Throws<NullReferenceException>(() => { AudioClip clip = clipHandler.audioClip; }, clipGone, "the clip of a destroyed handler");
@@ -49,7 +52,9 @@ public class MediaDownloadHandlerChecks : CheckGroup
 
         DownloadHandlerMovieTexture movieHandler = new DownloadHandlerMovieTexture();
         Check.Equal(0, movieHandler.data.Length, "the data of a movie handler without a body");
-        Check.True(movieHandler.movieTexture == null, "no movie texture over an empty body");
+        Texture waitingMovie = movieHandler.movieTexture;
+        Check.True(waitingMovie != null, "a movie texture over a body still to come");
+        Check.True(movieHandler.movieTexture == waitingMovie, "the handler keeps its one movie texture");
         movieHandler.Dispose();
         const string movieGone = "DownloadHandlerMovieTexture has already been destroyed";
         Check.Throws<NullReferenceException>(() => { Texture movie = movieHandler.movieTexture; }, movieGone,
@@ -61,9 +66,12 @@ public class MediaDownloadHandlerChecks : CheckGroup
     static void Bridge()
     {
         DownloadHandlerBuffer buffer = new DownloadHandlerBuffer();
-        Check.True(CallBridge("InternalCreateAudioClipUsingDH", new object[] { buffer, "file:///checks/never.wav", false, false, 0 }) == null,
-            "no clip over an empty body");
-        Check.True(CallBridge("InternalCreateMovieTextureUsingDH", new object[] { buffer }) == null, "no movie over an empty body");
+        object firstClip = CallBridge("InternalCreateAudioClipUsingDH", new object[] { buffer, "file:///checks/never.wav", false, false, 0 });
+        object secondClip = CallBridge("InternalCreateAudioClipUsingDH", new object[] { buffer, "file:///checks/never.wav", false, false, 0 });
+        Check.True(firstClip != null && secondClip != null && firstClip != secondClip, "a new clip from each call");
+        Check.True(CallBridge("InternalCreateAudioClipUsingDH", new object[] { buffer, "file:///checks/never", false, false, 0 }) == null,
+            "no clip when neither the type nor the address names a format");
+        Check.True(CallBridge("InternalCreateMovieTextureUsingDH", new object[] { buffer }) != null, "a movie from the call");
         buffer.Dispose();
         const string gone = "DownloadHandler has already been destroyed";
         Check.Throws<NullReferenceException>(
