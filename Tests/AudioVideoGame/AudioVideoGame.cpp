@@ -85,6 +85,9 @@ std::vector<uint8_t> WriteAudioVideoGameManagers(const GameScriptSet& scripts, b
     if (withVideo)
         options.engineAssemblies.push_back("QueltEngine.VideoModule.dll");
     options.scripts = scripts;
+    // Its windowed runs share the test X server with other runs' windows: a player that paused
+    // when one of them took the focus would let its clips run on without it.
+    options.runInBackground = true;
     // The video's decode passes find their built-in shader by name in the registry.
     if (withVideo)
         options.builtinShaders.emplace_back(kVideoDecodeShaderName, kBuiltinVideoDecodeLocalIdentifier);
