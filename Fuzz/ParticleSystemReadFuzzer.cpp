@@ -16,6 +16,11 @@
 //
 // - the sub-emitter list's count, per-type slots and collector stay inside the list, the
 //   collector's three groups adding up to what it wrote;
+// - 30 whole frame updates of the read system, played on a GameObject with a child system as its
+//   birth, collision and death sub-emitter beside whatever the read list names, trails recording
+//   and the texture sheet on, on the null device: no store holds more particles than its
+//   capacity, no trail ring grows past the longest, and the sheet positions of both systems stay
+//   on the sheet after every frame;
 // Input: byte 0 bit 0 picks the read (type-checked, else binary), bits 1 to 3 the type-checked
 // read's layout (the current one, or the same fields under older node versions, so that the
 // conversions of older data run); the rest is the ParticleSystem record. QUELT_FUZZ_WRITE_SEEDS=<folder> writes the seeds from the
@@ -30,14 +35,23 @@
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Fuzz/FuzzTransfers.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/Math/Random.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Particles/Manager/ParticleSystemManager.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Simulation/ParticleUpdateStep.h"
 #include "Runtime/Particles/Geometry/ParticleGeometryJobs.h"
-#include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/System/ParticleSystemUpdateContext.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleBounds.h"
@@ -53,6 +67,9 @@ namespace
 constexpr size_t kMostReserved = 50016;  // 50000 raised to a multiple of 32
 constexpr size_t kFilledParticles = 40;
 constexpr size_t kEmittedParticles = 64;
+constexpr int32_t kUpdatedFrames = 30;
+// More particles only spend the fuzzer's time: the capacity and its growth have their own tests.
+constexpr int32_t kMostUpdatedParticles = 1000;
 
 // The current layout with the versions of the system's and its value types' nodes lowered:
 // `versions` gives the ParticleSystem, EmissionModule, InitialModule, burst, MinMaxCurve,
@@ -121,8 +138,19 @@ struct ParticleSystemFuzzState
             LowerSubEmitterVersions(*tree, tree->Root(), module, 1);
             layouts.push_back(tree);
         }
+        // The frame updates read the frame time and run on the null device.
+        FillGlobalManagerTableTypes();
+        time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
+        QUELT_FUZZ_CHECK(time != nullptr && SetGlobalManagerByIndex(kGlobalManagerTimeManager, time), "no time manager");
+        SetWorldPlaying(false);
+        FillNullGpuCapabilities(GetGpuCapabilities());
+        device = CreateNullGfxDevice();
+        SetGfxDevice(device);
+        SetExecutingGfxDevice(device);
     }
     std::vector<TypeTree*> layouts;
+    TimeManager* time = nullptr;
+    NullGfxDevice* device = nullptr;
 };
 
 ParticleSystem& NewSystem()
@@ -404,6 +432,82 @@ void RunModulePasses(ParticleSystem& system)
     p.Resize(0);
 }
 
+ParticleSystem& SystemOf(GameObject& gameObject)
+{
+    auto* system = static_cast<ParticleSystem*>(FindComponentOfType(gameObject, *ParticleSystem::GetClassTypeRecord()));
+    QUELT_FUZZ_CHECK(system != nullptr, "a particle system could not be made");
+    return *system;
+}
+
+// After a frame: the store within its capacity, every trail ring within the longest, and the
+// sheet positions the geometry job would read on the sheet.
+void CheckUpdatedSystem(const ParticleSystem& system)
+{
+    const ParticleSystemParticles& particles = system.GetParticles();
+    const size_t count = particles.GetParticleCount();
+    QUELT_FUZZ_CHECK(count <= particles.GetCapacity(), "a store holds more particles than its capacity");
+    if (particles.UsesTrailRings())
+        QUELT_FUZZ_CHECK(particles.trailPositions.GetRingLength() <= ParticleTrailRings::kMaximumRingLength,
+            "a trail ring grew past the longest");
+    std::vector<float> positions((count + 3) / 4 * 4 + 4);
+    system.GetModules().uv.EvaluateSheetPositions(particles, positions.data());
+    for (size_t i = 0; i < count; ++i)
+        QUELT_FUZZ_CHECK(!(positions[i] < 0.0f) && !(positions[i] > 1.000001f), "a sheet position left the sheet after an update");
+}
+
+// The same record on a GameObject of its own, played for 30 frames of 1/60 s of the frame update
+// with a child system it spawns at birth, on collision and on death.
+void RunWholeUpdates(const ParticleSystemFuzzState& state, uint8_t selector, const uint8_t* data, size_t size)
+{
+    GetParticleSystemManager().seedGenerator.InitState(0x5EEDu);
+    GameObject& parentObject = CreateGameObject("Fuzzed", {"Transform", "ParticleSystem"});
+    GameObject& childObject = CreateGameObject("Spawned", {"Transform", "ParticleSystem"});
+    Transform& father = *parentObject.GetTransform();
+    Transform& son = *childObject.GetTransform();
+    father.GetChildrenInternal().push_back(&son);
+    son.SetParentInternal(&father);
+    ParticleSystem& system = SystemOf(parentObject);
+    ParticleSystem& child = SystemOf(childObject);
+    const bool read = Read(state, system, selector, data, size);
+    // A read reference may name any object: the system stays on its own GameObject.
+    system.SetGameObjectInternal(&parentObject);
+    if (read)
+    {
+        system.CheckConsistency();
+        ParticleSystemModules& modules = system.GetModules();
+        if (modules.initial.maxNumParticles > kMostUpdatedParticles)
+            modules.initial.SetMaxNumParticles(kMostUpdatedParticles);
+        modules.sub.SetEnabled(true);
+        for (int32_t type = kSubEmitterBirth; type <= kSubEmitterDeath; ++type)
+            modules.sub.subEmitters.push_back(ParticleSubEmitterEntry{child.GetInstanceID(), type, int32_t(15 >> type)});
+        modules.trail.SetEnabled(true);
+        modules.uv.SetEnabled(true);
+        // The child's rate along its parents' lives and its first burst at their deaths and hits.
+        ParticleSystemModules& spawned = child.GetModules();
+        spawned.initial.SetMaxNumParticles(kMostUpdatedParticles);
+        spawned.emission.rateOverTime.Reset(kMinMaxCurveTwoScalars, 30.0f);
+        spawned.emission.burstCount = 1;
+        spawned.emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 2.0f);
+        spawned.trail.SetEnabled(true);
+        spawned.uv.SetEnabled(true);
+        spawned.uv.tilesX = 4;
+        spawned.uv.tilesY = 2;
+        double now = 1.0;
+        state.time->SetFrameTime(now);
+        system.Play();
+        for (int32_t frame = 0; frame < kUpdatedFrames; ++frame)
+        {
+            now += 1.0 / 60.0;
+            state.time->SetFrameTime(now);
+            UpdateAllParticleSystems();
+            FinishAllParticleSystems();
+            CheckUpdatedSystem(system);
+            CheckUpdatedSystem(child);
+        }
+    }
+    DestroyGameObject(parentObject);
+}
+
 void EvaluateCurve(const MinMaxCurve& curve, Rand& random)
 {
     const int16_t mode = curve.GetMode();
@@ -641,6 +745,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RunModulePasses(system);
     }
     DestroyObjectInstance(&system);
+    if (read)
+        RunWholeUpdates(state, data[0], data + 1, size - 1);
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemParticles) == particleBytes, "particle memory outlived the system");
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTempJobAlloc) == jobBytes, "job scratch memory outlived the read");
     return 0;

@@ -874,3 +874,42 @@ TEST_F(ParticleSubEmitterEmissionTest, ChildrenCarryLightsByTheChildsOwnRatio)
     EXPECT_TRUE(child.lightFlags.Test(0));
     EXPECT_TRUE(child.lightFlags.Test(1));
 }
+
+TEST_F(ParticleSubEmitterEmissionTest, EachBirthChildsRandomRateDrawsFromTheParentsSeedAndTheSystemsEmissionWord)
+{
+    m_Target.type = kSubEmitterBirth;
+    m_Context.deathCount = 0;
+    m_Context.birthCount = 1;
+    EmissionModule& emission = m_Child->GetModules().emission;
+    emission.burstCount = 0;
+    // A rate drawn between 0 and 400 a second: over a quarter of a second each parent's draw shows
+    // as a count between 0 and 100.
+    emission.rateOverTime.Reset(kMinMaxCurveTwoScalars, 400.0f);
+    emission.rateOverTime.SetMinScalar(0.0f);
+    ParticleSystemParticles& parents = m_Parent->GetParticles();
+    parents.SetEmissionAccumulatorCount(1);
+    for (size_t i = 0; i < 4; ++i)
+        parents.agePercent[i] = 50.0f;
+    const float steps[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+    ParticleSystemParticles& children = m_Child->GetParticles();
+    ParticleRandom& systemRandom = m_Parent->GetState().emissionState.random;
+    const RandState base = systemRandom.GetState();
+
+    // The children of each parent (each is born at its parent's x) for the system's generator with
+    // `x` as its first word and the other words unchanged.
+    const auto childrenPerParent = [&](uint32_t x) {
+        children.Resize(0);
+        for (size_t i = 0; i < 4; ++i)
+            parents.emissionAccumulator[0][i] = 0.0f;
+        systemRandom.SetState(RandState{x, base.y, base.z, base.w});
+        EmitBirthSubEmitters(m_Context, parents, 0, 4, steps);
+        std::vector<int> counts(4, 0);
+        for (size_t c = 0; c < children.GetParticleCount(); ++c)
+            ++counts[size_t(children.position.x[c])];
+        return counts;
+    };
+    const std::vector<int> first = childrenPerParent(0x12345678u);
+    EXPECT_EQ(childrenPerParent(0x12345678u), first) << "the same seeds draw the same children";
+    EXPECT_NE(childrenPerParent(0x9ABCDEF1u), first) << "the system's emission word takes no part in the children's seeds";
+    systemRandom.SetState(base);
+}
