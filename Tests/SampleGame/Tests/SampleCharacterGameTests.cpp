@@ -327,8 +327,10 @@ TEST_F(SampleCharacterTest, TheEvaluationFollowsTheControllerOnTheWrittenTableAt
     EXPECT_NEAR(at(86).normalizedTime, (70.0 / 24.0 - 2.9) * 0.8 + 6.0 / 30.0, 1e-5);
 
     // The step event at 0.4 s of Run: Move's time reaches 0.5, 1.5 and 2.5 at frames 22, 46 and
-    // 70, each exactly at a frame's end, so single precision may count it there or a frame later;
-    // Run weighs 0 from frame 80 on.
+    // 70, each exactly at a frame's end. In the controller's single precision the sums of the
+    // frame times stop a hair short of 0.5 and 1.5, so those passes fall in the next frame, and
+    // reach 2.5 exactly, which the range's closed end takes in its own frame. Run weighs 0 from
+    // frame 80 on.
     std::vector<int32_t> steps;
     for (const CharacterFrame& frame : frames)
         if (frame.step)
@@ -336,9 +338,7 @@ TEST_F(SampleCharacterTest, TheEvaluationFollowsTheControllerOnTheWrittenTableAt
             steps.push_back(frame.frame);
             EXPECT_TRUE(frame.stepOnEdge) << frame.frame;
         }
-    ASSERT_EQ(steps.size(), 3u);
-    for (size_t i = 0; i < steps.size(); ++i)
-        EXPECT_TRUE(steps[i] == 22 + 24 * int32_t(i) || steps[i] == 23 + 24 * int32_t(i)) << steps[i];
+    EXPECT_EQ(steps, (std::vector<int32_t>{23, 47, 70}));
 
     // Poses at known points: at Speed 1 Run plays alone (frame 58: Move at 2, a loop's start,
     // where every bone is back at its rest); Head is never animated.
@@ -394,7 +394,6 @@ TEST_F(SampleCharacterTest, EveryLoggedPoseStateAndStepOfTheHeadlessRunIsTheEval
     ASSERT_EQ(log.deltas.size(), size_t(table.quitFrame)) << play.log;
     const std::vector<CharacterFrame> frames = EvaluateCharacterFrames(table, log.deltas);
     std::vector<int32_t> expectedSteps;
-    std::vector<bool> onEdge;
     for (const CharacterFrame& frame : frames)
     {
         SCOPED_TRACE("frame " + std::to_string(frame.frame));
@@ -419,19 +418,13 @@ TEST_F(SampleCharacterTest, EveryLoggedPoseStateAndStepOfTheHeadlessRunIsTheEval
             EXPECT_NEAR(pose.position[2], 0.0, kPoseTolerance) << kLoggedBones[bone];
         }
         if (frame.step)
-        {
             expectedSteps.push_back(frame.frame);
-            onEdge.push_back(frame.stepOnEdge);
-        }
     }
-    // Each pass once: in its frame, or in the one beside it where it falls on the frame's edge.
-    ASSERT_EQ(log.steps.size(), expectedSteps.size()) << play.log;
-    for (size_t i = 0; i < expectedSteps.size(); ++i)
-    {
-        EXPECT_TRUE(log.steps[i] == expectedSteps[i] || (onEdge[i] && std::abs(log.steps[i] - expectedSteps[i]) == 1))
-            << "step " << i << " in frame " << log.steps[i] << ", expected " << expectedSteps[i];
-        EXPECT_EQ(log.stepTexts[i], "1.500");
-    }
+    // Each pass once, in exactly the frame the evaluation's single-precision times select, also
+    // where the crossing lies on a frame's edge.
+    EXPECT_EQ(log.steps, expectedSteps) << play.log;
+    for (const std::string& text : log.stepTexts)
+        EXPECT_EQ(text, "1.500");
 }
 
 // One processor gives the job system one worker, four give it three.

@@ -57,8 +57,8 @@ protected:
     }
 
     // The procedural humanoid as GameObjects at `position`, with an Animator on its root playing
-    // `controller` through its own avatar.
-    Animator& Humanoid(const Vector3f& position, RuntimeAnimatorController* controller)
+    // `controller` through its own avatar: a human one, or a generic one over the same bones.
+    Animator& Humanoid(const Vector3f& position, RuntimeAnimatorController* controller, bool human = true)
     {
         m_Rig = ProceduralRigNodes(RigOptions());
         std::vector<GameObject*> made;
@@ -72,14 +72,15 @@ protected:
         }
         Avatar* avatar = static_cast<Avatar*>(CreateObjectOfType(Avatar::GetClassTypeRecord()));
         m_Avatars.push_back(avatar);
-        EXPECT_EQ(std::string(AvatarBuilder::BuildAvatar(*avatar, *made[0], DescribeRig(m_Rig), kHumanOptions).c_str()), "");
-        EXPECT_TRUE(avatar->IsHuman());
+        const AvatarBuilderOptions options = human ? kHumanOptions : AvatarBuilderOptions{kAvatarTypeGeneric, false};
+        EXPECT_EQ(std::string(AvatarBuilder::BuildAvatar(*avatar, *made[0], DescribeRig(m_Rig), options).c_str()), "");
+        EXPECT_EQ(avatar->IsHuman(), human);
         made[0]->GetTransform()->SetPosition(position);
         Animator& animator = *static_cast<Animator*>(made[0]->AddComponentByName("Animator", nullptr));
         animator.SetAvatar(avatar);
         animator.SetRuntimeAnimatorController(controller);
         EXPECT_TRUE(animator.Prepare());
-        EXPECT_TRUE(animator.IsHuman());
+        EXPECT_EQ(animator.IsHuman(), human);
         return animator;
     }
 
@@ -372,6 +373,68 @@ TEST_F(AnimatorHumanUpdateTest, AGoalsTargetIsWhereItsCurvesPutItAndAMatchTakesI
     EXPECT_NEAR(reached.x, target.x, 1e-4f);
     EXPECT_NEAR(reached.z, target.z, 1e-4f);
     EXPECT_NEAR(std::fabs(Dot(matched.GetGoalRotation(kLeftFootGoal), turned)), 1.0f, 1e-5f);
+}
+
+// Interrupted without completion, a match stops where it is: that frame and the next move the goal
+// no further toward the target than the clip alone takes it, and a new match may start at once.
+TEST_F(AnimatorHumanUpdateTest, AMatchInterruptedWithoutCompletionLeavesTheGoalWhereTheClipPutsIt)
+{
+    CurveClipController clip(SwingingFootCurves());
+    ASSERT_NE(clip.Controller(), nullptr);
+    Animator& animator = Humanoid(Vector3f(0, 0, 0), clip.Controller());
+    Animator& twin = Humanoid(Vector3f(0, 0, 0), clip.Controller());
+    for (Animator* each : {&animator, &twin})
+    {
+        each->SetApplyRootMotion(true);
+        ASSERT_TRUE(each->Prepare());
+        each->UpdateManually(0.1f);
+    }
+    const Vector3f target(0.5f, 9.0f, 1.8f);
+    animator.MatchTarget(target, Quaternionf::kIdentity, kLeftFootTarget, Vector3f(1, 0, 1), 0.0f, 0.3f, 0.8f);
+    ASSERT_TRUE(animator.IsMatchingTarget());
+    animator.InterruptMatchTarget(false);
+    EXPECT_FALSE(animator.IsMatchingTarget()) << "the match ends at the call";
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        animator.UpdateManually(0.1f);
+        twin.UpdateManually(0.1f);
+        EXPECT_FALSE(animator.IsMatchingTarget());
+        const Vector3f goal = animator.GetGoalPosition(kLeftFootGoal);
+        const Vector3f unmatched = twin.GetGoalPosition(kLeftFootGoal);
+        EXPECT_NEAR(goal.x, unmatched.x, 1e-5f);
+        EXPECT_NEAR(goal.y, unmatched.y, 1e-5f);
+        EXPECT_NEAR(goal.z, unmatched.z, 1e-5f);
+    }
+    ASSERT_GT(Magnitude(twin.GetGoalPosition(kLeftFootGoal) - target), 0.1f) << "the clip alone never reaches the target";
+    animator.MatchTarget(target, Quaternionf::kIdentity, kLeftFootTarget, Vector3f(1, 0, 1), 0.0f, 0.0f, 0.9f);
+    EXPECT_TRUE(animator.IsMatchingTarget()) << "an interrupted match leaves room for the next";
+}
+
+// A generic avatar has no body: a built, playing Animator over one answers the all-zero rotation
+// and the zero position, and setting them changes nothing, where the human one over the same
+// bones answers its body's unit rotation.
+TEST_F(AnimatorHumanUpdateTest, AGenericAvatarsPlayingAnimatorHasNoBodyRotation)
+{
+    CurveClipController clip(SwingingFootCurves());
+    ASSERT_NE(clip.Controller(), nullptr);
+    Animator& generic = Humanoid(Vector3f(1, 0, 0), clip.Controller(), false);
+    Animator& human = Humanoid(Vector3f(0, 0, 0), clip.Controller());
+    for (Animator* each : {&generic, &human})
+    {
+        ASSERT_TRUE(each->Prepare());
+        each->UpdateManually(0.1f);
+    }
+    const Quaternionf body = human.GetBodyRotation();
+    EXPECT_NEAR(std::sqrt(body.x * body.x + body.y * body.y + body.z * body.z + body.w * body.w), 1.0f, 1e-5f);
+    generic.SetBodyRotation(AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.5f));
+    generic.SetBodyPosition(Vector3f(1, 2, 3));
+    const Quaternionf none = generic.GetBodyRotation();
+    EXPECT_EQ(none.x, 0.0f);
+    EXPECT_EQ(none.y, 0.0f);
+    EXPECT_EQ(none.z, 0.0f);
+    EXPECT_EQ(none.w, 0.0f);
+    EXPECT_EQ(generic.GetBodyPosition(), Vector3f(0, 0, 0));
 }
 
 // A match asked to finish early moves the matched goal the whole remaining way on the next frame:

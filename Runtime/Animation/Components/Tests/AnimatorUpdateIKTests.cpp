@@ -95,7 +95,7 @@ protected:
         return *made[0];
     }
 
-    std::string RunFrame(GameObject& gameObject, Avatar* avatar)
+    std::string RunFrame(GameObject& gameObject, Avatar* avatar, const char* script = "AnimatorIKProbe")
     {
         Animator* animator = static_cast<Animator*>(gameObject.AddComponentByName("Animator", nullptr));
         EXPECT_NE(animator, nullptr);
@@ -104,7 +104,7 @@ protected:
         if (avatar != nullptr)
             animator->SetAvatar(avatar);
         animator->SetRuntimeAnimatorController(m_Controller);
-        m_Scene.AddScript(gameObject, "AnimatorIKProbe");
+        m_Scene.AddScript(gameObject, script);
         TakeBehaviourLog();
         animator->UpdateManually(0.1f);
         return TakeBehaviourLog();
@@ -124,5 +124,13 @@ TEST_F(AnimatorUpdateIKTest, AHumanAnimatorHearsEachIKLayerInOrderAndAGenericOne
     m_Built->Constant().m_LayerArray.Get()[1].Get()->m_IKPass = 0;
     EXPECT_EQ(RunFrame(MakeHumanoid(), m_Avatar), "OnAnimatorIK 0 OnAnimatorIK 2");
     EXPECT_EQ(RunFrame(m_Scene.MakeGameObject("Generic"), nullptr), "") << "no IK pass without a human avatar";
+}
+
+// Every layer's pass on: each pass after the one before it, and each sees the pose the passes
+// before it wrote, the spine bent by layer 1's pass standing bent for layer 2's and not before.
+TEST_F(AnimatorUpdateIKTest, EachIKPassRunsAfterThePreviousLayersAndSeesThePoseItWrote)
+{
+    EXPECT_EQ(RunFrame(MakeHumanoid(), m_Avatar, "AnimatorIKPoseProbe"),
+        "OnAnimatorIK 0 rest OnAnimatorIK 1 rest OnAnimatorIK 2 bent");
 }
 } // namespace

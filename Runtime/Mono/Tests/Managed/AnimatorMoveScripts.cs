@@ -27,4 +27,21 @@ namespace QueltTests
     {
         void OnAnimatorIK(int layer) { BehaviourLog.Add("OnAnimatorIK " + layer); }
     }
+
+    // Logs each IK pass with whether the spine stands bent, and bends it in layer 1's pass: a later
+    // pass sees the pose that pass wrote, an earlier one the clip's.
+    public class AnimatorIKPoseProbe : MonoBehaviour
+    {
+        const int Spine = 7;
+
+        void OnAnimatorIK(int layer)
+        {
+            Animator animator = GetComponent<Animator>();
+            Quaternion rotation = animator.GetBoneTransform(Spine).localRotation;
+            float z = rotation.z < 0 ? -rotation.z : rotation.z;
+            BehaviourLog.Add("OnAnimatorIK " + layer + (z > 0.4f ? " bent" : " rest"));
+            if (layer == 1)
+                animator.SetBoneLocalRotation(Spine, new Quaternion(0f, 0f, 0.5f, 0.8660254f));
+        }
+    }
 }
