@@ -458,6 +458,41 @@ TEST_F(MovieTextureTest, AStreamedMovieLoadsFromSixteenKilobytesAndIsReadyByItsE
     EXPECT_FALSE(movie->IsReadyToPlay());
 }
 
+TEST_F(MovieTextureTest, AFinishedDownloadShorterThanTheWaitOpensAndPlays)
+{
+    constexpr int kFrames = 10;
+    const std::string bytes = WriteOggTheora(VideoOnly(kFrames, 25));
+    ASSERT_LT(bytes.size(), MoviePlayback::kStreamStartBytes);
+    ASSERT_GT(bytes.size(), 2000u);
+
+    // Still downloading: the same bytes but one wait short.
+    MemoryMovieDataStream& running = MakeStream(bytes + std::string(MoviePlayback::kStreamStartBytes, '\0'));
+    running.SetAvailable(static_cast<uint32_t>(bytes.size()));
+    running.SetProgress(0.5f);
+    MovieTexture* waiting = MakeStreamedMovie(running);
+    EXPECT_FALSE(running.IsDone());
+    EXPECT_FALSE(waiting->IsLoaded());
+    EXPECT_FALSE(waiting->IsReadyToPlay());
+    EXPECT_FALSE(waiting->IsLoaded());
+
+    MemoryMovieDataStream& finished = MakeStream(bytes);
+    finished.SetAvailable(static_cast<uint32_t>(bytes.size()));
+    MovieTexture* movie = MakeStreamedMovie(finished);
+    ASSERT_TRUE(finished.IsDone());
+    ASSERT_TRUE(movie->IsLoaded()) << "a whole movie under the wait never opened";
+    EXPECT_TRUE(movie->IsReadyToPlay());
+    Clock().SetCaptureFramerate(25);
+    movie->Play();
+    for (int k = 0; k < 6; ++k)
+        FrameAt(*movie, k / 25.0);
+    EXPECT_TRUE(movie->IsPlaying());
+    EXPECT_EQ(ShownMovieFrame(*movie, kFrames, 5, 5), DueFrame(5 / 25.0, 25));
+    for (int k = 6; k < 40 && movie->IsPlaying(); ++k)
+        FrameAt(*movie, k / 25.0);
+    EXPECT_FALSE(movie->IsPlaying()) << "the whole movie did not end";
+    EXPECT_EQ(ShownMovieFrame(*movie, kFrames, 5, 5), kFrames - 1);
+}
+
 TEST_F(MovieTextureTest, RunningOutOfDataWhileDownloadingIsNotTheEnd)
 {
     constexpr int kFrames = 50;
