@@ -19,6 +19,7 @@
 #include "Modules/Audio/Public/Movies/MovieTexture.h"
 #include "Modules/Audio/Public/Movies/Tests/MovieTestFixtures.h"
 #include "Modules/Audio/Public/Tests/MemoryMovieDataStream.h"
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Tests/MediaFixtures/OggTheoraWriter.h"
@@ -379,17 +380,26 @@ TEST_F(MovieTextureTest, DataThatIsNoMovieLeavesTheTextureWithoutFrames)
     {
         const char* name;
         std::string bytes;
+        /// A header error the load prints on the console (empty: none).
+        const char* console;
     };
     const Row rows[] = {
-        {"empty", std::string()},
-        {"not ogg", std::string(5000, 'x')},
-        {"headers only half there", WriteOggTheora(VideoOnly(3, 25)).substr(0, 200)},
-        {"corrupt headers", corruptHeaders},
+        {"empty", std::string(), ""},
+        {"not ogg", std::string(5000, 'x'), ""},
+        {"headers only half there", WriteOggTheora(VideoOnly(3, 25)).substr(0, 200), ""},
+        {"corrupt headers", corruptHeaders, "Error parsing Theora stream headers; corrupt stream?\n"},
     };
     for (const Row& row : rows)
     {
         LogCapture log;
+        ConsoleCapture console;
         MovieTexture* movie = MakeMovie(row.bytes);
+        if (*row.console != '\0')
+            EXPECT_NE(console.Text().find(row.console), std::string::npos) << row.name << ": " << console.Text();
+        else
+            EXPECT_EQ(console.Text().find("corrupt stream?"), std::string::npos) << row.name << ": " << console.Text();
+        // The player's refusal of a movie it cannot open is not this texture's message.
+        EXPECT_FALSE(log.Contains("Can't play movie")) << row.name;
         EXPECT_FALSE(movie->IsLoaded()) << row.name;
         EXPECT_EQ(movie->GetWidth(), 16) << row.name;
         movie->Play();
