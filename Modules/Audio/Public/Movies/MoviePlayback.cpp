@@ -177,7 +177,8 @@ bool MoviePlayback::LoadMovieData(MovieDataStream* stream)
     // size read after it is then final.
     const bool done = m_Stream->IsDone();
     MovieStreamLock lock(m_Stream);
-    if (m_Stream->GetSize() < kStreamStartBytes && !done)
+    // An empty finished body holds no movie; it fails as quietly as a short running one.
+    if (m_Stream->GetSize() == 0 || (m_Stream->GetSize() < kStreamStartBytes && !done))
         return false;
     return LoadMovieData(m_Stream->GetData(), m_Stream->GetSize());
 }

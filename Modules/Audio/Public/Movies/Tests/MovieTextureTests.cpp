@@ -501,6 +501,15 @@ TEST_F(MovieTextureTest, AFinishedDownloadShorterThanTheWaitOpensAndPlays)
         FrameAt(*movie, k / 25.0);
     EXPECT_FALSE(movie->IsPlaying()) << "the whole movie did not end";
     EXPECT_EQ(ShownMovieFrame(*movie, kFrames, 5, 5), kFrames - 1);
+
+    // A finished download of nothing is no movie, refused without an error.
+    LogCapture log;
+    MemoryMovieDataStream& empty = MakeStream(std::string());
+    MovieTexture* nothing = MakeStreamedMovie(empty);
+    ASSERT_TRUE(empty.IsDone());
+    EXPECT_FALSE(nothing->IsLoaded());
+    EXPECT_FALSE(nothing->IsReadyToPlay());
+    EXPECT_TRUE(log.Empty()) << log.Messages().front();
 }
 
 TEST_F(MovieTextureTest, RunningOutOfDataWhileDownloadingIsNotTheEnd)
