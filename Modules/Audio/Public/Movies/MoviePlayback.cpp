@@ -172,8 +172,13 @@ bool MoviePlayback::LoadMovieData(MovieDataStream* stream)
     }
     if (m_Stream == nullptr)
         return false;
+    // The wait only covers a download in progress: a finished one shorter than the wait is the
+    // whole movie. Done is read before the lock (the stream answers it under its own lock); the
+    // size read after it is then final.
+    const bool done = m_Stream->IsDone();
     MovieStreamLock lock(m_Stream);
-    if (m_Stream->GetSize() < kStreamStartBytes)
+    // An empty finished body holds no movie; it fails as quietly as a short running one.
+    if (m_Stream->GetSize() == 0 || (m_Stream->GetSize() < kStreamStartBytes && !done))
         return false;
     return LoadMovieData(m_Stream->GetData(), m_Stream->GetSize());
 }

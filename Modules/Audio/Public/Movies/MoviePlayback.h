@@ -24,7 +24,7 @@ public:
     static constexpr int32_t kAudioBufferBytes = 16384;
     /// Bytes read from the data per feed of the Ogg sync state.
     static constexpr uint32_t kFeedBytes = 4096;
-    /// A streamed movie waits for this many bytes before its headers are parsed.
+    /// A streamed movie still downloading waits for this many bytes before its headers are parsed.
     static constexpr uint32_t kStreamStartBytes = 16384;
     /// The video clock never moves by more than this per query (seconds).
     static constexpr double kMaxClockStep = 0.1;
@@ -38,7 +38,7 @@ public:
     /// them); true when a stream was found and its headers parsed.
     bool LoadMovieData(const uint8_t* data, uint32_t size);
     /// Keeps a reference to the stream and loads from what it has received; false while fewer
-    /// than kStreamStartBytes have arrived.
+    /// than kStreamStartBytes have arrived and the download is still running.
     bool LoadMovieData(MovieDataStream* stream);
     /// The frame's step: decodes, queues sound and presents a due frame; true when a new frame
     /// was written into the texture's image buffer.

@@ -19,6 +19,7 @@
 #include "Modules/Audio/Public/Movies/MovieTexture.h"
 #include "Modules/Audio/Public/Movies/Tests/MovieTestFixtures.h"
 #include "Modules/Audio/Public/Tests/MemoryMovieDataStream.h"
+#include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Tests/MediaFixtures/OggTheoraWriter.h"
@@ -379,17 +380,26 @@ TEST_F(MovieTextureTest, DataThatIsNoMovieLeavesTheTextureWithoutFrames)
     {
         const char* name;
         std::string bytes;
+        /// A header error the load prints on the console (empty: none).
+        const char* console;
     };
     const Row rows[] = {
-        {"empty", std::string()},
-        {"not ogg", std::string(5000, 'x')},
-        {"headers only half there", WriteOggTheora(VideoOnly(3, 25)).substr(0, 200)},
-        {"corrupt headers", corruptHeaders},
+        {"empty", std::string(), ""},
+        {"not ogg", std::string(5000, 'x'), ""},
+        {"headers only half there", WriteOggTheora(VideoOnly(3, 25)).substr(0, 200), ""},
+        {"corrupt headers", corruptHeaders, "Error parsing Theora stream headers; corrupt stream?\n"},
     };
     for (const Row& row : rows)
     {
         LogCapture log;
+        ConsoleCapture console;
         MovieTexture* movie = MakeMovie(row.bytes);
+        if (*row.console != '\0')
+            EXPECT_NE(console.Text().find(row.console), std::string::npos) << row.name << ": " << console.Text();
+        else
+            EXPECT_EQ(console.Text().find("corrupt stream?"), std::string::npos) << row.name << ": " << console.Text();
+        // The player's refusal of a movie it cannot open is not this texture's message.
+        EXPECT_FALSE(log.Contains("Can't play movie")) << row.name;
         EXPECT_FALSE(movie->IsLoaded()) << row.name;
         EXPECT_EQ(movie->GetWidth(), 16) << row.name;
         movie->Play();
@@ -456,6 +466,50 @@ TEST_F(MovieTextureTest, AStreamedMovieLoadsFromSixteenKilobytesAndIsReadyByItsE
     EXPECT_TRUE(movie->IsReadyToPlay());
     stream.SetETA(movie->GetDuration() * 1.1f + 0.001);
     EXPECT_FALSE(movie->IsReadyToPlay());
+}
+
+TEST_F(MovieTextureTest, AFinishedDownloadShorterThanTheWaitOpensAndPlays)
+{
+    constexpr int kFrames = 10;
+    const std::string bytes = WriteOggTheora(VideoOnly(kFrames, 25));
+    ASSERT_LT(bytes.size(), MoviePlayback::kStreamStartBytes);
+    ASSERT_GT(bytes.size(), 2000u);
+
+    // Still downloading: the same bytes but one wait short.
+    MemoryMovieDataStream& running = MakeStream(bytes + std::string(MoviePlayback::kStreamStartBytes, '\0'));
+    running.SetAvailable(static_cast<uint32_t>(bytes.size()));
+    running.SetProgress(0.5f);
+    MovieTexture* waiting = MakeStreamedMovie(running);
+    EXPECT_FALSE(running.IsDone());
+    EXPECT_FALSE(waiting->IsLoaded());
+    EXPECT_FALSE(waiting->IsReadyToPlay());
+    EXPECT_FALSE(waiting->IsLoaded());
+
+    MemoryMovieDataStream& finished = MakeStream(bytes);
+    finished.SetAvailable(static_cast<uint32_t>(bytes.size()));
+    MovieTexture* movie = MakeStreamedMovie(finished);
+    ASSERT_TRUE(finished.IsDone());
+    ASSERT_TRUE(movie->IsLoaded()) << "a whole movie under the wait never opened";
+    EXPECT_TRUE(movie->IsReadyToPlay());
+    Clock().SetCaptureFramerate(25);
+    movie->Play();
+    for (int k = 0; k < 6; ++k)
+        FrameAt(*movie, k / 25.0);
+    EXPECT_TRUE(movie->IsPlaying());
+    EXPECT_EQ(ShownMovieFrame(*movie, kFrames, 5, 5), DueFrame(5 / 25.0, 25));
+    for (int k = 6; k < 40 && movie->IsPlaying(); ++k)
+        FrameAt(*movie, k / 25.0);
+    EXPECT_FALSE(movie->IsPlaying()) << "the whole movie did not end";
+    EXPECT_EQ(ShownMovieFrame(*movie, kFrames, 5, 5), kFrames - 1);
+
+    // A finished download of nothing is no movie, refused without an error.
+    LogCapture log;
+    MemoryMovieDataStream& empty = MakeStream(std::string());
+    MovieTexture* nothing = MakeStreamedMovie(empty);
+    ASSERT_TRUE(empty.IsDone());
+    EXPECT_FALSE(nothing->IsLoaded());
+    EXPECT_FALSE(nothing->IsReadyToPlay());
+    EXPECT_TRUE(log.Empty()) << log.Messages().front();
 }
 
 TEST_F(MovieTextureTest, RunningOutOfDataWhileDownloadingIsNotTheEnd)

@@ -21,6 +21,7 @@
 #include "Modules/Audio/Public/mixer/AudioMixerGroup.h"
 #include "Modules/Audio/Public/mixer/AudioMixerSnapshot.h"
 #include "Modules/Audio/Public/mixer/TestMixerConstant.h"
+#include "Modules/Audio/Public/Movies/MovieTexture.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -32,6 +33,7 @@
 #include "Runtime/Procedural/Kit/Tests/KitTestGraphs.h"
 #include "Runtime/Procedural/Material/ProceduralMaterial.h"
 #include "Runtime/Procedural/Texture/ProceduralTexture.h"
+#include "Tests/MediaFixtures/OggTheoraWriter.h"
 #include "Tests/SampleGame/SampleGame.h"
 #include "Tests/TestPaths.h"
 
@@ -113,6 +115,22 @@ std::vector<Object*> MakeCheckMixer(const char* mixerName, std::vector<Object*>&
     return objects;
 }
 
+// The movie checks' movie: ten frames of Theora at 25 per second, no sound, a DURATION of 0.4 s,
+// not looping.
+std::vector<Object*> MakeCheckMovie(const std::string& name, std::vector<Object*>& made)
+{
+    OggTheoraMovie fixture;
+    fixture.frameCount = 10;
+    fixture.framesPerSecond = 25;
+    fixture.theoraComments = {"DURATION=0.4"};
+    const std::string bytes = WriteOggTheora(fixture);
+    auto* movie = MakeCheckObject<MovieTexture>(made);
+    movie->Reset();
+    movie->SetName(name.c_str());
+    movie->SetMovieData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return {movie};
+}
+
 const std::vector<std::string> kCoreCheckGroups = {"AnimationCurve", "Behaviour", "Debug", "GameObject", "Gradient",
     "LineUtility", "Math", "Object", "Profiler", "Random", "RectOffset", "ScriptingRuntime", "SortingLayer", "TextAsset",
     "Time", "Transform"};
@@ -173,6 +191,8 @@ const std::vector<std::string> kAudioMixerCheckGroups = {"AudioMixer"};
 // calls, on objects the groups make.
 const std::vector<std::string> kAudioScriptCheckGroups = {"AudioSettings", "AudioSource", "AudioClip", "AudioFilters",
     "Microphone", "AudioReverbZone"};
+// The movie texture's calls, on a movie the game's resources hold.
+const std::vector<std::string> kMovieCheckGroups = {"MovieTexture"};
 // The procedural materials, on a material loaded from its written archive and computed on the
 // processing thread.
 const std::vector<std::string> kProceduralCheckGroups = {"ProceduralMaterial"};
@@ -463,6 +483,10 @@ protected:
             };
             options.resources.push_back(mixer);
         }
+        SampleGameOptions::Resource movie;
+        movie.path = "moviechecks/movie";
+        movie.makeObjects = &MakeCheckMovie;
+        options.resources.push_back(movie);
         ASSERT_TRUE(WriteCheckBundle(folder + "/checks.bundle", "checks", "assets/checks/hello.txt", "hello from a bundle"));
         ASSERT_TRUE(WriteCheckSceneBundle(folder + "/scenes.bundle", "scenes", "Assets/Scenes/Checks.quelt"));
         // The manifest of three bundles: a variant depending on the base, and one on the variant.
@@ -513,7 +537,7 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
              &kJsonCheckGroups, &kAnimationCheckGroups, &kUICheckGroups, &kLegacyParticlesCheckGroups,
              &kNetworkCheckGroups, &kParticlesCheckGroups, &kVideoCheckGroups, &kCloudCheckGroups,
              &kProceduralCheckGroups, &kNetworkTransportCheckGroups, &kAudioPlayablesCheckGroups,
-             &kClusterCheckGroups, &kAudioMixerCheckGroups, &kAudioScriptCheckGroups})
+             &kClusterCheckGroups, &kAudioMixerCheckGroups, &kAudioScriptCheckGroups, &kMovieCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.
