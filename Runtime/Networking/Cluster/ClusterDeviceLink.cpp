@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "Runtime/Memory/Allocation.h"
+
 namespace
 {
 constexpr std::chrono::milliseconds kSubscribeInterval(200);
@@ -60,6 +62,17 @@ std::unique_ptr<ClusterDeviceLink> ClusterDeviceLink::Open(ClusterDeviceKind kin
     if (socket < 0)
         return nullptr;
     return std::unique_ptr<ClusterDeviceLink>(new ClusterDeviceLink(socket, kind, address.substr(0, at), host, port));
+}
+
+void* ClusterDeviceLink::operator new(size_t size)
+{
+    return AllocateMemory(size, alignof(ClusterDeviceLink) > kDefaultMemoryAlignment ? alignof(ClusterDeviceLink) : kDefaultMemoryAlignment,
+        kMemClusterInput);
+}
+
+void ClusterDeviceLink::operator delete(void* block)
+{
+    FreeMemory(block, kMemClusterInput);
 }
 
 ClusterDeviceLink::ClusterDeviceLink(int socket, ClusterDeviceKind kind, std::string device, uint32_t host, uint16_t port)

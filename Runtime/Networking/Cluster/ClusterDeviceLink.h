@@ -18,6 +18,10 @@ public:
     /// datagram, or no socket can be opened.
     static std::unique_ptr<ClusterDeviceLink> Open(ClusterDeviceKind kind, const std::string& address);
     ~ClusterDeviceLink();
+    // Links live under the label ClusterInput with the remotes that own them, so a leaked link
+    // shows in that label.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
     ClusterDeviceLink(const ClusterDeviceLink&) = delete;
     ClusterDeviceLink& operator=(const ClusterDeviceLink&) = delete;
 

@@ -8,6 +8,11 @@ namespace
 {
 ClusterInputDeviceRegistry* g_Registry = nullptr;
 
+bool IsClusterDeviceSlot(int32_t index)
+{
+    return index >= 0 && index < kClusterDeviceSlotCount;
+}
+
 } // namespace
 
 ClusterInputDeviceRegistry& ClusterInputDeviceRegistry::Get()
@@ -78,6 +83,49 @@ AnalogClient* ClusterInputDeviceRegistry::FindAnalog(const core::string& inputNa
 ButtonClient* ClusterInputDeviceRegistry::FindButton(const core::string& inputName) const
 {
     return static_cast<ButtonClient*>(Find(inputName, kClusterDeviceButton));
+}
+
+float ClusterInputDeviceRegistry::GetAxis(const core::string& name, const core::string& deviceName, const core::string& server, int32_t index)
+{
+    AnalogClient* record = server.empty() ? nullptr : CreateAnalog(name, deviceName, server);
+    return record != nullptr && IsClusterDeviceSlot(index) ? record->channels[index] : 0.0f;
+}
+
+bool ClusterInputDeviceRegistry::GetButton(const core::string& name, const core::string& deviceName, const core::string& server, int32_t index)
+{
+    ButtonClient* record = server.empty() ? nullptr : CreateButton(name, deviceName, server);
+    return record != nullptr && IsClusterDeviceSlot(index) && record->states[index] != 0;
+}
+
+Vector3f ClusterInputDeviceRegistry::GetTrackerPosition(const core::string& name, const core::string& deviceName, const core::string& server,
+    int32_t index)
+{
+    TrackerClient* record = server.empty() ? nullptr : CreateTracker(name, deviceName, server);
+    if (record == nullptr || !IsClusterDeviceSlot(index))
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    const float* p = record->poses[index].position;
+    return Vector3f(p[0], p[1], p[2]);
+}
+
+Quaternionf ClusterInputDeviceRegistry::GetTrackerRotation(const core::string& name, const core::string& deviceName, const core::string& server,
+    int32_t index)
+{
+    TrackerClient* record = server.empty() ? nullptr : CreateTracker(name, deviceName, server);
+    Quaternionf rotation;
+    if (record == nullptr || !IsClusterDeviceSlot(index))
+        return rotation;
+    const float* r = record->poses[index].rotation;
+    rotation.x = r[0];
+    rotation.y = r[1];
+    rotation.z = r[2];
+    rotation.w = r[3];
+    return rotation;
+}
+
+bool ClusterInputDeviceRegistry::IsConnected(const core::string& name) const
+{
+    auto found = m_Records.find(name);
+    return found != m_Records.end() && found->second->remote->IsConnected();
 }
 
 void ClusterInputDeviceRegistry::Update()

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Networking/Cluster/ClusterInputClients.h"
+#include "Runtime/Networking/Cluster/ClusterInputDeviceRegistry.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
@@ -38,9 +38,6 @@ void ClusterInput::Transfer(TransferFunction& transfer)
 
 void ClusterInput::Update()
 {
-    ClusterInputClients* clients = GetClusterInputClients();
-    if (clients == nullptr)
-        return;
     if (keyNeedsBuilding)
     {
         keyNeedsBuilding = false;
@@ -48,14 +45,15 @@ void ClusterInput::Update()
         clientKey = core::string(kindName);
         clientKey.append(m_DeviceName);
     }
+    ClusterInputDeviceRegistry& registry = ClusterInputDeviceRegistry::Get();
     switch (m_Type)
     {
-    case kClusterInputAxis: axisValue = clients->GetAxis(clientKey, m_DeviceName, m_ServerUrl, m_Index); break;
+    case kClusterInputAxis: axisValue = registry.GetAxis(clientKey, m_DeviceName, m_ServerUrl, m_Index); break;
     case kClusterInputTracker:
-        position = clients->GetTrackerPosition(clientKey, m_DeviceName, m_ServerUrl, m_Index);
-        rotation = clients->GetTrackerRotation(clientKey, m_DeviceName, m_ServerUrl, m_Index);
+        position = registry.GetTrackerPosition(clientKey, m_DeviceName, m_ServerUrl, m_Index);
+        rotation = registry.GetTrackerRotation(clientKey, m_DeviceName, m_ServerUrl, m_Index);
         break;
-    case kClusterInputButton: buttonState = clients->GetButton(clientKey, m_DeviceName, m_ServerUrl, m_Index); break;
+    case kClusterInputButton: buttonState = registry.GetButton(clientKey, m_DeviceName, m_ServerUrl, m_Index); break;
     default: break;
     }
 }
@@ -147,8 +145,7 @@ bool ClusterInputManager::EditInput(const core::string& name, const core::string
 bool ClusterInputManager::CheckConnectionToServer(const core::string& name)
 {
     ClusterInput* input = FindInput(name);
-    ClusterInputClients* clients = GetClusterInputClients();
-    return input != nullptr && clients != nullptr && !input->keyNeedsBuilding && clients->IsConnected(input->clientKey);
+    return input != nullptr && !input->keyNeedsBuilding && ClusterInputDeviceRegistry::Get().IsConnected(input->clientKey);
 }
 
 void ClusterInputManager::UpdateInputs()

@@ -1,7 +1,7 @@
 #pragma once
 // The named inputs every node of a rendering cluster shares (class 236, global manager slot 17):
 // those of the project settings ("m_Inputs") and those scripts add at run time. The master
-// refreshes them from the device clients each frame and writes their values into the cluster
+// refreshes them from the device registry each frame and writes their values into the cluster
 // frame state; the slaves read them back in the same order, so every node must hold the same
 // inputs in the same order. Main thread only.
 #include <cstdint>

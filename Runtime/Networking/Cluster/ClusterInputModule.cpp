@@ -6,7 +6,7 @@
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Networking/Cluster/Bindings/ClusterInputBindings.h"
-#include "Runtime/Networking/Cluster/ClusterInputClients.h"
+#include "Runtime/Networking/Cluster/ClusterInputDeviceRegistry.h"
 #include "Runtime/Networking/Cluster/ClusterInputManager.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 
@@ -40,26 +40,19 @@ void RegisterClusterInputCallbacks()
 
 void InitializeClusterInput()
 {
-    CreateClusterInputClients();
+    ClusterInputDeviceRegistry::Get();
     SetPlayerLoopEntry(kPlayerLoopEntryClusterInput, &ClusterInputFrameStep);
 }
 
 void CleanupClusterInput()
 {
     SetPlayerLoopEntry(kPlayerLoopEntryClusterInput, nullptr);
-    DestroyClusterInputClients();
+    ClusterInputDeviceRegistry::Destroy();
 }
 
 void ClusterInputFrameStep()
 {
-    ClusterInputClients* clients = GetClusterInputClients();
-    if (clients == nullptr)
-        return;
-    // The slot's device-reading check: a slave takes its inputs from the master's frame state.
-    ClusterInputInterface& cluster = GetClusterInputInterface();
-    if (cluster.IsModulePresent() && !cluster.IsNodeReady())
-        return;
-    if (ClusterInputManager* manager = GetClusterInputManager())
-        manager->UpdateInputs();
-    clients->PollAll();
+    // The registry holds the device-reading check: a slave takes its inputs from the master's
+    // frame state.
+    ClusterInputDeviceRegistry::Get().Update();
 }

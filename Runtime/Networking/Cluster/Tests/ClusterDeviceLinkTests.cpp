@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Networking/Cluster/ClusterDeviceDatagram.h"
 #include "Runtime/Networking/Cluster/ClusterDeviceLink.h"
 #include "Runtime/Networking/Cluster/ClusterDeviceSource.h"
@@ -319,6 +320,16 @@ TEST(ClusterDeviceLink, DroppedDatagramsSpendTheBudgetAndTheReportAfterThemWaits
     EXPECT_EQ(out.analog.channels, (std::vector<double>{0.5}));
     EXPECT_EQ(budget, kFlood - 1);
     EXPECT_FALSE(link->Receive(out, budget));
+}
+
+TEST(ClusterDeviceLink, ALinkLivesUnderTheClusterInputLabelUntilItIsFreed)
+{
+    const int64_t before = GetMemoryLabelLiveBytes(kMemClusterInput);
+    std::unique_ptr<ClusterDeviceLink> link = ClusterDeviceLink::Open(kClusterDeviceButton, "Pad@127.0.0.1:9");
+    ASSERT_NE(link, nullptr);
+    EXPECT_GE(GetMemoryLabelLiveBytes(kMemClusterInput), before + static_cast<int64_t>(sizeof(ClusterDeviceLink)));
+    link.reset();
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemClusterInput), before);
 }
 
 TEST(ClusterDeviceLink, AServerTextThatIsNoAddressLeavesTheRemoteToTheFedSource)

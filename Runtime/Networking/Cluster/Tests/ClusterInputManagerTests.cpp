@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Networking/Cluster/ClusterDeviceSource.h"
-#include "Runtime/Networking/Cluster/ClusterInputClients.h"
+#include "Runtime/Networking/Cluster/ClusterInputDeviceRegistry.h"
 #include "Runtime/Networking/Cluster/ClusterInputManager.h"
 #include "Runtime/Networking/Cluster/ClusterInputModule.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -41,7 +43,7 @@ protected:
     {
         for (ClusterInputManager* manager : m_Made)
             DestroyObjectInstance(manager);
-        DestroyClusterInputClients();
+        ClusterInputDeviceRegistry::Destroy();
         ClusterDeviceSource::Reset();
     }
     ClusterInputManager* NewManager()
@@ -151,7 +153,7 @@ TEST_F(ClusterInputManagerTest, TheFrameStepReadsEachKindFromItsClientOnlyOnTheM
     ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerClusterInputManager, m_Manager));
     InitializeClusterInput();
     ClusterInputFrameStep(); // the first read makes the clients
-    EXPECT_EQ(GetClusterInputClients()->GetClientCount(), 3u);
+    EXPECT_EQ(ClusterInputDeviceRegistry::Get().GetRecordCount(), 3u);
 
     ClusterTrackerReport pose;
     pose.sensor = 1;
@@ -180,20 +182,52 @@ TEST_F(ClusterInputManagerTest, TheFrameStepReadsEachKindFromItsClientOnlyOnTheM
     SetGlobalManagerByIndex(kGlobalManagerClusterInputManager, nullptr);
 }
 
+TEST_F(ClusterInputManagerTest, TheFrameStepIsTheRegistrysUpdateGatedByTheNodesDeviceCheck)
+{
+    // A record the frame step never read is still polled: the step is the registry's own Update.
+    InitializeClusterInput();
+    TrackerClient* head = ClusterInputDeviceRegistry::Get().CreateTracker(S("head"), S("Head"), S("host"));
+    ASSERT_NE(head, nullptr);
+    ClusterDeviceSource::FeedTracker("Head@host", [] {
+        ClusterTrackerReport report;
+        report.sensor = 0;
+        report.position[1] = 2.0;
+        return report;
+    }());
+    ClusterInputFrameStep();
+    EXPECT_EQ(head->poses[0].position[1], 2.0f);
+
+    // A node that does not read devices polls nothing.
+    struct SlaveNode : ClusterInputInterface
+    {
+        bool IsModulePresent() const override { return true; }
+        bool IsNodeReady() override { return false; }
+    } slave;
+    SetClusterInputInterface(&slave);
+    ClusterTrackerReport later;
+    later.position[1] = 5.0;
+    ClusterDeviceSource::FeedTracker("Head@host", later);
+    ClusterInputFrameStep();
+    EXPECT_EQ(head->poses[0].position[1], 2.0f);
+    SetClusterInputInterface(nullptr);
+    ClusterInputFrameStep();
+    EXPECT_EQ(head->poses[0].position[1], 5.0f);
+    CleanupClusterInput();
+}
+
 TEST_F(ClusterInputManagerTest, AnEditedInputReadsTheClientOfItsNewKindAndTheOldOneStays)
 {
-    CreateClusterInputClients();
     m_Manager->AddInput(S("Wand"), S("Wand"), S("host"), 0, kClusterInputAxis);
     m_Manager->UpdateInputs();
-    EXPECT_TRUE(GetClusterInputClients()->HasClient(S("axisWand")));
+    EXPECT_TRUE(ClusterInputDeviceRegistry::Get().FindAnalog(S("axisWand")) != nullptr);
     m_Manager->EditInput(S("Wand"), S("Wand"), S("host"), 0, kClusterInputTracker);
     m_Manager->UpdateInputs();
-    EXPECT_TRUE(GetClusterInputClients()->HasClient(S("trackerWand")));
-    EXPECT_TRUE(GetClusterInputClients()->HasClient(S("axisWand")));
+    EXPECT_TRUE(ClusterInputDeviceRegistry::Get().FindTracker(S("trackerWand")) != nullptr);
+    EXPECT_TRUE(ClusterInputDeviceRegistry::Get().FindAnalog(S("axisWand")) != nullptr);
     // Only the server changed: the input keeps the client its first server made.
     m_Manager->EditInput(S("Wand"), S("Wand"), S("elsewhere"), 0, kClusterInputTracker);
     m_Manager->UpdateInputs();
-    EXPECT_EQ(GetClusterInputClients()->GetClientCount(), 2u);
+    EXPECT_EQ(ClusterInputDeviceRegistry::Get().GetRecordCount(), 2u);
     EXPECT_EQ(ClusterDeviceSource::CountRemotes("Wand@elsewhere"), 0);
 }
 
