@@ -11,18 +11,20 @@
 // - a bone query answers null or a Transform of the Animator's own hierarchy, and a GameObject
 //   beside that hierarchy is never moved;
 // - the bound outputs name live outputs targeting the Animator;
-// - "Animation", "Director" and "TempJobAlloc" are back at their levels once everything is
-//   destroyed and the graph manager has run its commands.
+// - "TempJobAlloc" is back at 0, and "Animation" and "Director" at what the process held before
+//   its first input, once everything is destroyed and the graph manager has run its commands.
 //
 // Input: byte 0: bit 0 reads the Animator type-checked, bit 1 under its version-2 layout; bit 2
 // runs with the world playing. Then three blocks, each a 2-byte length and its bytes: the
 // Animator, the avatar, the controller; the rest is the call sequence, one byte a call followed
 // by its arguments. Seeds (QUELT_FUZZ_WRITE_SEEDS=folder) are Animators the engine writes (and a
-// version 2 one), without avatar and with or without the engine's empty controller, followed by
-// one call of each kind; the avatar seeds of the avatar target fit the avatar block.
+// version 2 one), with or without the engine's empty controller and a generic avatar the engine's
+// builder makes over the target's own hierarchy, followed by one call of each kind; the avatar
+// seeds of the avatar target fit the avatar block too.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,8 @@
 #include "Fuzz/FuzzTransfers.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationMixerPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableOutput.h"
+#include "Runtime/Animation/Avatar/AvatarBuilder.h"
+#include "Runtime/Animation/Avatar/HumanDescription.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/Avatar.h"
 #include "Runtime/Animation/Controllers/AnimatorController.h"
@@ -91,9 +95,15 @@ struct AnimatorFuzzState
         table.Build();
         current = BuildFuzzClassLayout<Animator>("Animator");
         version2 = BuildFuzzStoredLayout(StoredAnimatorVersion2(), "Animator");
+        animationLevel = GetMemoryLabelLiveBytes(kMemAnimation);
+        directorLevel = GetMemoryLabelLiveBytes(kMemDirector);
     }
     TypeTree* current = nullptr;
     TypeTree* version2 = nullptr;
+    // What the engine's start-up and the module's registration hold for the whole process (the
+    // default graph manager, the module's tables): fixed once, so no input may move them at all.
+    int64_t animationLevel = 0;
+    int64_t directorLevel = 0;
 };
 
 // A graph manager of the input's own: its slot pools grow with use and go with it, so each input
@@ -161,6 +171,19 @@ GameObject& MakeGameObject(const char* name, Transform* parent)
     if (parent != nullptr)
         QUELT_FUZZ_CHECK(transform->SetParent(parent, 0), "the hierarchy could not be linked");
     return *gameObject;
+}
+
+// Root/Hips/Spine/Head, active; the seeds' avatar is built over the same hierarchy.
+GameObject& MakeHierarchy(std::vector<Transform*>& hierarchy)
+{
+    GameObject& root = MakeGameObject("Root", nullptr);
+    GameObject& hips = MakeGameObject("Hips", root.GetTransform());
+    GameObject& spine = MakeGameObject("Spine", hips.GetTransform());
+    GameObject& head = MakeGameObject("Head", spine.GetTransform());
+    hierarchy = {root.GetTransform(), hips.GetTransform(), spine.GetTransform(), head.GetTransform()};
+    for (GameObject* gameObject : {&root, &hips, &spine, &head})
+        gameObject->Activate();
+    return root;
 }
 
 struct Scene
@@ -294,14 +317,8 @@ void Run(AnimatorFuzzState& state, uint8_t selector, FuzzByteReader& reader)
         scene.controller->ApplyLoadedState(0);
     }
 
-    GameObject& root = MakeGameObject("Root", nullptr);
-    GameObject& hips = MakeGameObject("Hips", root.GetTransform());
-    GameObject& spine = MakeGameObject("Spine", hips.GetTransform());
-    GameObject& head = MakeGameObject("Head", spine.GetTransform());
+    GameObject& root = MakeHierarchy(scene.hierarchy);
     scene.root = &root;
-    scene.hierarchy = {root.GetTransform(), hips.GetTransform(), spine.GetTransform(), head.GetTransform()};
-    for (GameObject* gameObject : {&root, &hips, &spine, &head})
-        gameObject->Activate();
     root.AppendComponent(*animator);
     animator->SetAvatar(scene.avatar);
     animator->SetRuntimeAnimatorController(scene.controller);
@@ -355,6 +372,20 @@ void WriteSeeds(const std::string& folder)
     controller->SetName("Empty");
     const std::vector<uint8_t> empty = WriteFuzzRoot(*controller, "AnimatorController");
     DestroyObjectInstance(controller);
+    // A generic avatar the engine's builder makes over the target's own hierarchy, root motion on
+    // the hips, so seeded runs reach the avatar's bindings, bone queries and root-motion pass.
+    std::vector<Transform*> hierarchy;
+    GameObject& root = MakeHierarchy(hierarchy);
+    Avatar* avatar = static_cast<Avatar*>(CreateObjectOfType(Avatar::GetClassTypeRecord()));
+    avatar->SetName("Generic");
+    HumanDescription description;
+    description.rootMotionBoneName = "Hips";
+    const core::string error = AvatarBuilder::BuildAvatar(*avatar, root, description, AvatarBuilderOptions{});
+    QUELT_FUZZ_CHECK(error.empty(), "the seed avatar did not build");
+    const std::vector<uint8_t> generic = WriteFuzzRoot(*avatar, "Avatar");
+    QUELT_FUZZ_CHECK(generic.size() <= 0xFFFF, "the seed avatar does not fit its block");
+    DestroyObjectInstance(avatar);
+    DestroyGameObject(root);
 
     const auto block = [](std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) {
         out.push_back(uint8_t(bytes.size()));
@@ -370,6 +401,7 @@ void WriteSeeds(const std::string& folder)
         uint8_t selector;
         const std::vector<uint8_t>* animator;
         bool withController;
+        bool withAvatar = false;
     };
     const Seed seeds[] = {
         {"plain-binary", 4, &plain, false},
@@ -377,14 +409,22 @@ void WriteSeeds(const std::string& folder)
         {"culled-physics-binary", 4, &culled, true},
         {"version-2-type-checked", 7, &version2, true},
         {"edit-mode-binary", 0, &culled, true},
+        {"generic-avatar-binary", 4, &culled, true, true},
+        {"generic-avatar-type-checked", 5, &plain, false, true},
     };
     for (const Seed& seed : seeds)
     {
         std::vector<uint8_t> bytes;
         block(bytes, *seed.animator);
-        block(bytes, {});
+        block(bytes, seed.withAvatar ? generic : std::vector<uint8_t>());
         block(bytes, seed.withController ? empty : std::vector<uint8_t>());
         bytes.insert(bytes.end(), calls.begin(), calls.end());
+        if (seed.withAvatar)
+        {
+            // Bone queries inside and past the avatar, the avatar root, the avatar dropped and back.
+            const uint8_t avatarCalls[] = {7, 1, 0, 0, 0, 7, 60, 0, 0, 0, 8, 2, 0, 0, 0, 1, 5};
+            bytes.insert(bytes.end(), std::begin(avatarCalls), std::end(avatarCalls));
+        }
         WriteFuzzSeedFile(folder, seed.name, seed.selector, bytes);
     }
 }
@@ -400,16 +440,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (size == 0)
         return 0;
-    const int64_t animationBytes = GetMemoryLabelLiveBytes(kMemAnimation);
-    const int64_t directorBytes = GetMemoryLabelLiveBytes(kMemDirector);
-    const int64_t tempJobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
     const bool wasPlaying = IsWorldPlaying();
     SetWorldPlaying((data[0] & 4) != 0);
     FuzzByteReader reader(data + 1, size - 1);
     Run(state, data[0], reader);
     SetWorldPlaying(wasPlaying);
-    QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemAnimation) == animationBytes, "\"Animation\" did not return to its level");
-    QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemDirector) == directorBytes, "\"Director\" did not return to its level");
-    QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTempJobAlloc) == tempJobBytes, "\"TempJobAlloc\" did not return to its level");
+    QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemAnimation) == state.animationLevel,
+        "\"Animation\" did not return to the level of the process's start");
+    QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemDirector) == state.directorLevel,
+        "\"Director\" did not return to the level of the process's start");
+    QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTempJobAlloc) == 0, "\"TempJobAlloc\" did not return to 0");
     return 0;
 }
