@@ -120,9 +120,14 @@ bool ValidateAvatarConstant(AvatarConstant& avatar, const char* name)
         if (each != nullptr && !ValidateSkeleton(*each, name))
             return false;
     const uint32_t nodes = NodeCount(skeleton);
+    // The builder leaves the root-motion pose null and the stored form always holds a record, so a
+    // built avatar reads back with an empty one: that is no pose, not a short one.
+    const SkeletonPose* rootMotionPose = avatar.m_RootMotionSkeletonPose.Get();
+    if (rootMotionPose != nullptr && rootMotionPose->m_X.m_Count == 0)
+        rootMotionPose = nullptr;
     if (!PoseCovers(avatar.m_AvatarSkeletonPose.Get(), skeleton, name, "m_AvatarSkeletonPose.m_X") ||
         !PoseCovers(avatar.m_DefaultPose.Get(), skeleton, name, "m_DefaultPose.m_X") ||
-        !PoseCovers(avatar.m_RootMotionSkeletonPose.Get(), rootMotion, name, "m_RootMotionSkeletonPose.m_X"))
+        !PoseCovers(rootMotionPose, rootMotion, name, "m_RootMotionSkeletonPose.m_X"))
         return false;
     if (avatar.m_SkeletonNameIDArray.m_Count != 0 && avatar.m_SkeletonNameIDArray.m_Data.IsNull())
         return Refuse(name, "m_SkeletonNameIDArray", 0, avatar.m_SkeletonNameIDArray.m_Count);

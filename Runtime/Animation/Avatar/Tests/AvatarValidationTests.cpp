@@ -52,6 +52,17 @@ struct ValidAvatar
             avatar.m_HumanSkeletonReverseIndexArray[i] = int32_t(i) - 1;
         avatar.m_RootMotionBoneIndex = 3;
     }
+
+    // A root-motion chain of two nodes whose pose holds the given number of entries.
+    void RootMotion(uint32_t poseEntries)
+    {
+        Skeleton* chain = CreateSkeleton(2, 0, blobs);
+        chain->m_Node[1].m_ParentId = 0;
+        avatar.m_RootMotionSkeleton = chain;
+        SkeletonPose* pose = CreateSkeletonPose(*chain, blobs);
+        pose->m_X.m_Count = poseEntries;
+        avatar.m_RootMotionSkeletonPose = pose;
+    }
 };
 
 enum class Outcome
@@ -107,6 +118,10 @@ TEST(AvatarValidation, IndicesOutsideWhatTheyIndexAreRefused)
             Outcome::kRefused, "Animation data 'Hero' is invalid: m_RootMotionBoneIndex[0] = "},
         {"a pose shorter than its skeleton", [](ValidAvatar& v) { v.avatar.m_AvatarSkeletonPose->m_X.m_Count = 2; },
             Outcome::kRefused, "Animation data 'Hero' is invalid: m_AvatarSkeletonPose.m_X[0] = 2 is out of range"},
+        // A built avatar stores no root-motion pose; it reads back as an empty record.
+        {"an empty root-motion pose", [](ValidAvatar& v) { v.RootMotion(0); }, Outcome::kValid, nullptr},
+        {"a root-motion pose shorter than its skeleton", [](ValidAvatar& v) { v.RootMotion(1); }, Outcome::kRefused,
+            "Animation data 'Hero' is invalid: m_RootMotionSkeletonPose.m_X[0] = 1 is out of range"},
     };
     for (const Case& c : cases)
     {
