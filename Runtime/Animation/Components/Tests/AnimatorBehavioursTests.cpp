@@ -202,6 +202,31 @@ TEST_F(AnimatorBehavioursTest, AMatchWhoseWindowHasPassedThisLoopIsTakenInTheNex
     EXPECT_FALSE(m_Animator->IsMatchingTarget());
 }
 
+// The same requests from a script on the real runtime: a parameter write reaches the controller
+// (an unknown name changes nothing) and a match at 0.8 with the window 0.2-0.6 falls in the next loop.
+TEST_F(AnimatorBehavioursTest, ScriptParameterWritesAndMatchesReachTheController)
+{
+    m_Animator->SetApplyRootMotion(true);
+    AnimatorControllerPlayable& playable = Play();
+    MonoBehaviour& probe = m_Scene.AddScript(*m_Holder, "AnimatorScriptRequestProbe");
+    TakeBehaviourLog();
+    CallBehaviourScript(probe, "SetSpeed", nullptr);
+    EXPECT_EQ(TakeBehaviourLog(), "Speed set missing none");
+    float speed = 0.0f;
+    ASSERT_EQ(m_Animator->GetFloat(int32_t(Animator::StringToHash("Speed", 5)), speed), 1);
+    EXPECT_EQ(speed, 0.25f);
+
+    ASSERT_EQ(m_Animator->SetFloat(int32_t(Animator::StringToHash("Speed", 5)), 0.0f), 1);
+    AnimatorStateInfoRecord info{};
+    ASSERT_TRUE(m_Animator->GetAnimatorStateInfo(0, 0, info));
+    Step(playable, 0.8 * double(info.length));
+    CallBehaviourScript(probe, "Match", nullptr);
+    ASSERT_TRUE(m_Animator->IsMatchingTarget());
+    EXPECT_NEAR(m_Animator->MatchStartTime(), 1.2f, 1e-5f);
+    ASSERT_NE(m_Animator->GetEvaluation().m_FrameInput, nullptr);
+    EXPECT_NEAR(m_Animator->GetEvaluation().m_FrameInput->targetNormalizedTime, 1.6f, 1e-5f);
+}
+
 // The frame update itself dispatches enter/update/exit after the events, on the main thread with
 // immediate destruction refused: a behaviour that destroys its Animator at once is told it may not.
 TEST_F(AnimatorBehavioursTest, TheFrameUpdateEntersEachSynchronisedLayerAndRefusesImmediateDestruction)

@@ -44,4 +44,23 @@ namespace QueltTests
                 animator.SetBoneLocalRotation(Spine, new Quaternion(0f, 0f, 0.5f, 0.8660254f));
         }
     }
+    // Parameter writes and a target match asked for from script; the bindings keep no result code,
+    // so the probe logs what the write left behind.
+    public class AnimatorScriptRequestProbe : MonoBehaviour
+    {
+        public void SetSpeed()
+        {
+            Animator animator = GetComponent<Animator>();
+            animator.SetFloat("Speed", 0.25f);
+            animator.SetFloat("No such parameter", 0.5f);
+            BehaviourLog.Add("Speed " + (animator.GetFloat("Speed") == 0.25f ? "set" : "unset") + " missing " +
+                             (animator.GetFloat("No such parameter") == 0f ? "none" : "some"));
+        }
+
+        public void Match()
+        {
+            GetComponent<Animator>().MatchTarget(new Vector3(1f, 0f, 0f), Quaternion.identity, AvatarTarget.Root,
+                new MatchTargetWeightMask(Vector3.one, 0f), 0.2f, 0.6f);
+        }
+    }
 }
