@@ -292,10 +292,9 @@ protected:
     // The movie follows the game's frame time exactly: each screenshot's MovieQuad is, within the
     // tolerance, one of libtheora's frames, and one clock offset c gives them all as the last
     // frame whose time is not after the game time less c (scripts read no time of the movie).
-    // The movie's clock starts while its first frame is decoded after the script played it; its
-    // first query may move the movie by up to a tenth of a second at once, so c lies between the
-    // game time of the playing frame less 0.1 s and that time plus kMoviePreRoll. Answers each
-    // screenshot's MovieQuad region.
+    // The movie's clock starts on the frame time at which its first frame is decoded after the
+    // script played it, so c lies between the game time of the playing frame and that time plus
+    // kMoviePreRoll. Answers each screenshot's MovieQuad region.
     std::vector<std::vector<uint8_t>> ExpectTheMovie(const PlayerFrameRun& run, const TheoraFrames& movie)
     {
         std::vector<std::vector<uint8_t>> regions;
@@ -304,7 +303,7 @@ protected:
         EXPECT_NE(played, log.frames.end()) << "the movie never played\n" << run.Report();
         if (played == log.frames.end())
             return regions;
-        double earliest = played->gameTime - 0.1 - 1e-6;
+        double earliest = played->gameTime - 1e-6;
         double latest = played->gameTime + kMoviePreRoll;
         const double frameTime = 1.0 / kAudioVideoGameMilestoneMovieFrameRate;
         for (const auto& [frame, name] : log.screenshots)

@@ -569,7 +569,11 @@ bool MoviePlayback::DecodeAndPresent()
             const bool audioWaits = !m_AudioActive || !audioPlaying || m_AudioBufferFull;
             if ((videoWaits && audioWaits) || m_ReadPosition >= m_Size)
             {
-                m_StartTime = GetRealtime();
+                // The start is read from the clock the movie time will be read from: the sound's
+                // clock runs on real time, the video clock on the frame time under a capture frame
+                // rate. A start on real time put the first video query a whole clock apart, and the
+                // step limit then moved the movie 0.1 s ahead of the game's frame time.
+                m_StartTime = m_AudioActive && audioPlaying ? GetRealtime() : GetClockNow();
                 m_ClockStarted = true;
             }
             continue;

@@ -180,15 +180,18 @@ TEST_F(MovieTextureTest, UnderACaptureFrameRateTheMovieFollowsTheFrameTime)
     Clock().SetCaptureFramerate(60);
     movie->Play();
     double offset = 0.0;
-    int last = 0;
+    int last = -1;
     for (int k = 0; k < 110; ++k)
     {
         // The real-time clock runs on its own, by far more than a frame; the movie must not follow it.
         Clock().SetNow(500.0 + 3.7 * k);
         FrameAt(*movie, k / 60.0);
         const double t = movie->GetPlayback().GetMovieTime(false);
+        // The clock starts on the frame it is played in: the movie time is the game's frame time
+        // since then, from the first frame on.
         if (k == 0)
             offset = t;
+        EXPECT_NEAR(offset, 0.0, 1e-9) << "the movie's first time";
         EXPECT_NEAR(t - offset, k / 60.0, 1e-9) << "frame " << k;
         // Never a frame before its time, never behind the due one by more than the game's frame.
         const int shown = ShownMovieFrame(*movie, kFrames, 10, 10);
