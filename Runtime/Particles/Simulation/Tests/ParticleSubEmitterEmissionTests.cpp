@@ -910,6 +910,6 @@ TEST_F(ParticleSubEmitterEmissionTest, EachBirthChildsRandomRateDrawsFromThePare
     };
     const std::vector<int> first = childrenPerParent(0x12345678u);
     EXPECT_EQ(childrenPerParent(0x12345678u), first) << "the same seeds draw the same children";
-    EXPECT_NE(childrenPerParent(0x9ABCDEF1u), first) << "the system's emission word takes no part in the children's seeds";
+    EXPECT_NE(childrenPerParent(0x9ABCDEF1u), first) << "the system's emission word plays no role in the children's seeds";
     systemRandom.SetState(base);
 }
