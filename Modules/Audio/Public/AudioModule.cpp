@@ -110,6 +110,16 @@ void JoinPlayingChain(ScriptAudioFilter& filter)
 }
 
 // The module interface's answers come from the audio manager; without one they stay neutral.
+// A driver's 16-byte identifier as the kit's GUID, kept in `storage`; null (the default driver)
+// stays null.
+const FMOD_GUID* DriverGuid(const uint8_t* identifier, FMOD_GUID& storage)
+{
+    if (identifier == nullptr)
+        return nullptr;
+    memcpy(&storage, identifier, sizeof(storage));
+    return &storage;
+}
+
 class AudioModule final : public AudioModuleInterface
 {
 public:
@@ -242,9 +252,7 @@ public:
         if (manager == nullptr)
             return false;
         FMOD_GUID guid{};
-        if (identifier != nullptr)
-            memcpy(&guid, identifier, sizeof(guid));
-        return manager->SetActiveOutputDriver(identifier != nullptr ? &guid : nullptr);
+        return manager->SetActiveOutputDriver(DriverGuid(identifier, guid));
     }
     void SetPreferredOutputDriver(const uint8_t* identifier) override
     {
@@ -252,9 +260,7 @@ public:
         if (manager == nullptr)
             return;
         FMOD_GUID guid{};
-        if (identifier != nullptr)
-            memcpy(&guid, identifier, sizeof(guid));
-        manager->SetPreferredOutputDriver(identifier != nullptr ? &guid : nullptr);
+        manager->SetPreferredOutputDriver(DriverGuid(identifier, guid));
     }
     int GetOutputDriverCount() const override
     {
@@ -280,9 +286,7 @@ public:
         if (manager == nullptr)
             return;
         FMOD_GUID guid{};
-        if (identifier != nullptr)
-            memcpy(&guid, identifier, sizeof(guid));
-        manager->SetActiveInputDriver(identifier != nullptr ? &guid : nullptr);
+        manager->SetActiveInputDriver(DriverGuid(identifier, guid));
     }
 };
 
