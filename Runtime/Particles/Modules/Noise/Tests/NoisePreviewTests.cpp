@@ -18,8 +18,9 @@
 
 namespace
 {
-// The picture's field written out once more from the formulas: improved gradient noise in three
-// dimensions, its derivative along the first coordinate, summed over octaves. One texel at a time.
+// The picture's field written out once more from the formulas, in single precision and in the
+// formulas' own order of operations, one texel at a time: gradient noise in one, two or three
+// dimensions, its derivative along the first coordinate, summed over octaves.
 class PreviewOracle
 {
 public:
@@ -38,61 +39,116 @@ public:
             114, 67, 29, 24, 72, 243, 141, 128, 195, 78, 66, 215, 61, 156, 180};
         for (int i = 0; i < 512; ++i)
             p[i] = kReference[i & 255];
+        // The diagonals divided by their length, the square root of the squared length.
+        const float diagonal = 1.0f / std::sqrt(2.0f);
+        const float g2[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {diagonal, diagonal}, {-diagonal, diagonal}, {diagonal, -diagonal},
+            {-diagonal, -diagonal}};
+        std::memcpy(gradients2D, g2, sizeof(g2));
     }
 
-    // d/dx of the three-dimensional noise at frequency f, times f.
-    double Derivative(const float c[3], float f) const
+    float Derivative(int dimensions, const float c[3], float f) const
     {
-        int cell[3];
-        double t[3];
-        for (int k = 0; k < 3; ++k)
-        {
-            const float u = c[k] * f;
-            const float i = std::floor(u);
-            t[k] = double(u - i);
-            cell[k] = int(i) & 255;
-        }
-        const int a = p[cell[0]] + cell[1], aa = p[a] + cell[2], ab = p[a + 1] + cell[2];
-        const int b = p[cell[0] + 1] + cell[1], ba = p[b] + cell[2], bb = p[b + 1] + cell[2];
-        const int hashes[2][2][2] = {{{p[aa], p[aa + 1]}, {p[ab], p[ab + 1]}}, {{p[ba], p[ba + 1]}, {p[bb], p[bb + 1]}}};
-        const double w[3] = {Fade(t[0]), Fade(t[1]), Fade(t[2])};
-        double gradient = 0.0, difference = 0.0;
-        for (int y = 0; y < 2; ++y)
-            for (int z = 0; z < 2; ++z)
-            {
-                const double weightYZ = (y ? w[1] : 1.0 - w[1]) * (z ? w[2] : 1.0 - w[2]);
-                double q[2];
-                for (int x = 0; x < 2; ++x)
-                {
-                    const int* g = kGradients[hashes[x][y][z] & 15];
-                    gradient += (x ? w[0] : 1.0 - w[0]) * weightYZ * g[0];
-                    q[x] = g[0] * (t[0] - x) + g[1] * (t[1] - y) + g[2] * (t[2] - z);
-                }
-                difference += weightYZ * (q[1] - q[0]);
-            }
-        const double fadeSlope = 30.0 * t[0] * t[0] * ((t[0] - 2.0) * t[0] + 1.0);
-        return double(f) * (gradient + fadeSlope * difference);
+        return dimensions == 1 ? Derivative1D(c, f) : (dimensions == 2 ? Derivative2D(c, f) : Derivative3D(c, f));
     }
 
-    double Fractal(const float c[3], float f, int octaves, float frequencyMultiplier, float amplitudeMultiplier) const
+    float Fractal(int dimensions, const float c[3], float f, int octaves, float frequencyMultiplier, float amplitudeMultiplier) const
     {
-        double sum = Derivative(c, f), amplitude = 1.0, total = 1.0;
-        float frequency = f;
-        for (int octave = 1; octave < octaves; ++octave)
+        float sum = Derivative(dimensions, c, f), amplitude = 1.0f, total = 1.0f, frequency = f;
+        for (int octave = 2; octave <= octaves; ++octave)
         {
-            amplitude *= amplitudeMultiplier;
-            frequency *= frequencyMultiplier;
-            total += amplitude;
-            sum += amplitude * Derivative(c, frequency);
+            amplitude = amplitude * amplitudeMultiplier;
+            frequency = frequency * frequencyMultiplier;
+            total = total + amplitude;
+            sum = sum + amplitude * Derivative(dimensions, c, frequency);
         }
         return sum / total;
     }
 
 private:
-    static double Fade(double t) { return t * t * t * ((6.0 * t - 15.0) * t + 10.0); }
-    static constexpr int kGradients[16][3] = {{1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1}, {-1, 0, 1}, {1, 0, -1},
+    struct Axis
+    {
+        int cell;
+        float fraction;
+    };
+    static Axis Lattice(float coordinate, float f)
+    {
+        const float u = coordinate * f;
+        const float i = std::floor(u);
+        return Axis{int(i) & 255, u - i};
+    }
+    static float Fade(float t) { return t * t * t * ((6.0f * t - 15.0f) * t + 10.0f); }
+    static float FadeSlope(float t) { return 30.0f * (t * t) * ((t - 2.0f) * t + 1.0f); }
+
+    float Derivative1D(const float c[3], float f) const
+    {
+        const Axis x = Lattice(c[0], f);
+        const float g0 = kGradients1D[p[x.cell] & 1], g1 = kGradients1D[p[x.cell + 1] & 1];
+        const float q0 = g0 * x.fraction, q1 = g1 * (x.fraction - 1.0f);
+        const float d = g0 + Fade(x.fraction) * (g1 - g0) + FadeSlope(x.fraction) * (q1 - q0);
+        return 2.0f * f * d;
+    }
+
+    float Derivative2D(const float c[3], float f) const
+    {
+        const Axis x = Lattice(c[0], f), y = Lattice(c[1], f);
+        const int a = p[x.cell] + y.cell, b = p[x.cell + 1] + y.cell;
+        const float* g00 = gradients2D[p[a] & 7];
+        const float* g10 = gradients2D[p[b] & 7];
+        const float* g01 = gradients2D[p[a + 1] & 7];
+        const float* g11 = gradients2D[p[b + 1] & 7];
+        const float phi = x.fraction, psi = y.fraction;
+        const float q00 = g00[0] * phi + g00[1] * psi;
+        const float q10 = g10[0] * (phi - 1.0f) + g10[1] * psi;
+        const float q01 = g01[0] * phi + g01[1] * (psi - 1.0f);
+        const float q11 = g11[0] * (phi - 1.0f) + g11[1] * (psi - 1.0f);
+        const float fa = Fade(phi), fb = Fade(psi);
+        const float k = q00 - q10 - q01 + q11;
+        const float d0 = g00[0] + fa * (g10[0] - g00[0]) + fb * (g01[0] - g00[0]) + fa * fb * (g00[0] - g10[0] - g01[0] + g11[0]) +
+                         FadeSlope(phi) * ((q10 - q00) + fb * k);
+        return 1.4142135f * f * d0;
+    }
+
+    // The two-dimensional rule with the third weight: the value v000 + a(v100 - v000) + b(v010 -
+    // v000) + c(v001 - v000) + k_ab ab + k_ac ac + k_bc bc + k_abc abc, each k the alternating sum
+    // of its face's or the cube's corners from corner 000 (the first coordinate's digit counting
+    // fastest), and the derivative along the first coordinate the same blend of the gradients' x
+    // plus F'(phi) times the value's slope in a. Each term is its coefficient times its weights,
+    // left to right.
+    float Derivative3D(const float c[3], float f) const
+    {
+        const Axis x = Lattice(c[0], f), y = Lattice(c[1], f), z = Lattice(c[2], f);
+        const int a = p[x.cell] + y.cell, aa = p[a] + z.cell, ab = p[a + 1] + z.cell;
+        const int b = p[x.cell + 1] + y.cell, ba = p[b] + z.cell, bb = p[b + 1] + z.cell;
+        const int hashes[2][2][2] = {{{p[aa], p[aa + 1]}, {p[ab], p[ab + 1]}}, {{p[ba], p[ba + 1]}, {p[bb], p[bb + 1]}}};
+        const float t[3] = {x.fraction, y.fraction, z.fraction};
+        float q[2][2][2], gx[2][2][2];
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j)
+                for (int k = 0; k < 2; ++k)
+                {
+                    const float* g = kGradients3D[hashes[i][j][k] & 15];
+                    q[i][j][k] = g[0] * (t[0] - float(i)) + g[1] * (t[1] - float(j)) + g[2] * (t[2] - float(k));
+                    gx[i][j][k] = g[0];
+                }
+        const float wa = Fade(t[0]), wb = Fade(t[1]), wc = Fade(t[2]);
+        const auto faceAB = [](const float v[2][2][2]) { return v[0][0][0] - v[1][0][0] - v[0][1][0] + v[1][1][0]; };
+        const auto faceAC = [](const float v[2][2][2]) { return v[0][0][0] - v[1][0][0] - v[0][0][1] + v[1][0][1]; };
+        const auto faceBC = [](const float v[2][2][2]) { return v[0][0][0] - v[0][1][0] - v[0][0][1] + v[0][1][1]; };
+        const auto cube = [](const float v[2][2][2]) {
+            return -v[0][0][0] + v[1][0][0] + v[0][1][0] - v[1][1][0] + v[0][0][1] - v[1][0][1] - v[0][1][1] + v[1][1][1];
+        };
+        const float blend = gx[0][0][0] + wa * (gx[1][0][0] - gx[0][0][0]) + wb * (gx[0][1][0] - gx[0][0][0]) +
+                            wc * (gx[0][0][1] - gx[0][0][0]) + faceAB(gx) * wa * wb + faceAC(gx) * wa * wc + faceBC(gx) * wb * wc +
+                            cube(gx) * wa * wb * wc;
+        const float slope = (q[1][0][0] - q[0][0][0]) + faceAB(q) * wb + faceAC(q) * wc + cube(q) * wb * wc;
+        return f * (blend + FadeSlope(t[0]) * slope);
+    }
+
+    static constexpr float kGradients1D[2] = {1.0f, -1.0f};
+    static constexpr float kGradients3D[16][3] = {{1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1}, {-1, 0, 1}, {1, 0, -1},
         {-1, 0, -1}, {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {1, 1, 0}, {-1, 1, 0}, {0, -1, 1}, {0, -1, -1}};
     int p[512];
+    float gradients2D[8][2];
 };
 
 class NoisePreviewTest : public testing::Test
@@ -142,41 +198,84 @@ protected:
     int64_t m_TempBytes = 0;
 };
 
-TEST_F(NoisePreviewTest, EachTexelIsTheFieldsDerivativeScaledByItsThirdsStrength)
+// The picture of `m` (no remap) as the oracle draws it, texel for texel.
+std::vector<float> OracleGreys(const NoiseModule& m, int32_t width, int32_t height)
 {
-    NoiseModule m;
-    Configure(m);
-    std::vector<FloatColorRGBA> got(256 * 96);
-    ASSERT_TRUE(DrawNoisePreview(m, 256, 96, got.data()));
     const PreviewOracle oracle;
-    const float strengths[3] = {0.5f, 1.25f, -2.0f};
-    const float inverse = 1.0f / 1.5f;
-    size_t greyLevels = 0;
-    float previous = -1.0f;
-    for (int32_t y = 0; y < 96; ++y)
-        for (int32_t x = 0; x < 256; ++x)
+    const int dimensions = m.quality + 1;
+    const float f = std::max(m.frequency, 0.000001f);
+    const float inverse = 1.0f / f;
+    const float damp = m.damping ? inverse : 1.0f;
+    const float strengths[3] = {m.strength.GetScalar(), m.strengthY.GetScalar(), m.strengthZ.GetScalar()};
+    const float s = m.runningValue;
+    std::vector<float> greys;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
         {
             // Columns in groups of four take the band of the group's first column.
-            const int32_t band = std::min((x & ~3) / (256 / 3), 2);
-            const float c[3] = {5.0f * (float(x) / 256.0f), 5.0f * (float(y) / 96.0f), 5.0f * 0.3f};
-            const double v = oracle.Fractal(c, 1.5f, 3, 2.5f, 0.6f) * strengths[band] * inverse * inverse;
-            const double grey = std::clamp(0.5 * v + 0.5, 0.0, 1.0);
-            const FloatColorRGBA& texel = got[size_t(y) * 256 + size_t(x)];
-            ASSERT_NEAR(texel.r, grey, 2e-5) << x << ", " << y;
+            const int32_t band = m.separateAxes ? std::min((x & ~3) / (width / 3), 2) : 0;
+            const float u = float(x) / float(width), w = float(y) / float(height);
+            float c[3] = {};
+            if (dimensions == 1)
+                c[0] = 5.0f * (u + s);
+            else if (dimensions == 2)
+                c[0] = 5.0f * u, c[1] = 5.0f * (w + s);
+            else
+                c[0] = 5.0f * u, c[1] = 5.0f * w, c[2] = 5.0f * s;
+            const float k = strengths[band] * inverse * damp;
+            const float v = oracle.Fractal(dimensions, c, f, m.octaves, m.octaveScale, m.octaveMultiplier) * k;
+            greys.push_back(std::clamp(0.5f * v + 0.5f, 0.0f, 1.0f));
+        }
+    return greys;
+}
+
+TEST_F(NoisePreviewTest, EachTexelIsTheFieldsDerivativeScaledByItsThirdsStrength)
+{
+    // Three octaves in three dimensions, the picture, then the lower qualities and a
+    // single octave over the same settings.
+    struct Case
+    {
+        int32_t quality;
+        int32_t octaves;
+    };
+    for (const Case c : {Case{2, 3}, Case{2, 1}, Case{1, 3}, Case{0, 3}})
+    {
+        SCOPED_TRACE(testing::Message() << "quality " << c.quality << ", " << c.octaves << " octaves");
+        NoiseModule m;
+        Configure(m);
+        m.quality = c.quality;
+        m.octaves = c.octaves;
+        std::vector<FloatColorRGBA> got(256 * 96);
+        ASSERT_TRUE(DrawNoisePreview(m, 256, 96, got.data()));
+        const std::vector<float> expected = OracleGreys(m, 256, 96);
+        size_t greyLevels = 0, differing = 0;
+        float previous = -1.0f, largest = 0.0f;
+        for (size_t i = 0; i < got.size(); ++i)
+        {
+            const FloatColorRGBA& texel = got[i];
+            if (texel.r != expected[i])
+            {
+                largest = std::max(largest, std::fabs(texel.r - expected[i]));
+                if (++differing <= 4)
+                    ADD_FAILURE() << "texel " << i % 256 << ", " << i / 256 << ": " << texel.r << ", expected " << expected[i];
+            }
             ASSERT_EQ(texel.g, texel.r);
             ASSERT_EQ(texel.b, texel.r);
             ASSERT_EQ(texel.a, 1.0f);
             greyLevels += texel.r != previous;
             previous = texel.r;
         }
-    EXPECT_GT(greyLevels, 10000u) << "a picture of a field, not of a constant";
-
-    // The texture receives the same picture, level 0, and stays readable.
-    Texture2D& texture = Texture(256, 96);
-    m.GeneratePreviewTexture(texture);
-    const std::vector<FloatColorRGBA> stored = Pixels(texture);
-    for (size_t i = 0; i < got.size(); ++i)
-        ASSERT_NEAR(stored[i].r, got[i].r, 0.5f / 255.0f + 1e-6f) << i;
+        EXPECT_EQ(differing, 0u) << "largest difference " << largest;
+        EXPECT_GT(greyLevels, c.quality == 0 ? 200u : 10000u) << "a picture of a field, not of a constant";
+        if (c.quality != 2 || c.octaves != 3)
+            continue;
+        // The texture receives the same picture, level 0, and stays readable.
+        Texture2D& texture = Texture(256, 96);
+        m.GeneratePreviewTexture(texture);
+        const std::vector<FloatColorRGBA> stored = Pixels(texture);
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_NEAR(stored[i].r, got[i].r, 0.5f / 255.0f + 1e-6f) << i;
+    }
 }
 
 // The bands run as jobs: the race detector builds this suite.
