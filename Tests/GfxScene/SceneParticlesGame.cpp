@@ -7,7 +7,7 @@
 // the CPU's rasterization of it, the edge mask and the check pixels. The trail systems' strips
 // follow their particles, from each particle through the points the oracle has it record. A
 // textured sheet system's billboards show the cell of the game's sheet texture that the oracle's
-// sheet position names, times their colours. The
+// sheet position names (a random row's from each particle's seed), times their colours. The
 // particles are drawn over the lit floor (ParticlesGameFloor.h), whose colour the harness works
 // out itself at every pixel from the floor's colour, the sun and the sparks' lights: which of them
 // the camera keeps, which the forward path draws per pixel and how it weighs the last of those,
@@ -259,23 +259,22 @@ void TileLitParticlesGameFloor(const GfxSceneContext& context, const std::vector
     }
 }
 
-// The game's sheet texture as the harness draws it: each cell of ParticlesGameSheetCellColor a
+// A sheet system's texture as the harness draws it: each cell of ParticlesGameSheetCellColor a
 // block of texels, many to a cell, so that the reference's bilinear sampling blends cells only
 // within a small fraction of a pixel of a billboard's edge (where the edge mask lies) and shows
 // the nearest texel's colour, as the game's point-filtered texture does, everywhere else.
 constexpr int kSheetTexelsPerCell = 64;
 
-ParticleRecordTexture ParticlesGameSheetTexture()
+ParticleRecordTexture ParticlesGameSheetTexture(int tilesX, int tilesY)
 {
     ParticleRecordTexture texture;
-    const int cells = kParticlesGameSheetCells;
-    texture.width = cells * kSheetTexelsPerCell;
-    texture.height = cells * kSheetTexelsPerCell;
+    texture.width = tilesX * kSheetTexelsPerCell;
+    texture.height = tilesY * kSheetTexelsPerCell;
     texture.rgba.resize(size_t(texture.width) * size_t(texture.height) * 4);
     for (int y = 0; y < texture.height; ++y)
     {
         // Texel rows run from the bottom, the sheet's rows from the top.
-        const int row = cells - 1 - y / kSheetTexelsPerCell;
+        const int row = tilesY - 1 - y / kSheetTexelsPerCell;
         for (int x = 0; x < texture.width; ++x)
         {
             uint8_t rgba[4];
@@ -293,7 +292,7 @@ bool SheetRectangle(const ParticlesGameSystem& system, const ParticlesGameOracle
     float position = 0.0f;
     if (!ParticlesGameSheetPosition(system, particle, position))
     {
-        error = system.name + ": the sheet's frames of a random row are not worked out";
+        error = system.name + ": the sheet's frames of a random row of particles without seeds are not worked out";
         return false;
     }
     const ParticlesGameSheetCell cell = ParticlesGameSheetCellOf(system, position);
@@ -350,14 +349,16 @@ bool RunParticlesGame(GfxSceneContext& context)
     context.Log("particles-game: %zu lights per pixel on the floor\n", lights.size());
     records.backdrop.push_back(ParticlesGameFloorOutline());
     TileLitParticlesGameFloor(context, lights, records);
-    records.textures.push_back(ParticlesGameSheetTexture());
     for (const ParticlesGameSystem& system : systems)
     {
         ParticleRecordsSystem drawn;
         drawn.name = system.name;
         drawn.vertexColors = true;
         if (system.sheetTextured)
-            drawn.texture = 0;
+        {
+            drawn.texture = int(records.textures.size());
+            records.textures.push_back(ParticlesGameSheetTexture(system.sheetTilesX, system.sheetTilesY));
+        }
         const ParticlesGameSystem* parent = FindParticlesGameParent(systems, system);
         for (const ParticlesGameOracleParticle& oracle : ParticlesGameSimulate(system, kScreenshotSteps, step, parent).particles)
         {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
@@ -142,7 +143,7 @@ void AddSkinnedMeshShape(GameFileObjects& objects, const ParticlesGameSystem& ta
 }
 
 ParticleSystem& AddSystem(GameFileObjects& objects, const ParticlesGameSystem& table, const Light* templateLight, const Material& material,
-    const Material& sheetMaterial, ParticleSystem* parent)
+    const Material& trailMaterial, ParticleSystem* parent)
 {
     // A sub-emitter is its parent's child, at its parent's place.
     GameObject& node = parent != nullptr
@@ -153,8 +154,8 @@ ParticleSystem& AddSystem(GameFileObjects& objects, const ParticlesGameSystem& t
     ParticleSystemRenderer& renderer = objects.Add<ParticleSystemRenderer>(node);
     // The second material draws the trails.
     renderer.SetMaterialCount(2);
-    renderer.SetMaterial((table.sheetTextured ? sheetMaterial : material).GetInstanceID(), 0);
-    renderer.SetMaterial(material.GetInstanceID(), 1);
+    renderer.SetMaterial(material.GetInstanceID(), 0);
+    renderer.SetMaterial(trailMaterial.GetInstanceID(), 1);
     ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
     settings.autoRandomSeed = false;
     settings.randomSeed = table.seed;
@@ -340,27 +341,26 @@ ParticleSystem& AddSystem(GameFileObjects& objects, const ParticlesGameSystem& t
     return system;
 }
 
-// The textured sheet systems' material: the particle shader over the sheet texture, a texel a
-// cell, read by the nearest texel so that each particle shows its cell's one colour. Null when
-// the texture has no storage.
-const Material* AddSheetMaterial(GameFileObjects& objects)
+// A textured sheet system's material: the particle shader over a sheet texture of the system's
+// grid, a texel a cell, read by the nearest texel so that each particle shows its cell's one
+// colour. Null when the texture has no storage.
+const Material* AddSheetMaterial(GameFileObjects& objects, int tilesX, int tilesY)
 {
     Texture2D& cells = objects.Make<Texture2D>();
-    cells.SetName("Sheet Cells");
-    const int side = kParticlesGameSheetCells;
+    cells.SetName(("Sheet Cells " + std::to_string(tilesX) + "x" + std::to_string(tilesY)).c_str());
     Material& material = objects.Make<Material>();
-    material.SetName("Sheet Particles");
+    material.SetName(("Sheet Particles " + std::to_string(tilesX) + "x" + std::to_string(tilesY)).c_str());
     material.SetShaderID(kParticlesGameShaderStandIn);
-    if (!cells.CreatePixelStorage(side, side, kTexFormatRGBA32, 0, 1, -1, 0))
+    if (!cells.CreatePixelStorage(tilesX, tilesY, kTexFormatRGBA32, 0, 1, -1, 0))
         return nullptr;
     uint8_t* texels = cells.GetPixelData()->GetBytes();
     // Texel rows run from the bottom; the sheet's rows from the top.
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
+    for (int y = 0; y < tilesY; ++y)
+        for (int x = 0; x < tilesX; ++x)
         {
             uint8_t rgba[4];
-            ParticlesGameSheetCellColor(x, side - 1 - y, rgba);
-            std::copy(rgba, rgba + 4, texels + 4 * (y * side + x));
+            ParticlesGameSheetCellColor(x, tilesY - 1 - y, rgba);
+            std::copy(rgba, rgba + 4, texels + 4 * (y * tilesX + x));
         }
     cells.SetFilterMode(kTexFilterNearest);
     cells.SetWrapMode(kTexWrapClamp);
@@ -399,9 +399,18 @@ std::vector<uint8_t> WriteParticlesGameLevel()
     Material& material = objects.Make<Material>();
     material.SetName("Particles");
     material.SetShaderID(kParticlesGameShaderStandIn);
-    const Material* sheetMaterial = AddSheetMaterial(objects);
-    if (sheetMaterial == nullptr)
-        return {};
+    // One sheet material for each grid the textured systems use.
+    const std::vector<ParticlesGameSystem> systems = GetParticlesGameSystems();
+    std::map<std::pair<int, int>, const Material*> sheetMaterials;
+    for (const ParticlesGameSystem& system : systems)
+    {
+        const std::pair<int, int> grid(system.sheetTilesX, system.sheetTilesY);
+        if (!system.sheetTextured || sheetMaterials.count(grid) != 0)
+            continue;
+        sheetMaterials[grid] = AddSheetMaterial(objects, grid.first, grid.second);
+        if (sheetMaterials[grid] == nullptr)
+            return {};
+    }
 
     Light& sun = objects.Add<Light>(objects.Node("Sun", Vector3f(0.0f, 5.0f, 0.0f),
         Quaternionf(kParticlesGameSunRotation[0], kParticlesGameSunRotation[1], kParticlesGameSunRotation[2], kParticlesGameSunRotation[3])));
@@ -435,11 +444,11 @@ std::vector<uint8_t> WriteParticlesGameLevel()
     objects.Add<CircleCollider2D>(circle2D).SetRadius(kParticlesGameCircle2DRadius);
 
     std::map<std::string, ParticleSystem*> added;
-    const std::vector<ParticlesGameSystem> systems = GetParticlesGameSystems();
     for (const ParticlesGameSystem& system : systems)
     {
         const ParticlesGameSystem* parent = FindParticlesGameParent(systems, system);
-        added[system.name] = &AddSystem(objects, system, &spark, material, *sheetMaterial, parent != nullptr ? added[parent->name] : nullptr);
+        const Material& drawn = system.sheetTextured ? *sheetMaterials[{system.sheetTilesX, system.sheetTilesY}] : material;
+        added[system.name] = &AddSystem(objects, system, &spark, drawn, material, parent != nullptr ? added[parent->name] : nullptr);
     }
 
     objects.AddToFile();

@@ -49,8 +49,8 @@ std::vector<ParticlesGameSystem> GetParticlesGameSystems()
     line.trailWidth = 1.0f;
     systems.push_back(line);
 
-    // A sphere of sparks flying out of its surface, some carrying lights, animated through a
-    // 4 x 2 sheet a row at a time.
+    // A sphere of sparks flying out of its surface, some carrying lights, each showing the cells
+    // of its own random row of a 4 x 2 sheet texture.
     ParticlesGameSystem sparks;
     sparks.name = "Sparks";
     sparks.shape = ParticlesGameShape::kSphere;
@@ -68,6 +68,7 @@ std::vector<ParticlesGameSystem> GetParticlesGameSystems()
     sparks.sheetTilesY = 2;
     sparks.sheetSingleRow = true;
     sparks.sheetRandomRow = true;
+    sparks.sheetTextured = true;
     // A floor plane under the sphere that the lower sparks bounce off, losing half their fall.
     sparks.collides = true;
     sparks.planeHeight = 0.0f;
@@ -438,7 +439,9 @@ bool ReadParticlesGameTable(const std::string& path, std::vector<ParticlesGameSy
             int singleRow = 0, randomRow = 0, textured = 0;
             read = bool(line >> s.sheetTilesX >> s.sheetTilesY >> singleRow >> randomRow >> s.sheetCycles >> s.sheetStartFrame >> textured) &&
                 s.sheetTilesX >= 0 && s.sheetTilesX <= 4095 && s.sheetTilesY >= 0 && s.sheetTilesY <= 4095 && s.sheetCycles >= 1.0f &&
-                s.sheetStartFrame >= 0.0f && s.sheetStartFrame <= 0.9999f;
+                s.sheetStartFrame >= 0.0f && s.sheetStartFrame <= 0.9999f &&
+                (textured == 0 || (s.sheetTilesX >= 1 && s.sheetTilesX <= kParticlesGameSheetCells && s.sheetTilesY >= 1 &&
+                                      s.sheetTilesY <= kParticlesGameSheetCells));
             s.sheetSingleRow = singleRow != 0;
             s.sheetRandomRow = randomRow != 0;
             s.sheetTextured = textured != 0;

@@ -131,8 +131,8 @@ struct ParticlesGameSystem
     /// A texture sheet of tilesX x tilesY (0 = off): the whole sheet or one row at a time (a
     /// random row, or row 0), its frame over time the default ramp (0.9999 at the end of a life),
     /// played `sheetCycles` times from the constant `sheetStartFrame`. A textured sheet draws its
-    /// particles with the game's sheet texture (ParticlesGameSheetCellColor); the others show
-    /// their colours alone.
+    /// particles with a sheet texture of its own grid (ParticlesGameSheetCellColor); the others
+    /// show their colours alone.
     int32_t sheetTilesX = 0;
     int32_t sheetTilesY = 0;
     bool sheetSingleRow = false;
@@ -186,9 +186,10 @@ struct ParticlesGameSystem
     bool deathChildren = false;
 };
 
-/// The sheet texture of the textured sheet systems: one texel a cell, cells of distinct colours,
-/// filtered by the nearest texel and clamped. The cell `column` from the left and `row` from the
-/// top (its texel row kParticlesGameSheetCells - 1 - row counting from the bottom).
+/// The sheet texture of a textured sheet system: tilesX x tilesY texels, one texel a cell, cells
+/// of distinct colours, filtered by the nearest texel and clamped. The cell `column` from the left
+/// and `row` from the top (its texel row tilesY - 1 - row counting from the bottom). A textured
+/// sheet has at most kParticlesGameSheetCells columns and rows, so that no two cells are alike.
 constexpr int kParticlesGameSheetCells = 4;
 void ParticlesGameSheetCellColor(int column, int row, uint8_t (&rgba)[4]);
 

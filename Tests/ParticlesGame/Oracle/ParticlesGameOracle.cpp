@@ -30,6 +30,12 @@ struct Differences
             text += line;
         }
     }
+    void AddWord(const char* what, uint32_t actual, uint32_t expected)
+    {
+        char line[160];
+        std::snprintf(line, sizeof(line), "%s %u, expected %u; ", what, unsigned(actual), unsigned(expected));
+        text += line;
+    }
     void Add(const char* what, double actual, double expected)
     {
         char line[160];
@@ -295,6 +301,8 @@ ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, 
         return run;
     }
     ShapeStream shape(system.seed);
+    // The start values' own stream, seeded as the shape's.
+    ShapeStream start(system.seed);
     const bool skinned = system.shape == ParticlesGameShape::kSkinnedMesh;
     const std::vector<int32_t> triangles = skinned ? TrianglesByArea(system) : std::vector<int32_t>();
     float carry = 0.0f;
@@ -318,8 +326,17 @@ ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, 
         const float spacing = amount >= 0.0001f ? 1.0f / amount : 1.0f;
         float u[3][4] = {};
         uint32_t words[2][4] = {};
+        uint32_t seeds[4] = {};
         for (uint64_t k = 0; k < emitted; ++k)
         {
+            if (k % 4 == 0)
+            {
+                float unused[4];
+                start.Draw(unused);
+                start.DrawWords(seeds);
+                for (int draw = 0; draw < 3; ++draw)
+                    start.Draw(unused);
+            }
             if (k % 4 == 0 && skinned)
             {
                 shape.DrawWords(words[0]);
@@ -337,6 +354,8 @@ ParticlesGameOracleRun ParticlesGameSimulate(const ParticlesGameSystem& system, 
             particle.step = step;
             particle.inverseLifetime = 1.0f / system.lifetime;
             particle.agePercent = 100.0f * particle.age * particle.inverseLifetime;
+            particle.seed = seeds[k % 4];
+            particle.seedKnown = true;
             if (skinned)
                 PlaceOnSkin(system, triangles, words, int(k % 4), particle);
             else
@@ -684,6 +703,7 @@ ParticlesGameParticle ParticlesGameExpectedParticle(
     ParticlesGameParticle particle;
     const double age = expected.age;
     particle.age = age;
+    particle.seed = expected.seed;
     particle.size = system.size * (system.overLifetime ? system.lifetimeSize : 1.0f);
     // New particles live their extra age through the same update as the others, and with
     // dampen 1 the limit removes the whole excess in any step longer than 0: only a particle born
@@ -804,12 +824,15 @@ std::string ParticlesGameCompareParticle(
         if (particle.color[k] != expected.color[k])
             d.Add("colour channel", particle.color[k], expected.color[k]);
     }
+    if (oracle.seedKnown && particle.seed != expected.seed)
+        d.AddWord("seed", particle.seed, expected.seed);
     return d.text;
 }
 
 bool ParticlesGameSheetPosition(const ParticlesGameSystem& system, const ParticlesGameOracleParticle& particle, float& position)
 {
-    if (system.sheetTilesX <= 0 || system.sheetTilesY <= 0 || (system.sheetSingleRow && system.sheetRandomRow))
+    const bool randomRow = system.sheetSingleRow && system.sheetRandomRow;
+    if (system.sheetTilesX <= 0 || system.sheetTilesY <= 0 || (randomRow && !particle.seedKnown))
         return false;
     const float t = particle.agePercent * 0.01f;
     const float frame = t * 0.9999f;
@@ -819,7 +842,13 @@ bool ParticlesGameSheetPosition(const ParticlesGameSystem& system, const Particl
     {
         const float tilesX = float(system.sheetTilesX);
         const float h = (1.0f / (float(system.sheetTilesY) * tilesX)) * tilesX;
-        const float start = 0.0f * h;
+        int row = 0;
+        if (randomRow)
+        {
+            Rand draw(particle.seed + 2941263940u);
+            row = std::min(int(std::floor(draw.GetFloat() * float(system.sheetTilesY))), system.sheetTilesY - 1);
+        }
+        const float start = float(row) * h;
         position = start + position * ((start + h) - start);
     }
     return true;

@@ -47,6 +47,9 @@ struct ParticlesGameOracleParticle
     /// The point the shape gave it, in the emitter's space, and its direction of flight.
     double start[3] = {};
     double direction[3] = {};
+    /// Its random seed, when the oracle works it out (not for a sub-emitter's particles).
+    uint32_t seed = 0;
+    bool seedKnown = false;
 };
 
 /// A particle that died: as it was after the step it died in (1 for the first), in the order
@@ -132,7 +135,8 @@ struct ParticlesGameCollisionCount
 };
 std::vector<ParticlesGameCollisionCount> ParticlesGameCollisionCounts(const ParticlesGameSystem& system, int steps, float step);
 
-/// The oracle's particle as the script would log it (the seed left 0), in the emitter's space.
+/// The oracle's particle as the script would log it (the seed 0 where the oracle has none), in
+/// the emitter's space.
 /// A system with noise moves its particles through the field one step at a time: the push of the
 /// field at the particle's place before each step (its birth share first) moves it with its own
 /// velocity for that step.
@@ -143,9 +147,12 @@ ParticlesGameParticle ParticlesGameExpectedParticle(const ParticlesGameSystem& s
 
 /// Where a particle of a sheet system stands in the sheet's frame sequence, as the renderer draws
 /// it: t = the age percent x 0.01, the frame over time the ramp t x 0.9999, the start frame the
-/// constant, x = start + frame x cycles and the position x - floor(x); a single-row sheet squeezes
-/// it into row 0's span, h = (1 / (tilesY x tilesX)) x tilesX. All in single precision. False
-/// for a system without a sheet and for a random row, which depends on the particle's seed.
+/// constant, x = start + frame x cycles and the position P = x - floor(x); a single-row sheet
+/// squeezes it into its row's span, h = (1 / (tilesY x tilesX)) x tilesX, J = row x h, the
+/// position J + P x ((J + h) - J), the row 0 or, for a random row, floor(r x tilesY) (a draw of 1
+/// the last row), r the first float of xorshift128 seeded with the particle's seed + 2941263940.
+/// All in single precision. False for a system without a sheet and for a random row of a
+/// particle whose seed the oracle has not worked out.
 bool ParticlesGameSheetPosition(const ParticlesGameSystem& system, const ParticlesGameOracleParticle& particle, float& position);
 
 /// The sheet's cell a position shows: frame floor(position x tilesX x tilesY) kept within the
@@ -159,7 +166,8 @@ struct ParticlesGameSheetCell
 ParticlesGameSheetCell ParticlesGameSheetCellOf(const ParticlesGameSystem& system, float position);
 
 /// The differences of one logged particle from what the oracle expects of it, as text (empty when
-/// it agrees): positions and velocities within 1e-4, sizes and rotations within 1e-5, colours
-/// exactly. The system simulates in its local space: positions are the emitter's.
+/// it agrees): positions and velocities within 1e-4, sizes and rotations within 1e-5, colours and
+/// the seeds the oracle works out exactly. The system simulates in its local space: positions are
+/// the emitter's.
 std::string ParticlesGameCompareParticle(
     const ParticlesGameSystem& system, const ParticlesGameParticle& particle, const ParticlesGameOracleParticle& oracle);

@@ -409,6 +409,7 @@ TEST(ParticlesGameTableTest, TheExportedTableIsTheGamesSystemsAndDamagedTablesAr
         {"system A\nsheet 4 4 0 0 0.5 0 1\nend\n", ":2: bad value for 'sheet'"},
         {"system A\nsheet 4 0 0 0 1 1 1\nend\n", ":2: bad value for 'sheet'"},
         {"system A\nsheet 4 4\nend\n", ":2: bad value for 'sheet'"},
+        {"system A\nsheet 5 2 1 1 1 0 1\nend\n", ":2: bad value for 'sheet'"},
         {"system A\nparent B 3\nend\nsystem B\nend\n", "system A names no parent before it"},
         {"system A\nrate 1\n", "the last system has no end"},
     };
