@@ -131,6 +131,22 @@ AudioClip& MakeTwoToneClip(GameFileObjects& objects, size_t clipBytes)
     return clip;
 }
 
+// The test mixer, its groups (into `groups`) and its two snapshots as objects of the level.
+bool AddTestMixer(GameFileObjects& objects, AudioMixerGroup* (&groups)[TestMixer::kGroupCount], std::string* error)
+{
+    AudioMixer& mixer = objects.Make<AudioMixer>();
+    mixer.SetName("Audio Video Mixer");
+    for (AudioMixerGroup*& group : groups)
+        group = &objects.Make<AudioMixerGroup>();
+    AudioMixerSnapshot* snapshots[2] = {};
+    for (AudioMixerSnapshot*& snapshot : snapshots)
+        snapshot = &objects.Make<AudioMixerSnapshot>();
+    SetUpTestMixerAssets(mixer.GetInstanceID(), groups, snapshots);
+    if (!SetUpTestMixer(mixer, groups, snapshots))
+        return GameWritingFail(error, "the test mixer's constant was refused");
+    return true;
+}
+
 // The mixer scene: the mixer, its groups and snapshots are objects of the level.
 std::vector<uint8_t> WriteAudioVideoGameMixerLevel(size_t clipBytes, std::string* error)
 {
@@ -140,20 +156,9 @@ std::vector<uint8_t> WriteAudioVideoGameMixerLevel(size_t clipBytes, std::string
     GameFileObjects objects(fixture);
 
     AudioClip& clip = MakeTwoToneClip(objects, clipBytes);
-    AudioMixer& mixer = objects.Make<AudioMixer>();
-    mixer.SetName("Audio Video Mixer");
     AudioMixerGroup* groups[TestMixer::kGroupCount] = {};
-    for (AudioMixerGroup*& group : groups)
-        group = &objects.Make<AudioMixerGroup>();
-    AudioMixerSnapshot* snapshots[2] = {};
-    for (AudioMixerSnapshot*& snapshot : snapshots)
-        snapshot = &objects.Make<AudioMixerSnapshot>();
-    SetUpTestMixerAssets(mixer.GetInstanceID(), groups, snapshots);
-    if (!SetUpTestMixer(mixer, groups, snapshots))
-    {
-        GameWritingFail(error, "the test mixer's constant was refused");
+    if (!AddTestMixer(objects, groups, error))
         return {};
-    }
 
     GameObject& cameraObject = objects.Node("Camera", Vector3f(0.0f, 0.0f, 0.0f));
     cameraObject.SetTag(kAudioVideoGameMainCameraTag);
@@ -263,20 +268,9 @@ std::vector<uint8_t> WriteAudioVideoGameMilestoneLevel(size_t clipBytes, size_t 
     GameFileObjects objects(fixture);
 
     AudioClip& clip = MakeTwoToneClip(objects, clipBytes);
-    AudioMixer& mixer = objects.Make<AudioMixer>();
-    mixer.SetName("Audio Video Mixer");
     AudioMixerGroup* groups[TestMixer::kGroupCount] = {};
-    for (AudioMixerGroup*& group : groups)
-        group = &objects.Make<AudioMixerGroup>();
-    AudioMixerSnapshot* snapshots[2] = {};
-    for (AudioMixerSnapshot*& snapshot : snapshots)
-        snapshot = &objects.Make<AudioMixerSnapshot>();
-    SetUpTestMixerAssets(mixer.GetInstanceID(), groups, snapshots);
-    if (!SetUpTestMixer(mixer, groups, snapshots))
-    {
-        GameWritingFail(error, "the test mixer's constant was refused");
+    if (!AddTestMixer(objects, groups, error))
         return {};
-    }
 
     GameObject& cameraObject = objects.Node("Camera", Vector3f(0.0f, 0.0f, 0.0f));
     cameraObject.SetTag(kAudioVideoGameMainCameraTag);

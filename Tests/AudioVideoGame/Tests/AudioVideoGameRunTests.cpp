@@ -102,13 +102,20 @@ protected:
     // within a block starts at its first sound instead (`fromTheBlock` false).
     void ExpectTheScene(const std::vector<float>& rendered, size_t tail, bool fromTheBlock = true)
     {
-        const std::vector<double> expected = ExpectedStereo(tail);
-        ASSERT_FALSE(expected.empty());
         size_t onset = 0;
         while (2 * onset < rendered.size() && rendered[2 * onset] == 0.0f && rendered[2 * onset + 1] == 0.0f)
             ++onset;
         if (fromTheBlock)
             onset -= onset % kAudioVideoGameDSPBufferSize;
+        ExpectTheSceneFrom(rendered, onset, tail);
+    }
+
+    // Every sample of both channels from frame `onset` on within 1e-4 of ExpectedStereo, `tail`
+    // frames past the clip included.
+    void ExpectTheSceneFrom(const std::vector<float>& rendered, size_t onset, size_t tail)
+    {
+        const std::vector<double> expected = ExpectedStereo(tail);
+        ASSERT_FALSE(expected.empty());
         ASSERT_GE(rendered.size(), 2 * onset + expected.size()) << "onset " << onset;
         double worst = 0.0;
         size_t worstAt = 0;
@@ -899,25 +906,10 @@ TEST_F(AudioVideoGameMilestoneRunTest, OnTheOfflineOutputTheScheduledClipStartsA
     const size_t onset = static_cast<size_t>(std::floor(kAudioVideoGameSampleRate * schedule.time));
 
     const std::vector<float> rendered = ReadAudioKitTestFloats(Path("game.wav"), 44);
-    const std::vector<double> expected = ExpectedStereo(2048);
-    ASSERT_FALSE(expected.empty());
-    ASSERT_GE(rendered.size(), 2 * onset + expected.size()) << "onset " << onset;
+    ASSERT_NO_FATAL_FAILURE(ExpectTheSceneFrom(rendered, onset, 2048));
     const auto sounding = std::find_if(rendered.begin(), rendered.begin() + std::ptrdiff_t(2 * onset), [](float v) { return v != 0.0f; });
     EXPECT_EQ(sounding, rendered.begin() + std::ptrdiff_t(2 * onset)) << "sound at frame " << (sounding - rendered.begin()) / 2
                                                                         << " before the onset " << onset;
-    double worst = 0.0;
-    size_t worstAt = 0;
-    for (size_t index = 0; index < expected.size(); ++index)
-    {
-        const double error = std::fabs(rendered[2 * onset + index] - expected[index]);
-        if (error > worst)
-        {
-            worst = error;
-            worstAt = index;
-        }
-    }
-    EXPECT_LT(worst, 1e-4) << "onset " << onset << ", worst at frame " << worstAt / 2 << " channel " << worstAt % 2 << ": "
-                           << rendered[2 * onset + worstAt] << " against " << expected[worstAt];
 }
 
 // On SDL's disk driver the mixer runs in real time, so the onset's place in the device's file is

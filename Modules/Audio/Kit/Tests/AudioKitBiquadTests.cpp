@@ -85,34 +85,9 @@ protected:
         EXPECT_EQ(m_System->createDSPByType(type, &unit), FMOD_OK);
         EXPECT_EQ(unit->setParameter(0, cutoff), FMOD_OK);
         EXPECT_EQ(unit->setParameter(1, resonance), FMOD_OK);
-        EXPECT_EQ(m_System->addDSP(unit, nullptr), FMOD_OK);
         FloatTone tone;
         tone.frequency = frequency;
-        FMOD_CREATESOUNDEXINFO info{};
-        info.cbsize = sizeof(info);
-        info.length = static_cast<unsigned int>(frames + 4096) * 4;
-        info.numchannels = 1;
-        info.defaultfrequency = static_cast<int>(kRate);
-        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-        info.pcmreadcallback = &FloatTone::Read;
-        info.userdata = &tone;
-        FMOD::Sound* sound = nullptr;
-        EXPECT_EQ(m_System->createStream("tone", FMOD_OPENUSER, &info, &sound), FMOD_OK);
-        FMOD::Channel* channel = nullptr;
-        EXPECT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
-        // Hard left: the left channel carries the tone at full scale.
-        EXPECT_EQ(channel->setPan(-1.0f), FMOD_OK);
-        for (size_t block = 0; block <= frames / 1024; ++block)
-            m_System->update();
-        sound->release();
-        unit->release();
-        m_System->release();
-        m_System = nullptr;
-        const std::vector<float> stereo = ReadAudioKitTestFloats(file, 44);
-        std::vector<float> left;
-        for (size_t frame = 0; frame < frames && 2 * frame < stereo.size(); ++frame)
-            left.push_back(stereo[2 * frame]);
-        return left;
+        return RenderHardLeftThrough(file, unit, &FloatTone::Read, &tone, frames);
     }
 };
 } // namespace
@@ -169,13 +144,7 @@ TEST_F(AudioKitBiquadTest, TheUnitsNameThemselvesAndHoldTheirParametersInRange)
     for (const Row& row : {Row{FMOD_DSP_TYPE_LOWPASS, "FMOD Lowpass"}, Row{FMOD_DSP_TYPE_HIGHPASS, "FMOD Highpass"}})
     {
         FMOD::DSP* unit = nullptr;
-        ASSERT_EQ(m_System->createDSPByType(row.type, &unit), FMOD_OK);
-        char name[32] = {};
-        unit->getInfo(name, nullptr, nullptr, nullptr, nullptr);
-        EXPECT_STREQ(name, row.name);
-        FMOD_DSP_TYPE type = FMOD_DSP_TYPE_UNKNOWN;
-        unit->getType(&type);
-        EXPECT_EQ(type, row.type);
+        ASSERT_NO_FATAL_FAILURE(CreateUnitNamed(*m_System, row.type, row.name, unit));
         struct Value
         {
             int index;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Modules/Audio/Kit/Reverb.h"
+#include "Modules/Audio/Kit/Tests/CountingStdioFiles.h"
 #include "Modules/Audio/Kit/Tests/ScopedAudioKitEnvironment.h"
 #include "Tests/MediaFixtures/OggVorbisWriter.h"
 #include "Tests/MediaFixtures/TwoToneClip.h"
@@ -39,12 +40,9 @@ class AudioKitConcurrencyTest : public AudioKitTest
 {
 };
 
-// File callbacks over stdio that count their calls from whichever thread makes them.
-struct ThreadCountingFiles
+// The counting stdio callbacks, with reads that also tell which thread makes them.
+struct ThreadCountingFiles : CountingStdioFiles
 {
-    static inline std::atomic<int> opens{0};
-    static inline std::atomic<int> reads{0};
-    static inline std::atomic<int> closes{0};
     // While watched, reads made on the main thread or on the mixer thread (as a user stream's
     // callback, which runs there, records it).
     static inline std::atomic<int> readsOffStreamThread{0};
@@ -80,51 +78,43 @@ struct ThreadCountingFiles
         ASSERT_NE(mixerThread.load(), mainThread);
     }
 
-    static FMOD_RESULT Open(const char* name, int, uint64_t* size, void** handle, void**)
+    static FMOD_RESULT Read(void* handle, void* buffer, unsigned int size, unsigned int* read, void* data)
     {
-        ++opens;
-        FILE* file = fopen(name, "rb");
-        if (file == nullptr)
-            return FMOD_ERR_FILE_NOTFOUND;
-        fseek(file, 0, SEEK_END);
-        *size = static_cast<unsigned int>(ftell(file));
-        fseek(file, 0, SEEK_SET);
-        *handle = file;
-        return FMOD_OK;
-    }
-    static FMOD_RESULT Close(void* handle, void*)
-    {
-        ++closes;
-        fclose(static_cast<FILE*>(handle));
-        return FMOD_OK;
-    }
-    static FMOD_RESULT Read(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
-    {
-        ++reads;
         const std::thread::id reader = std::this_thread::get_id();
         if (watchThread.load() && (reader == mainThread || reader == mixerThread.load()))
             ++readsOffStreamThread;
-        *read = static_cast<unsigned int>(fread(buffer, 1, size, static_cast<FILE*>(handle)));
-        return *read < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
-    }
-    static FMOD_RESULT Seek(void* handle, uint64_t position, void*)
-    {
-        return fseek(static_cast<FILE*>(handle), position, SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_BAD;
+        return CountingStdioFiles::Read(handle, buffer, size, read, data);
     }
 };
+
+// A system on the no-sound output with blocks of 256 frames; a non-zero `streamBufferBytes` sets
+// the stream buffer in raw bytes.
+void StartNoSoundSystem(FMOD::System*& system, unsigned int streamBufferBytes = 0)
+{
+    ASSERT_EQ(FMOD::System_Create(&system), FMOD_OK);
+    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
+    ASSERT_EQ(system->setDSPBufferSize(256, 4), FMOD_OK);
+    if (streamBufferBytes != 0)
+    {
+        ASSERT_EQ(system->setStreamBufferSize(streamBufferBytes, FMOD_TIMEUNIT_RAWBYTES), FMOD_OK);
+    }
+    ASSERT_EQ(system->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+}
+
+// Plays `sine` as a looping user stream of ten seconds; its channel in `channel`.
+void PlayLoopedSine(FMOD::System& system, AudioKitTestSine& sine, FMOD::Channel*& channel)
+{
+    FMOD_CREATESOUNDEXINFO info = sine.Info(480000);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(system.createStream("sine", FMOD_OPENUSER | FMOD_LOOP_NORMAL, &info, &sound), FMOD_OK);
+    ASSERT_EQ(system.playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+}
 
 // A system on the no-sound output with blocks of 256 frames, its files opened, sought and closed by
 // the counting callbacks and read by `read`; `streamBuffer` sets the 64000-byte stream buffer.
 void StartNoSoundSystemOverFiles(FMOD::System*& system, decltype(&ThreadCountingFiles::Read) read, bool streamBuffer = false)
 {
-    ASSERT_EQ(FMOD::System_Create(&system), FMOD_OK);
-    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
-    ASSERT_EQ(system->setDSPBufferSize(256, 4), FMOD_OK);
-    if (streamBuffer)
-    {
-        ASSERT_EQ(system->setStreamBufferSize(64000, FMOD_TIMEUNIT_RAWBYTES), FMOD_OK);
-    }
-    ASSERT_EQ(system->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    ASSERT_NO_FATAL_FAILURE(StartNoSoundSystem(system, streamBuffer ? 64000 : 0));
     system->setFileSystem(&ThreadCountingFiles::Open, &ThreadCountingFiles::Close, read, &ThreadCountingFiles::Seek, nullptr,
         nullptr, -1);
 }
@@ -204,16 +194,10 @@ TEST_F(AudioKitConcurrencyTest, TheDiskDriverWritesTheMixedSamples)
 
 TEST_F(AudioKitConcurrencyTest, TheNoSoundThreadMixesUntilTheDSPLockHoldsIt)
 {
-    ASSERT_EQ(FMOD::System_Create(&m_System), FMOD_OK);
-    m_System->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
-    ASSERT_EQ(m_System->setDSPBufferSize(256, 4), FMOD_OK);
-    ASSERT_EQ(m_System->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    ASSERT_NO_FATAL_FAILURE(StartNoSoundSystem(m_System));
     AudioKitTestSine sine;
-    FMOD_CREATESOUNDEXINFO info = sine.Info(480000);
-    FMOD::Sound* sound = nullptr;
-    ASSERT_EQ(m_System->createStream("sine", FMOD_OPENUSER | FMOD_LOOP_NORMAL, &info, &sound), FMOD_OK);
     FMOD::Channel* channel = nullptr;
-    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    ASSERT_NO_FATAL_FAILURE(PlayLoopedSine(*m_System, sine, channel));
     ASSERT_GE(WaitForAudioKitClock(*m_System, 4 * 256, 10.0), 4u * 256);
     // The clock only moves by whole blocks.
     EXPECT_EQ(ReadAudioKitConcurrencyClock(*m_System) % 256, 0u);
@@ -240,16 +224,10 @@ TEST_F(AudioKitConcurrencyTest, TheNoSoundThreadMixesUntilTheDSPLockHoldsIt)
 // no-sound thread mixes a channel's send through them: each change is whole when a block hears it.
 TEST_F(AudioKitConcurrencyTest, ReverbsChangeAndGoWhileTheMixerRunsThem)
 {
-    ASSERT_EQ(FMOD::System_Create(&m_System), FMOD_OK);
-    m_System->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
-    ASSERT_EQ(m_System->setDSPBufferSize(256, 4), FMOD_OK);
-    ASSERT_EQ(m_System->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    ASSERT_NO_FATAL_FAILURE(StartNoSoundSystem(m_System));
     AudioKitTestSine sine;
-    FMOD_CREATESOUNDEXINFO info = sine.Info(480000);
-    FMOD::Sound* sound = nullptr;
-    ASSERT_EQ(m_System->createStream("sine", FMOD_OPENUSER | FMOD_LOOP_NORMAL, &info, &sound), FMOD_OK);
     FMOD::Channel* channel = nullptr;
-    ASSERT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    ASSERT_NO_FATAL_FAILURE(PlayLoopedSine(*m_System, sine, channel));
     FMOD_REVERB_PROPERTIES properties{};
     for (int round = 0; round < 20; ++round)
     {
@@ -281,7 +259,7 @@ TEST_F(AudioKitConcurrencyTest, AFileStreamReadsOnTheStreamThreadAndIsReleasedWh
 {
     const unsigned int frames = 4800;
     WriteFileSoundBytes(ScratchPath("loop.wav"), MakeFileSoundWav(1, 1, 48000, 16, FileSoundSinePCM16(frames), frames * 2));
-    ThreadCountingFiles::opens = ThreadCountingFiles::reads = ThreadCountingFiles::closes = 0;
+    ThreadCountingFiles::ResetCounts();
     ASSERT_NO_FATAL_FAILURE(StartNoSoundSystemOverFiles(m_System, &ThreadCountingFiles::Read));
     FMOD::Sound* sound = nullptr;
     ASSERT_EQ(m_System->createSound(ScratchPath("loop.wav").c_str(), FMOD_CREATESTREAM | FMOD_LOOP_NORMAL, nullptr, &sound),
@@ -316,7 +294,7 @@ TEST_F(AudioKitConcurrencyTest, AnOggStreamIsSeekedAndReleasedWhileTheStreamThre
     for (size_t sample = 0; sample < tone.size(); ++sample)
         tone[sample] = 0.3f * std::sin(static_cast<float>(sample / 2) * (sample % 2 == 0 ? 0.05f : 0.07f));
     WriteFileSoundBytes(ScratchPath("tone.ogg"), WriteOggVorbis(2, rate, tone));
-    ThreadCountingFiles::opens = ThreadCountingFiles::reads = ThreadCountingFiles::closes = 0;
+    ThreadCountingFiles::ResetCounts();
     ThreadCountingFiles::readsOffStreamThread = 0;
     ASSERT_NO_FATAL_FAILURE(StartNoSoundSystemOverFiles(m_System, &ThreadCountingFiles::Read, true));
     FMOD::Sound* sounds[2] = {};

@@ -63,31 +63,7 @@ protected:
             return {};
         for (const EffectSetting& setting : settings)
             EXPECT_EQ(unit->setParameter(setting.index, setting.value), FMOD_OK) << setting.index;
-        EXPECT_EQ(m_System->addDSP(unit, nullptr), FMOD_OK);
-        FMOD_CREATESOUNDEXINFO info{};
-        info.cbsize = sizeof(info);
-        info.length = static_cast<unsigned int>(frames + 4096) * 4;
-        info.numchannels = 1;
-        info.defaultfrequency = static_cast<int>(kEffectRate);
-        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-        info.pcmreadcallback = &EffectSignal::Read;
-        info.userdata = &signal;
-        FMOD::Sound* sound = nullptr;
-        EXPECT_EQ(m_System->createStream("signal", FMOD_OPENUSER, &info, &sound), FMOD_OK);
-        FMOD::Channel* channel = nullptr;
-        EXPECT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
-        EXPECT_EQ(channel->setPan(-1.0f), FMOD_OK);
-        for (size_t block = 0; block <= frames / 1024; ++block)
-            m_System->update();
-        sound->release();
-        unit->release();
-        m_System->release();
-        m_System = nullptr;
-        const std::vector<float> stereo = ReadAudioKitTestFloats(file, 44);
-        std::vector<float> left;
-        for (size_t frame = 0; frame < frames && 2 * frame < stereo.size(); ++frame)
-            left.push_back(stereo[2 * frame]);
-        return left;
+        return RenderHardLeftThrough(file, unit, &EffectSignal::Read, &signal, frames);
     }
 };
 
@@ -140,13 +116,7 @@ TEST_F(AudioKitEffectUnitTest, EachUnitNamesItselfAndAnswersItsType)
     for (const Row& row : rows)
     {
         FMOD::DSP* unit = nullptr;
-        ASSERT_EQ(m_System->createDSPByType(row.type, &unit), FMOD_OK);
-        char name[32] = {};
-        unit->getInfo(name, nullptr, nullptr, nullptr, nullptr);
-        EXPECT_STREQ(name, row.name);
-        FMOD_DSP_TYPE type = FMOD_DSP_TYPE_UNKNOWN;
-        unit->getType(&type);
-        EXPECT_EQ(type, row.type);
+        ASSERT_NO_FATAL_FAILURE(CreateUnitNamed(*m_System, row.type, row.name, unit));
         int count = 0;
         unit->getNumParameters(&count);
         EXPECT_EQ(count, row.parameters);

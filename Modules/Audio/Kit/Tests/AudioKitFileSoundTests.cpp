@@ -6,48 +6,12 @@
 #include <cstring>
 
 #include "Modules/Audio/Kit/AudioKitResult.h"
+#include "Modules/Audio/Kit/Tests/CountingStdioFiles.h"
 #include "Tests/MediaFixtures/AiffWriter.h"
 
 namespace
 {
 constexpr int kFileSoundOutputChannels = 2;
-
-// File callbacks over stdio that count their calls, as an engine's would.
-struct CountingFiles
-{
-    static inline int opens = 0;
-    static inline int reads = 0;
-    static inline int closes = 0;
-
-    static FMOD_RESULT Open(const char* name, int, uint64_t* size, void** handle, void**)
-    {
-        ++opens;
-        FILE* file = fopen(name, "rb");
-        if (file == nullptr)
-            return FMOD_ERR_FILE_NOTFOUND;
-        fseek(file, 0, SEEK_END);
-        *size = static_cast<unsigned int>(ftell(file));
-        fseek(file, 0, SEEK_SET);
-        *handle = file;
-        return FMOD_OK;
-    }
-    static FMOD_RESULT Close(void* handle, void*)
-    {
-        ++closes;
-        fclose(static_cast<FILE*>(handle));
-        return FMOD_OK;
-    }
-    static FMOD_RESULT Read(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
-    {
-        ++reads;
-        *read = static_cast<unsigned int>(fread(buffer, 1, size, static_cast<FILE*>(handle)));
-        return *read < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
-    }
-    static FMOD_RESULT Seek(void* handle, uint64_t position, void*)
-    {
-        return fseek(static_cast<FILE*>(handle), position, SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_BAD;
-    }
-};
 
 class AudioKitFileSoundTest : public AudioKitTest
 {
@@ -76,11 +40,11 @@ TEST_F(AudioKitFileSoundTest, AWavFilePlaysItsSamplesAsASampleAndAsAStreamThroug
     for (const bool stream : {false, true})
     {
         SCOPED_TRACE(stream ? "stream" : "sample");
-        CountingFiles::opens = CountingFiles::reads = CountingFiles::closes = 0;
+        CountingStdioFiles::ResetCounts();
         const std::string output = ScratchPath(stream ? "stream.wav" : "sample.wav");
         StartWavSystem(output);
-        ASSERT_EQ(m_System->setFileSystem(&CountingFiles::Open, &CountingFiles::Close, &CountingFiles::Read,
-                      &CountingFiles::Seek, nullptr, nullptr, -1),
+        ASSERT_EQ(m_System->setFileSystem(&CountingStdioFiles::Open, &CountingStdioFiles::Close, &CountingStdioFiles::Read,
+                      &CountingStdioFiles::Seek, nullptr, nullptr, -1),
             FMOD_OK);
         FMOD::Sound* sound = nullptr;
         const std::string path = ScratchPath("tone.wav");
@@ -96,18 +60,18 @@ TEST_F(AudioKitFileSoundTest, AWavFilePlaysItsSamplesAsASampleAndAsAStreamThroug
         EXPECT_EQ(frequency, 48000.0f);
         EXPECT_EQ(type, 20);
         // A sample has read its file whole and closed it; a stream keeps it open while it plays.
-        EXPECT_EQ(CountingFiles::closes, stream ? 0 : 1);
+        EXPECT_EQ(CountingStdioFiles::closes.load(), stream ? 0 : 1);
         const std::vector<float> left = PlayLeft(output, sound, 2);
         ASSERT_EQ(left.size(), 2048u);
         for (size_t frame = 0; frame < frames; ++frame)
             ASSERT_EQ(left[frame], static_cast<float>(AudioKitTestSineSample(frame, 440.0, 48000)) / 32768.0f) << frame;
         for (size_t frame = frames; frame < left.size(); ++frame)
             ASSERT_EQ(left[frame], 0.0f) << frame;
-        EXPECT_EQ(CountingFiles::opens, 1);
-        EXPECT_GT(CountingFiles::reads, 0);
+        EXPECT_EQ(CountingStdioFiles::opens.load(), 1);
+        EXPECT_GT(CountingStdioFiles::reads.load(), 0);
         m_System->release();
         m_System = nullptr;
-        EXPECT_EQ(CountingFiles::closes, 1);
+        EXPECT_EQ(CountingStdioFiles::closes.load(), 1);
     }
 }
 

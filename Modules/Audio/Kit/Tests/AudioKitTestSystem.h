@@ -1,7 +1,7 @@
 #pragma once
 // Test helpers for the kit: a system on the offline WAV output in a scratch folder, a PCM16 sine
-// user stream, WAV files for sounds to open, and readers for the written files. The kit's labels
-// are checked to be back at 0 when a fixture ends.
+// user stream, WAV files for sounds to open, readers for the written files, and a unit's name
+// check and offline render. The kit's labels are checked to be back at 0 when a fixture ends.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -136,6 +136,18 @@ inline std::vector<float> ReadAudioKitTestFloats(const std::string& path, long o
     return samples;
 }
 
+/// Makes a unit of `type` on `system` into `unit` and checks that it reports `type` and `name`.
+inline void CreateUnitNamed(FMOD::System& system, FMOD_DSP_TYPE type, const char* name, FMOD::DSP*& unit)
+{
+    ASSERT_EQ(system.createDSPByType(type, &unit), FMOD_OK);
+    char reported[32] = {};
+    unit->getInfo(reported, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_STREQ(reported, name);
+    FMOD_DSP_TYPE reportedType = FMOD_DSP_TYPE_UNKNOWN;
+    unit->getType(&reportedType);
+    EXPECT_EQ(reportedType, type);
+}
+
 /// A scratch folder per fixture and the kit's labels checked at its end.
 class AudioKitTest : public ::testing::Test
 {
@@ -178,6 +190,40 @@ protected:
             m_System->update();
         m_System->close();
         return ReadAudioKitTestFloats(file, 44);
+    }
+
+    /// Adds `unit` to the master group of the system StartWavSystem made on `file` and plays through
+    /// it for `frames` frames the mono float user stream `read` writes (`userData` its data),
+    /// panned hard left; then the unit and the system are released. The left channel written.
+    std::vector<float> RenderHardLeftThrough(const std::string& file, FMOD::DSP* unit, FMOD_SOUND_PCMREADCALLBACK read,
+        void* userData, size_t frames)
+    {
+        EXPECT_EQ(m_System->addDSP(unit, nullptr), FMOD_OK);
+        FMOD_CREATESOUNDEXINFO info{};
+        info.cbsize = sizeof(info);
+        info.length = static_cast<unsigned int>(frames + 4096) * 4;
+        info.numchannels = 1;
+        info.defaultfrequency = 48000;
+        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        info.pcmreadcallback = read;
+        info.userdata = userData;
+        FMOD::Sound* sound = nullptr;
+        EXPECT_EQ(m_System->createStream("signal", FMOD_OPENUSER, &info, &sound), FMOD_OK);
+        FMOD::Channel* channel = nullptr;
+        EXPECT_EQ(m_System->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+        // Hard left: the left channel carries a mono stream at full scale.
+        EXPECT_EQ(channel->setPan(-1.0f), FMOD_OK);
+        for (size_t block = 0; block <= frames / 1024; ++block)
+            m_System->update();
+        sound->release();
+        unit->release();
+        m_System->release();
+        m_System = nullptr;
+        const std::vector<float> stereo = ReadAudioKitTestFloats(file, 44);
+        std::vector<float> left;
+        for (size_t frame = 0; frame < frames && 2 * frame < stereo.size(); ++frame)
+            left.push_back(stereo[2 * frame]);
+        return left;
     }
 
     char m_Folder[64] = {};

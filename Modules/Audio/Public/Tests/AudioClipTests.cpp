@@ -7,20 +7,19 @@
 #include <vector>
 
 #include "Modules/Audio/Public/AudioClip.h"
-#include "Modules/Audio/Public/sound/Tests/SoundTestScope.h"
+#include "Modules/Audio/Public/Tests/TwoToneClipTestScope.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeNode.h"
 #include "Tests/MediaFixtures/SoundBankWriter.h"
-#include "Tests/MediaFixtures/TwoToneClip.h"
 
 #include <cmath>
 #include <optional>
 
 namespace
 {
-class AudioClipTest : public SoundManagerTest
+class AudioClipTest : public TwoToneClipTest
 {
 protected:
     void TearDown() override
@@ -28,7 +27,7 @@ protected:
         for (AudioClip* clip : m_Clips)
             DestroyObjectInstance(clip);
         m_Clips.clear();
-        SoundManagerTest::TearDown();
+        TwoToneClipTest::TearDown();
     }
 
     AudioClip* MakeClip()
@@ -446,43 +445,24 @@ protected:
 TEST_F(AudioClipOutputTest, AStoredOggVorbisClipPlaysWhatVorbisfileDecodesFromItsStartClock)
 {
     Start();
-    const std::string ogg = WriteTwoToneOggVorbis();
-    ASSERT_FALSE(ogg.empty());
-    AudioClip* clip = MakeClip();
-    clip->m_Resource = WriteData("tones.resource", std::string(40, 'p') + ogg);
-    clip->m_Resource.m_Offset = 40;
-    clip->m_Resource.m_Size = ogg.size();
-    clip->m_Frequency = 48000;
-    clip->m_Channels = 1;
-    clip->m_Length = 1.0f;
-    // The reference: vorbisfile on the same bytes.
-    const std::string referencePath = std::string(m_Root) + "/tones.ogg";
-    WriteFileSoundBytes(referencePath, ogg);
-    int channels = 0;
-    int rate = 0;
-    const std::vector<float> reference = DecodeOggVorbisFile(referencePath, channels, rate);
-    ASSERT_EQ(channels, 1);
-    ASSERT_EQ(reference.size(), 48000u);
+    // The clip's bytes lie 40 bytes into its resource file.
+    ASSERT_NO_FATAL_FAILURE(MakeTwoToneClip(40));
     manager->Update();
     const uint64_t start = manager->GetDSPClock() + 2048 + 5;
-    SoundChannel channel = clip->CreateChannel(false, start);
+    SoundChannel channel = m_Clip->CreateChannel(false, start);
     ASSERT_TRUE(channel.IsValid());
     channel->SetLoop(false);
-    for (int block = 0; block < 52; ++block)
-    {
-        manager->Update();
-        manager->GetSoundManager()->Update();
-    }
+    Blocks(52);
     EXPECT_FALSE(channel.IsValid());
-    clip->UnloadAudioData();
+    m_Clip->UnloadAudioData();
     manager->CloseFMOD();
     const std::vector<float> samples = ReadAudioKitTestFloats(m_Wav, 44);
-    ASSERT_GE(samples.size(), 2 * (start + reference.size() + 1));
+    ASSERT_GE(samples.size(), 2 * (start + m_Reference.size() + 1));
     for (size_t frame = 0; frame < start; ++frame)
         ASSERT_EQ(samples[2 * frame], 0.0f) << frame;
-    for (size_t frame = 0; frame < reference.size(); ++frame)
-        ASSERT_NEAR(samples[2 * (start + frame)], reference[frame] * kAudioKitCentreGain, 1e-6) << frame;
-    EXPECT_EQ(samples[2 * (start + reference.size())], 0.0f);
+    for (size_t frame = 0; frame < m_Reference.size(); ++frame)
+        ASSERT_NEAR(samples[2 * (start + frame)], m_Reference[frame] * kAudioKitCentreGain, 1e-6) << frame;
+    EXPECT_EQ(samples[2 * (start + m_Reference.size())], 0.0f);
 }
 
 TEST_F(AudioClipOutputTest, AClipOfABankInACodecWithoutDecoderSaysSoOnceAndPlaysSilence)

@@ -14,63 +14,31 @@
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/Filters/AudioLowPassFilter.h"
 #include "Modules/Audio/Public/Tests/AudioTestMessageHandlers.h"
-#include "Modules/Audio/Public/sound/Tests/SoundTestScope.h"
+#include "Modules/Audio/Public/Tests/TwoToneClipTestScope.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Tests/MediaFixtures/TwoToneClip.h"
 
 namespace
 {
-class AudioSourcePositionalRenderTest : public SoundManagerTest
+class AudioSourcePositionalRenderTest : public TwoToneClipTest
 {
 protected:
     void SetUp() override
     {
         RegisterAudioTestMessageHandlers();
-        SoundManagerTest::SetUp();
+        TwoToneClipTest::SetUp();
         m_Wav = UseWavOutput("positional.wav");
         Start();
     }
-    void TearDown() override
-    {
-        if (m_Clip != nullptr)
-            DestroyObjectInstance(m_Clip);
-        SoundManagerTest::TearDown();
-    }
-    void Blocks(int count)
-    {
-        for (int block = 0; block < count; ++block)
-        {
-            manager->Update();
-            manager->GetSoundManager()->Update();
-        }
-    }
 
     std::string m_Wav;
-    AudioClip* m_Clip = nullptr;
 };
 } // namespace
 
 TEST_F(AudioSourcePositionalRenderTest, EverySampleIsTheFilteredClipAtItsAttenuationAndPan)
 {
-    const std::string ogg = WriteTwoToneOggVorbis();
-    ASSERT_FALSE(ogg.empty());
-    const std::string referencePath = std::string(m_Root) + "/tones.ogg";
-    WriteFileSoundBytes(referencePath, ogg);
-    int channels = 0;
-    int rate = 0;
-    const std::vector<float> reference = DecodeOggVorbisFile(referencePath, channels, rate);
-    ASSERT_EQ(channels, 1);
-    ASSERT_EQ(rate, 48000);
-    ASSERT_EQ(reference.size(), 48000u);
-
-    m_Clip = static_cast<AudioClip*>(CreateObjectOfType(AudioClip::GetClassTypeRecord()));
-    m_Clip->Reset();
-    m_Clip->m_Resource = WriteData("tones.resource", ogg);
-    m_Clip->m_Frequency = 48000;
-    m_Clip->m_Channels = 1;
-    m_Clip->m_Length = 1.0f;
+    ASSERT_NO_FATAL_FAILURE(MakeTwoToneClip());
 
     // The listener at the origin facing +z; the source at (3, 0, 4): distance 5, logarithmic from
     // 1 (attenuation 0.2), 0.6 of the way to the right.
@@ -93,7 +61,7 @@ TEST_F(AudioSourcePositionalRenderTest, EverySampleIsTheFilteredClipAtItsAttenua
     EXPECT_FLOAT_EQ(source->GetCache().attenuation, 0.2f);
     const size_t start = static_cast<size_t>(std::floor(48000.0 * at));
     const size_t tail = 2048;
-    while (manager->GetDSPClock() < start + reference.size() + tail + 1024)
+    while (manager->GetDSPClock() < start + m_Reference.size() + tail + 1024)
         Blocks(1);
     DestroyObject(&speaker);
     DestroyObject(&ears);
@@ -101,12 +69,12 @@ TEST_F(AudioSourcePositionalRenderTest, EverySampleIsTheFilteredClipAtItsAttenua
     manager->CloseFMOD();
 
     const std::vector<float> stereo = ReadAudioKitTestFloats(m_Wav, 44);
-    ASSERT_GE(stereo.size(), 2 * (start + reference.size() + tail));
+    ASSERT_GE(stereo.size(), 2 * (start + m_Reference.size() + tail));
     for (size_t frame = 0; frame < start; ++frame)
         ASSERT_EQ(stereo[2 * frame], 0.0f) << frame;
     const double angle = (0.6 + 1.0) * M_PI / 4.0;
     const double gains[2] = {0.2 * std::cos(angle), 0.2 * std::sin(angle)};
-    const std::vector<double> filtered = LowPassInDouble(reference, reference.size() + tail, 2000.0, 1.0, 48000.0);
+    const std::vector<double> filtered = LowPassInDouble(m_Reference, m_Reference.size() + tail, 2000.0, 1.0, 48000.0);
     for (size_t frame = 0; frame < filtered.size(); ++frame)
     {
         for (int channel = 0; channel < 2; ++channel)

@@ -48,14 +48,6 @@ protected:
         SoundManagerTest::TearDown();
     }
 
-    void Blocks(int count)
-    {
-        for (int block = 0; block < count; ++block)
-        {
-            manager->Update();
-            manager->GetSoundManager()->Update();
-        }
-    }
     // The left channel of what was rendered (the kit closed first).
     std::vector<float> Rendered()
     {

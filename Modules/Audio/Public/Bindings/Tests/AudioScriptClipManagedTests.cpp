@@ -105,11 +105,7 @@ TEST_F(AudioScriptClipManagedTest, AStreamPlaysTheReadersRampFromItsStartClockAn
     const uint64_t start = manager->GetDSPClock() + 1024 + 7;
     SoundChannel channel = clip->CreateChannel(false, start);
     ASSERT_TRUE(channel.IsValid());
-    for (int block = 0; block < 16; ++block)
-    {
-        manager->Update();
-        manager->GetSoundManager()->Update();
-    }
+    Blocks(16);
     ASSERT_TRUE(channel.IsValid());
     ASSERT_EQ(channel->SetPositionPCM(12000), FMOD_OK);
     manager->Update();

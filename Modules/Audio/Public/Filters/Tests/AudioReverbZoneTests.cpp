@@ -15,7 +15,7 @@
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/Filters/AudioReverbZone.h"
 #include "Modules/Audio/Public/Tests/AudioTestMessageHandlers.h"
-#include "Modules/Audio/Public/sound/Tests/SoundTestScope.h"
+#include "Modules/Audio/Public/Tests/TwoToneClipTestScope.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -24,24 +24,23 @@
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeIterator.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeNode.h"
-#include "Tests/MediaFixtures/TwoToneClip.h"
 
 namespace
 {
-class AudioReverbZoneTest : public SoundManagerTest
+class AudioReverbZoneTest : public TwoToneClipTest
 {
 protected:
     void SetUp() override
     {
         RegisterAudioTestMessageHandlers();
-        SoundManagerTest::SetUp();
+        TwoToneClipTest::SetUp();
     }
     void TearDown() override
     {
         for (Object* zone : m_Loose)
             DestroyObjectInstance(zone);
         m_Loose.clear();
-        SoundManagerTest::TearDown();
+        TwoToneClipTest::TearDown();
     }
 
     // A zone without a GameObject (it joins no list).
@@ -366,22 +365,7 @@ TEST_F(AudioReverbZoneTest, ASourceInsideAZonesMinimumDistanceIsHeardWithTheZone
 {
     const std::string wav = UseWavOutput("zone.wav");
     Start();
-    const std::string ogg = WriteTwoToneOggVorbis();
-    ASSERT_FALSE(ogg.empty());
-    const std::string referencePath = std::string(m_Root) + "/tones.ogg";
-    WriteFileSoundBytes(referencePath, ogg);
-    int channels = 0;
-    int rate = 0;
-    const std::vector<float> reference = DecodeOggVorbisFile(referencePath, channels, rate);
-    ASSERT_EQ(channels, 1);
-    ASSERT_EQ(rate, 48000);
-
-    auto* clip = static_cast<AudioClip*>(CreateObjectOfType(AudioClip::GetClassTypeRecord()));
-    clip->Reset();
-    clip->m_Resource = WriteData("tones.resource", ogg);
-    clip->m_Frequency = 48000;
-    clip->m_Channels = 1;
-    clip->m_Length = 1.0f;
+    ASSERT_NO_FATAL_FAILURE(MakeTwoToneClip());
 
     // The listener at the origin, a 2D source beside it with the default mix of 1 (a send at 0 mB),
     // and a zone 2 away whose minimum distance is 10: the listener hears its whole reverb.
@@ -390,7 +374,7 @@ TEST_F(AudioReverbZoneTest, ASourceInsideAZonesMinimumDistanceIsHeardWithTheZone
     core::string error;
     auto* source = static_cast<AudioSource*>(speaker.AddComponentByName("AudioSource", &error));
     ASSERT_NE(source, nullptr) << error.c_str();
-    source->SetClipInstanceID(clip->GetInstanceID());
+    source->SetClipInstanceID(m_Clip->GetInstanceID());
     source->SetSpatialBlend(0.0f);
     EXPECT_EQ(source->GetReverbZoneMix(), 1.0f);
     AudioReverbZone* zone = MakePlaced("Zone", Vector3f(0.0f, 0.0f, 2.0f));
@@ -402,20 +386,13 @@ TEST_F(AudioReverbZoneTest, ASourceInsideAZonesMinimumDistanceIsHeardWithTheZone
     zone->SetDecayTime(0.6f);
     const FMOD_REVERB_PROPERTIES heard = zone->GetReverbProperties(AudioReverbZone::kUserPreset);
 
-    for (int block = 0; block < 2; ++block)
-    {
-        manager->Update();
-        manager->GetSoundManager()->Update();
-    }
+    Blocks(2);
     const double at = 0.25;
     source->Play(at);
     const size_t start = static_cast<size_t>(std::floor(48000.0 * at));
-    const size_t frames = reference.size() + 24000;
+    const size_t frames = m_Reference.size() + 24000;
     while (manager->GetDSPClock() < start + frames + 1024)
-    {
-        manager->Update();
-        manager->GetSoundManager()->Update();
-    }
+        Blocks(1);
 
     // The reverb unit driven here on the dry signal the source hands its group (the clip at the
     // centre of the constant-power pan law), in the mixer's blocks.
@@ -427,8 +404,8 @@ TEST_F(AudioReverbZoneTest, ASourceInsideAZonesMinimumDistanceIsHeardWithTheZone
     for (int index = 0; index < 14; ++index)
         ASSERT_EQ(unit->setParameter(index, values[index]), FMOD_OK) << index;
     std::vector<float> dry(2 * (start + frames + 1024), 0.0f);
-    for (size_t frame = 0; frame < reference.size(); ++frame)
-        dry[2 * (start + frame)] = dry[2 * (start + frame) + 1] = reference[frame] * kAudioKitCentreGain;
+    for (size_t frame = 0; frame < m_Reference.size(); ++frame)
+        dry[2 * (start + frame)] = dry[2 * (start + frame) + 1] = m_Reference[frame] * kAudioKitCentreGain;
     std::vector<float> wet(dry.size(), 0.0f);
     {
         AudioKitDSPLock lock(*manager->GetFMODSystem());
@@ -443,14 +420,13 @@ TEST_F(AudioReverbZoneTest, ASourceInsideAZonesMinimumDistanceIsHeardWithTheZone
     DestroyObject(zone->GetGameObjectPtr());
     DestroyObject(&speaker);
     DestroyObject(&ears);
-    clip->UnloadAudioData();
+    m_Clip->UnloadAudioData();
     manager->CloseFMOD();
-    DestroyObjectInstance(clip);
 
     const std::vector<float> stereo = ReadAudioKitTestFloats(wav, 44);
     ASSERT_GE(stereo.size(), 2 * (start + frames));
     double wetEnergy = 0.0;
-    for (size_t n = 2 * (start + reference.size()); n < 2 * (start + frames); ++n)
+    for (size_t n = 2 * (start + m_Reference.size()); n < 2 * (start + frames); ++n)
         wetEnergy += static_cast<double>(wet[n]) * wet[n];
     ASSERT_GT(wetEnergy, 1e-3) << "the tail after the clip is the reverb's alone";
     for (size_t n = 0; n < 2 * (start + frames); ++n)

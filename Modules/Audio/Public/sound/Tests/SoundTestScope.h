@@ -139,6 +139,17 @@ protected:
         return MakeFileSoundWav(1, 1, rate, 16, data, static_cast<uint32_t>(data.size()));
     }
 
+    /// Runs `count` frames (the audio manager's update, then the sound manager's): on the offline
+    /// output, a block each.
+    void Blocks(int count)
+    {
+        for (int block = 0; block < count; ++block)
+        {
+            manager->Update();
+            manager->GetSoundManager()->Update();
+        }
+    }
+
     /// Runs frames (the audio manager's update, then the sound manager's) until `done` or 500 frames.
     template<class Done>
     bool RunFramesUntil(SoundManager& sounds, Done done)
