@@ -318,6 +318,21 @@ struct TrackStart
     int64_t latest = 0;
 };
 
+// The earliest track frame at which the replay's seek may cut the first play's sound, whose audio
+// reached the ring through `writtenThrough`. The mixer reads the ring at the output device's pace,
+// behind the presented frames by however long the device's thread was held up (the disk driver
+// never catches up), and the seek drops whatever the ring still holds. Only the ring bounds that:
+// a writer that finds it full discards frames (a jump, a fault here), so at most its capacity,
+// 2^floor(log2(channels x rate x 8 - 1)) bytes, of written audio goes unheard.
+int64_t EarliestCutOfTheFirstPlay(int64_t writtenThrough, int channels, int trackRate)
+{
+    const uint64_t limit = uint64_t(channels) * uint64_t(trackRate) * 8 - 1;
+    uint64_t capacity = 1;
+    while (capacity * 2 <= limit)
+        capacity *= 2;
+    return std::max<int64_t>(0, writtenThrough - int64_t(capacity / (4 * uint64_t(channels))));
+}
+
 struct TrackComparison
 {
     /// Empty when every compared frame was the track's.
@@ -348,8 +363,8 @@ struct TrackComparison
 // not frame 0 (a slow machine's clock had passed it), its sound starts at a later track frame, in
 // `onsetStart` at the first play's onset. Played again, the sound starts with the audio of any frame
 // presented then, in one of `restartStarts`, once the first play's sound reached `restartAfter`
-// (its last presented frame's audio): each resync seek drops what the ring holds, and a busy mixer
-// may come only after several.
+// (see EarliestCutOfTheFirstPlay: the replay's seek drops what a lagging mixer had not yet read):
+// each resync seek drops what the ring holds, and a busy mixer may come only after several.
 TrackComparison CompareWithTheResampledTrack(const std::vector<float>& rendered, const std::vector<float>& track, int trackRate,
     int outputRate, int64_t blockFrames, int64_t end, double tolerance, bool endAtAJump, TrackStart onsetStart, const std::vector<TrackStart>& restartStarts, int64_t restartAfter)
 {
@@ -508,7 +523,89 @@ TrackComparison CompareWithTheResampledTrack(const std::vector<float>& rendered,
         first = stopped;
     }
 }
+
+// A stereo stream at `streamRate` as the kit's resampler plays it from output frame 0 on, silence
+// past its end.
+std::vector<float> ResampleStream(const std::vector<float>& stream, int streamRate, int outputRate, int64_t outputFrames)
+{
+    const uint64_t step = AudioKitResampleStep(float(streamRate), outputRate);
+    const int64_t streamFrames = static_cast<int64_t>(stream.size() / 2);
+    std::vector<float> output(size_t(2 * outputFrames), 0.0f);
+    for (int64_t m = 0; m < outputFrames; ++m)
+    {
+        const uint64_t phase = uint64_t(m) * step;
+        const int64_t frame = int64_t(phase >> 32);
+        const float fraction = AudioKitPhaseFraction(phase);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto at = [&](int64_t index) { return index < streamFrames ? stream[size_t(2 * index + channel)] : 0.0f; };
+            output[size_t(2 * m + channel)] = fraction == 0.0f ? at(frame) : AudioKitInterpolate(at(frame), at(frame + 1), fraction);
+        }
+    }
+    return output;
+}
 } // namespace
+
+// The comparison's reading of the replay's cut: the first play's sound may end wherever the seek
+// found the mixer, up to a ring's worth of written audio early, and goes on with the track from its
+// start; a cut earlier than the ring could hold, or a quieter track, is a fault.
+TEST(AudioVideoGameTrackComparisonTest, TheReplaysSeekCutsTheFirstPlayWhereverALaggingMixerWas)
+{
+    constexpr int kRate = 44100;
+    constexpr int64_t kTrackFrames = 2 * kRate;
+    constexpr int64_t kOnset = 4000;
+    // Tones that repeat only after seconds, so that a cut anywhere shows (the clip's tones repeat
+    // every tenth of a second).
+    std::vector<float> track(size_t(2 * kTrackFrames));
+    for (int64_t frame = 0; frame < kTrackFrames; ++frame)
+        for (int channel = 0; channel < 2; ++channel)
+            track[size_t(2 * frame + channel)] = 0.5f * float(std::sin(2.0 * M_PI * (441.7 + 111.4 * channel) * double(frame) / kRate + 0.3));
+    // The first play's last presented frame (59 of 60 at 30 frames a second) starts its audio two
+    // frames' worth before its own: the same bound the run test takes.
+    const int64_t writtenThrough = 57 * kRate / 30;
+    const int64_t ringFrames = 65536;
+    struct Case
+    {
+        const char* name;
+        int64_t cut;
+        float after;
+        bool restarts;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"cut as the last presented frame's audio plays", writtenThrough + 300, 1.0f, true, true},
+        {"cut by a mixer a fifth of a second behind", writtenThrough - kRate / 5, 1.0f, true, true},
+        {"cut by a mixer just short of a ring behind", writtenThrough - ringFrames + 50, 1.0f, true, true},
+        {"cut earlier than the ring could hold", writtenThrough - ringFrames - 2000, 1.0f, true, false},
+        {"faded to 0.36 from the cut on", writtenThrough - kRate / 5, 0.36f, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<float> stream(size_t(2 * kOnset), 0.0f);
+        stream.insert(stream.end(), track.begin(), track.begin() + 2 * c.cut);
+        if (c.restarts)
+            stream.insert(stream.end(), track.begin(), track.begin() + kRate / 2 * 2);
+        else
+            for (auto sample = track.begin() + 2 * c.cut; sample != track.end(); ++sample)
+                stream.push_back(c.after * *sample);
+        const int64_t outputFrames = int64_t(stream.size() / 2) * kAudioVideoGameSampleRate / kRate;
+        const std::vector<float> rendered = ResampleStream(stream, kRate, kAudioVideoGameSampleRate, outputFrames);
+        const TrackComparison compared = CompareWithTheResampledTrack(rendered, track, kRate, kAudioVideoGameSampleRate,
+            kAudioVideoGameDSPBufferSize, kTrackFrames, 1e-5, false, TrackStart{}, {TrackStart{}}, EarliestCutOfTheFirstPlay(writtenThrough, 2, kRate));
+        if (c.allowed)
+        {
+            EXPECT_TRUE(compared.fault.empty()) << compared.fault;
+            EXPECT_TRUE(compared.restarted);
+            EXPECT_EQ(compared.heard, c.cut);
+            EXPECT_EQ(compared.stretches, 1u);
+        }
+        else
+        {
+            EXPECT_FALSE(compared.fault.empty()) << "heard " << compared.heard << (compared.restarted ? ", restarted" : "");
+        }
+    }
+}
 
 // On SDL's disk driver, so the mixer reads the track's ring at the pace the video's real-time clock
 // fills it. The offline output cannot hold the track: it renders a block a game frame, far ahead of
@@ -678,7 +775,7 @@ TEST_F(AudioVideoGameVideoRunTest, TheClipPlaysOnAwakeByTheClockRulesWithItsAudi
             restartStarts.push_back(startOf(scene.frames[index].frame));
     const TrackComparison compared = CompareWithTheResampledTrack(rendered, track, trackRate, kAudioVideoGameSampleRate,
         kAudioVideoGameDSPBufferSize, int64_t(track.size() / 2), 1e-5, skipped, startOf(scene.frames.front().frame), restartStarts,
-        startOf(scene.frames[loopPoint.framesBefore - 1].frame).earliest);
+        EarliestCutOfTheFirstPlay(startOf(scene.frames[loopPoint.framesBefore - 1].frame).earliest, channels, trackRate));
     EXPECT_TRUE(compared.fault.empty()) << compared.fault << " (" << compared.compared << " output frames compared)";
     // However often a busy machine's ring ran dry (its main thread stalled for longer than the ring
     // was ahead), one unbroken stretch of a tenth of a second and, unless a frame was skipped, a

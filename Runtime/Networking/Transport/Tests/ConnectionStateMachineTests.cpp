@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <thread>
 #include <sys/socket.h>
 #include <vector>
@@ -328,17 +329,47 @@ TEST(TransportConnectionStateMachine, ThroughLossAndReorderingTheHandshakeComple
     uint32_t queued = 0;
     uint32_t next = 0;
     bool inOrder = true;
+    // The share each of the server's pings carries, from its own counts: the ids lost among those
+    // expected since its ping before. Once connected only its ping timer sends pings, at the start
+    // of an update, from the counts the update before left. How many ids an interval holds depends
+    // on how the relay's thread kept up with the steps: some hold one or two even on an idle
+    // machine, so a share of 50 or 100 is an honest answer, and the test takes the server's shares
+    // as they come rather than bounding them.
+    uint16_t serverId = 0;
+    bool pingBaseline = false;
+    uint32_t expectedAtPing = 0;
+    uint32_t lostAtPing = 0;
+    std::set<uint32_t> sentShares = {0};
+    std::set<uint32_t> reportedShares;
     for (uint32_t step = 0; step < 60000 && next < kMessages; ++step)
     {
+        const Connection* served = serverId != 0 ? hosts.server.GetConnection(serverId) : nullptr;
+        const ConnectionCounters before = served != nullptr ? served->GetCounters() : ConnectionCounters();
         hosts.Step();
+        if (served != nullptr && served->GetCounters().pingsSent != before.pingsSent)
+        {
+            const uint32_t expected = before.packetsReceived + before.lostPackets;
+            if (pingBaseline && served->GetCounters().pingsSent == before.pingsSent + 1)
+            {
+                const uint32_t interval = expected - expectedAtPing;
+                const uint32_t lost = before.lostPackets - lostAtPing;
+                sentShares.insert(interval != 0 && lost <= interval ? lost * 100 / interval : 0);
+            }
+            pingBaseline = served->GetCounters().pingsSent == before.pingsSent + 1;
+            expectedAtPing = expected;
+            lostAtPing = before.lostPackets;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(150));
         for (const ReceivedEvent& event : TakeEvents(hosts.client))
             clientConnected = clientConnected || event.type == kTransportEventConnect;
         const uint8_t reported = hosts.client.GetConnection(clientId)->GetPeerNetworkLossPercent();
         highestReportedLoss = reported > highestReportedLoss ? reported : highestReportedLoss;
+        reportedShares.insert(reported);
         for (const ReceivedEvent& event : TakeEvents(hosts.server))
         {
             serverConnected = serverConnected || event.type == kTransportEventConnect;
+            if (event.type == kTransportEventConnect)
+                serverId = event.connectionId;
             if (event.type == kTransportEventData)
             {
                 inOrder = inOrder && PayloadNumber(event.data) == next;
@@ -360,9 +391,15 @@ TEST(TransportConnectionStateMachine, ThroughLossAndReorderingTheHandshakeComple
     EXPECT_TRUE(inOrder);
     relay.Stop();
     EXPECT_GT(relay.GetCounts(true).dropped, 0u);
-    // The server counted the client's lost packets and its pings carried the share back.
+    // The server counted the client's lost packets, never more than the relay dropped on the way
+    // to it, and its pings carried each interval's share back as it was.
+    const Connection* served = hosts.server.GetConnection(serverId);
+    ASSERT_NE(served, nullptr);
+    EXPECT_GT(served->GetCounters().lostPackets, 0u);
+    EXPECT_LE(served->GetCounters().lostPackets, relay.GetCounts(true).dropped);
     EXPECT_GT(highestReportedLoss, 0u);
-    EXPECT_LT(highestReportedLoss, 50u);
+    for (uint32_t share : reportedShares)
+        EXPECT_EQ(sentShares.count(share), 1u) << "the client heard a loss of " << share << "%, which no ping of the server carried";
 }
 
 namespace
