@@ -126,6 +126,33 @@ TEST_F(AnimatorTest, ANewAnimatorHasItsDefaultsAndItsOwnGraphWithTheNamedOutputT
     EXPECT_TRUE(graph->IsPlaying());
 }
 
+// An Animator set to animate physics or unscaled time before it first joins its manager gets a
+// graph with that timing from the start.
+TEST_F(AnimatorTest, TheGraphMadeWhenAnAnimatorJoinsItsManagerTakesItsUpdateMode)
+{
+    struct Case
+    {
+        int32_t mode;
+        int32_t graphMode;
+        int32_t timeMode;
+    };
+    for (const Case& row : {Case{1, 1, 0}, Case{2, 2, 3}, Case{0, 1, 3}})
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << row.mode);
+        GameObject& parked = m_Scene.MakeGameObject("Parked");
+        parked.SetActive(false);
+        Animator& animator = AddAnimator(parked);
+        ASSERT_EQ(ResolvePlayableGraphHandle(animator.GetGraphHandle()), nullptr);
+        animator.SetUpdateMode(row.mode);
+        parked.SetActive(true);
+        PlayableGraph* graph = ResolvePlayableGraphHandle(animator.GetGraphHandle());
+        ASSERT_NE(graph, nullptr);
+        EXPECT_EQ(graph->GetUpdateMode(), row.graphMode);
+        EXPECT_EQ(graph->GetTimeUpdateMode(), row.timeMode);
+        EXPECT_TRUE(graph->IsPlaying());
+    }
+}
+
 // Stored data may hold any integer for either mode: an unknown update mode times the graph as
 // the ordinary mode 0 does, and an unknown culling mode culls as mode 1 (the renderers are
 // watched, the playables keep running).
