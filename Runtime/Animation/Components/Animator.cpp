@@ -122,7 +122,7 @@ void Animator::SetUpdateMode(int32_t mode)
         return;
     graph->Stop();
     graph->SetUpdateMode(m_UpdateMode == 2 ? 2 : 1);
-    graph->SetTimeUpdateMode(m_UpdateMode == 1 ? 0 : 3);
+    ApplyUpdateModeToGraph(*graph);
     graph->Play();
 }
 

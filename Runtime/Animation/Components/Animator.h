@@ -26,6 +26,7 @@
 class AnimationClip;
 class GameObject;
 class Playable;
+class PlayableGraph;
 class AnimatorControllerPlayable;
 struct AnimatorJob;
 class PlayableOutput;
@@ -543,6 +544,8 @@ public:
 
     /// The own graph with its "AnimatorOuput" output targeting this Animator.
     void CreateGraph();
+    /// The graph is evaluated in the fixed step for animate physics, in the frame otherwise.
+    void ApplyUpdateModeToGraph(PlayableGraph& graph) const;
     /// For the controller, when there is one and no internal playable yet.
     void CreateInternalControllerPlayable();
     void CollectControllerPlayables();

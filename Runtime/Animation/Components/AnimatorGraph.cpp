@@ -88,7 +88,12 @@ void Animator::CreateGraph()
     if (m_InternalControllerPlayable != nullptr)
         output->SetSourcePlayable(m_InternalControllerPlayable);
     graph->SetUpdateMode(m_UpdateMode == 2 ? 2 : 1);
-    graph->SetTimeUpdateMode(m_UpdateMode == 1 ? 0 : 3);
+    ApplyUpdateModeToGraph(*graph);
+}
+
+void Animator::ApplyUpdateModeToGraph(PlayableGraph& graph) const
+{
+    graph.SetTimeUpdateMode(m_UpdateMode == 1 ? 0 : 3);
 }
 
 void Animator::SetOutputWeight(float weight)

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Animation/Avatar/AvatarEvaluation.h"
 #include "Runtime/Animation/Avatar/AvatarMemory.h"
 #include "Runtime/Animation/Avatar/AvatarRecords.h"
@@ -24,6 +23,7 @@
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/Avatar.h"
+#include "Runtime/Animation/Components/Tests/AnimationSceneTest.h"
 #include "Runtime/Animation/Controllers/AnimatorController.h"
 #include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Hierarchy/BoundTransformSet.h"
@@ -34,11 +34,9 @@
 #include "Runtime/Animation/StateMachine/ControllerMemory.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Allocation.h"
-#include "Runtime/Mono/ScriptMessageCalls.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Playables/Graph/PlayableGraph.h"
 #include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
@@ -62,21 +60,16 @@ std::vector<uint8_t> ControllerMemoryCopy(ControllerMemory& memory)
     return std::vector<uint8_t>(block.begin(), block.end());
 }
 
-class AnimatorFrameRunTest : public testing::Test
+class AnimatorFrameRunTest : public AnimationSceneTest
 {
 protected:
     void SetUp() override
     {
         InitializeAnimationModule();
-        ASSERT_TRUE(m_Scene.Start());
-        InstallScriptMessageHandlers();
-        RegisterObjectBindings();
-        RegisterComponentBindings();
-        RegisterGameObjectBindings();
-        RegisterBehaviourBindings();
-        RegisterAnimationModuleBindings();
-        m_WasPlaying = IsWorldPlaying();
-        SetWorldPlaying(true);
+        AnimationSceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        PlayWorld();
 
         std::string error;
         m_Avatar = MakeProceduralHumanoid(
@@ -119,7 +112,7 @@ protected:
         m_Controller.reset();
         if (m_Avatar != nullptr)
             DestroyObjectInstance(m_Avatar);
-        SetWorldPlaying(m_WasPlaying);
+        AnimationSceneTest::TearDown();
         CleanupAnimationModule();
     }
 
@@ -136,14 +129,10 @@ protected:
     float Scale() const { return m_Animator->GetHumanScale(); }
     int32_t Id(const char* name) const { return int32_t(AnimCoreNameId(name)); }
 
-    // Outlives the scene: the graphs of its Animators go through the manager's commands.
-    PlayablesTestScope m_Playables;
-    BehaviourTestScene m_Scene;
     std::unique_ptr<NamedCurveController> m_Controller;
     GameObject* m_Rig = nullptr;
     Avatar* m_Avatar = nullptr;
     Animator* m_Animator = nullptr;
-    bool m_WasPlaying = true;
     /// Set: the set-up plays the locomotion controller of an idle and a walk.
     bool m_PlaysLoco = true;
 };

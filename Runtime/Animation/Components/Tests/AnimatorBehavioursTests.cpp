@@ -7,15 +7,19 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationPlayableAllocator.h"
+#include "Runtime/Animation/AnimationPlayables/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Avatar/AvatarRecords.h"
 #include "Runtime/Animation/Binding/AnimatorBindingSet.h"
 #include "Runtime/Animation/Blobs/Xform.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/Tests/PlayingAnimatorTest.h"
 #include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Controllers/ControllerPlayableParameters.h"
 #include "Runtime/Animation/Controllers/StateMachineBehaviourPlayer.h"
 #include "Runtime/Animation/Controllers/Tests/MainControllerFixture.h"
 #include "Runtime/Animation/Controllers/Tests/TestAnimatorController.h"
@@ -225,6 +229,63 @@ TEST_F(AnimatorBehavioursTest, ScriptParameterWritesAndMatchesReachTheController
     EXPECT_NEAR(m_Animator->MatchStartTime(), 1.2f, 1e-5f);
     ASSERT_NE(m_Animator->GetEvaluation().m_FrameInput, nullptr);
     EXPECT_NEAR(m_Animator->GetEvaluation().m_FrameInput->targetNormalizedTime, 1.6f, 1e-5f);
+}
+
+// A second controller bound from another graph: a script write that both controllers' parameters
+// take succeeds, one that only the second has reaches it but combines to 5 (a failure, with no
+// text); the first controller, which answers reads, knows nothing of it.
+TEST_F(AnimatorBehavioursTest, AScriptWriteThatOnlyOneBoundControllerTakesReachesItQuietly)
+{
+    const uint32_t speed = uint32_t(Animator::StringToHash("Speed", 5));
+    const uint32_t lean = uint32_t(Animator::StringToHash("Lean", 4));
+    AnimatorControllerPlayable& own = Play();
+    ControllerBuild build;
+    build.parameters = {{speed, 1, 0.0f}, {lean, 1, 0.0f}};
+    StateMachineBuild machine;
+    machine.states = {ClipState("A", 0, 401)};
+    build.stateMachines = {machine};
+    BuiltController built(build, m_Blobs);
+    auto* second = static_cast<TestAnimatorController*>(CreateObjectOfType(TestAnimatorController::GetClassTypeRecord()));
+    second->m_Constant = &built.Constant();
+    second->m_Bindings = &m_Bindings;
+    m_Objects.push_back(second);
+    PlayableGraph& graph = m_Playables.NewGraph();
+    AnimatorControllerPlayable& other = *CreatePlayable<AnimatorControllerPlayable>(graph);
+    other.SetAnimatorController(second);
+    AnimationPlayableOutput& output = *CreateAnimationPlayableOutput(graph, "Driver", 6);
+    output.SetSourcePlayable(&other);
+    output.SetTarget(m_Animator);
+    ASSERT_EQ(m_Animator->GetControllerPlayables().size(), 2u);
+    ASSERT_EQ(m_Animator->GetControllerPlayables()[0], &own) << "the Animator's own output comes first";
+
+    MonoBehaviour& probe = m_Scene.AddScript(*m_Holder, "AnimatorScriptRequestProbe");
+    TakeBehaviourLog();
+    {
+        LogCapture log;
+        CallBehaviourScript(probe, "SetSpeedAndLean", nullptr);
+        EXPECT_TRUE(log.Entries().empty()) << log.Entries().front().message;
+    }
+    EXPECT_EQ(TakeBehaviourLog(), "Speed 0.5 Lean 0") << "reads come from the Animator's own controller";
+    const auto floatOf = [](AnimatorControllerPlayable& playable, uint32_t id) {
+        float value = -1.0f;
+        const uint32_t status = playable.Parameters().GetFloat(id, value);
+        return std::pair{status, value};
+    };
+    EXPECT_EQ(floatOf(own, speed), std::pair(1u, 0.5f));
+    EXPECT_EQ(floatOf(other, speed), std::pair(1u, 0.5f));
+    EXPECT_EQ(floatOf(other, lean), std::pair(1u, 0.75f)) << "the write reached the controller that has it";
+    EXPECT_EQ(floatOf(own, lean).first, 4u);
+
+    // What the script's two writes answered, which the binding takes as success only when exactly 1.
+    LogCapture log;
+    EXPECT_EQ(m_Animator->SetFloat(int32_t(speed), 0.5f), 1);
+    EXPECT_EQ(m_Animator->SetFloat(int32_t(lean), 0.75f), 5);
+    EXPECT_TRUE(log.Entries().empty());
+
+    output.SetTarget(nullptr);
+    m_Playables.Forget(graph);
+    m_Playables.Manager().DestroyGraph(graph.Handle());
+    m_Playables.Manager().ProcessGraphCommands();
 }
 
 // The frame update itself dispatches enter/update/exit after the events, on the main thread with

@@ -7,16 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Animation/Avatar/Tests/AnimatorTestAssets.h"
 #include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Animation/Components/Tests/AnimationSceneTest.h"
 #include "Runtime/Animation/Scripting/AnimationModule.h"
 #include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
-#include "Runtime/Mono/ScriptMessageCalls.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Playables/Graph/PlayableGraph.h"
 #include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
@@ -24,21 +22,16 @@
 
 namespace
 {
-class AnimatorOffScreenEventTest : public testing::Test
+class AnimatorOffScreenEventTest : public AnimationSceneTest
 {
 protected:
     void SetUp() override
     {
         InitializeAnimationModule();
-        ASSERT_TRUE(m_Scene.Start());
-        InstallScriptMessageHandlers();
-        RegisterObjectBindings();
-        RegisterComponentBindings();
-        RegisterGameObjectBindings();
-        RegisterBehaviourBindings();
-        RegisterAnimationModuleBindings();
-        m_WasPlaying = IsWorldPlaying();
-        SetWorldPlaying(true);
+        AnimationSceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        PlayWorld();
 
         // "Hips" rises along x at one unit a second; the event sits at 0.15 s.
         NamedCurveClipDescription walk{"Walk", {}, true, {}};
@@ -57,7 +50,7 @@ protected:
         if (m_Animator != nullptr)
             DropAnimator();
         m_Controller.reset();
-        SetWorldPlaying(m_WasPlaying);
+        AnimationSceneTest::TearDown();
         CleanupAnimationModule();
     }
 
@@ -96,14 +89,10 @@ protected:
         PlayablesTestEnvironment::s_DeltaTime = 0.0f;
     }
 
-    // Outlives the scene: the graphs of its Animators go through the manager's commands.
-    PlayablesTestScope m_Playables;
-    BehaviourTestScene m_Scene;
     std::unique_ptr<NamedCurveController> m_Controller;
     GameObject* m_Walker = nullptr;
     Transform* m_Hips = nullptr;
     Animator* m_Animator = nullptr;
-    bool m_WasPlaying = true;
 };
 } // namespace
 

@@ -6,12 +6,10 @@
 #include <cmath>
 #include <string>
 
-#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Animation/Components/Tests/AnimationSceneTest.h"
 #include "Runtime/Animation/Components/Tests/AnimatorUpdateTestScene.h"
 #include "Runtime/Animation/Controllers/AnimatorController.h"
-#include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
-#include "Runtime/Mono/ScriptMessageCalls.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -20,28 +18,24 @@
 
 namespace
 {
-class AnimatorRootMotionScriptTest : public testing::Test
+class AnimatorRootMotionScriptTest : public AnimationSceneTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_Scene.Start());
-        // The script class's initialisation, which the test runner does not run for every class.
-        InstallScriptMessageHandlers();
-        RegisterObjectBindings();
-        RegisterComponentBindings();
-        RegisterGameObjectBindings();
-        RegisterBehaviourBindings();
-        RegisterAnimationModuleBindings();
+        AnimationSceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_Clip = MakeRootMotionClipController(kRootMotionKeys, false);
         ASSERT_NE(m_Clip->Controller(), nullptr);
         TakeBehaviourLog();
     }
-    void TearDown() override { m_Clip.reset(); }
+    void TearDown() override
+    {
+        m_Clip.reset();
+        AnimationSceneTest::TearDown();
+    }
 
-    // Outlives the scene: the graphs of its Animators go through the manager's commands.
-    PlayablesTestScope m_Playables;
-    BehaviourTestScene m_Scene;
     std::unique_ptr<NamedCurveController> m_Clip;
 };
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationMixerPlayable.h"
 #include "Runtime/Animation/AnimationPlayables/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Avatar/AvatarBuilder.h"
 #include "Runtime/Animation/Avatar/HumanDescription.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/Avatar.h"
+#include "Runtime/Animation/Components/Tests/AnimationSceneTest.h"
 #include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Controllers/AnimatorOverrideControllerOperations.h"
 #include "Runtime/Animation/Controllers/Tests/TestAnimatorController.h"
@@ -29,7 +29,6 @@
 #include "Runtime/Objects/Events/ObjectEventCallback.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Playables/Graph/PlayableGraph.h"
 #include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
@@ -39,26 +38,22 @@
 
 namespace
 {
-class AnimatorTest : public testing::Test
+class AnimatorTest : public AnimationSceneTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_Scene.Start());
-        RegisterObjectBindings();
-        RegisterComponentBindings();
-        RegisterGameObjectBindings();
-        RegisterBehaviourBindings();
-        RegisterAnimationModuleBindings();
-        m_WasPlaying = IsWorldPlaying();
-        SetWorldPlaying(true);
+        AnimationSceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        PlayWorld();
         m_Holder = &m_Scene.MakeGameObject("Character");
     }
     void TearDown() override
     {
         for (auto object = m_Objects.rbegin(); object != m_Objects.rend(); ++object)
             DestroyObjectInstance(*object);
-        SetWorldPlaying(m_WasPlaying);
+        AnimationSceneTest::TearDown();
     }
 
     Animator& AddAnimator(GameObject& gameObject)
@@ -89,12 +84,8 @@ protected:
 
     static void RecordEvent(void* userData, Object*, int32_t code) { static_cast<std::vector<int32_t>*>(userData)->push_back(code); }
 
-    // Outlives the scene: the graphs of its Animators go through the manager's commands.
-    PlayablesTestScope m_Playables;
-    BehaviourTestScene m_Scene;
     GameObject* m_Holder = nullptr;
     std::vector<Object*> m_Objects;
-    bool m_WasPlaying = true;
 };
 } // namespace
 
@@ -133,6 +124,33 @@ TEST_F(AnimatorTest, ANewAnimatorHasItsDefaultsAndItsOwnGraphWithTheNamedOutputT
     EXPECT_EQ(graph->GetUpdateMode(), 2);
     EXPECT_EQ(graph->GetTimeUpdateMode(), 3);
     EXPECT_TRUE(graph->IsPlaying());
+}
+
+// An Animator set to animate physics or unscaled time before it first joins its manager gets a
+// graph with that timing from the start.
+TEST_F(AnimatorTest, TheGraphMadeWhenAnAnimatorJoinsItsManagerTakesItsUpdateMode)
+{
+    struct Case
+    {
+        int32_t mode;
+        int32_t graphMode;
+        int32_t timeMode;
+    };
+    for (const Case& row : {Case{1, 1, 0}, Case{2, 2, 3}, Case{0, 1, 3}})
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << row.mode);
+        GameObject& parked = m_Scene.MakeGameObject("Parked");
+        parked.SetActive(false);
+        Animator& animator = AddAnimator(parked);
+        ASSERT_EQ(ResolvePlayableGraphHandle(animator.GetGraphHandle()), nullptr);
+        animator.SetUpdateMode(row.mode);
+        parked.SetActive(true);
+        PlayableGraph* graph = ResolvePlayableGraphHandle(animator.GetGraphHandle());
+        ASSERT_NE(graph, nullptr);
+        EXPECT_EQ(graph->GetUpdateMode(), row.graphMode);
+        EXPECT_EQ(graph->GetTimeUpdateMode(), row.timeMode);
+        EXPECT_TRUE(graph->IsPlaying());
+    }
 }
 
 // Stored data may hold any integer for either mode: an unknown update mode times the graph as

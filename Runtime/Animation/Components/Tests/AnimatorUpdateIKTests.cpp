@@ -11,15 +11,13 @@
 #include "Runtime/Animation/Avatar/Tests/BuiltHumanoidTest.h"
 #include "Runtime/Animation/Avatar/Tests/ProceduralHumanoidDescription.h"
 #include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
-#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/Avatar.h"
+#include "Runtime/Animation/Components/Tests/AnimationSceneTest.h"
 #include "Runtime/Animation/Controllers/AnimatorController.h"
 #include "Runtime/Animation/Humanoid/Tests/ProceduralHumanoid.h"
-#include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Animation/StateMachine/ControllerConstant.h"
 #include "Runtime/Animation/StateMachine/Tests/ControllerBuilder.h"
-#include "Runtime/Mono/ScriptMessageCalls.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -45,18 +43,14 @@ ControllerBuild ThreeLayers()
     return build;
 }
 
-class AnimatorUpdateIKTest : public testing::Test
+class AnimatorUpdateIKTest : public AnimationSceneTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_Scene.Start());
-        InstallScriptMessageHandlers();
-        RegisterObjectBindings();
-        RegisterComponentBindings();
-        RegisterGameObjectBindings();
-        RegisterBehaviourBindings();
-        RegisterAnimationModuleBindings();
+        AnimationSceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_Built = std::make_unique<BuiltController>(ThreeLayers(), m_Blobs);
         m_Controller = static_cast<AnimatorController*>(CreateObjectOfType(AnimatorController::GetClassTypeRecord()));
         m_Controller->SetName("ThreeLayers");
@@ -74,6 +68,7 @@ protected:
         }
         if (m_Avatar != nullptr)
             DestroyObjectInstance(m_Avatar);
+        AnimationSceneTest::TearDown();
     }
 
     // The procedural humanoid as GameObjects below one root, with its avatar.
@@ -110,8 +105,6 @@ protected:
         return TakeBehaviourLog();
     }
 
-    PlayablesTestScope m_Playables;
-    BehaviourTestScene m_Scene;
     ChainedBlobAllocator m_Blobs{kMemTempAlloc};
     std::unique_ptr<BuiltController> m_Built;
     AnimatorController* m_Controller = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
-// Test support: an Animator on an active GameObject of a playing world, on the real managed
-// runtime, with a test controller over the main controller fixture's constant (not yet assigned).
+// Test support: an Animator on an active GameObject of a playing world of the animation scene,
+// with a test controller over the main controller fixture's constant (not yet assigned).
 // The tear-down drops the controller and flushes the Animator's graph while the runtime still
 // runs, so the controller playable and its behaviour copies go first.
 #include <memory>
@@ -8,35 +8,27 @@
 
 #include <gtest/gtest.h>
 
-#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Animation/Binding/AnimatorBindingSet.h"
 #include "Runtime/Animation/Components/Animator.h"
+#include "Runtime/Animation/Components/Tests/AnimationSceneTest.h"
 #include "Runtime/Animation/Controllers/StateMachineBehaviourPlayer.h"
 #include "Runtime/Animation/Controllers/Tests/MainControllerFixture.h"
 #include "Runtime/Animation/Controllers/Tests/TestAnimatorController.h"
-#include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Animation/StateMachine/Tests/StateMachineTestKit.h"
-#include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Playables/Graph/PlayableGraph.h"
-#include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
 
-class PlayingAnimatorTest : public testing::Test
+class PlayingAnimatorTest : public AnimationSceneTest
 {
 protected:
     void SetUp() override
     {
         RegisterStateMachineBehaviourMethodSlots();
-        ASSERT_TRUE(m_Scene.Start());
-        RegisterObjectBindings();
-        RegisterComponentBindings();
-        RegisterGameObjectBindings();
-        RegisterBehaviourBindings();
-        RegisterAnimationModuleBindings();
-        m_WasPlaying = IsWorldPlaying();
-        SetWorldPlaying(true);
+        AnimationSceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        PlayWorld();
         m_Clips = std::make_unique<TestClips>(m_Blobs, std::vector<float>{1.0f, 0.8f, 1.25f});
         m_Bindings.curveMaps = m_Clips->set;
         m_Built = std::make_unique<BuiltController>(MainController(), m_Blobs);
@@ -58,12 +50,9 @@ protected:
         for (Object* object : m_Objects)
             DestroyObjectInstance(object);
         DestroyObjectInstance(m_Controller);
-        SetWorldPlaying(m_WasPlaying);
+        AnimationSceneTest::TearDown();
     }
 
-    // Outlives the scene: the graphs of its Animators go through the manager's commands.
-    PlayablesTestScope m_Playables;
-    BehaviourTestScene m_Scene;
     LabelBlobAllocator m_Blobs{kMemAnimation};
     std::unique_ptr<TestClips> m_Clips;
     AnimationSetBindings m_Bindings;
@@ -73,5 +62,4 @@ protected:
     Animator* m_Animator = nullptr;
     /// Destroyed by the tear-down.
     std::vector<Object*> m_Objects;
-    bool m_WasPlaying = true;
 };

@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Animation/AnimationPlayables/WrapAnimationTime.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Animation.h"
+#include "Runtime/Animation/Components/Tests/AnimationSceneTest.h"
 #include "Runtime/Animation/Legacy/Tests/HermiteReference.h"
-#include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Animation/Scripting/Tests/ScriptCallProbes.h"
 #include "Runtime/Animation/Legacy/Tests/LegacyAnimationTestSupport.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -26,7 +25,6 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Loop/PlayerLoopState.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -44,24 +42,20 @@ double ExpectedLoopedX(double time)
     return EvaluateKeys(kClipKeys, time - std::floor(time));
 }
 
-class LegacyPlaybackTest : public testing::Test
+class LegacyPlaybackTest : public AnimationSceneTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_Scene.Start());
-        RegisterObjectBindings();
-        RegisterComponentBindings();
-        RegisterGameObjectBindings();
-        RegisterBehaviourBindings();
-        RegisterAnimationModuleBindings();
+        AnimationSceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_SavedSlots = GetPlayerLoopSlots();
         m_SavedState = GetPlayerLoopState();
-        m_WasPlaying = IsWorldPlaying();
         FillGlobalManagerTableTypes();
         m_Time = InstallLegacyTestTimeManager(m_SavedTime);
         ASSERT_NE(m_Time, nullptr);
-        SetWorldPlaying(true);
+        PlayWorld();
         GetPlayerLoopState().worldPlayingThisFrame = true;
         Animation::InitializeClass();
         m_Walk = MakeLegacyLineClip("walk", kWrapDefault);
@@ -79,7 +73,7 @@ protected:
         Animation::CleanupClass();
         GetTypeTreeCache().Clear();
         RestoreLegacyTestTimeManager(m_Time, m_SavedTime);
-        SetWorldPlaying(m_WasPlaying);
+        AnimationSceneTest::TearDown();
         GetPlayerLoopSlots() = m_SavedSlots;
         GetPlayerLoopState() = m_SavedState;
     }
@@ -123,10 +117,8 @@ protected:
     void SetLayer(const char* name, int32_t layer) { Call("SetLayer", ScriptingStringFromUTF8(name), &layer); }
     AnimationState& State(const char* name) { return *m_Animation->FindState(name); }
 
-    BehaviourTestScene m_Scene;
     PlayerLoopSlots m_SavedSlots{};
     PlayerLoopState m_SavedState{};
-    bool m_WasPlaying = false;
     GameManager* m_SavedTime = nullptr;
     TimeManager* m_Time = nullptr;
     double m_Now = 0.0;

@@ -5,13 +5,12 @@
 
 #include <string>
 
-#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Animation/AnimationPlayables/WrapAnimationTime.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Animation.h"
+#include "Runtime/Animation/Components/Tests/AnimationSceneTest.h"
 #include "Runtime/Animation/Scripting/AnimationModule.h"
-#include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Animation/Legacy/Tests/LegacyAnimationTestSupport.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -28,17 +27,14 @@ struct EventRow
     float value = 0.0f;
 };
 
-class LegacyStateEventTest : public testing::Test
+class LegacyStateEventTest : public AnimationSceneTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_Scene.Start());
-        RegisterObjectBindings();
-        RegisterComponentBindings();
-        RegisterGameObjectBindings();
-        RegisterBehaviourBindings();
-        RegisterAnimationModuleBindings();
+        AnimationSceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
         Animation::InitializeClass();
         m_Actor = &m_Scene.MakeGameObject("Actor");
         m_Scene.AddScript(*m_Actor, "LegacyEventProbe");
@@ -52,6 +48,7 @@ protected:
         DestroyObjectInstance(m_Clip);
         Animation::CleanupClass();
         GetTypeTreeCache().Clear();
+        AnimationSceneTest::TearDown();
     }
 
     /// Plays the clip with these events in `wrapMode` from `start`; the state's clock is the
@@ -79,7 +76,6 @@ protected:
     }
     void StepTo(double localTime) { m_Animation->UpdateAnimation(m_Base + localTime); }
 
-    BehaviourTestScene m_Scene;
     GameObject* m_Actor = nullptr;
     Animation* m_Animation = nullptr;
     AnimationClip* m_Clip = nullptr;

@@ -9,15 +9,14 @@
 
 #include <zlib.h>
 
-#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Animation/Blobs/ChainedBlobAllocator.h"
 #include "Runtime/Animation/Blobs/Skeleton.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
 #include "Runtime/Animation/Components/Animator.h"
 #include "Runtime/Animation/Components/Avatar.h"
+#include "Runtime/Animation/Components/Tests/AnimationSceneTest.h"
 #include "Runtime/Animation/Controllers/AnimatorController.h"
 #include "Runtime/Animation/Skeleton/SkeletonBuilding.h"
-#include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Animation/Scripting/AnimatorParameterArray.h"
 #include "Runtime/Animation/Scripting/Tests/ScriptCallProbes.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -33,17 +32,14 @@
 
 namespace
 {
-class AnimatorScriptTest : public testing::Test
+class AnimatorScriptTest : public AnimationSceneTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_Scene.Start());
-        RegisterObjectBindings();
-        RegisterComponentBindings();
-        RegisterGameObjectBindings();
-        RegisterBehaviourBindings();
-        RegisterAnimationModuleBindings();
+        AnimationSceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
         GameObject& holder = m_Scene.MakeGameObject("Animated");
         m_Holder = &holder;
         void* arguments[] = {GetOrCreateManagedWrapper(&holder)};
@@ -57,9 +53,6 @@ protected:
         return Unboxed<int32_t>(CallTestScript("AnimatorCalls", "Hash", arguments));
     }
 
-    // Outlives the scene: the graphs of its Animators go through the manager's commands.
-    PlayablesTestScope m_Playables;
-    BehaviourTestScene m_Scene;
     GameObject* m_Holder = nullptr;
     ScriptingObjectPtr m_Animator = nullptr;
 };

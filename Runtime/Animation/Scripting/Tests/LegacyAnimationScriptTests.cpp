@@ -11,7 +11,7 @@
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Animation/Binding/TypeTreeCache.h"
 #include "Runtime/Animation/Components/Animation.h"
-#include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
+#include "Runtime/Animation/Components/Tests/AnimationSceneTest.h"
 #include "Runtime/Animation/Scripting/Tests/ScriptCallProbes.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Geometry/AABB.h"
@@ -29,18 +29,15 @@
 
 namespace
 {
-class LegacyAnimationScriptTest : public testing::Test
+class LegacyAnimationScriptTest : public AnimationSceneTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_Scene.Start());
-        RegisterObjectBindings();
-        RegisterComponentBindings();
-        RegisterGameObjectBindings();
-        RegisterBehaviourBindings();
+        AnimationSceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
         RegisterMathBindings();
-        RegisterAnimationModuleBindings();
         Animation::InitializeClass();
         m_Cube = &m_Scene.MakeGameObject("Cube");
         m_Walk = MakeClip("walk");
@@ -61,6 +58,7 @@ protected:
         }
         Animation::CleanupClass();
         GetTypeTreeCache().Clear();
+        AnimationSceneTest::TearDown();
     }
 
     ScriptingObjectPtr MakeClip(const char* name)
@@ -100,7 +98,6 @@ protected:
 
     float X() const { return m_Cube->GetTransform()->GetLocalPosition().x; }
 
-    BehaviourTestScene m_Scene;
     GameObject* m_Cube = nullptr;
     ScriptingObjectPtr m_Walk = nullptr;
     ScriptingObjectPtr m_Run = nullptr;

@@ -7,13 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Animation/Clips/AnimationClip.h"
+#include "Runtime/Animation/Components/Tests/AnimationSceneTest.h"
 #include "Runtime/Animation/Controllers/AnimatorOverrideController.h"
 #include "Runtime/Animation/Controllers/AnimatorOverrideControllerOperations.h"
 #include "Runtime/Animation/Controllers/Tests/TestAnimatorController.h"
-#include "Runtime/Animation/Scripting/AnimationModuleBindings.h"
 #include "Runtime/Animation/Scripting/AnimatorOverrideControllerBindings.h"
 #include "Runtime/Animation/Scripting/Tests/ScriptCallProbes.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -28,14 +27,14 @@
 
 namespace
 {
-class OverrideControllerScriptTest : public testing::Test
+class OverrideControllerScriptTest : public AnimationSceneTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_Scene.Start());
-        RegisterObjectBindings();
-        RegisterAnimationModuleBindings();
+        AnimationSceneTest::SetUp();
+        if (HasFatalFailure())
+            return;
         SetAnimatorOverrideControllerOperations(&TestOverrideControllerOperations());
         m_Idle = MakeClip("Idle");
         m_Walk = MakeClip("Walk");
@@ -51,6 +50,7 @@ protected:
         for (auto object = m_Objects.rbegin(); object != m_Objects.rend(); ++object)
             if (Object* live = FindRegisteredObject(*object))
                 DestroyObjectInstance(live);
+        AnimationSceneTest::TearDown();
     }
 
     template<class Class>
@@ -84,9 +84,6 @@ protected:
         return Text(CallTestScript("OverrideControllerCalls", method, arguments.data()));
     }
 
-    // Outlives the scene: the graphs of its Animators go through the manager's commands.
-    PlayablesTestScope m_Playables;
-    BehaviourTestScene m_Scene;
     std::vector<int32_t> m_Objects;
     AnimationClip* m_Idle = nullptr;
     AnimationClip* m_Walk = nullptr;
@@ -190,9 +187,6 @@ TEST_F(OverrideControllerScriptTest, EveryCallOnADestroyedOverrideControllerRais
 
 TEST_F(OverrideControllerScriptTest, AnAnimatorRefusesAnOverrideWithNothingBeneathIt)
 {
-    RegisterComponentBindings();
-    RegisterGameObjectBindings();
-    RegisterBehaviourBindings();
     GameObject& holder = m_Scene.MakeGameObject("Animated");
     void* addArguments[] = {GetOrCreateManagedWrapper(&holder)};
     ScriptingObjectPtr animator = CallTestScript("AnimatorCalls", "Add", addArguments);
@@ -216,9 +210,6 @@ TEST_F(OverrideControllerScriptTest, AnAnimatorRefusesAnOverrideWithNothingBenea
 
 TEST_F(OverrideControllerScriptTest, AnAnimatorsStatisticsCountTheClipsItsPlayablesPlay)
 {
-    RegisterComponentBindings();
-    RegisterGameObjectBindings();
-    RegisterBehaviourBindings();
     GameObject& holder = m_Scene.MakeGameObject("Animated");
     void* addArguments[] = {GetOrCreateManagedWrapper(&holder)};
     ScriptingObjectPtr animator = CallTestScript("AnimatorCalls", "Add", addArguments);

@@ -57,6 +57,15 @@ namespace QueltTests
                              (animator.GetFloat("No such parameter") == 0f ? "none" : "some"));
         }
 
+        // "Speed" is a parameter of every bound controller, "Lean" of the second alone.
+        public void SetSpeedAndLean()
+        {
+            Animator animator = GetComponent<Animator>();
+            animator.SetFloat("Speed", 0.5f);
+            animator.SetFloat("Lean", 0.75f);
+            BehaviourLog.Add("Speed " + animator.GetFloat("Speed") + " Lean " + animator.GetFloat("Lean"));
+        }
+
         public void Match()
         {
             GetComponent<Animator>().MatchTarget(new Vector3(1f, 0f, 0f), Quaternion.identity, AvatarTarget.Root,
