@@ -165,8 +165,8 @@ __attribute__((always_inline, target("avx2"))) inline __m256 DrawRandom8(const S
 {
     using namespace particle_random_detail;
     const __m256i x = _mm256_add_epi32(lanes.seeds, _mm256_set1_epi32(int32_t(property)));
-    const uint32_t propertyPart = property * kParticleRandomSeedCubed + kParticleRandomSeedOffset;
-    const __m256i w = _mm256_add_epi32(lanes.products, _mm256_set1_epi32(int32_t(propertyPart)));
+    const uint32_t propertyTerm = property * kParticleRandomSeedCubed + kParticleRandomSeedOffset;
+    const __m256i w = _mm256_add_epi32(lanes.products, _mm256_set1_epi32(int32_t(propertyTerm)));
     const __m256i t = _mm256_xor_si256(x, _mm256_slli_epi32(x, 11));
     const __m256i word = _mm256_xor_si256(_mm256_xor_si256(w, _mm256_srli_epi32(w, 19)), _mm256_xor_si256(t, _mm256_srli_epi32(t, 8)));
     const __m256i low = _mm256_and_si256(word, _mm256_set1_epi32(0x7FFFFF));
@@ -325,8 +325,8 @@ __attribute__((always_inline, target("avx512f"))) inline __m512 DrawRandom16(con
 {
     using namespace particle_random_detail;
     const __m512i x = _mm512_add_epi32(lanes.seeds, _mm512_set1_epi32(int32_t(property)));
-    const uint32_t propertyPart = property * kParticleRandomSeedCubed + kParticleRandomSeedOffset;
-    const __m512i w = _mm512_add_epi32(lanes.products, _mm512_set1_epi32(int32_t(propertyPart)));
+    const uint32_t propertyTerm = property * kParticleRandomSeedCubed + kParticleRandomSeedOffset;
+    const __m512i w = _mm512_add_epi32(lanes.products, _mm512_set1_epi32(int32_t(propertyTerm)));
     const __m512i t = _mm512_xor_si512(x, _mm512_maskz_slli_epi32(kAll16, x, 11));
     const __m512i word = _mm512_xor_si512(_mm512_xor_si512(w, _mm512_maskz_srli_epi32(kAll16, w, 19)), _mm512_xor_si512(t, _mm512_maskz_srli_epi32(kAll16, t, 8)));
     const __m512i low = _mm512_and_si512(word, _mm512_set1_epi32(0x7FFFFF));
