@@ -77,6 +77,9 @@ public:
     /// rounded up to four), each in [0, 1) up to rounding: the geometry keeps the frame inside its
     /// records. Any thread; reads the settings only.
     void EvaluateSheetPositions(const ParticleSystemParticles& particles, float* positions) const;
+    /// The same positions in vector lanes at most `widestLanes` wide (4, 8 or 16; a width the
+    /// processor lacks gives way to the next narrower): every width gives the same bits.
+    void EvaluateSheetPositions(const ParticleSystemParticles& particles, float* positions, int widestLanes) const;
 
     /// "UVModule.enabled", the scalar and minScalar of "frameOverTime" and of "startFrame".
     static constexpr uint32_t kAnimatedPropertyCount = 5;
