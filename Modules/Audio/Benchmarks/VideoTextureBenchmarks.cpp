@@ -1,6 +1,7 @@
-// The video textures' 4:2:0 table conversion of a 640 x 480 frame into the movie's RGBA image
-// against libyuv's I420ToABGR (the same byte order) on the same planes, and the per-frame walk of
-// the video texture list over 16 playing textures, with the heap allocations per frame counted.
+// The video textures' 4:2:0 conversion of a 640 x 480 frame into the movie's RGBA image (the
+// tables' bytes, in vector lanes where the processor has them) against libyuv's I420ToABGR (the
+// same byte order) on the same planes, and the per-frame walk of the video texture list over 16
+// playing textures, with the heap allocations per frame counted.
 #include <benchmark/benchmark.h>
 
 #include <libyuv.h>
