@@ -1,6 +1,8 @@
-// The video textures' 4:2:0 table conversion of a 640 x 480 frame into the movie's RGBA image
-// against libyuv's I420ToABGR (the same byte order) on the same planes, and the per-frame walk of
-// the video texture list over 16 playing textures, with the heap allocations per frame counted.
+// The video textures' 4:2:0 conversion of a 640 x 480 frame into the movie's RGBA image (the
+// tables' bytes, in vector lanes where the processor has them) against libyuv's I420ToABGR (the
+// same byte order) on the same planes, and the per-frame walk of the video texture list over 16
+// playing textures, with the heap allocations per frame counted. The converter also runs on
+// narrower vectors, for the machines that lack the wider ones.
 #include <benchmark/benchmark.h>
 
 #include <libyuv.h>
@@ -82,6 +84,15 @@ void BM_VideoTextureYUV420Convert(benchmark::State& state)
     DestroyObjectInstance(texture);
 }
 
+// The same on narrower vectors (128 bits, then the tables alone): what a processor without the
+// wider lanes converts at.
+void BM_VideoTextureNarrowedYUV420Convert(benchmark::State& state)
+{
+    SetVideoConverterVectorBits(int32_t(state.range(0)));
+    BM_VideoTextureYUV420Convert(state);
+    SetVideoConverterVectorBits(256);
+}
+
 // libyuv writes top-down; the video texture's image is bottom-up, so the peer writes the rows
 // upside down (a negative stride from the last row), as the texture does.
 void BM_LibyuvI420ToABGR(benchmark::State& state)
@@ -122,5 +133,6 @@ void BM_VideoTextureWalk16(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_VideoTextureYUV420Convert)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_VideoTextureNarrowedYUV420Convert)->Arg(128)->Arg(0)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LibyuvI420ToABGR)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_VideoTextureWalk16)->Unit(benchmark::kNanosecond)->Repetitions(5)->ReportAggregatesOnly(true);

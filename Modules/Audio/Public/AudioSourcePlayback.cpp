@@ -541,10 +541,15 @@ void AudioSource::SetTimeSamples(uint32_t samples)
 
 float AudioSource::GetTime() const
 {
-    const AudioClip* clip = GetClip();
-    if (clip == nullptr || clip->GetFrequency() <= 0 || !m_Channel.IsValid())
+    // Scripts read this every frame: a source without a clip resolves nothing, and the clip's
+    // rate (a query of its sound) is asked once.
+    if (m_AudioClip.m_InstanceID == 0)
         return 0.0f;
-    return static_cast<float>(GetTimeSamples()) / static_cast<float>(clip->GetFrequency());
+    const AudioClip* clip = GetClip();
+    const int32_t frequency = clip != nullptr ? clip->GetFrequency() : 0;
+    if (frequency <= 0 || !m_Channel.IsValid())
+        return 0.0f;
+    return static_cast<float>(GetTimeSamples()) / static_cast<float>(frequency);
 }
 
 void AudioSource::SetTime(float seconds)

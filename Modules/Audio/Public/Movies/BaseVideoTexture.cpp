@@ -4,6 +4,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Formats/GraphicsFormat.h"
@@ -100,6 +104,184 @@ inline void WriteVideoPixel(const VideoYUVTables& t, const ChromaTerms& c, uint8
     out[First + 2] = t.clamp[kClampOffset + luma + c.blue];
 }
 
+#if defined(__SSE2__)
+// The vector converters reproduce the tables exactly in 16-bit lanes: each table entry is a
+// multiple of its index plus a floor of a small product that fits 16 bits, for instance
+// (298 (Y - 16)) >> 8 = (Y - 16) + ((42 (Y - 16)) >> 8) and (409 d + 128) >> 8 = d + ((153 d + 128) >> 8);
+// every sum lies inside the clamp table's range, where the clamp is the unsigned saturation of
+// the 16-to-8-bit pack. The fourth byte of each pixel is kept by a masked read-modify-write.
+constexpr int32_t kVideoLumaHigh = 42 * 256; // the high half of y' x 10752 is (42 y') >> 8
+constexpr int32_t kRedFromVRest = 153;
+constexpr int32_t kGreenFromV = 208;
+constexpr int32_t kGreenFromU = 100;
+
+// The fourth byte of each little-endian pixel, kept from the image.
+template<int First>
+constexpr uint32_t kVideoKeptByteMask = First == 0 ? 0xFF000000u : 0x000000FFu;
+
+struct VideoChroma16
+{
+    __m128i red, green, blue; // 8 chroma samples' terms
+};
+
+inline VideoChroma16 VideoChromaTerms(const uint8_t* u, const uint8_t* v)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i du = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u)), zero), half);
+    const __m128i dv = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v)), zero), half);
+    const __m128i red = _mm_add_epi16(dv, _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(dv, _mm_set1_epi16(kRedFromVRest)), half), 8));
+    const __m128i greenV = _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(dv, _mm_set1_epi16(kGreenFromV)), half), 8);
+    const __m128i greenU = _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(du, _mm_set1_epi16(kGreenFromU)), half), 8);
+    // (516 d + 128) >> 8 = 2 d + ((4 d + 128) >> 8)
+    const __m128i blue = _mm_add_epi16(_mm_add_epi16(du, du), _mm_srai_epi16(_mm_add_epi16(_mm_slli_epi16(du, 2), half), 8));
+    return {red, _mm_add_epi16(greenV, greenU), blue};
+}
+
+inline __m128i VideoLuma8(__m128i bytes8)
+{
+    const __m128i shifted = _mm_sub_epi16(bytes8, _mm_set1_epi16(16));
+    return _mm_add_epi16(shifted, _mm_mulhi_epi16(shifted, _mm_set1_epi16(kVideoLumaHigh)));
+}
+
+// 16 pixels of one row: 16 luma bytes, the 8 chroma samples' terms each doubled.
+template<int First>
+inline void ConvertVideoRow16(const uint8_t* luma, const VideoChroma16& c, uint8_t* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma));
+    const __m128i lo = VideoLuma8(_mm_unpacklo_epi8(y, zero));
+    const __m128i hi = VideoLuma8(_mm_unpackhi_epi8(y, zero));
+    const __m128i red = _mm_packus_epi16(_mm_add_epi16(lo, _mm_unpacklo_epi16(c.red, c.red)),
+        _mm_add_epi16(hi, _mm_unpackhi_epi16(c.red, c.red)));
+    const __m128i green = _mm_packus_epi16(_mm_sub_epi16(lo, _mm_unpacklo_epi16(c.green, c.green)),
+        _mm_sub_epi16(hi, _mm_unpackhi_epi16(c.green, c.green)));
+    const __m128i blue = _mm_packus_epi16(_mm_add_epi16(lo, _mm_unpacklo_epi16(c.blue, c.blue)),
+        _mm_add_epi16(hi, _mm_unpackhi_epi16(c.blue, c.blue)));
+    // Byte pairs, then pixels: R G | B 0 for RGBA32, 0 R | G B for the A, R, G, B layouts.
+    const __m128i firstLo = First == 0 ? _mm_unpacklo_epi8(red, green) : _mm_unpacklo_epi8(zero, red);
+    const __m128i firstHi = First == 0 ? _mm_unpackhi_epi8(red, green) : _mm_unpackhi_epi8(zero, red);
+    const __m128i secondLo = First == 0 ? _mm_unpacklo_epi8(blue, zero) : _mm_unpacklo_epi8(green, blue);
+    const __m128i secondHi = First == 0 ? _mm_unpackhi_epi8(blue, zero) : _mm_unpackhi_epi8(green, blue);
+    const __m128i pixels[4] = {_mm_unpacklo_epi16(firstLo, secondLo), _mm_unpackhi_epi16(firstLo, secondLo),
+        _mm_unpacklo_epi16(firstHi, secondHi), _mm_unpackhi_epi16(firstHi, secondHi)};
+    const __m128i kept = _mm_set1_epi32(static_cast<int32_t>(kVideoKeptByteMask<First>));
+    for (int i = 0; i < 4; ++i)
+    {
+        auto* at = reinterpret_cast<__m128i*>(out + i * 16);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(at), kept), pixels[i]));
+    }
+}
+
+// Columns 0 .. 16 k - 1 of a row pair (one row when luma1 is null) of planar chroma; the number done.
+template<int First>
+int32_t ConvertVideoColumnsSSE2(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u, const uint8_t* v,
+    uint8_t* out0, uint8_t* out1, int32_t pairColumns)
+{
+    int32_t x = 0;
+    for (; x + 16 <= pairColumns; x += 16)
+    {
+        const VideoChroma16 c = VideoChromaTerms(u + x / 2, v + x / 2);
+        ConvertVideoRow16<First>(luma0 + x, c, out0 + size_t(x) * 4);
+        if (luma1 != nullptr)
+            ConvertVideoRow16<First>(luma1 + x, c, out1 + size_t(x) * 4);
+    }
+    return x;
+}
+
+// The same arithmetic on 32 columns at a time. The 256-bit unpacks work within each 128-bit lane,
+// which keeps luma and chroma in step (pixels 0-7 and 16-23 meet chroma samples 0-3 and 8-11);
+// the pixels come back into memory order at the end.
+struct VideoChroma32
+{
+    __m256i red, green, blue; // 16 chroma samples' terms
+};
+
+__attribute__((always_inline, target("avx2"))) inline VideoChroma32 VideoChromaTerms32(const uint8_t* u, const uint8_t* v)
+{
+    const __m256i half = _mm256_set1_epi16(128);
+    const __m256i du = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u))), half);
+    const __m256i dv = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v))), half);
+    const __m256i red =
+        _mm256_add_epi16(dv, _mm256_srai_epi16(_mm256_add_epi16(_mm256_mullo_epi16(dv, _mm256_set1_epi16(kRedFromVRest)), half), 8));
+    const __m256i greenV = _mm256_srai_epi16(_mm256_add_epi16(_mm256_mullo_epi16(dv, _mm256_set1_epi16(kGreenFromV)), half), 8);
+    const __m256i greenU = _mm256_srai_epi16(_mm256_add_epi16(_mm256_mullo_epi16(du, _mm256_set1_epi16(kGreenFromU)), half), 8);
+    const __m256i blue =
+        _mm256_add_epi16(_mm256_add_epi16(du, du), _mm256_srai_epi16(_mm256_add_epi16(_mm256_slli_epi16(du, 2), half), 8));
+    return {red, _mm256_add_epi16(greenV, greenU), blue};
+}
+
+__attribute__((always_inline, target("avx2"))) inline __m256i VideoLuma16(__m256i words)
+{
+    const __m256i shifted = _mm256_sub_epi16(words, _mm256_set1_epi16(16));
+    return _mm256_add_epi16(shifted, _mm256_mulhi_epi16(shifted, _mm256_set1_epi16(kVideoLumaHigh)));
+}
+
+template<int First>
+__attribute__((always_inline, target("avx2"))) inline void ConvertVideoRow32(const uint8_t* luma, const VideoChroma32& c, uint8_t* out)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(luma));
+    const __m256i lo = VideoLuma16(_mm256_unpacklo_epi8(y, zero));
+    const __m256i hi = VideoLuma16(_mm256_unpackhi_epi8(y, zero));
+    const __m256i red = _mm256_packus_epi16(_mm256_add_epi16(lo, _mm256_unpacklo_epi16(c.red, c.red)),
+        _mm256_add_epi16(hi, _mm256_unpackhi_epi16(c.red, c.red)));
+    const __m256i green = _mm256_packus_epi16(_mm256_sub_epi16(lo, _mm256_unpacklo_epi16(c.green, c.green)),
+        _mm256_sub_epi16(hi, _mm256_unpackhi_epi16(c.green, c.green)));
+    const __m256i blue = _mm256_packus_epi16(_mm256_add_epi16(lo, _mm256_unpacklo_epi16(c.blue, c.blue)),
+        _mm256_add_epi16(hi, _mm256_unpackhi_epi16(c.blue, c.blue)));
+    const __m256i firstLo = First == 0 ? _mm256_unpacklo_epi8(red, green) : _mm256_unpacklo_epi8(zero, red);
+    const __m256i firstHi = First == 0 ? _mm256_unpackhi_epi8(red, green) : _mm256_unpackhi_epi8(zero, red);
+    const __m256i secondLo = First == 0 ? _mm256_unpacklo_epi8(blue, zero) : _mm256_unpacklo_epi8(green, blue);
+    const __m256i secondHi = First == 0 ? _mm256_unpackhi_epi8(blue, zero) : _mm256_unpackhi_epi8(green, blue);
+    // Lanes hold pixels 0-3 | 16-19, 4-7 | 20-23, 8-11 | 24-27 and 12-15 | 28-31.
+    const __m256i p0 = _mm256_unpacklo_epi16(firstLo, secondLo);
+    const __m256i p1 = _mm256_unpackhi_epi16(firstLo, secondLo);
+    const __m256i p2 = _mm256_unpacklo_epi16(firstHi, secondHi);
+    const __m256i p3 = _mm256_unpackhi_epi16(firstHi, secondHi);
+    const __m256i pixels[4] = {_mm256_permute2x128_si256(p0, p1, 0x20), _mm256_permute2x128_si256(p2, p3, 0x20),
+        _mm256_permute2x128_si256(p0, p1, 0x31), _mm256_permute2x128_si256(p2, p3, 0x31)};
+    const __m256i kept = _mm256_set1_epi32(static_cast<int32_t>(kVideoKeptByteMask<First>));
+    for (int i = 0; i < 4; ++i)
+    {
+        auto* at = reinterpret_cast<__m256i*>(out + i * 32);
+        _mm256_storeu_si256(at, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(at), kept), pixels[i]));
+    }
+}
+
+template<int First>
+__attribute__((target("avx2"))) int32_t ConvertVideoColumnsAVX2(const uint8_t* luma0, const uint8_t* luma1, const uint8_t* u,
+    const uint8_t* v, uint8_t* out0, uint8_t* out1, int32_t pairColumns)
+{
+    int32_t x = 0;
+    for (; x + 32 <= pairColumns; x += 32)
+    {
+        const VideoChroma32 c = VideoChromaTerms32(u + x / 2, v + x / 2);
+        ConvertVideoRow32<First>(luma0 + x, c, out0 + size_t(x) * 4);
+        if (luma1 != nullptr)
+            ConvertVideoRow32<First>(luma1 + x, c, out1 + size_t(x) * 4);
+    }
+    // A last group of 16 columns.
+    return x + ConvertVideoColumnsSSE2<First>(luma0 + x, luma1 != nullptr ? luma1 + x : nullptr, u + x / 2, v + x / 2,
+                   out0 + size_t(x) * 4, out1 + size_t(x) * 4, pairColumns - x);
+}
+
+using VideoColumnsFunction = int32_t (*)(const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, int32_t);
+
+// The widest vectors the converter may use (tests narrow it to reach each path).
+int32_t s_VideoVectorBits = 256;
+
+// Null for the tables alone.
+template<int First>
+VideoColumnsFunction ChooseVideoColumns()
+{
+    static const bool s_HasAVX2 = __builtin_cpu_supports("avx2");
+    if (s_VideoVectorBits >= 256 && s_HasAVX2)
+        return &ConvertVideoColumnsAVX2<First>;
+    return s_VideoVectorBits >= 128 ? &ConvertVideoColumnsSSE2<First> : nullptr;
+}
+#endif
+
 template<int First>
 void ConvertYUV420Rows(const VideoYUVTables& t, const VideoYUV420Frame& f, int32_t width, int32_t height,
     uint8_t* image, int32_t imageWidth, int32_t imageHeight)
@@ -108,6 +290,10 @@ void ConvertYUV420Rows(const VideoYUVTables& t, const VideoYUV420Frame& f, int32
     const uint8_t* yBase = f.y + static_cast<ptrdiff_t>(f.offsetY) * f.yStride + f.offsetX;
     const ptrdiff_t chromaBase = static_cast<ptrdiff_t>(f.offsetY / 2) * f.chromaStride + f.offsetX / 2;
     const int32_t pairColumns = width & ~1;
+#if defined(__SSE2__)
+    // The vector columns read planar chroma only.
+    const VideoColumnsFunction columns = f.chromaStep == 1 ? ChooseVideoColumns<First>() : nullptr;
+#endif
     for (int32_t y = 0; y < height; y += 2)
     {
         // A lone last row (odd height) is converted alone: the row below the picture may lie
@@ -120,6 +306,15 @@ void ConvertYUV420Rows(const VideoYUVTables& t, const VideoYUV420Frame& f, int32
         uint8_t* out0 = image + static_cast<size_t>(imageHeight - 1 - y) * imageRowBytes;
         uint8_t* out1 = out0 - imageRowBytes;
         int32_t x = 0;
+#if defined(__SSE2__)
+        // The vector columns first (planar chroma only); the table loop converts the rest.
+        if (columns != nullptr)
+        {
+            x = columns(luma0, twoRows ? luma1 : nullptr, u, v, out0, out1, pairColumns);
+            u += x / 2;
+            v += x / 2;
+        }
+#endif
         for (; x < pairColumns; x += 2)
         {
             const ChromaTerms c = MakeChromaTerms(t, *u, *v);
@@ -149,6 +344,15 @@ bool IsPowerOfTwoSide(int32_t side)
     return side > 0 && (side & (side - 1)) == 0;
 }
 } // namespace
+
+void SetVideoConverterVectorBits(int32_t bits)
+{
+#if defined(__SSE2__)
+    s_VideoVectorBits = bits;
+#else
+    (void)bits;
+#endif
+}
 
 void ConvertVideoYUVPixel(uint8_t y, uint8_t u, uint8_t v, uint8_t rgb[3])
 {

@@ -128,5 +128,10 @@ void CallSecondHookOnAllVideoTextures();
 int32_t GetVideoTextureCount();
 BaseVideoTexture* GetVideoTexture(int32_t index);
 
+/// The widest vectors (256 or 128 bits, 0 for none) the 4:2:0 converter may use; it takes the
+/// widest the processor has up to that, and the tables for the rest of each row. Every path gives
+/// the tables' bytes; tests narrow it to compare each path with them. 256 unless set.
+void SetVideoConverterVectorBits(int32_t bits);
+
 /// The table conversion of one pixel, bytes R, G, B (tests and the benchmark's checks).
 void ConvertVideoYUVPixel(uint8_t y, uint8_t u, uint8_t v, uint8_t rgb[3]);

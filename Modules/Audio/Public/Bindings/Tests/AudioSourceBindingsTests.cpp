@@ -1,6 +1,8 @@
 // The source's play calls as a script makes them, on the offline output: each starts sounding at
 // the DSP sample its time names, counted from the update after the call; Play's deprecated delay
 // counts samples at 44100 Hz whatever the output runs at, and negative delays and times play now.
+// The time a script reads: the play position over the clip's rate, 0 without a clip or a channel,
+// and a null reference once the source is gone.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,7 +15,9 @@
 #include "Modules/Audio/Public/Tests/AudioSourceTestScope.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/MonoManagerTestScope.h"
+#include "Runtime/Mono/Tests/TestManagedRuntime.h"
 
 namespace
 {
@@ -49,7 +53,7 @@ void PlayScheduledAfter(ScriptingObjectPtr source, double time)
     Binding<void(ScriptingObjectPtr, double)>("PlayScheduled")(source, time);
 }
 
-class AudioSourcePlayBindingTest : public AudioSourceTestScope, public testing::WithParamInterface<PlayRow>
+class AudioSourceScriptTest : public AudioSourceTestScope
 {
 protected:
     void SetUp() override
@@ -64,6 +68,23 @@ protected:
         m_Scripts.reset();
     }
     std::unique_ptr<MonoManagerTestScope> m_Scripts;
+};
+
+class AudioSourcePlayBindingTest : public AudioSourceScriptTest, public testing::WithParamInterface<PlayRow>
+{
+};
+
+class AudioSourceTimeBindingTest : public AudioSourceScriptTest
+{
+protected:
+    std::string ReadTime(ScriptingObjectPtr source)
+    {
+        void* arguments[] = {source};
+        ScriptingObjectPtr exception = nullptr;
+        const ScriptingObjectPtr text = CallTestScript("AudioSourceTimeScript", "ReadTime", arguments, &exception);
+        EXPECT_EQ(exception, nullptr);
+        return ScriptingObjectToUTF8IfString(text).c_str();
+    }
 };
 
 const PlayRow kPlayRows[] = {
@@ -91,3 +112,21 @@ TEST_P(AudioSourcePlayBindingTest, SoundsFromTheSampleItsTimeNames)
 
 INSTANTIATE_TEST_SUITE_P(Rows, AudioSourcePlayBindingTest, testing::ValuesIn(kPlayRows),
     [](const testing::TestParamInfo<PlayRow>& info) { return std::string(info.param.name); });
+
+TEST_F(AudioSourceTimeBindingTest, TheTimeIsThePlayPositionOverTheClipRateAndZeroWithoutAClipOrAChannel)
+{
+    RegisterAudioBindings();
+    ScriptingObjectPtr source = GetOrCreateManagedWrapper(m_Source);
+    EXPECT_EQ(ReadTime(source), "0") << "a clip but no channel before Play";
+    m_Source->Play(0.0);
+    Blocks(2);
+    m_Source->SetTimeSamples(24000);
+    EXPECT_EQ(ReadTime(source), "0.5") << "24000 samples of a 48000 Hz clip";
+    m_Source->SetClipInstanceID(m_GameObject->GetInstanceID());
+    EXPECT_EQ(ReadTime(source), "0") << "a reference that is no clip";
+    m_Source->SetClipInstanceID(0);
+    EXPECT_EQ(ReadTime(source), "0") << "no clip while the channel plays on";
+    DestroyObject(m_GameObject);
+    m_GameObject = nullptr;
+    EXPECT_EQ(ReadTime(source), "NullReferenceException");
+}

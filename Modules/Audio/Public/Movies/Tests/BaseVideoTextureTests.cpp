@@ -13,6 +13,19 @@
 
 namespace
 {
+// The sanitizer builds (g++ names them, clang answers through __has_feature).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kInstrumentedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kInstrumentedBuild = true;
+#else
+constexpr bool kInstrumentedBuild = false;
+#endif
+#else
+constexpr bool kInstrumentedBuild = false;
+#endif
+
 constexpr const char* kNonPowerOfTwoWarning = "Warning! Video texture requires non-power-of-two-textures support in hardware.";
 
 class BaseVideoTextureTest : public VideoTextureTestBase
@@ -69,6 +82,12 @@ struct TestPlanes
         const size_t chroma = size_t(f.offsetY / 2 + row / 2) * chromaStride + size_t(f.offsetX / 2 + x / 2);
         ConvertVideoYUVPixel(luma, u[chroma], v[chroma], rgb);
     }
+};
+
+// Puts the converter back on its widest vectors after a test narrowed them.
+struct VideoConverterVectorsGuard
+{
+    ~VideoConverterVectorsGuard() { SetVideoConverterVectorBits(256); }
 };
 } // namespace
 
@@ -311,35 +330,124 @@ TEST_F(BaseVideoTextureTest, TheWalkersReachEveryTextureInListOrder)
     }
 }
 
+// 53 columns reach every stage of a row: 32 at a time, 16 at a time, table pairs and a lone
+// column; each vector width the converter may be limited to.
 TEST_F(BaseVideoTextureTest, A420FrameLandsBottomUpInEitherByteOrderLeavingTheFourthByte)
 {
-    const TestPlanes planes(4, 4);
-    for (const int32_t format : {kTexFormatARGB32, kTexFormatRGBA32})
+    const VideoConverterVectorsGuard restore;
+    for (const int32_t side : {4, 53})
     {
-        CountingVideoTexture* texture = MakeVideoTexture();
-        texture->bufferFormat = format;
-        texture->InitVideoMemory(4, 4);
-        // A marker in the byte the converter must not touch.
-        const int32_t untouched = format == kTexFormatRGBA32 ? 3 : 0;
-        for (int32_t i = 0; i < 16; ++i)
-            reinterpret_cast<uint8_t*>(texture->GetImageBuffer())[i * 4 + untouched] = 77;
-        const VideoYUV420Frame frame = planes.Frame(4, 4, 0, 0);
-        texture->UploadYUV420(frame);
-        const int32_t first = format == kTexFormatRGBA32 ? 0 : 1;
-        for (int32_t row = 0; row < 4; ++row)
+        const TestPlanes planes(side, 4);
+        for (const int32_t bits : {256, 128, 0})
         {
-            for (int32_t x = 0; x < 4; ++x)
+            SetVideoConverterVectorBits(bits);
+            for (const int32_t format : {kTexFormatARGB32, kTexFormatRGBA32})
             {
-                uint8_t rgb[3];
-                planes.Expected(frame, x, row, rgb);
-                const uint8_t* pixel = PixelBytes(*texture, x, 3 - row);
-                EXPECT_EQ(pixel[first], rgb[0]) << format << " " << x << "," << row;
-                EXPECT_EQ(pixel[first + 1], rgb[1]) << format << " " << x << "," << row;
-                EXPECT_EQ(pixel[first + 2], rgb[2]) << format << " " << x << "," << row;
-                EXPECT_EQ(pixel[untouched], 77);
+                CountingVideoTexture* texture = MakeVideoTexture();
+                texture->bufferFormat = format;
+                texture->InitVideoMemory(side, 4);
+                // A marker in the byte the converter must not touch.
+                const int32_t untouched = format == kTexFormatRGBA32 ? 3 : 0;
+                for (int32_t i = 0; i < side * 4; ++i)
+                    reinterpret_cast<uint8_t*>(texture->GetImageBuffer())[i * 4 + untouched] = 77;
+                const VideoYUV420Frame frame = planes.Frame(side, 4, 0, 0);
+                texture->UploadYUV420(frame);
+                const int32_t first = format == kTexFormatRGBA32 ? 0 : 1;
+                for (int32_t row = 0; row < 4; ++row)
+                {
+                    for (int32_t x = 0; x < side; ++x)
+                    {
+                        uint8_t rgb[3];
+                        planes.Expected(frame, x, row, rgb);
+                        const uint8_t* pixel = PixelBytes(*texture, x, 3 - row);
+                        const auto at = testing::Message() << bits << " bits, format " << format << ", " << x << "," << row;
+                        ASSERT_EQ(pixel[first], rgb[0]) << at;
+                        ASSERT_EQ(pixel[first + 1], rgb[1]) << at;
+                        ASSERT_EQ(pixel[first + 2], rgb[2]) << at;
+                        ASSERT_EQ(pixel[untouched], 77) << at;
+                    }
+                }
+                Destroy(texture);
             }
         }
-        Destroy(texture);
+    }
+}
+
+// Each vector path against the tables for every (Y, U, V) (a stride of V and its edges in the
+// instrumented builds, where the whole cube would be slow): one frame per V, 512 columns whose
+// chroma column is U, and 64 chroma rows whose 2 x 2 blocks hold the 256 luma values.
+TEST_F(BaseVideoTextureTest, EveryVectorPathGivesTheTablesBytesForEveryColour)
+{
+    const VideoConverterVectorsGuard restore;
+    constexpr int32_t kWidth = 512, kHeight = 128;
+    std::vector<uint8_t> y(size_t(kWidth) * kHeight), u(size_t(kWidth / 2) * (kHeight / 2)), v(u.size());
+    for (int32_t row = 0; row < kHeight; ++row)
+        for (int32_t x = 0; x < kWidth; ++x)
+            y[size_t(row) * kWidth + size_t(x)] = uint8_t((row / 2) * 4 + (row % 2) * 2 + x % 2);
+    for (size_t i = 0; i < u.size(); ++i)
+        u[i] = uint8_t(i % (kWidth / 2));
+    VideoYUV420Frame frame;
+    frame.y = y.data();
+    frame.u = u.data();
+    frame.v = v.data();
+    frame.width = frame.frameWidth = kWidth;
+    frame.height = frame.frameHeight = kHeight;
+    frame.yStride = kWidth;
+    frame.chromaStride = kWidth / 2;
+    std::vector<int32_t> vValues;
+    if (!kInstrumentedBuild)
+    {
+        for (int32_t value = 0; value < 256; ++value)
+            vValues.push_back(value);
+    }
+    else
+    {
+        for (int32_t value = 0; value < 256; value += 11)
+            vValues.push_back(value);
+        for (const int32_t edge : {1, 127, 128, 129, 254, 255})
+            vValues.push_back(edge);
+    }
+    std::vector<uint8_t> expected(256 * 256 * 3);
+    for (const int32_t bits : {256, 128})
+    {
+        SetVideoConverterVectorBits(bits);
+        for (const int32_t format : {kTexFormatARGB32, kTexFormatRGBA32})
+        {
+            CountingVideoTexture* texture = MakeVideoTexture();
+            texture->bufferFormat = format;
+            texture->InitVideoMemory(kWidth, kHeight);
+            const int32_t first = format == kTexFormatRGBA32 ? 0 : 1;
+            const int32_t untouched = format == kTexFormatRGBA32 ? 3 : 0;
+            auto* image = reinterpret_cast<uint8_t*>(texture->GetImageBuffer());
+            for (int32_t i = 0; i < kWidth * kHeight; ++i)
+                image[i * 4 + untouched] = 77;
+            for (const int32_t vValue : vValues)
+            {
+                std::fill(v.begin(), v.end(), uint8_t(vValue));
+                for (int32_t luma = 0; luma < 256; ++luma)
+                    for (int32_t chroma = 0; chroma < 256; ++chroma)
+                        ConvertVideoYUVPixel(uint8_t(luma), uint8_t(chroma), uint8_t(vValue), &expected[size_t(luma * 256 + chroma) * 3]);
+                texture->UploadYUV420(frame);
+                for (int32_t row = 0; row < kHeight; ++row)
+                {
+                    for (int32_t x = 0; x < kWidth; ++x)
+                    {
+                        const uint8_t luma = y[size_t(row) * kWidth + size_t(x)];
+                        const uint8_t chroma = uint8_t(x / 2);
+                        const uint8_t* want = &expected[size_t(luma * 256 + chroma) * 3];
+                        const uint8_t* pixel = PixelBytes(*texture, x, kHeight - 1 - row);
+                        if (std::memcmp(pixel + first, want, 3) != 0 || pixel[untouched] != 77)
+                        {
+                            FAIL() << bits << " bits, format " << format << ": Y " << int(luma) << " U " << int(chroma) << " V "
+                                   << vValue << " gives " << int(pixel[first]) << " " << int(pixel[first + 1]) << " "
+                                   << int(pixel[first + 2]) << " (fourth byte " << int(pixel[untouched]) << "), the tables "
+                                   << int(want[0]) << " " << int(want[1]) << " " << int(want[2]);
+                        }
+                    }
+                }
+            }
+            Destroy(texture);
+        }
     }
 }
 

@@ -286,6 +286,8 @@ TEST(WebCamTextureBlockTest, TheBlockCountIsRefusedWhenItDoesNotFitThirtyTwoBits
         int32_t count = -7;
         EXPECT_EQ(WebCamTexture::CountBlockPixels(row.width, row.height, count), row.fits) << row.width << " x " << row.height;
         if (row.fits)
+        {
             EXPECT_EQ(count, row.count);
+        }
     }
 }
