@@ -374,6 +374,7 @@ void VideoMediaPlayback::SeekToTime(VideoPlaybackCallback callback, void* userDa
     m_SeekCallback = callback;
     m_SeekCallbackData = userData;
     SeekToTimeInternal(&VideoMediaPlayback::OnSeekCompleted, this, time, false);
+    m_ClockSeekOutstanding = m_Decoder != nullptr;
 }
 
 void VideoMediaPlayback::SeekToTimeKeepClock(VideoPlaybackCallback callback, void* userData, double time)
@@ -390,6 +391,7 @@ void VideoMediaPlayback::SeekToFrame(int64_t frame, VideoPlaybackCallback callba
     m_SeekCallback = callback;
     m_SeekCallbackData = userData;
     SeekToFrameInternal(frame, &VideoMediaPlayback::OnSeekCompleted, this, false);
+    m_ClockSeekOutstanding = m_Decoder != nullptr;
 }
 
 void VideoMediaPlayback::SeekToTimeInternal(VideoPlaybackTimeCallback callback, void* userData, double time, bool keepClock)
@@ -593,6 +595,8 @@ void VideoMediaPlayback::RunCompletions()
     for (const SeekCompletion& completion : completions)
         if (completion.callback != nullptr)
             completion.callback(completion.userData, completion.time);
+    if (!completions.empty())
+        m_ClockSeekOutstanding = false;
     if (!completions.empty() && completions.back().time != -1.0)
     {
         m_LastUpdateTime = -1.0;
@@ -608,6 +612,11 @@ void VideoMediaPlayback::CheckEndOfClip()
 {
     // Before the open completes the length is 0: there is no end to reach yet.
     if (!IsOpened())
+        return;
+    // Until a seek lands, the clock runs on from where it was: a finished clip played again (its
+    // seek to 0 still on the way) would read as wrapping, and one sought back from near its end as
+    // ending. Neither has reached its end; the check resumes from the time the seek sets.
+    if (m_ClockSeekOutstanding)
         return;
     const double time = GetTime();
     if (GetLooping())

@@ -262,5 +262,7 @@ private:
     void* m_UserData = nullptr;
     bool m_DestroyRequested = false;
     double m_LastUpdateTime = -1.0;
+    // Main thread: a seek that will set the clock has been asked for and its completion has not run.
+    bool m_ClockSeekOutstanding = false;
     JobFence m_OpenFence;
 };

@@ -249,6 +249,39 @@ TEST_F(AudioManagerRecordingTest, TheRecordingSoundTakesTheFirstOfTheDriversForm
     }
 }
 
+TEST_F(AudioManagerRecordingTest, ARecordingClipAnswersTheRequestedFrequencyLengthAndOneChannel)
+{
+    // What a script reads from Microphone.Start's clip comes from the recording sound, whatever the
+    // driver's sample format.
+    struct Case
+    {
+        FMOD_CAPS caps;
+        int32_t lengthSec;
+        int32_t frequency;
+    };
+    const Case cases[] = {
+        {FMOD_CAPS_OUTPUT_FORMAT_PCM16, 2, 22050},
+        {FMOD_CAPS_OUTPUT_FORMAT_PCM24, 1, 44100},
+        {FMOD_CAPS_OUTPUT_FORMAT_PCMFLOAT, 3, 8000},
+    };
+    for (const Case& row : cases)
+        drivers.Add("Mic", row.caps);
+    Start();
+    for (int index = 0; index < static_cast<int>(std::size(cases)); ++index)
+    {
+        const Case& row = cases[index];
+        SCOPED_TRACE(index);
+        const int32_t id = Record(index, false, row.lengthSec, row.frequency);
+        ASSERT_NE(id, 0);
+        auto* clip = static_cast<AudioClip*>(FindRegisteredObject(id));
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->GetFrequency(), row.frequency);
+        EXPECT_EQ(clip->GetChannelCount(), 1);
+        EXPECT_EQ(clip->GetSampleCount(), static_cast<uint32_t>(row.frequency * row.lengthSec));
+        EXPECT_FLOAT_EQ(clip->GetLengthSec(), static_cast<float>(row.lengthSec));
+    }
+}
+
 TEST_F(AudioManagerRecordingTest, ARecordingClipHoldsTheFedSamples)
 {
     drivers.Add("Mic");

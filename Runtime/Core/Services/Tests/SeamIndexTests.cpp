@@ -40,7 +40,7 @@ void AddSeamSlotTypesOf(const std::string& text, std::set<std::string>& types)
 std::set<std::string> FindSeamSlotTypes()
 {
     std::set<std::string> types;
-    for (const char* root : {"Runtime", "Platform"})
+    for (const char* root : {"Runtime", "Platform", "Modules"})
     {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(TestSourcePath(root)))
         {
@@ -64,8 +64,10 @@ TEST(SeamIndex, TheServicesReadmeNamesEverySeamHeldInASlot)
     const std::string index = ReadSeamIndexFile(TestSourcePath("Runtime/Core/Services/README.md"));
     ASSERT_FALSE(index.empty());
     const std::set<std::string> types = FindSeamSlotTypes();
-    // A broken search would pass vacuously; these seams are known to exist.
-    EXPECT_TRUE(types.count("AssertFailureHook") == 1 && types.count("FileAccessServices") == 1);
+    // A broken search would pass vacuously; these seams are known to exist, one in each root.
+    EXPECT_EQ(types.count("AssertFailureHook"), 1u);
+    EXPECT_EQ(types.count("FileAccessServices"), 1u);
+    EXPECT_EQ(types.count("AudioKitRecordDriverServices"), 1u);
     for (const std::string& type : types)
     {
         SCOPED_TRACE(type);

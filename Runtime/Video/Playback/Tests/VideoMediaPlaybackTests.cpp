@@ -207,6 +207,70 @@ TEST_F(VideoPlaybackTest, ALoopingClipCallsTheLoopPointAtEveryWrap)
     EXPECT_TRUE(playback->IsPlaying());
 }
 
+// While a seek is on its way the clock runs on from where it was; what it reads past the end then
+// is no end: the seek's time replaces it. Cases: a finished clip played again from 0 with looping
+// turned on, and a playing clip sought back to 0.1 s just before it ends.
+TEST_F(VideoPlaybackTest, AClockRunningOnPastTheEndBeforeASeekLandsIsNoLoopPoint)
+{
+    struct Case
+    {
+        const char* name;
+        bool finishFirst;
+        bool loopingOnReplay;
+    };
+    const Case cases[] = {
+        {"finished, played again looping", true, true},
+        {"sought back before the end", false, false},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        s_Now = 0.0;
+        m_LoopPoints = 0;
+        VideoMediaPlayback* playback = Open(Write(std::string(row.finishFirst ? "finished" : "sought") + ".webm", Clip(12)));
+        ASSERT_NE(nullptr, playback);
+        playback->Play();
+        const double length = playback->GetLength();
+        const double target = row.finishFirst ? 0.0 : 0.1;
+        if (row.finishFirst)
+        {
+            s_Now = length + 0.1;
+            m_Pool->Update();
+            ASSERT_EQ(1, m_LoopPoints);
+            ASSERT_FALSE(playback->IsPlaying());
+            // The player's play step on a finished clip: back to the start, then play.
+            playback->SeekToTime(nullptr, nullptr, 0.0);
+            playback->Play();
+            playback->SetLooping(row.loopingOnReplay);
+            m_LoopPoints = 0;
+        }
+        else
+        {
+            s_Now = length - 0.05;
+            m_Pool->Update();
+            playback->SeekToTime(nullptr, nullptr, target);
+        }
+        // The frame before any decode step: the clock has wrapped, or reached the end.
+        s_Now += 0.1;
+        m_Pool->Update();
+        EXPECT_EQ(0, m_LoopPoints);
+        EXPECT_TRUE(playback->IsPlaying());
+        Decode(1);
+        m_Pool->Update();
+        EXPECT_EQ(0, m_LoopPoints);
+        EXPECT_TRUE(playback->IsPlaying());
+        EXPECT_NEAR(target, playback->GetTime(), 1e-9);
+        // The clip's own end still counts once the seek has landed.
+        for (double step : {length - 0.05, 0.1})
+        {
+            s_Now += step;
+            m_Pool->Update();
+        }
+        EXPECT_EQ(1, m_LoopPoints);
+        m_Pool->DestroyPlayback(playback);
+    }
+}
+
 TEST_F(VideoPlaybackTest, PresentsTheFrameOfTheClockAndKeepsFramesQueuedWhilePaused)
 {
     VideoMediaPlayback* playback = Open(Write("clip.webm", Clip(12)));
