@@ -414,13 +414,14 @@ void BaseVideoTexture::InitVideoMemory(int32_t width, int32_t height)
 {
     if ((!IsPowerOfTwoSide(width) || !IsPowerOfTwoSide(height)) && GetGpuCapabilities().npotSupport == 0)
         ReportWarning("Warning! Video texture requires non-power-of-two-textures support in hardware.");
+    // The old block is freed by the old width: its spare row lies that far in front of the image.
+    if (m_IsReadable && m_ImageBuffer != nullptr)
+        ReleaseVideoMemory();
     m_Width = width;
     m_Height = height;
     SetTexelSize(width != 0 ? 1.0f / float(width) : 1.0f, height != 0 ? 1.0f / float(height) : 1.0f);
     if (m_IsReadable)
     {
-        if (m_ImageBuffer != nullptr)
-            ReleaseVideoMemory();
         if (width < 0 || height < 0)
         {
             ReportError("integer overflow in multiplication");

@@ -553,3 +553,14 @@ TEST_F(BaseVideoTextureTest, AYUYVFrameGivesTwoOpaquePixelsPerGroupBottomUp)
     EXPECT_EQ(single->GetImageBuffer()[0], 0x000000FFu);
     EXPECT_EQ(single->GetImageBuffer()[1], 0x000000FFu);
 }
+
+TEST_F(BaseVideoTextureTest, ANewSizeOverAnExistingImageFreesTheOldBlock)
+{
+    CountingVideoTexture* texture = MakeVideoTexture();
+    texture->InitVideoMemory(64, 64);
+    ASSERT_NE(texture->GetImageBuffer(), nullptr);
+    texture->InitVideoMemory(32, 16);
+    ASSERT_NE(texture->GetImageBuffer(), nullptr);
+    EXPECT_EQ(texture->GetWidth(), 32);
+    Destroy(texture);
+}
