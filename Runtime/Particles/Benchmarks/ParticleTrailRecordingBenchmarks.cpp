@@ -2,7 +2,8 @@
 // processor time over its peer's:
 // - the trail module's step over 1,000 moving particles whose rings have grown to 64 points, one
 //   point each per step with the oldest expiring as the newest arrives, against a plain loop that
-//   stores the same 16-byte points at the same ring positions ("x_store", aim: at most 1.5);
+//   reads the same 16-byte points from three position rows and stores them at the same ring
+//   positions ("x_store", aim: at most 1.5); both sides move the particles with the same loop;
 // - the rings of 1,000 particles doubled from 4 to 64 points, on its own ("BM_TrailRingDoubling");
 // and the heap allocations of one recording step after warm-up ("allocations", aim 0).
 #include <benchmark/benchmark.h>
