@@ -97,9 +97,9 @@ inline float TrailDistanceSquared(__m128 a, __m128 b)
 // Expiry and recording for the block's particles from `from` on, up to the first one that needs a
 // point while its ring is full (returned, with its expiry done; the block's count when none):
 // growth reallocates every ring, and is left to the caller so that this loop makes no call.
-// `kEveryRecords`: every particle of the block may record, so no particle's bit is read. The loop
-// is bound by its instructions and branches, not by the rings' memory (it is as slow per point
-// with rings that fit the nearest caches), so each one taken out of it counts.
+// `kEveryRecords`: every particle of the block may record, so no particle's bit is read. Most of
+// the loop's time goes to the distance test and the expiry, not to the rings' size (a quarter of
+// the particles costs as much per point), so every instruction and branch taken out of it counts.
 template<bool kEveryRecords>
 size_t RecordUntilFullRing(const TrailRingArrays rings, const TrailBlock& block, size_t from, float now, float d2)
 {
