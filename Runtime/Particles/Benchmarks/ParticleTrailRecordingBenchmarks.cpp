@@ -2,12 +2,14 @@
 // processor time over its peer's:
 // - the trail module's step over 1,000 moving particles whose rings have grown to 64 points, one
 //   point each per step with the oldest expiring as the newest arrives, against a plain loop that
-//   stores the same 16-byte points at the same ring positions ("x_store", aim: at most 1.5);
+//   reads the same 16-byte points from three position rows and stores them at the same ring
+//   positions ("x_store", aim: at most 1.5); both sides move the particles with the same loop;
 // - the rings of 1,000 particles doubled from 4 to 64 points, on its own ("BM_TrailRingDoubling");
 // and the heap allocations of one recording step after warm-up ("allocations", aim 0).
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <xmmintrin.h>
 #include <vector>
 
 #include "Runtime/Memory/Allocation.h"
@@ -39,6 +41,14 @@ double TimeTrailPasses(benchmark::State& state, Pass&& pass)
 }
 
 double g_StoreNanoseconds = 0.0;
+
+// The particles' motion between two recordings, the same loop on both sides: it stands for the
+// system's integration, which is no work of the recording, so it is kept as cheap as it can be.
+void MoveTrailRow(float* x, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        x[i] += 0.5f;
+}
 
 // Particles in a row moving along x; each lives 100 s and its trail a share of that which holds
 // kRingPoints - 1 steps, so that in the steady state every step adds one point and drops one.
@@ -73,28 +83,52 @@ struct TrailBench
 
     void Step()
     {
-        for (size_t i = 0; i < kTrailedParticles; ++i)
-            particles->position.x[i] += 0.5f;
+        MoveTrailRow(particles->position.x.data(), kTrailedParticles);
         trail.Update(settings, systemState, *particles, 0, kTrailStep);
     }
 };
 
 void BM_TrailPointStorePeer(benchmark::State& state)
 {
+    // The same points as the module records, read from three position rows as it reads them.
     std::vector<ParticleTrailPosition> points(kTrailedParticles * kRingPoints);
     std::vector<uint64_t> heads(kTrailedParticles, kRingPoints - 1);
-    std::vector<float> x(kTrailedParticles, 0.0f);
+    std::vector<float> xs(kTrailedParticles, 0.0f);
+    std::vector<float> ys(kTrailedParticles);
+    std::vector<float> zs(kTrailedParticles, 0.0f);
+    for (size_t i = 0; i < kTrailedParticles; ++i)
+        ys[i] = float(i);
     float clock = 0.0f;
     const double nanoseconds = TimeTrailPasses(state, [&] {
+        MoveTrailRow(xs.data(), kTrailedParticles);
         clock += kTrailStep;
-        for (size_t i = 0; i < kTrailedParticles; ++i)
+        ParticleTrailPosition* const entries = points.data();
+        uint64_t* const ringHeads = heads.data();
+        const float* const x = xs.data();
+        const float* const y = ys.data();
+        const float* const z = zs.data();
+        const float now = clock;
+        // Four points at a time, turned from rows into records: one at a time, the three row
+        // loads between the scattered stores run this loop about three times slower here.
+        static_assert(kTrailedParticles % 4 == 0);
+        const __m128 time = _mm_set1_ps(now);
+        for (size_t i = 0; i < kTrailedParticles; i += 4)
         {
-            x[i] += 0.5f;
-            const uint64_t head = (heads[i] + 1) % kRingPoints;
-            points[i * kRingPoints + head] = ParticleTrailPosition{x[i], float(i), 0.0f, clock};
-            heads[i] = head;
+            __m128 px = _mm_loadu_ps(x + i);
+            __m128 py = _mm_loadu_ps(y + i);
+            __m128 pz = _mm_loadu_ps(z + i);
+            __m128 pt = time;
+            _MM_TRANSPOSE4_PS(px, py, pz, pt);
+            const __m128 records[4] = {px, py, pz, pt};
+            for (size_t k = 0; k < 4; ++k)
+            {
+                const uint64_t head = (ringHeads[i + k] + 1) & (kRingPoints - 1);
+                _mm_storeu_ps(&entries[(i + k) * kRingPoints + head].x, records[k]);
+                ringHeads[i + k] = head;
+            }
         }
-        benchmark::DoNotOptimize(points.data());
+        benchmark::DoNotOptimize(entries);
+        benchmark::ClobberMemory();
     });
     g_StoreNanoseconds = nanoseconds;
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kTrailedParticles));

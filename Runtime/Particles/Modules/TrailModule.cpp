@@ -80,68 +80,96 @@ struct TrailBlock
     alignas(16) float lives[kTrailBlock];
     // Bit k: particle start + k is trailed and alive, so it may record a point.
     uint64_t records = 0;
-    alignas(16) float x[kTrailBlock];
-    alignas(16) float y[kTrailBlock];
-    alignas(16) float z[kTrailBlock];
-    const float* xs = nullptr;
-    const float* ys = nullptr;
-    const float* zs = nullptr;
+    // The point each particle would record, stamped with this step's time, so that the ring loop
+    // reads and writes it as one 16-byte value.
+    alignas(16) ParticleTrailPosition points[kTrailBlock];
 };
+
+// Squared distance in the order x, y, z, as the one-at-a-time sum rounds it (no fused steps).
+inline float TrailDistanceSquared(__m128 a, __m128 b)
+{
+    __m128 d = _mm_sub_ps(a, b);
+    d = _mm_mul_ps(d, d);
+    const __m128 xy = _mm_add_ss(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(1, 1, 1, 1)));
+    return _mm_cvtss_f32(_mm_add_ss(xy, _mm_movehl_ps(d, d)));
+}
 
 // Expiry and recording for the block's particles from `from` on, up to the first one that needs a
 // point while its ring is full (returned, with its expiry done; the block's count when none):
 // growth reallocates every ring, and is left to the caller so that this loop makes no call.
+// `kEveryRecords`: every particle of the block may record, so no particle's bit is read. Most of
+// the loop's time goes to the distance test and the expiry, not to the rings' size (a quarter of
+// the particles costs as much per point), so every instruction and branch taken out of it counts.
+template<bool kEveryRecords>
 size_t RecordUntilFullRing(const TrailRingArrays rings, const TrailBlock& block, size_t from, float now, float d2)
 {
     const uint64_t mask = rings.length - 1;  // ring lengths are powers of two
+    const uint64_t length = rings.length;
     // Locals again: without strict aliasing every store would make the block's fields be re-read.
-    const size_t start = block.start;
     const size_t end = block.count;
     const float* lives = block.lives;
-    const uint64_t records = block.records;
-    const float* xs = block.xs;
-    const float* ys = block.ys;
-    const float* zs = block.zs;
-    for (size_t k = from; k < end; ++k)
+    const uint64_t recordBits = block.records;
+    const ParticleTrailPosition* points = block.points;
+    uint64_t* tails = rings.tails + block.start;
+    uint64_t* counts = rings.counts + block.start;
+    uint64_t* heads = rings.heads + block.start;
+    ParticleTrailPosition* ring = rings.entries + (block.start + from) * length;
+    for (size_t k = from; k < end; ++k, ring += length)
     {
-        const size_t i = start + k;
         const float life = lives[k];
-        ParticleTrailPosition* ring = rings.entries + i * rings.length;
-        uint64_t tail = rings.tails[i];
-        uint64_t n = rings.counts[i];
-        if (n > 0 && now > ring[tail].time + life)
+        uint64_t tail = tails[k];
+        uint64_t n = counts[k];
+        // The usual step drops no point or the oldest alone: both tests without a branch, the
+        // loop only when the second oldest goes too.
+        const uint64_t second = (tail + 1) & mask;
+        const bool dropOldest = n > 0 && now > ring[tail].time + life;
+        const bool dropSecond = n > 1 && now > ring[second].time + life;
+        if (dropOldest && dropSecond) [[unlikely]]
         {
+            tail = second;
+            n -= 1;
             do
             {
                 tail = (tail + 1) & mask;
                 --n;
             } while (n > 0 && now > ring[tail].time + life);
-            rings.tails[i] = tail;
-            rings.counts[i] = n;
         }
-        if (!((records >> k) & 1u))
-            continue;
-        const float x = xs[k];
-        const float y = ys[k];
-        const float z = zs[k];
-        uint64_t head = rings.heads[i];
-        if (n > 0)
+        else
         {
-            const ParticleTrailPosition& newest = ring[head];
-            const float dx = x - newest.x;
-            const float dy = y - newest.y;
-            const float dz = z - newest.z;
-            if (!(dx * dx + dy * dy + dz * dz > d2))
-                continue;
+            tail = dropOldest ? second : tail;
+            n -= uint64_t(dropOldest);
         }
-        if (n == rings.length)
-            return k;
-        head = (head + 1) & mask;
-        ring[head] = ParticleTrailPosition{x, y, z, now};
-        rings.heads[i] = head;
-        rings.counts[i] = n + 1;
+        tails[k] = tail;
+        // The count is stored once, after the point if there is one: a store fewer per point.
+        bool records = true;
+        if constexpr (!kEveryRecords)
+            records = (recordBits >> k) & 1u;
+        const __m128 point = _mm_load_ps(&points[k].x);
+        const uint64_t head = heads[k];
+        if (records && n > 0)
+            records = TrailDistanceSquared(point, _mm_loadu_ps(&ring[head].x)) > d2;
+        if (records)
+        {
+            if (n == length)
+            {
+                counts[k] = n;
+                return k;
+            }
+            const uint64_t next = (head + 1) & mask;
+            _mm_storeu_ps(&ring[next].x, point);
+            heads[k] = next;
+            ++n;
+        }
+        counts[k] = n;
     }
     return end;
+}
+
+size_t RecordUntilFullRing(const TrailRingArrays rings, const TrailBlock& block, size_t from, float now, float d2)
+{
+    const uint64_t every = block.count == kTrailBlock ? ~uint64_t(0) : (uint64_t(1) << block.count) - 1;
+    return block.records == every ? RecordUntilFullRing<true>(rings, block, from, now, d2)
+                                  : RecordUntilFullRing<false>(rings, block, from, now, d2);
 }
 } // namespace
 
@@ -192,7 +220,6 @@ void TrailModule::Update(const ParticleSystemReadOnlyState& settings, const Part
         block.count = std::min(kTrailBlock, count - block.start);
         const size_t s = block.start;
         const size_t m = block.count;
-        // Into seconds four at a time: the same correctly rounded quotients as one division each.
         size_t k = 0;
         if (constantLife && !sizeAffectsLifetime)
         {
@@ -220,6 +247,7 @@ void TrailModule::Update(const ParticleSystemReadOnlyState& settings, const Part
                     block.lives[k] *= size;
                 }
             }
+            // Into seconds four at a time: the same correctly rounded quotients as one division each.
             for (k = 0; k + 4 <= m; k += 4)
                 _mm_store_ps(block.lives + k, _mm_div_ps(_mm_load_ps(block.lives + k), _mm_loadu_ps(inverseLifetimes + s + k)));
             for (; k < m; ++k)
@@ -247,25 +275,35 @@ void TrailModule::Update(const ParticleSystemReadOnlyState& settings, const Part
                 }
             }
         }
+        const __m128 stamp = _mm_set1_ps(now);
         if (toWorld)
         {
             for (k = 0; k < m; ++k)
             {
                 const Vector3f world = state.localToWorld.MultiplyPoint3(
                     Vector3f(p.position.x[s + k], p.position.y[s + k], p.position.z[s + k]));
-                block.x[k] = world.x;
-                block.y[k] = world.y;
-                block.z[k] = world.z;
+                block.points[k] = ParticleTrailPosition{world.x, world.y, world.z, now};
             }
-            block.xs = block.x;
-            block.ys = block.y;
-            block.zs = block.z;
         }
         else
         {
-            block.xs = p.position.x.data() + s;
-            block.ys = p.position.y.data() + s;
-            block.zs = p.position.z.data() + s;
+            const float* xs = p.position.x.data() + s;
+            const float* ys = p.position.y.data() + s;
+            const float* zs = p.position.z.data() + s;
+            for (k = 0; k + 4 <= m; k += 4)
+            {
+                __m128 px = _mm_loadu_ps(xs + k);
+                __m128 py = _mm_loadu_ps(ys + k);
+                __m128 pz = _mm_loadu_ps(zs + k);
+                __m128 pt = stamp;
+                _MM_TRANSPOSE4_PS(px, py, pz, pt);
+                _mm_store_ps(&block.points[k].x, px);
+                _mm_store_ps(&block.points[k + 1].x, py);
+                _mm_store_ps(&block.points[k + 2].x, pz);
+                _mm_store_ps(&block.points[k + 3].x, pt);
+            }
+            for (; k < m; ++k)
+                block.points[k] = ParticleTrailPosition{xs[k], ys[k], zs[k], now};
         }
 
         for (k = RecordUntilFullRing(TrailRingArrays(rings), block, 0, now, d2); k < m;
@@ -282,7 +320,7 @@ void TrailModule::Update(const ParticleSystemReadOnlyState& settings, const Part
             }
             const TrailRingArrays grown(rings);
             const uint64_t head = (grown.heads[i] + 1) & (grown.length - 1);
-            grown.entries[i * grown.length + head] = ParticleTrailPosition{block.xs[k], block.ys[k], block.zs[k], now};
+            grown.entries[i * grown.length + head] = block.points[k];
             grown.heads[i] = head;
             grown.counts[i] += 1;
         }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <vector>
 
 #include "Runtime/Math/Matrix4x4.h"
@@ -233,6 +234,79 @@ TEST_F(TrailModuleTest, ManyParticlesRecordWhatOneParticleAtATimeWould)
         }
     }
     EXPECT_GE(ringLength, 16u) << "the rings grew more than once";
+}
+
+// The common case takes its own road: points in the system's space read four particles at a time,
+// blocks where every particle may record, and at most the oldest point dropped per step. Here 70
+// particles (a full block, then six: four and two left over), one of the second block dead, a
+// few standing still, and uneven steps: a long one drops several points of a ring at once.
+TEST_F(TrailModuleTest, LocalPointsOfWholeBlocksRecordWhatOneParticleAtATimeWould)
+{
+    constexpr size_t kCount = 70;
+    ParticleSystemParticles& p = Make(kCount);
+    m_Module.minVertexDistance = 0.25f;
+    m_Module.lifetime.Reset(kMinMaxCurveScalar, 0.05f);
+    for (size_t i = 0; i < kCount; ++i)
+    {
+        p.position.y[i] = 0.5f * float(i);
+        p.position.z[i] = -0.25f * float(i % 3);
+        p.inverseStartLifetime[i] = 1.0f / (8.0f + float(i % 5));
+    }
+    p.agePercent[66] = 100.0f;
+    const float steps[] = {0.125f, 0.125f, 0.25f, 0.125f, 0.125f, 0.125f, 0.125f, 0.125f, 1.5f, 0.125f, 0.25f, 0.125f};
+
+    std::vector<std::deque<ParticleTrailPosition>> expected(kCount);
+    uint64_t ringLength = p.trailPositions.GetRingLength();
+    float clock = 0.0f;
+    for (int round = 0; round < 3; ++round)
+    {
+        for (size_t s = 0; s < std::size(steps); ++s)
+        {
+            for (size_t i = 0; i < kCount; ++i)
+                p.position.x[i] += i % 9 == 4 ? 0.0f : 0.375f + 0.125f * float(i % 4);
+            m_Module.Update(m_Settings, m_State, p, 0, steps[s]);
+
+            clock += steps[s];
+            for (size_t i = 0; i < kCount; ++i)
+            {
+                const float life = 0.05f / p.inverseStartLifetime[i];
+                std::deque<ParticleTrailPosition>& points = expected[i];
+                while (!points.empty() && clock > points.front().time + life)
+                    points.pop_front();
+                if (p.agePercent[i] >= 100.0f)
+                    continue;
+                const ParticleTrailPosition at{p.position.x[i], p.position.y[i], p.position.z[i], clock};
+                if (!points.empty())
+                {
+                    const float dx = at.x - points.back().x;
+                    const float dy = at.y - points.back().y;
+                    const float dz = at.z - points.back().z;
+                    if (!(dx * dx + dy * dy + dz * dz > 0.25f * 0.25f))
+                        continue;
+                }
+                if (points.size() == ringLength)
+                    ringLength *= 2;
+                points.push_back(at);
+            }
+
+            ASSERT_EQ(p.trailPositions.GetRingLength(), ringLength) << "round " << round << ", step " << s;
+            for (size_t i = 0; i < kCount; ++i)
+            {
+                const std::vector<ParticleTrailPosition> points = Points(i);
+                ASSERT_EQ(points.size(), expected[i].size()) << "round " << round << ", step " << s << ", particle " << i;
+                for (size_t k = 0; k < points.size(); ++k)
+                {
+                    const ParticleTrailPosition& want = expected[i][k];
+                    ASSERT_TRUE(points[k].x == want.x && points[k].y == want.y && points[k].z == want.z && points[k].time == want.time)
+                        << "round " << round << ", step " << s << ", particle " << i << ", point " << k << ": (" << points[k].x
+                        << ", " << points[k].y << ", " << points[k].z << ", " << points[k].time << ") instead of (" << want.x
+                        << ", " << want.y << ", " << want.z << ", " << want.time << ")";
+                }
+            }
+        }
+    }
+    EXPECT_GE(ringLength, 8u) << "the rings grew";
+    EXPECT_EQ(expected[66].size(), 0u);
 }
 
 TEST_F(TrailModuleTest, TheFifthPointDoublesEveryRingKeepingEachTrailOldestFirst)
