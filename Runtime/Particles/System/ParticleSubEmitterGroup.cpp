@@ -33,10 +33,11 @@ void CollectAlongPath(ParticleSystem& system, dynamic_array<ParticleSubEmitterGr
             ReportSubEmitterLoop(target->GetName(), target->GetInstanceID());
             continue;
         }
-        // A system met more than once is updated once, after its deepest parent: an entry deeper
-        // than this one keeps it, an entry no deeper gives way to this one.
+        // A system met more than once is updated once, after its deepest parent: an entry at least
+        // as deep as this one keeps it (collecting it again at the same depth, as a child named for
+        // two types would be, doubles the walk at every level), a shallower one gives way.
         if (std::any_of(group.begin(), group.end(), [&](const ParticleSubEmitterGroupEntry& entry) {
-                return entry.system == target && entry.depth > depth;
+                return entry.system == target && entry.depth >= depth;
             }))
             continue;
         for (ParticleSubEmitterGroupEntry& entry : group)

@@ -26,7 +26,7 @@ struct ParticleSubEmitterGroupEntry
 
 /// Appends the systems the switched-on sub-emitter list of `system` names, depth first in list
 /// order, each after its parent. A system met more than once keeps only its deepest entry (the
-/// later one at equal depth), so that it is updated once, after its deepest parent. A system
+/// first one at equal depth), so that it is updated once, after its deepest parent. A system
 /// already on the path from the root (a loop in the lists, reported) is not followed again.
 /// `systemEntry` is the index of `system`'s own entry in `group`, -1 when it has none.
 void CollectSubEmitterTree(ParticleSystem& system, dynamic_array<ParticleSubEmitterGroupEntry>& group, int32_t depth,

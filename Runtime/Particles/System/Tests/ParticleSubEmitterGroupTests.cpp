@@ -82,7 +82,8 @@ TEST_F(ParticleSubEmitterGroupTest, EachSubEmitterFollowsItsDeepestParentOnceAnd
         {"met at depth 1, then at depth 2", {{"root", "a"}, {"root", "c"}, {"a", "t"}, {"c", "d"}, {"d", "t"}},
             {"a<root@0", "-", "c<root@0", "d<c@1", "t<d@2"}},
         {"met at depth 1, then at depth 0", {{"root", "a"}, {"root", "t"}, {"a", "t"}}, {"a<root@0", "t<a@1"}},
-        {"two parents at one depth", {{"root", "a"}, {"root", "b"}, {"a", "t"}, {"b", "t"}}, {"a<root@0", "-", "b<root@0", "t<b@1"}},
+        {"two parents at one depth", {{"root", "a"}, {"root", "b"}, {"a", "t"}, {"b", "t"}}, {"a<root@0", "t<a@1", "b<root@0"}},
+        {"named twice", {{"root", "a"}, {"root", "a"}, {"a", "b"}}, {"a<root@0", "b<a@1"}},
         {"loop back to the root", {{"root", "a"}, {"a", "b"}, {"b", "root"}}, {"a<root@0", "b<a@1"}},
         {"loop below the root", {{"root", "a"}, {"a", "b"}, {"b", "a"}, {"b", "b"}}, {"a<root@0", "b<a@1"}},
     };
@@ -91,6 +92,28 @@ TEST_F(ParticleSubEmitterGroupTest, EachSubEmitterFollowsItsDeepestParentOnceAnd
         for (const auto& [from, to] : c.links)
             Link(std::string(c.name) + "/" + from, std::string(c.name) + "/" + to);
         EXPECT_EQ(Collect(std::string(c.name) + "/root"), c.expected) << c.name;
+    }
+}
+
+TEST_F(ParticleSubEmitterGroupTest, AChildNamedForTwoTypesIsCollectedOnceAtEveryDepth)
+{
+    // Each system fires its child at birth and at death, a common set-up: collecting the child
+    // again for its second entry would double the work with every level of the chain.
+    constexpr int kDepth = 14;
+    for (int level = 0; level < kDepth; ++level)
+    {
+        const std::string from = level == 0 ? "chain/root" : "chain/s" + std::to_string(level - 1);
+        const std::string to = "chain/s" + std::to_string(level);
+        Link(from, to);
+        System(from).GetModules().sub.subEmitters.push_back(ParticleSubEmitterEntry{System(to).GetInstanceID(), 2, 0});
+    }
+    dynamic_array<ParticleSubEmitterGroupEntry> group(kMemTempAlloc);
+    CollectSubEmitterTree(System("chain/root"), group, 0);
+    ASSERT_EQ(group.size(), size_t(kDepth));
+    for (int level = 0; level < kDepth; ++level)
+    {
+        EXPECT_EQ(group[size_t(level)].system, &System("chain/s" + std::to_string(level))) << level;
+        EXPECT_EQ(group[size_t(level)].depth, level);
     }
 }
 
