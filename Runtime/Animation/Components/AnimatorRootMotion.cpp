@@ -117,7 +117,7 @@ void Animator::RunRootMotionPassForJob(const AnimatorJob& job)
             gameObject->SendMessageToComponents(g_OnAnimatorMoveMessage, data);
             // Immediate destruction is allowed in the message: the script may have destroyed this
             // Animator.
-            if (FindRegisteredObject(id) != this)
+            if (!IsStillRegistered(id, *this))
                 return;
             taken = true;
         }

@@ -289,8 +289,7 @@ bool IsEntryInitialized(const AnimatorJob& job)
 // entry has none.
 bool EntryAnimatorStands(const EntryWork& work)
 {
-    return work.job->animator != nullptr &&
-        FindRegisteredObject(work.animatorID) == static_cast<const Object*>(work.job->animator);
+    return work.job->animator != nullptr && IsStillRegistered(work.animatorID, *work.job->animator);
 }
 
 // After scripts ran: an entry whose Animator is gone, or whose records a script rebuilt (the
@@ -864,7 +863,7 @@ void Animator::RunIKCallback(int32_t layer)
             gameObject->SendMessageToComponents(g_OnAnimatorIKMessage, data);
         }
     // Immediate destruction is allowed in the message: the script may have destroyed this Animator.
-    if (FindRegisteredObject(id) != this)
+    if (!IsStillRegistered(id, *this))
         return;
     if (m_HasStateMachineBehaviours)
     {
