@@ -22,6 +22,7 @@
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformChangeFlags.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
 
 namespace
@@ -111,8 +112,13 @@ void Animator::RunRootMotionPassForJob(const AnimatorJob& job)
         bool taken = false;
         if (gameObject != nullptr && gameObject->HandlesMessage(g_OnAnimatorMoveMessage))
         {
+            const int32_t id = GetInstanceID();
             MessageData data;
             gameObject->SendMessageToComponents(g_OnAnimatorMoveMessage, data);
+            // Immediate destruction is allowed in the message: the script may have destroyed this
+            // Animator.
+            if (!IsStillRegistered(id, *this))
+                return;
             taken = true;
         }
         if (m_HasStateMachineBehaviours)

@@ -41,6 +41,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/ModuleMessages.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
@@ -194,6 +195,8 @@ void TargetMatchStep(AnimatorOutputJob& job)
 struct EntryWork
 {
     AnimatorJob* job = nullptr;
+    /// A script run between the waves may destroy the Animator; the ID tells whether it still stands.
+    int32_t animatorID = 0;
     /// Filled and freed on the updating thread, like the table itself.
     dynamic_array<AnimatorOutputEntry> outputs{kMemTempAlloc};
     AnimatorRootMotionResults results;
@@ -231,6 +234,7 @@ private:
     {
         work.job = &job;
         Animator& animator = *job.animator;
+        work.animatorID = animator.GetInstanceID();
         AnimatorEvaluation& evaluation = animator.GetEvaluation();
         for (const AnimatorJobInput& input : job.inputs)
         {
@@ -279,6 +283,35 @@ private:
 bool IsEntryInitialized(const AnimatorJob& job)
 {
     return job.animator != nullptr && job.animator->IsInitialized();
+}
+
+// Whether the entry's Animator outlived the scripts run since the entry was filled. A retired
+// entry has none.
+bool EntryAnimatorStands(const EntryWork& work)
+{
+    return work.job->animator != nullptr && IsStillRegistered(work.animatorID, *work.job->animator);
+}
+
+// After scripts ran: an entry whose Animator is gone, or whose records a script rebuilt (the
+// waves hold the old ones), takes no further wave this step.
+void RetireChangedEntries(EntryTable& table)
+{
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        EntryWork& work = table[i];
+        if (work.job->animator == nullptr)
+            continue;
+        if (EntryAnimatorStands(work))
+        {
+            const AnimatorEvaluation& evaluation = work.job->animator->GetEvaluation();
+            const AnimatorOutputJob& pass = work.passJob;
+            if (evaluation.m_AvatarConstant == pass.avatar && evaluation.m_FrameInput == pass.input &&
+                evaluation.m_Scratch == pass.memory && evaluation.m_PoseOutput == pass.workspace &&
+                evaluation.m_PoseMemory == pass.output)
+                continue;
+        }
+        work.job->animator = nullptr;
+    }
 }
 
 void ReadTransformIntoScratch(const AnimatorJob& job, AvatarMemory& scratch)
@@ -514,6 +547,8 @@ void WriteExposedTransforms(AnimatorJob& job, AnimatorEvaluation& evaluation)
 void WriteEntry(EntryWork& work)
 {
     AnimatorJob& job = *work.job;
+    if (job.animator == nullptr)
+        return;
     Animator& animator = *job.animator;
     AnimatorEvaluation& evaluation = animator.GetEvaluation();
     AvatarWorkspace* workspace = evaluation.m_PoseOutput;
@@ -628,14 +663,20 @@ void RunPrepareStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
         }
     }
 
-    for (AnimatorJob& job : jobs)
+    // "OnAnimatorMove" may destroy any Animator of the list, its own among them.
+    for (size_t i = 0; i < table.size(); ++i)
     {
+        if (!EntryAnimatorStands(table[i]))
+            continue;
+        AnimatorJob& job = *table[i].job;
         Animator& animator = *job.animator;
         for (AnimatorControllerPlayable* controller : animator.GetControllerPlayables())
             if (controller != nullptr)
                 controller->AdvanceFirstEvaluation();
         if (animator.IsInitialized())
             animator.RunRootMotionPassForJob(job);
+        if (!EntryAnimatorStands(table[i]))
+            continue;
         AvatarMemory* scratch = animator.GetEvaluation().m_Scratch;
         if (!animator.IsVisible() && scratch != nullptr && graphDelta != 0.0f)
             scratch->m_FirstEval = 0;
@@ -688,7 +729,7 @@ void RunEvaluateStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
             bool any = false;
             for (size_t i = 0; i < table.size(); ++i)
             {
-                if (isHuman[i] == 0)
+                if (isHuman[i] == 0 || !EntryAnimatorStands(table[i]))
                     continue;
                 Animator& animator = *table[i].job->animator;
                 bool ikPass = false;
@@ -696,7 +737,11 @@ void RunEvaluateStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
                     if (controller != nullptr && controller->IsValid() && layer < controller->GetLayerCount())
                         ikPass |= controller->GetControllerConstant()->GetLayer(uint32_t(layer))->m_IKPass != 0;
                 if (ikPass)
+                {
                     animator.RunIKCallback(layer);
+                    if (!EntryAnimatorStands(table[i]))
+                        continue;
+                }
                 if (AvatarWorkspace* workspace = animator.GetEvaluation().m_PoseOutput)
                 {
                     workspace->refreshGoalHints = 0;
@@ -705,6 +750,7 @@ void RunEvaluateStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
                 }
                 any |= ikPass;
             }
+            RetireChangedEntries(table);
             if (!any)
                 continue;
             RunWave(&IKJob, &table, uint32_t(table.size()));
@@ -715,7 +761,8 @@ void RunEvaluateStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
 
     DestroyRestriction restriction;
     for (AnimatorJob& job : jobs)
-        job.animator->RunFinalPass(EntryDeltaTime(*job.animator, graphDelta,
+        if (job.animator != nullptr)
+            job.animator->RunFinalPass(EntryDeltaTime(*job.animator, graphDelta,
                                        GetTimeManager() != nullptr ? GetTimeManager()->GetUnscaledDeltaTime() : 0.0f),
             graphDelta);
 }
@@ -808,12 +855,16 @@ void Animator::UpdateManually(float deltaTime)
 void Animator::RunIKCallback(int32_t layer)
 {
     SetStateFlag(kAnimatorInIKPass, true);
+    const int32_t id = GetInstanceID();
     if (GameObject* gameObject = GetGameObjectPtr())
         if (gameObject->HandlesMessage(g_OnAnimatorIKMessage))
         {
             MessageData data = MessageData::Make(g_OnAnimatorIKMessage.m_ParameterType, layer);
             gameObject->SendMessageToComponents(g_OnAnimatorIKMessage, data);
         }
+    // Immediate destruction is allowed in the message: the script may have destroyed this Animator.
+    if (!IsStillRegistered(id, *this))
+        return;
     if (m_HasStateMachineBehaviours)
     {
         DestroyRestriction restriction;

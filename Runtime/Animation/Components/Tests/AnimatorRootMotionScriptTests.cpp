@@ -13,6 +13,7 @@
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
 
@@ -76,5 +77,21 @@ TEST_F(AnimatorRootMotionScriptTest, AnEmptyOnAnimatorMoveStopsTheRootMotionAndA
         }
         EXPECT_EQ(TakeBehaviourLog(), c.log);
     }
+}
+// Immediate destruction is allowed in "OnAnimatorMove": the step stops touching the Animator it
+// destroyed.
+TEST_F(AnimatorRootMotionScriptTest, AnOnAnimatorMoveThatDestroysItsAnimatorEndsItsStep)
+{
+    GameObject& walker = m_Scene.MakeGameObject("Walker");
+    const int32_t id = walker.GetInstanceID();
+    Animator* animator = static_cast<Animator*>(walker.AddComponentByName("Animator", nullptr));
+    ASSERT_NE(animator, nullptr);
+    animator->SetApplyRootMotion(true);
+    animator->SetRuntimeAnimatorController(m_Clip->Controller());
+    m_Scene.AddScript(walker, "AnimatorMoveDestroyer");
+    TakeBehaviourLog();
+    animator->UpdateManually(0.1f);
+    EXPECT_EQ(TakeBehaviourLog(), "OnAnimatorMove");
+    EXPECT_EQ(FindRegisteredObject(id), nullptr);
 }
 } // namespace

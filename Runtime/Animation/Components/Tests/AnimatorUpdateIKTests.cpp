@@ -126,4 +126,19 @@ TEST_F(AnimatorUpdateIKTest, EachIKPassRunsAfterThePreviousLayersAndSeesThePoseI
     EXPECT_EQ(RunFrame(MakeHumanoid(), m_Avatar, "AnimatorIKPoseProbe"),
         "OnAnimatorIK 0 rest OnAnimatorIK 1 rest OnAnimatorIK 2 bent");
 }
+// A script may rebuild or destroy its Animator from an IK pass: the rest of the step then works on
+// the records built anew (or on nothing), never on the ones the call freed.
+TEST_F(AnimatorUpdateIKTest, AnIKPassThatRebuildsItsAnimatorLeavesTheStepSound)
+{
+    // The rebuilt records have not been evaluated this frame: the Animator sits out the step's rest.
+    EXPECT_EQ(RunFrame(MakeHumanoid(), m_Avatar, "AnimatorIKRebinder"), "OnAnimatorIK 0");
+}
+
+TEST_F(AnimatorUpdateIKTest, AnIKPassThatDestroysItsAnimatorEndsItsStep)
+{
+    GameObject& doomed = MakeHumanoid();
+    const int32_t id = doomed.GetInstanceID();
+    EXPECT_EQ(RunFrame(doomed, m_Avatar, "AnimatorIKDestroyer"), "OnAnimatorIK 0");
+    EXPECT_EQ(FindRegisteredObject(id), nullptr);
+}
 } // namespace

@@ -10,6 +10,16 @@ namespace QueltTests
         void OnAnimatorMove() { BehaviourLog.Add("OnAnimatorMove"); }
     }
 
+    // Destroys its GameObject outright from the root-motion pass.
+    public class AnimatorMoveDestroyer : MonoBehaviour
+    {
+        void OnAnimatorMove()
+        {
+            BehaviourLog.Add("OnAnimatorMove");
+            DestroyImmediate(gameObject);
+        }
+    }
+
     public class BuiltinAnimatorMove : MonoBehaviour
     {
         void OnAnimatorMove()
@@ -26,6 +36,28 @@ namespace QueltTests
     public class AnimatorIKProbe : MonoBehaviour
     {
         void OnAnimatorIK(int layer) { BehaviourLog.Add("OnAnimatorIK " + layer); }
+    }
+
+    // Rebuilds its Animator from inside the first IK pass, and destroys its GameObject outright in
+    // another: the step must not go on with the records or the Animator it held before the call.
+    public class AnimatorIKRebinder : MonoBehaviour
+    {
+        void OnAnimatorIK(int layer)
+        {
+            BehaviourLog.Add("OnAnimatorIK " + layer);
+            if (layer == 0)
+                GetComponent<Animator>().Rebind();
+        }
+    }
+
+    public class AnimatorIKDestroyer : MonoBehaviour
+    {
+        void OnAnimatorIK(int layer)
+        {
+            BehaviourLog.Add("OnAnimatorIK " + layer);
+            if (layer == 0)
+                DestroyImmediate(gameObject);
+        }
     }
 
     // Logs each IK pass with whether the spine stands bent, and bends it in layer 1's pass: a later
