@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Math/Geometry/Frustum.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -42,6 +43,7 @@ protected:
         m_WasPlaying = IsWorldPlaying();
         SetWorldPlaying(false);
         m_ParticleBytes = GetMemoryManager().GetLiveBytes(kMemParticles);
+        m_LightCullingWasListed = GetCallbackRegistry().lightCulling.Contains(&OnParticleLightsCulling);
 
         SetForwardLightCullingCamera(4.0f / 3.0f, m_Camera, m_Parameters);
     }
@@ -55,6 +57,10 @@ protected:
         SetWorldPlaying(m_WasPlaying);
         SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_PreviousTime);
         DestroyObjectInstance(m_Time);
+        // A lit update lists the particle light culling for the rest of the process; the manager's
+        // own tests count that list's entries, so leave it as it was found.
+        if (!m_LightCullingWasListed)
+            GetCallbackRegistry().lightCulling.Unregister(&OnParticleLightsCulling);
     }
 
     template<class T>
@@ -113,6 +119,7 @@ protected:
     GameManager* m_PreviousTime = nullptr;
     bool m_WasPlaying = true;
     int64_t m_ParticleBytes = 0;
+    bool m_LightCullingWasListed = false;
     std::vector<GameObject*> m_GameObjects;
     LightCullingCamera m_Camera;
     CullingParameters m_Parameters;
