@@ -2,15 +2,25 @@
 // movie clock under a capture frame rate, one frame per update) against libtheora's legacy
 // decoder driven directly over the same bytes (the same demux in 4096-byte feeds, every packet
 // decoded). Neither converts the frames: the texture's conversion has a benchmark of its own.
+// Then the whole per-frame path of a movie texture with sound (the Ogg feed, Theora and Vorbis
+// decoding, the clip's PCM queue with a reader draining it as the kit's stream does, the frame's
+// conversion and the upload call), with its heap allocations per frame counted after warm-up.
 #include <benchmark/benchmark.h>
 
 #include <ogg/ogg.h>
 #include <theora/theora.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/Movies/MoviePlayback.h"
+#include "Modules/Audio/Public/Movies/MovieTexture.h"
+#include "Runtime/Core/Application/ApplicationServices.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -130,7 +140,123 @@ void BM_TheoraLegacyDecodeDirect(benchmark::State& state)
     }
     state.counters["frames"] = frames;
 }
+constexpr int kSoundMovieFrames = 125;
+constexpr int kSoundMovieWarmUpFrames = 25;
+
+const std::string& BenchmarkSoundMovie()
+{
+    static const std::string bytes = [] {
+        OggTheoraMovie movie;
+        movie.width = 320;
+        movie.height = 240;
+        movie.frameCount = kSoundMovieFrames;
+        movie.audioChannels = 2;
+        movie.audioSeconds = double(kSoundMovieFrames) / movie.framesPerSecond;
+        return WriteOggTheora(movie);
+    }();
+    return bytes;
+}
+
+// The process time the movie's sound clock reads: the benchmark's, one frame per update.
+double g_SoundMovieNow = 0.0;
+double SoundMovieNow()
+{
+    return g_SoundMovieNow;
+}
+
+// One iteration plays the movie from its start: 25 frames of warm-up (headers, the first buffers
+// and queue blocks), then the rest counted, one update per 1/25 s of frame time. There is no
+// graphics device here, so the upload is the call alone.
+void BM_MovieTextureFrameAllocations(benchmark::State& state)
+{
+    const std::string& bytes = BenchmarkSoundMovie();
+    FillGlobalManagerTableTypes();
+    setenv("QUELT_AUDIO_KIT_OUTPUT", "nosound-fast", 1);
+    auto* manager = static_cast<AudioManager*>(CreateObjectOfType(AudioManager::GetClassTypeRecord()));
+    auto* time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
+    if (manager == nullptr || time == nullptr || bytes.empty())
+    {
+        state.SkipWithError("no audio or time manager, or no movie");
+        return;
+    }
+    manager->Reset();
+    SetGlobalManagerByIndex(kGlobalManagerAudioManager, manager);
+    manager->ApplyLoadedState(0);
+    const ApplicationServices* previousServices = &GetApplicationServices();
+    ApplicationServices services = *previousServices;
+    services.m_GetTimeSinceStartup = &SoundMovieNow;
+    SetApplicationServices(&services);
+    time->Reset();
+    time->RestartClocks(true);
+    time->SetCaptureFramerate(25);
+    SetGlobalManagerByIndex(kGlobalManagerTimeManager, time);
+    GetGpuCapabilities().npotSupport = 2;
+    uint64_t allocations = 0;
+    int64_t counted = 0;
+    int64_t presented = 0;
+    uint64_t soundBytes = 0;
+    int lastFrame = 0;
+    bool ended = true;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto* clip = static_cast<AudioClip*>(CreateObjectOfType(AudioClip::GetClassTypeRecord()));
+        clip->Reset();
+        auto* movie = static_cast<MovieTexture*>(CreateObjectOfType(MovieTexture::GetClassTypeRecord()));
+        movie->SetAudioClipInstanceID(clip->GetInstanceID());
+        movie->SetMovieData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        movie->ApplyLoadedState(4);
+        movie->Play();
+        SoundChannel channel = clip->CreateChannel(false, 0);
+        movie->GetPlayback().SetMovieAudioChannel(channel);
+        state.ResumeTiming();
+        uint64_t before = GetThreadAllocationCount();
+        double owed = 0.0;
+        int frame = 0;
+        for (; frame < 2 * kSoundMovieFrames && movie->IsPlaying(); ++frame)
+        {
+            if (frame == kSoundMovieWarmUpFrames)
+                before = GetThreadAllocationCount();
+            g_SoundMovieNow += 1.0 / 25.0;
+            time->SetFrameTime((frame + 1) / 25.0);
+            UpdateAllVideoTextures();
+            presented += movie->DidUpdateThisFrame() ? 1 : 0;
+            // Read at the sound's own pace (stereo 16-bit at 44100 Hz), as the kit's stream would.
+            owed += 44100.0 * 4.0 / 25.0;
+            uint8_t block[4096];
+            void* out = block;
+            while (owed >= sizeof(block) && clip->GetQueuedAudioData(&out, sizeof(block)))
+            {
+                owed -= sizeof(block);
+                soundBytes += sizeof(block);
+                out = block;
+            }
+        }
+        lastFrame = frame;
+        // The end stops the channel and empties the queue: not a frame of playing.
+        const bool playing = movie->IsPlaying();
+        allocations += GetThreadAllocationCount() - before;
+        counted += frame - kSoundMovieWarmUpFrames;
+        ended = ended && !playing;
+        state.PauseTiming();
+        DestroyObjectInstance(movie);
+        DestroyObjectInstance(clip);
+        state.ResumeTiming();
+    }
+    state.counters["allocations"] = counted > 0 ? double(allocations) / double(counted) : -1.0;
+    state.counters["ended"] = ended ? 1 : 0;
+    // Frames uploaded and sound read per play: the path ran, not a stalled clock.
+    state.counters["frames"] = double(presented) / double(state.iterations());
+    state.counters["soundKB"] = double(soundBytes) / 1024.0 / double(state.iterations());
+    state.counters["updates"] = lastFrame;
+    SetGlobalManagerByIndex(kGlobalManagerTimeManager, nullptr);
+    DestroyObjectInstance(time);
+    SetApplicationServices(previousServices);
+    DestroyObjectInstance(manager);
+    unsetenv("QUELT_AUDIO_KIT_OUTPUT");
+}
 } // namespace
 
 BENCHMARK(BM_MoviePlaybackTheoraDecode)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TheoraLegacyDecodeDirect)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MovieTextureFrameAllocations)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -85,47 +85,6 @@ bool WebCamGetFormat(int fd, v4l2_format& format)
     return GetV4L2Calls().Ioctl(fd, VIDIOC_G_FMT, &format) == 0;
 }
 
-uint8_t WebCamClamp(int value)
-{
-    return static_cast<uint8_t>(std::clamp(value, 0, 255));
-}
-
-void WebCamYUVToRGBA(int y, int u, int v, uint8_t* pixel)
-{
-    const int c = y - 16;
-    const int d = u - 128;
-    const int e = v - 128;
-    pixel[0] = WebCamClamp((298 * c + 409 * e + 128) >> 8);
-    pixel[1] = WebCamClamp((298 * c - 100 * d - 208 * e + 128) >> 8);
-    pixel[2] = WebCamClamp((298 * c + 516 * d + 128) >> 8);
-    pixel[3] = 255;
-}
-} // namespace
-
-void ConvertYUYVToRGBA(const uint8_t* source, size_t bytesUsed, size_t bytesPerLine, int32_t width, int32_t height,
-    uint8_t* destination)
-{
-    const size_t rowBytes = static_cast<size_t>(width) * 2;
-    if (width <= 0 || height <= 0 || bytesPerLine < rowBytes)
-        return;
-    for (int32_t row = 0; row < height; ++row)
-    {
-        const size_t start = static_cast<size_t>(row) * bytesPerLine;
-        if (start + rowBytes > bytesUsed)
-            break;
-        const uint8_t* in = source + start;
-        uint8_t* out = destination + static_cast<size_t>(height - 1 - row) * static_cast<size_t>(width) * 4;
-        for (int32_t x = 0; x + 1 < width; x += 2)
-        {
-            const uint8_t* quad = in + static_cast<size_t>(x) * 2;
-            WebCamYUVToRGBA(quad[0], quad[1], quad[3], out + static_cast<size_t>(x) * 4);
-            WebCamYUVToRGBA(quad[2], quad[1], quad[3], out + static_cast<size_t>(x + 1) * 4);
-        }
-    }
-}
-
-namespace
-{
 // The names scripts see, in device order: a card name already taken gets " %d" added.
 void ListWebCamDevices(dynamic_array<WebCamDevice>& devices, std::vector<const core::string*>* paths)
 {
@@ -182,6 +141,7 @@ void WebCamCaptureLinux::OpenDevice()
 {
     m_Ready = false;
     m_LastSequence = 0;
+    m_ReportedShortFrame = false;
     // By the listed name, so that the second camera of a model opens as "Name 1".
     const char* path = nullptr;
     dynamic_array<WebCamDevice> listed(kMemWebCam);
@@ -360,24 +320,28 @@ void WebCamCaptureLinux::Play()
     StartStreaming();
 }
 
-void WebCamCaptureLinux::TakeFrame(const uint8_t* data, size_t bytesUsed)
+bool WebCamCaptureLinux::TakeFrame(const uint8_t* data, size_t bytesUsed)
 {
     if (m_Image == nullptr)
-        return;
+        return false;
+    const size_t bytesPerPixel = m_PixelFormat == V4L2_PIX_FMT_YUYV ? 2 : 4;
+    const size_t rowBytes = static_cast<size_t>(m_Width) * bytesPerPixel;
+    // Sizes come from the driver's answer (at most 32 bits each): no wrap in 64 bits.
+    const uint64_t needed = static_cast<uint64_t>(m_Height - 1) * m_BytesPerLine + rowBytes;
+    if (bytesUsed < needed)
+    {
+        if (!m_ReportedShortFrame)
+            WebCamReport(kLogModeWarning, FormatString("Skipping a short webcam frame from %s: %lu bytes, %lu needed",
+                deviceName.c_str(), static_cast<unsigned long>(bytesUsed), static_cast<unsigned long>(needed)));
+        m_ReportedShortFrame = true;
+        return false;
+    }
     if (m_PixelFormat == V4L2_PIX_FMT_YUYV)
-    {
-        ConvertYUYVToRGBA(data, bytesUsed, m_BytesPerLine, m_Width, m_Height, m_Image);
-        return;
-    }
-    // RGB32 as it comes, row by row within what the driver filled.
-    const size_t rowBytes = static_cast<size_t>(m_Width) * 4;
+        return m_Sink.ConvertYUYVFrame(data, bytesUsed, m_BytesPerLine);
+    // RGB32 as it comes, row by row.
     for (int32_t row = 0; row < m_Height; ++row)
-    {
-        const size_t start = static_cast<size_t>(row) * m_BytesPerLine;
-        if (start + rowBytes > bytesUsed)
-            break;
-        std::memcpy(m_Image + static_cast<size_t>(row) * rowBytes, data + start, rowBytes);
-    }
+        std::memcpy(m_Image + static_cast<size_t>(row) * rowBytes, data + static_cast<size_t>(row) * m_BytesPerLine, rowBytes);
+    return true;
 }
 
 void WebCamCaptureLinux::UpdateFrame()
@@ -400,8 +364,7 @@ void WebCamCaptureLinux::UpdateFrame()
     {
         m_LastSequence = buffer.sequence;
         const MappedBuffer& mapped = m_Buffers[buffer.index];
-        TakeFrame(static_cast<const uint8_t*>(mapped.address), std::min<size_t>(buffer.bytesused, mapped.length));
-        used = true;
+        used = TakeFrame(static_cast<const uint8_t*>(mapped.address), std::min<size_t>(buffer.bytesused, mapped.length));
     }
     // Every buffer goes back to the driver, a stale frame's too, or the stream runs dry.
     calls.Ioctl(m_Descriptor, VIDIOC_QBUF, &buffer);

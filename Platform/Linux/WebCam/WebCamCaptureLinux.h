@@ -5,7 +5,8 @@
 // refused) and cycles 8 memory-mapped buffers. Every size comes from the driver's answer (image
 // size, bytes per line, buffer lengths), every copy is bounded by the bytes the driver says it
 // filled, and every dequeued buffer is queued again, so a short or stale frame can neither read
-// past a buffer nor starve the stream. The descriptor is non-blocking: UpdateFrame never waits.
+// past a buffer nor starve the stream. YUYV frames go to the sink as they came: the texture owns
+// the colour conversion, and a frame shorter than the image is skipped (reported once per open). The descriptor is non-blocking: UpdateFrame never waits.
 // Main thread only.
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,9 @@ public:
     /// Allocates the texture's image of width x height 8-bit RGBA pixels and returns it.
     virtual uint8_t* InitVideoMemory(int32_t width, int32_t height) = 0;
     virtual void ReleaseVideoMemory() = 0;
+    /// Converts one YUYV frame (rows bytesPerLine apart, bytesUsed of it filled) into the image,
+    /// last row first; false, with the image as it was, when the frame is too short for it.
+    virtual bool ConvertYUYVFrame(const uint8_t* frame, size_t bytesUsed, size_t bytesPerLine) = 0;
     /// Uploads the image to the device texture.
     virtual void UploadTextureData() = 0;
 };
@@ -87,7 +91,7 @@ private:
     void OpenDevice();
     bool StartStreaming();
     void CloseDescriptor();
-    void TakeFrame(const uint8_t* data, size_t bytesUsed);
+    bool TakeFrame(const uint8_t* data, size_t bytesUsed);
 
     WebCamFrameSink& m_Sink;
     bool m_Ready = false;
@@ -101,9 +105,5 @@ private:
     uint8_t* m_Image = nullptr;
     std::vector<MappedBuffer> m_Buffers;
     uint32_t m_LastSequence = 0;
+    bool m_ReportedShortFrame = false;
 };
-
-/// YUYV rows (bytesPerLine apart, bytesUsed of them filled) into width x height RGBA pixels with
-/// alpha 255, last row first; rows the data does not reach are left as they were.
-void ConvertYUYVToRGBA(const uint8_t* source, size_t bytesUsed, size_t bytesPerLine, int32_t width, int32_t height,
-    uint8_t* destination);

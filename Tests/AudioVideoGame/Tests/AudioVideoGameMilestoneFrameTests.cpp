@@ -35,9 +35,10 @@ namespace
 // the movie's grey frames, converted on the processor, keep to 2.
 constexpr int kPictureTolerance = 3;
 constexpr int kMovieTolerance = 2;
-// Game time the movie may take, after the script played it, to decode its first frame and start
-// its clock: a few updates.
-constexpr double kMoviePreRoll = 0.2;
+// The game clock's step under the capture frame rate: the time manager adds the single-precision
+// 1/50 to its double time each frame, so frame k's time is exactly k times this, a little under
+// k/50 (42 steps are 0.84 less 2e-8, which is on the near side of a Theora frame's end).
+const double kMilestoneFrameStep = double(1.0f / float(kAudioVideoGameMilestoneFramesPerSecond));
 
 struct MilestoneDevice
 {
@@ -289,12 +290,13 @@ protected:
         }
     }
 
-    // The movie follows the game's frame time exactly: each screenshot's MovieQuad is, within the
-    // tolerance, one of libtheora's frames, and one clock offset c gives them all as the last
-    // frame whose time is not after the game time less c (scripts read no time of the movie).
-    // The movie's clock starts on the frame time at which its first frame is decoded after the
-    // script played it, so c lies between the game time of the playing frame and that time plus
-    // kMoviePreRoll. Answers each screenshot's MovieQuad region.
+    // The movie follows the game's frame time exactly. Its clock starts on the frame time of the
+    // first video texture update after the script's Play, which is later in the same frame (the
+    // video textures update after the scripts), so at frame k the movie time is the frame clock
+    // of k less that of the playing frame p, (k - p) steps; the picture is the last Theora frame
+    // whose time (its end, k / 25 for frame k - 1, as libtheora gives granule times) is not after
+    // it. Each screenshot's MovieQuad must be, within the tolerance, that frame of libtheora's
+    // decode, and no other. Answers each screenshot's MovieQuad region.
     std::vector<std::vector<uint8_t>> ExpectTheMovie(const PlayerFrameRun& run, const TheoraFrames& movie)
     {
         std::vector<std::vector<uint8_t>> regions;
@@ -303,8 +305,9 @@ protected:
         EXPECT_NE(played, log.frames.end()) << "the movie never played\n" << run.Report();
         if (played == log.frames.end())
             return regions;
-        double earliest = played->gameTime - 1e-6;
-        double latest = played->gameTime + kMoviePreRoll;
+        const double start = double(played->frame) * kMilestoneFrameStep;
+        // The script logs the single-precision game time of its frame.
+        EXPECT_NEAR(played->gameTime, start, 1e-6) << "the movie played at frame " << played->frame;
         const double frameTime = 1.0 / kAudioVideoGameMilestoneMovieFrameRate;
         for (const auto& [frame, name] : log.screenshots)
         {
@@ -320,6 +323,16 @@ protected:
             if (!run.ReadScreenshot(name, kAudioVideoGameMilestoneWindowWidth, kAudioVideoGameMilestoneWindowHeight, shot))
                 continue;
             regions.push_back(MovieQuadBytes(shot));
+            // Frame n ends at (n + 1) / 25; one rounding either side of an end allows both neighbours.
+            const double movieTime = double(frame) * kMilestoneFrameStep - start;
+            const auto lastEndedBy = [&](double t) {
+                long long ended = -1;
+                while (ended + 1 < kAudioVideoGameMilestoneMovieFrames && double(ended + 2) * frameTime <= t)
+                    ++ended;
+                return ended;
+            };
+            const long long earliest = lastEndedBy(movieTime - 1e-12);
+            const long long latest = lastEndedBy(movieTime + 1e-12);
             long long shown = -1;
             QuadComparison best;
             best.different = size_t(-1);
@@ -342,13 +355,9 @@ protected:
                               << "; the shot is " << run.ScreenshotPath(name);
                 continue;
             }
-            // Frame n shows for movie times in [n / 25, (n + 1) / 25), the last frame from its time on.
-            latest = std::min(latest, at.gameTime - double(shown) * frameTime + 1e-6);
-            if (shown < kAudioVideoGameMilestoneMovieFrames - 1)
-                earliest = std::max(earliest, at.gameTime - double(shown + 1) * frameTime - 1e-6);
-            EXPECT_LT(earliest, latest) << "the MovieQuad at frame " << frame << " (game time " << at.gameTime << ") shows Theora frame "
-                                        << shown << ": no one clock offset, from the playing frame's game time " << played->gameTime
-                                        << ", gives every screenshot's frame";
+            EXPECT_TRUE(shown >= earliest && shown <= latest)
+                << "the MovieQuad at frame " << frame << " shows Theora frame " << shown << "; a clock started at frame "
+                << played->frame << " (game time " << start << ") is at " << movieTime << " s and shows frame " << latest;
         }
         return regions;
     }

@@ -555,15 +555,29 @@ void BaseVideoTexture::UploadYUV420(const VideoYUV420Frame& frame)
 
 void BaseVideoTexture::UploadYUYV(const uint8_t* source, int32_t stride)
 {
-    if (m_ImageBuffer == nullptr || source == nullptr)
+    if (m_ImageBuffer == nullptr || source == nullptr || stride < 0)
         return;
-    const VideoYUVTables& tables = GetVideoYUVTables();
+    const size_t bytesPerLine = size_t(stride) * 2;
+    UploadYUYV(source, bytesPerLine * size_t(std::max(m_Height, 0)), bytesPerLine);
+}
+
+bool BaseVideoTexture::UploadYUYV(const uint8_t* source, size_t sourceBytes, size_t bytesPerLine)
+{
+    if (m_ImageBuffer == nullptr || source == nullptr || m_Width <= 0 || m_Height <= 0)
+        return false;
+    // An odd last column has no group of its own and keeps what it holds.
     const int32_t groups = m_Width / 2;
+    const size_t groupBytes = size_t(groups) * 4;
+    // The row length comes from a driver: compared by division, so no product can wrap.
+    if (groupBytes > sourceBytes ||
+        (bytesPerLine != 0 && (sourceBytes - groupBytes) / bytesPerLine < size_t(m_Height - 1)))
+        return false;
+    const VideoYUVTables& tables = GetVideoYUVTables();
     const size_t rowBytes = size_t(m_Width) * 4;
     auto* image = reinterpret_cast<uint8_t*>(m_ImageBuffer);
     for (int32_t row = 0; row < m_Height; ++row)
     {
-        const uint8_t* in = source + size_t(row) * size_t(stride) * 2;
+        const uint8_t* in = source + size_t(row) * bytesPerLine;
         uint8_t* out = image + size_t(m_Height - 1 - row) * rowBytes;
         for (int32_t g = 0; g < groups; ++g, in += 4, out += 8)
         {
@@ -574,6 +588,7 @@ void BaseVideoTexture::UploadYUYV(const uint8_t* source, int32_t stride)
             WriteVideoPixel<1>(tables, c, in[2], out + 4);
         }
     }
+    return true;
 }
 
 void UpdateAllVideoTextures()

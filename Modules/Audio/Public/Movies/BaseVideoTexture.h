@@ -6,6 +6,7 @@
 // process-wide list of live video textures that the audio module updates, pauses and reloads
 // together once per frame. It adds no stored fields. Main thread only: the list, the tables and
 // every upload.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Rendering/Textures/Texture.h"
@@ -94,6 +95,10 @@ public:
     /// the image as A 255, R, G, B; nothing without an image. The caller vouches for the rows.
     void UploadYUYV(const uint8_t* source, int32_t stride);
     void UploadYUYV(const uint8_t* source) { UploadYUYV(source, m_Width); }
+    /// The same from a frame of `sourceBytes` bytes whose rows lie `bytesPerLine` apart (a
+    /// driver's buffer): a frame too short for the image's rows is not converted at all, so that
+    /// nothing is read past its end and no half-old picture is shown. True when converted.
+    bool UploadYUYV(const uint8_t* source, size_t sourceBytes, size_t bytesPerLine);
 
     bool DidUpdateThisFrame() const { return m_UpdatedThisFrame; }
     void SetReadable(bool readable) { m_IsReadable = readable; }

@@ -67,11 +67,6 @@ void WebCamTexture::ReleaseBeforeDestroy()
     BaseVideoTexture::ReleaseBeforeDestroy();
 }
 
-int32_t WebCamTexture::GetBufferTextureFormat() const
-{
-    return kTexFormatRGBA32;
-}
-
 uint8_t* WebCamTexture::FrameSink::InitVideoMemory(int32_t width, int32_t height)
 {
     m_Texture.InitVideoMemory(width, height);

@@ -2,8 +2,8 @@
 // The video texture that shows live camera frames (class 158, under BaseVideoTexture; made only
 // by scripts, stored as a Texture). It keeps what the script asked for (size, frame rate, device
 // name: stored as given, never checked), hands them to the Linux capture it owns when it plays,
-// and gives the capture its image to fill: the capture writes RGBA bytes, so that is the image's
-// format. It also answers the pixel read-back of scripts and holds the process-wide registry of
+// and gives the capture its image: YUYV frames are converted here by the video texture's tables
+// into the base's A, R, G, B image (RGB32 frames come in that byte order already). It also answers the pixel read-back of scripts and holds the process-wide registry of
 // additional devices, each with the factory that makes its texture. Main thread only.
 #include <cstdint>
 
@@ -33,8 +33,6 @@ public:
 
     /// Stops the capture before the device texture goes.
     void ReleaseBeforeDestroy() override;
-    /// RGBA32: the byte order the capture writes.
-    int32_t GetBufferTextureFormat() const override;
     /// Takes the newest camera frame, if one came, and uploads it.
     void Update() override;
     /// Opens (when not open yet) and starts the device named by the device name, with the
@@ -98,6 +96,10 @@ private:
         explicit FrameSink(WebCamTexture& texture) : m_Texture(texture) {}
         uint8_t* InitVideoMemory(int32_t width, int32_t height) override;
         void ReleaseVideoMemory() override { m_Texture.ReleaseVideoMemory(); }
+        bool ConvertYUYVFrame(const uint8_t* frame, size_t bytesUsed, size_t bytesPerLine) override
+        {
+            return m_Texture.UploadYUYV(frame, bytesUsed, bytesPerLine);
+        }
         void UploadTextureData() override { m_Texture.UploadTextureData(); }
 
     private:

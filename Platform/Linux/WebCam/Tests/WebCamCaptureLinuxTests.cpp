@@ -24,13 +24,23 @@ public:
         image.clear();
         ++releases;
     }
+    // The texture converts; the capture's side is handing over the right bytes.
+    bool ConvertYUYVFrame(const uint8_t* frame, size_t bytesUsed, size_t bytesPerLine) override
+    {
+        yuyv.assign(frame, frame + bytesUsed);
+        lineBytes = bytesPerLine;
+        ++conversions;
+        return true;
+    }
     void UploadTextureData() override { ++uploads; }
 
     const uint8_t* Pixel(int32_t x, int32_t y) const { return &image[(static_cast<size_t>(y) * width + x) * 4]; }
 
     std::vector<uint8_t> image;
     int32_t width = 0, height = 0;
-    int uploads = 0, releases = 0;
+    int uploads = 0, releases = 0, conversions = 0;
+    std::vector<uint8_t> yuyv;
+    size_t lineBytes = 0;
 };
 
 class WebCamCaptureTest : public testing::Test
@@ -143,28 +153,49 @@ TEST_F(WebCamCaptureTest, TheDriversAdjustedSizeAndRowLengthAreWhatIsUsed)
     m_Device.frames.push_back(YUYVFrame(1, m_Device.ImageSize()));
     m_Capture.UpdateFrame();
     EXPECT_EQ(m_Sink.uploads, 1);
-    // The source's first row is the image's last; a padded row still starts where it should.
-    EXPECT_GE(m_Sink.Pixel(0, 119)[0], 250);
-    EXPECT_GE(m_Sink.Pixel(159, 119)[1], 250);
-    EXPECT_LE(m_Sink.Pixel(80, 0)[0], 5);
-    EXPECT_EQ(m_Sink.Pixel(80, 0)[3], 255);
+    // The frame goes up as the driver laid it out: padded rows, the driver's row length.
+    EXPECT_EQ(m_Sink.lineBytes, 160u * 2u + 32u);
+    ASSERT_EQ(m_Sink.yuyv.size(), m_Device.ImageSize());
+    EXPECT_EQ(m_Sink.yuyv[0], 235);
+    EXPECT_EQ(m_Sink.yuyv[160 * 2 + 32], 16) << "row 1 starts after the padding";
 }
 
-TEST_F(WebCamCaptureTest, AShortFrameFillsOnlyTheRowsItCarries)
+TEST_F(WebCamCaptureTest, AShortFrameIsSkippedAndReportedOnce)
 {
     OneCamera();
     m_Capture.Play();
     const size_t rowBytes = m_Device.BytesPerLine();
-    m_Device.frames.push_back(YUYVFrame(1, rowBytes * 10));
-    m_Capture.UpdateFrame();
-    EXPECT_EQ(m_Sink.Pixel(0, 239)[3], 255) << "row 0 arrived";
-    EXPECT_EQ(m_Sink.Pixel(0, 230)[3], 255) << "row 9 arrived";
-    EXPECT_EQ(m_Sink.Pixel(0, 229)[3], 7) << "row 10 did not";
+    LogCapture log;
+    // Short by a whole row and by the last byte: neither reaches the texture.
+    for (size_t bytesUsed : {rowBytes * 10, m_Device.ImageSize() - 1})
+    {
+        m_Device.frames.push_back(YUYVFrame(1, bytesUsed));
+        m_Capture.UpdateFrame();
+    }
+    EXPECT_EQ(m_Sink.conversions, 0);
+    EXPECT_EQ(m_Sink.uploads, 0);
+    size_t reports = 0;
+    for (const CapturedLogEntry& entry : log.Entries())
+        reports += entry.message.find("Skipping a short webcam frame from Cam: 6400 bytes, 153600 needed") != std::string::npos;
+    EXPECT_EQ(reports, 1u) << "reported once, not every frame";
+    EXPECT_EQ(log.Entries().size(), 1u);
 
     // A driver claiming more than its buffer holds is read no further than the buffer.
     m_Device.frames.push_back(YUYVFrame(2, 0xFFFFFFFFu));
     m_Capture.UpdateFrame();
-    EXPECT_EQ(m_Sink.Pixel(0, 0)[3], 255);
+    EXPECT_EQ(m_Sink.conversions, 1);
+    EXPECT_EQ(m_Sink.uploads, 1);
+    EXPECT_LE(m_Sink.yuyv.size(), m_Device.ImageSize() + m_Device.extraBufferBytes);
+
+    // A new open reports again.
+    m_Capture.Stop();
+    m_Capture.Play();
+    m_Device.frames.push_back(YUYVFrame(3, rowBytes));
+    m_Capture.UpdateFrame();
+    reports = 0;
+    for (const CapturedLogEntry& entry : log.Entries())
+        reports += entry.message.find("Skipping a short webcam frame") != std::string::npos;
+    EXPECT_EQ(reports, 2u);
 }
 
 TEST_F(WebCamCaptureTest, AnOlderFrameIsSkippedButItsBufferGoesBack)

@@ -118,6 +118,28 @@ TEST(AudioBindingsRegistrar, BindsTheScriptAPIsNamesInOrderEachOnceWithAFunction
     EXPECT_EQ(registered.front().name, "QueltEngine.AudioSettings::get_driverCapabilities");
 }
 
+TEST(AudioBindingsRegistrar, TheMovieAndWebCamRegistrarsBindTheirCallsInOrder)
+{
+    struct Registrar
+    {
+        void (*registrar)();
+        const char* className;
+        std::vector<std::string> members;
+    };
+    const Registrar registrars[] = {
+        {&RegisterMovieTextureBindings, "QueltEngine.MovieTexture",
+            {"INTERNAL_CALL_Play", "INTERNAL_CALL_Stop", "INTERNAL_CALL_Pause", "get_audioClip", "get_loop", "set_loop",
+                "get_isPlaying", "get_isReadyToPlay", "get_duration"}},
+        {&RegisterWebCamTextureBindings, "QueltEngine.WebCamTexture",
+            {"Internal_CreateWebCamTexture", "INTERNAL_CALL_Play", "INTERNAL_CALL_Pause", "INTERNAL_CALL_Stop", "get_isPlaying",
+                "get_deviceName", "set_deviceName", "get_requestedFPS", "set_requestedFPS", "get_requestedWidth",
+                "set_requestedWidth", "get_requestedHeight", "set_requestedHeight", "get_devices", "INTERNAL_CALL_GetPixel",
+                "GetPixels", "GetPixels32", "get_videoRotationAngle", "get_videoVerticallyMirrored", "get_didUpdateThisFrame"}},
+    };
+    for (const Registrar& r : registrars)
+        EXPECT_TRUE(RegistersExactlyOnceInOrder(r.registrar, r.className, r.members)) << r.className;
+}
+
 TEST(AudioBindingsRegistrar, TheAudioAssemblyDeclaresEveryAudioRegistrarsNameOnceAndNothingElse)
 {
     std::multiset<std::string> bound;

@@ -554,6 +554,48 @@ TEST_F(BaseVideoTextureTest, AYUYVFrameGivesTwoOpaquePixelsPerGroupBottomUp)
     EXPECT_EQ(single->GetImageBuffer()[1], 0x000000FFu);
 }
 
+TEST_F(BaseVideoTextureTest, ABoundedYUYVFrameIsConvertedOnlyWhenItHoldsEveryRow)
+{
+    struct Case
+    {
+        int32_t width, height;
+        size_t bytesPerLine, sourceBytes;
+        bool converted;
+    };
+    const Case cases[] = {
+        {4, 2, 8, 16, true},
+        {4, 2, 8, 15, false},              // one byte short of the last group
+        {4, 2, 9, 17, true},               // an odd row length: row 1 starts at byte 9
+        {3, 2, 6, 10, true},               // odd width: the last row ends with its only group
+        {3, 2, 6, 9, false},
+        {4, 3, 8, 0, false},
+        {4, 3, SIZE_MAX / 2, 64, false},   // a row length whose product would wrap
+        {1, 2, 2, 2, true},                // no group to read: only the rows must start inside
+    };
+    for (const Case& c : cases)
+    {
+        CountingVideoTexture* texture = MakeVideoTexture();
+        texture->InitVideoMemory(c.width, c.height);
+        // Exactly the bytes claimed, so that the sanitizer sees a read past them.
+        std::vector<uint8_t> source(c.sourceBytes);
+        for (size_t i = 0; i < source.size(); ++i)
+            source[i] = uint8_t((i % c.bytesPerLine) % 2 == 0 ? 235 : 128);
+        EXPECT_EQ(texture->UploadYUYV(source.data(), source.size(), c.bytesPerLine), c.converted)
+            << c.width << "x" << c.height << " " << c.bytesPerLine << " " << c.sourceBytes;
+        const uint8_t* bottomLeft = PixelBytes(*texture, 0, 0);
+        const int expected = c.converted && c.width >= 2 ? 254 : 0;
+        EXPECT_EQ(bottomLeft[1], expected) << c.width << "x" << c.height << " " << c.sourceBytes;
+    }
+
+    // Row 1 is read from the driver's row length, not from the width.
+    CountingVideoTexture* padded = MakeVideoTexture();
+    padded->InitVideoMemory(2, 2);
+    const std::vector<uint8_t> source = {16, 128, 16, 128, 99, 235, 128, 235, 128};
+    ASSERT_TRUE(padded->UploadYUYV(source.data(), source.size(), 5));
+    EXPECT_EQ(PixelBytes(*padded, 0, 1)[1], 0) << "source row 0 is the image's top";
+    EXPECT_EQ(PixelBytes(*padded, 1, 0)[1], 254) << "source row 1 starts at byte 5";
+}
+
 TEST_F(BaseVideoTextureTest, ANewSizeOverAnExistingImageFreesTheOldBlock)
 {
     CountingVideoTexture* texture = MakeVideoTexture();

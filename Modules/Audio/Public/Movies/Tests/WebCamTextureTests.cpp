@@ -117,8 +117,46 @@ TEST_F(WebCamTextureTest, AnEmptyNamePicksTheCameraWhoseFramesReachTheTextureAnd
         for (size_t i = 0; i < pixels.size(); ++i)
             wrong += std::memcmp(&pixels[i], &expected[i], 4) != 0;
         EXPECT_EQ(wrong, 0u) << "frame " << sequence;
-        // The upload carried the same image.
-        EXPECT_EQ(std::memcmp(m_Device.subUploads.back().bytes.data(), expected.data(), expected.size() * 4), 0);
+        // The source's first row, 235 grey, is the image's last: 254 in the tables, not 255.
+        const ColorRGBA32& grey = pixels[size_t(239) * 320 + 17];
+        EXPECT_EQ((std::vector<int>{grey.r, grey.g, grey.b, grey.a}), (std::vector<int>{254, 254, 254, 255}));
+        // The upload carried the same image, in the buffer's A, R, G, B order.
+        const std::vector<uint8_t>& uploaded = m_Device.subUploads.back().bytes;
+        ASSERT_EQ(uploaded.size(), expected.size() * 4);
+        size_t wrongUploaded = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            const uint8_t argb[4] = {expected[i].a, expected[i].r, expected[i].g, expected[i].b};
+            wrongUploaded += std::memcmp(&uploaded[i * 4], argb, 4) != 0;
+        }
+        EXPECT_EQ(wrongUploaded, 0u) << "frame " << sequence;
+    }
+
+    // A frame shorter than the image (by a byte, and by all but a row) is skipped whole, reported
+    // once, and the last good picture stays; the next whole frame is shown again.
+    {
+        std::vector<ColorRGBA32> before(320 * 240);
+        texture->ReadPixels32(before.data(), int64_t(before.size()));
+        LogCapture log;
+        for (uint32_t bytesUsed : {uint32_t(m_Camera.ImageSize() - 1), uint32_t(m_Camera.BytesPerLine())})
+        {
+            FakeV4L2Device::Frame shortFrame = WebCamPatternFrame(m_Camera, 3);
+            shortFrame.bytesUsed = bytesUsed;
+            m_Camera.frames.push_back(shortFrame);
+            UpdateAllVideoTextures();
+            EXPECT_FALSE(texture->DidUpdateThisFrame()) << bytesUsed << " bytes";
+        }
+        EXPECT_EQ(m_Device.subUploads.size(), 2u);
+        std::vector<ColorRGBA32> after(320 * 240);
+        texture->ReadPixels32(after.data(), int64_t(after.size()));
+        EXPECT_EQ(std::memcmp(before.data(), after.data(), before.size() * 4), 0) << "a short frame changed the image";
+        size_t reports = 0;
+        for (const CapturedLogEntry& entry : log.Entries())
+            reports += entry.message.find("Skipping a short webcam frame from Cam") != std::string::npos;
+        EXPECT_EQ(reports, 1u);
+        m_Camera.frames.push_back(WebCamPatternFrame(m_Camera, 4));
+        UpdateAllVideoTextures();
+        EXPECT_TRUE(texture->DidUpdateThisFrame());
     }
 
     // One pixel and a block read back the same bytes.
