@@ -4,9 +4,11 @@
 // asm statement rather than the compiler's builtin: g++ removes the builtin as dead code in some
 // loops, and nothing tells that the request was lost.
 
-/// Brings the line of `address` towards the cache, for reading soon.
+/// Brings the line of `address` towards the cache, for reading soon; null asks for nothing.
 inline void PrefetchForRead(const void* address)
 {
+    if (address == nullptr)
+        return;
 #if defined(__x86_64__)
     asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
 #else

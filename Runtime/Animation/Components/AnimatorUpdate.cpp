@@ -38,6 +38,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Prefetch.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/ModuleMessages.h"
@@ -532,10 +533,9 @@ void WriteEntry(EntryWork& work)
     const AvatarOutput* pose = evaluation.m_PoseMemory;
     if (animator.IsHuman() && evaluation.m_BoundTransforms != nullptr && pose != nullptr && !pose->skeletonPose.IsNull())
         evaluation.m_BoundTransforms->WritePose(*pose->skeletonPose, 1, systems);
-    GameObject* gameObject = animator.GetGameObjectPtr();
-    Transform* root = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
-    if (evaluation.m_CurveBindings != nullptr && pose != nullptr && !pose->values.IsNull() && root != nullptr)
-        evaluation.m_CurveBindings->WriteTransforms(*pose->values, *root, systems);
+    // The skeleton pose writes no component: the Transform looked up above is still the root.
+    if (evaluation.m_CurveBindings != nullptr && pose != nullptr && !pose->values.IsNull() && ownTransform != nullptr)
+        evaluation.m_CurveBindings->WriteTransforms(*pose->values, *ownTransform, systems);
 }
 
 void WriteJob(void* userData, uint32_t index)
@@ -642,6 +642,29 @@ void RunPrepareStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
     }
 }
 
+// The final pass goes from Animator to Animator over records the workers wrote a moment ago, and
+// would wait for each in turn: it asks the cache ahead for the Animators a few entries on, and for
+// the GameObject and the hierarchy block of a nearer one, whose Animator the first request has
+// brought in by then. Nothing is read but the Animator, which the destroy restriction keeps alive.
+constexpr size_t kFinalPassAnimatorAhead = 4;
+constexpr size_t kFinalPassOwnerAhead = 2;
+
+void PrefetchFinalPass(const dynamic_array<AnimatorJob>& jobs, size_t i)
+{
+    if (i + kFinalPassAnimatorAhead < jobs.size())
+    {
+        const Animator* animator = jobs[i + kFinalPassAnimatorAhead].animator;
+        PrefetchForRead(animator);
+        PrefetchForRead(&animator->GetEvaluation());
+    }
+    if (i + kFinalPassOwnerAhead < jobs.size())
+    {
+        const AnimatorJob& job = jobs[i + kFinalPassOwnerAhead];
+        PrefetchForRead(job.animator->GetGameObjectPtr());
+        PrefetchForRead(job.transform.hierarchy);
+    }
+}
+
 void RunEvaluateStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
 {
     dynamic_array<AnimatorJob> jobs(kMemTempAlloc);
@@ -714,10 +737,14 @@ void RunEvaluateStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
     }
 
     DestroyRestriction restriction;
-    for (AnimatorJob& job : jobs)
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        PrefetchFinalPass(jobs, i);
+        AnimatorJob& job = jobs[i];
         job.animator->RunFinalPass(EntryDeltaTime(*job.animator, graphDelta,
                                        GetTimeManager() != nullptr ? GetTimeManager()->GetUnscaledDeltaTime() : 0.0f),
             graphDelta);
+    }
 }
 } // namespace
 
