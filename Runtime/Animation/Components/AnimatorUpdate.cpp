@@ -200,8 +200,6 @@ struct EntryWork
     AnimatorRootMotionResults results;
     AnimatorOutputJob passJob;
     float deltaTime = 0.0f;
-    /// The body's mass centre follows the whole pose, not the base layer's.
-    bool layersMoveMassCenter = false;
 };
 // Entries in a stable array: the waves hold pointers into it. It lives for one step, so it comes
 // from the frame's temporary memory rather than the heap.
@@ -254,23 +252,6 @@ private:
         pass.results = &work.results;
         pass.completeMatchRequest = &animator.MatchCompletionRequested();
         pass.rootMotionStep = &TargetMatchStep;
-        work.layersMoveMassCenter = LayersMoveMassCenter(animator);
-    }
-
-    // Asked for, or nothing but one-layer controllers feed the Animator: then the base pose is the
-    // pose, and no base layer was kept apart.
-    static bool LayersMoveMassCenter(const Animator& animator)
-    {
-        const AvatarInput* input = animator.GetEvaluation().m_FrameInput;
-        if (input != nullptr && input->layersAffectMassCenter != 0)
-            return true;
-        const dynamic_array<AnimatorControllerPlayable*>& controllers = animator.GetControllerPlayables();
-        if (controllers.size() != animator.GetBoundOutputs().size())
-            return false;
-        for (const AnimatorControllerPlayable* controller : controllers)
-            if (controller != nullptr && controller->GetLayerCount() > 1)
-                return false;
-        return true;
     }
 
     size_t m_Count;
@@ -385,13 +366,32 @@ bool HasHumanRecords(const EntryWork& work)
         pass.output != nullptr;
 }
 
+// The body's mass centre follows the whole pose, not the base layer's: asked for, or nothing but
+// one-layer controllers feed the Animator (then the base pose is the pose, and no base layer was
+// kept apart). Only the human passes ask, so the other entries never pay for it. The waves change
+// none of what it reads.
+bool LayersMoveMassCenter(const Animator& animator)
+{
+    const AvatarInput* input = animator.GetEvaluation().m_FrameInput;
+    if (input != nullptr && input->layersAffectMassCenter != 0)
+        return true;
+    const dynamic_array<AnimatorControllerPlayable*>& controllers = animator.GetControllerPlayables();
+    if (controllers.size() != animator.GetBoundOutputs().size())
+        return false;
+    for (const AnimatorControllerPlayable* controller : controllers)
+        if (controller != nullptr && controller->GetLayerCount() > 1)
+            return false;
+    return true;
+}
+
 void AvatarJob(void* userData, uint32_t index)
 {
     EntryWork& work = (*static_cast<EntryTable*>(userData))[index];
     if (!IsEntryInitialized(*work.job) || !HasHumanRecords(work))
         return;
     const AnimatorOutputJob& pass = work.passJob;
-    AvatarRetargetHumanPose(*pass.avatar, *pass.input, *pass.output, *pass.memory, *pass.workspace, work.layersMoveMassCenter);
+    AvatarRetargetHumanPose(*pass.avatar, *pass.input, *pass.output, *pass.memory, *pass.workspace,
+        LayersMoveMassCenter(*work.job->animator));
 }
 
 void IKJob(void* userData, uint32_t index)
@@ -679,15 +679,20 @@ void RunEvaluateStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
     int32_t maxLayers = 0;
     dynamic_array<uint8_t> isHuman(kMemTempAlloc);
     isHuman.resize_initialized(jobs.size(), 0);
+    // The gathering makes an Animator's IK entry with its entry, so the IK list follows the job
+    // list's order: one walk along both finds the human entries.
+    size_t nextIK = 0;
     for (size_t i = 0; i < jobs.size(); ++i)
     {
         Animator& animator = *jobs[i].animator;
         maxLayers = std::max(maxLayers, animator.GetMaxLayerCount());
         if (AvatarWorkspace* workspace = animator.GetEvaluation().m_PoseOutput)
             workspace->animatorPending = 1;
-        for (const AnimatorJob& ik : ikJobs)
-            if (ik.animator == &animator)
-                isHuman[i] = 1;
+        if (nextIK < ikJobs.size() && ikJobs[nextIK].animator == &animator)
+        {
+            isHuman[i] = 1;
+            ++nextIK;
+        }
     }
 
     EntryTable table(jobs);
