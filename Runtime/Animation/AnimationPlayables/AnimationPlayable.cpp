@@ -8,18 +8,21 @@ AnimationPlayable::AnimationPlayable() : Playable(kPlayableKindAnimation)
 {
     // Nothing is stale before the first allocation: unallocated memory is prepared anyway.
     SetFlags(0);
+    SetKindObject(this);
 }
 
 AnimationPlayable::~AnimationPlayable()
 {
     DeallocateEvaluationMemory();
+    // What is left of the object from here on is a plain playable.
+    SetKindObject(nullptr);
 }
 
 AnimationPlayable* AnimationPlayable::FromPlayable(Playable* playable)
 {
     if (playable == nullptr || playable->GetKind() != kPlayableKindAnimation)
         return nullptr;
-    return dynamic_cast<AnimationPlayable*>(playable);
+    return static_cast<AnimationPlayable*>(playable->GetKindObject());
 }
 
 void AnimationPlayable::ReleaseScriptInstance()

@@ -9,20 +9,39 @@ namespace
 {
 constexpr int32_t kUpdateModeAnimatePhysics = 1;
 
+// The number of the last run of either step (main thread): one count for both, as a target keeps
+// one mark.
+uint64_t s_LastStepRun = 0;
+
+AnimationOutputTarget* TargetOf(const PlayableOutput* output)
+{
+    return static_cast<const AnimationPlayableOutput*>(output)->GetTarget();
+}
+
 template<void (AnimationOutputTarget::*Step)()>
 void RunStepOncePerTarget(const dynamic_array<PlayableOutput*>& outputs)
 {
-    // An Animator with several outputs runs its step once, for all of them.
+    // An Animator with several outputs runs its step once, for all of them. Each run has a number
+    // of its own (main thread) that it marks its targets with, so an earlier output of a target is
+    // found without looking back. A step that starts a run of its own re-marks that run's targets:
+    // from then on this run looks back over its earlier outputs instead.
+    const uint64_t run = ++s_LastStepRun;
+    bool lookBack = false;
     for (size_t i = 0; i < outputs.size(); ++i)
     {
-        AnimationOutputTarget* target = static_cast<AnimationPlayableOutput*>(outputs[i])->GetTarget();
+        AnimationOutputTarget* target = TargetOf(outputs[i]);
         if (target == nullptr)
             continue;
-        bool seen = false;
-        for (size_t j = 0; j < i && !seen; ++j)
-            seen = static_cast<AnimationPlayableOutput*>(outputs[j])->GetTarget() == target;
-        if (!seen)
-            (target->*Step)();
+        bool first = true;
+        if (!lookBack)
+            first = target->MarkStepRun(run);
+        else
+            for (size_t j = 0; j < i && first; ++j)
+                first = TargetOf(outputs[j]) != target;
+        if (!first)
+            continue;
+        (target->*Step)();
+        lookBack = lookBack || s_LastStepRun != run;
     }
 }
 } // namespace

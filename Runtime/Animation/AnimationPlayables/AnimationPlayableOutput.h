@@ -10,6 +10,7 @@
 #include "Runtime/Playables/Outputs/PlayableOutput.h"
 
 class AnimationPlayableOutput;
+class Animator;
 
 /// What the output asks of its target.
 class AnimationOutputTarget
@@ -26,6 +27,22 @@ public:
     virtual void RunPoseStep() = 0;
     /// The object whose destruction the graph reports (the component itself).
     virtual const void* GetTargetObject() const { return this; }
+    /// The target as an Animator, null for any other target: the frame update asks it of every
+    /// output on every step, where a type query would cost more than the answer.
+    virtual Animator* GetTargetAnimator() { return nullptr; }
+
+    /// True the first time a run of the steps (`run`, a number new for each run) meets the target:
+    /// a run over thousands of outputs finds a target's earlier outputs without looking back.
+    bool MarkStepRun(uint64_t run)
+    {
+        if (m_LastStepRun == run)
+            return false;
+        m_LastStepRun = run;
+        return true;
+    }
+
+private:
+    uint64_t m_LastStepRun = 0;
 };
 
 class AnimationPlayableOutput final : public PlayableOutput

@@ -92,6 +92,10 @@ private:
 // stack, a frame at full weight asks "TempJobAlloc" for nothing, and the Animators' jobs do not
 // meet on its lock. Larger layouts go on to a chunk.
 constexpr size_t kPassMaskInlineBytes = 1024;
+// The blocks of a pass's playables (a layer's pose so far, a clip's samples) are a few kilobytes
+// for a rig of tens of bones: on the stack too, so that the crowd's jobs do not queue on the lock
+// of "TempJobAlloc" for them. A larger rig's pass goes on to chunks.
+constexpr size_t kPassScratchInlineBytes = 8192;
 
 void WalkInputs(AnimatorOutputPlayable& playable, const AnimatorEvaluationSettings& settings)
 {
@@ -319,7 +323,7 @@ AvatarInput* AnimatorEvaluateRootMotionOutputs(AnimatorOutputJob& job)
     results.angularVelocity = BlobFloat3{};
     results.deltaRotation = BlobFloat4{0.0f, 0.0f, 0.0f, 1.0f};
 
-    TempJobBlobAllocator<> allocator;
+    TempJobBlobAllocator<kPassScratchInlineBytes> allocator;
     TempJobBlobAllocator<kPassMaskInlineBytes> maskAllocator;
     AnimatorPassContext context;
     context.input = job.input;
@@ -387,7 +391,7 @@ AvatarInput* AnimatorEvaluateRootMotionOutputs(AnimatorOutputJob& job)
 AvatarInput* AnimatorEvaluatePoseOutputs(AnimatorOutputJob& job)
 {
     const AnimatorEvaluationSettings& settings = *job.settings;
-    TempJobBlobAllocator<> allocator;
+    TempJobBlobAllocator<kPassScratchInlineBytes> allocator;
     TempJobBlobAllocator<kPassMaskInlineBytes> maskAllocator;
     AnimatorPassContext context;
     context.input = job.input;

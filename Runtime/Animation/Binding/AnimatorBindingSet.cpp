@@ -12,8 +12,10 @@
 #include "Runtime/Animation/Values/ValueArray.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Prefetch.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
 
@@ -578,11 +580,46 @@ void AnimatorBindingSet::UnregisterDestroyCallbacks()
     ForEachDistinctTarget(*this, [this](Object& target) { target.RemoveEventCallback(&OnTargetEvent, this); });
 }
 
+namespace
+{
+// A crowd's Transforms are cold by the time its poses are written, and each write waits twice: for
+// the Transform (its block and slot), then for the slot's values in the block. The writes ask for
+// both ahead: the Transform a few curves on, and the values of a nearer one, whose Transform the
+// first request has brought in by then. Only what the write itself would read is touched.
+constexpr uint32_t kTransformAhead = 8;
+constexpr uint32_t kValuesAhead = 4;
+
+bool WritesTransform(const BoundCurve& curve)
+{
+    switch (curve.kind)
+    {
+        case kBindTransformPosition:
+        case kBindTransformRotation:
+        case kBindTransformEuler:
+        case kBindTransformScale: return curve.targetObject != nullptr;
+        default: return false;
+    }
+}
+
+void PrefetchWriteTarget(const BoundCurve* curves, uint32_t count, uint32_t i)
+{
+    if (i + kTransformAhead < count && WritesTransform(curves[i + kTransformAhead]))
+        static_cast<const Transform*>(curves[i + kTransformAhead].targetObject)->PrefetchHierarchySlot();
+    if (i + kValuesAhead < count && WritesTransform(curves[i + kValuesAhead]))
+    {
+        const Transform& ahead = *static_cast<const Transform*>(curves[i + kValuesAhead].targetObject);
+        if (const TransformHierarchy* block = ahead.GetHierarchy())
+            PrefetchForRead(&block->localTRS[ahead.GetHierarchyIndex()]);
+    }
+}
+} // namespace
+
 void AnimatorBindingSet::WriteTransforms(const ValueArray& values, const Transform& root, uint64_t extraSystems) const
 {
     uint32_t p = 0, q = 0, s = 0;
     for (uint32_t i = 0; i < transformCurveCount; ++i)
     {
+        PrefetchWriteTarget(transformCurves, transformCurveCount, i);
         const BoundCurve& curve = transformCurves[i];
         Transform* target = static_cast<Transform*>(curve.targetObject);
         const bool write = target != nullptr && target != &root;

@@ -539,6 +539,7 @@ public:
     void RunRootMotionStep() override {}
     void RunPoseStep() override {}
     const void* GetTargetObject() const override { return static_cast<const Object*>(this); }
+    Animator* GetTargetAnimator() override { return this; }
 
     // The graph and the evaluation.
 

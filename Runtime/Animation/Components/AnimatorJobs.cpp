@@ -78,8 +78,8 @@ void Animator::GatherJobs(const dynamic_array<PlayableOutput*>& outputs, dynamic
     {
         if (output == nullptr || output->GetKind() != kPlayableKindAnimation)
             continue;
-        const AnimationOutputTarget* target = static_cast<AnimationPlayableOutput*>(output)->GetTarget();
-        Animator* animator = target != nullptr ? dynamic_cast<Animator*>(const_cast<AnimationOutputTarget*>(target)) : nullptr;
+        AnimationOutputTarget* target = static_cast<AnimationPlayableOutput*>(output)->GetTarget();
+        Animator* animator = target != nullptr ? target->GetTargetAnimator() : nullptr;
         if (animator == nullptr || output->GetSourcePlayable() == nullptr)
             continue;
         if (!(animator->GetEnabled() || force) || !animator->Prepare())

@@ -38,6 +38,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Prefetch.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/ModuleMessages.h"
@@ -202,8 +203,6 @@ struct EntryWork
     AnimatorRootMotionResults results;
     AnimatorOutputJob passJob;
     float deltaTime = 0.0f;
-    /// The body's mass centre follows the whole pose, not the base layer's.
-    bool layersMoveMassCenter = false;
 };
 // Entries in a stable array: the waves hold pointers into it. It lives for one step, so it comes
 // from the frame's temporary memory rather than the heap.
@@ -257,23 +256,6 @@ private:
         pass.results = &work.results;
         pass.completeMatchRequest = &animator.MatchCompletionRequested();
         pass.rootMotionStep = &TargetMatchStep;
-        work.layersMoveMassCenter = LayersMoveMassCenter(animator);
-    }
-
-    // Asked for, or nothing but one-layer controllers feed the Animator: then the base pose is the
-    // pose, and no base layer was kept apart.
-    static bool LayersMoveMassCenter(const Animator& animator)
-    {
-        const AvatarInput* input = animator.GetEvaluation().m_FrameInput;
-        if (input != nullptr && input->layersAffectMassCenter != 0)
-            return true;
-        const dynamic_array<AnimatorControllerPlayable*>& controllers = animator.GetControllerPlayables();
-        if (controllers.size() != animator.GetBoundOutputs().size())
-            return false;
-        for (const AnimatorControllerPlayable* controller : controllers)
-            if (controller != nullptr && controller->GetLayerCount() > 1)
-                return false;
-        return true;
     }
 
     size_t m_Count;
@@ -417,13 +399,32 @@ bool HasHumanRecords(const EntryWork& work)
         pass.output != nullptr;
 }
 
+// The body's mass centre follows the whole pose, not the base layer's: asked for, or nothing but
+// one-layer controllers feed the Animator (then the base pose is the pose, and no base layer was
+// kept apart). Only the human passes ask, so the other entries never pay for it. The waves change
+// none of what it reads.
+bool LayersMoveMassCenter(const Animator& animator)
+{
+    const AvatarInput* input = animator.GetEvaluation().m_FrameInput;
+    if (input != nullptr && input->layersAffectMassCenter != 0)
+        return true;
+    const dynamic_array<AnimatorControllerPlayable*>& controllers = animator.GetControllerPlayables();
+    if (controllers.size() != animator.GetBoundOutputs().size())
+        return false;
+    for (const AnimatorControllerPlayable* controller : controllers)
+        if (controller != nullptr && controller->GetLayerCount() > 1)
+            return false;
+    return true;
+}
+
 void AvatarJob(void* userData, uint32_t index)
 {
     EntryWork& work = (*static_cast<EntryTable*>(userData))[index];
     if (!IsEntryInitialized(*work.job) || !HasHumanRecords(work))
         return;
     const AnimatorOutputJob& pass = work.passJob;
-    AvatarRetargetHumanPose(*pass.avatar, *pass.input, *pass.output, *pass.memory, *pass.workspace, work.layersMoveMassCenter);
+    AvatarRetargetHumanPose(*pass.avatar, *pass.input, *pass.output, *pass.memory, *pass.workspace,
+        LayersMoveMassCenter(*work.job->animator));
 }
 
 void IKJob(void* userData, uint32_t index)
@@ -567,10 +568,9 @@ void WriteEntry(EntryWork& work)
     const AvatarOutput* pose = evaluation.m_PoseMemory;
     if (animator.IsHuman() && evaluation.m_BoundTransforms != nullptr && pose != nullptr && !pose->skeletonPose.IsNull())
         evaluation.m_BoundTransforms->WritePose(*pose->skeletonPose, 1, systems);
-    GameObject* gameObject = animator.GetGameObjectPtr();
-    Transform* root = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
-    if (evaluation.m_CurveBindings != nullptr && pose != nullptr && !pose->values.IsNull() && root != nullptr)
-        evaluation.m_CurveBindings->WriteTransforms(*pose->values, *root, systems);
+    // The skeleton pose writes no component: the Transform looked up above is still the root.
+    if (evaluation.m_CurveBindings != nullptr && pose != nullptr && !pose->values.IsNull() && ownTransform != nullptr)
+        evaluation.m_CurveBindings->WriteTransforms(*pose->values, *ownTransform, systems);
 }
 
 void WriteJob(void* userData, uint32_t index)
@@ -683,6 +683,33 @@ void RunPrepareStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
     }
 }
 
+// The final pass goes from Animator to Animator over records the workers wrote a moment ago, and
+// would wait for each in turn: it asks the cache ahead for the Animators a few entries on, and for
+// the GameObject and the hierarchy block of a nearer one, whose Animator the first request has
+// brought in by then. Nothing is read but the Animator, which the destroy restriction keeps alive.
+constexpr size_t kFinalPassAnimatorAhead = 4;
+constexpr size_t kFinalPassOwnerAhead = 2;
+
+void PrefetchFinalPass(const dynamic_array<AnimatorJob>& jobs, size_t i)
+{
+    if (i + kFinalPassAnimatorAhead < jobs.size())
+    {
+        // An entry whose Animator a script destroyed or rebuilt is left without one.
+        const Animator* animator = jobs[i + kFinalPassAnimatorAhead].animator;
+        if (animator != nullptr)
+        {
+            PrefetchForRead(animator);
+            PrefetchForRead(&animator->GetEvaluation());
+        }
+    }
+    if (i + kFinalPassOwnerAhead < jobs.size() && jobs[i + kFinalPassOwnerAhead].animator != nullptr)
+    {
+        const AnimatorJob& job = jobs[i + kFinalPassOwnerAhead];
+        PrefetchForRead(job.animator->GetGameObjectPtr());
+        PrefetchForRead(job.transform.hierarchy);
+    }
+}
+
 void RunEvaluateStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
 {
     dynamic_array<AnimatorJob> jobs(kMemTempAlloc);
@@ -697,15 +724,20 @@ void RunEvaluateStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
     int32_t maxLayers = 0;
     dynamic_array<uint8_t> isHuman(kMemTempAlloc);
     isHuman.resize_initialized(jobs.size(), 0);
+    // The gathering makes an Animator's IK entry with its entry, so the IK list follows the job
+    // list's order: one walk along both finds the human entries.
+    size_t nextIK = 0;
     for (size_t i = 0; i < jobs.size(); ++i)
     {
         Animator& animator = *jobs[i].animator;
         maxLayers = std::max(maxLayers, animator.GetMaxLayerCount());
         if (AvatarWorkspace* workspace = animator.GetEvaluation().m_PoseOutput)
             workspace->animatorPending = 1;
-        for (const AnimatorJob& ik : ikJobs)
-            if (ik.animator == &animator)
-                isHuman[i] = 1;
+        if (nextIK < ikJobs.size() && ikJobs[nextIK].animator == &animator)
+        {
+            isHuman[i] = 1;
+            ++nextIK;
+        }
     }
 
     EntryTable table(jobs);
@@ -760,11 +792,16 @@ void RunEvaluateStep(const dynamic_array<PlayableOutput*>& outputs, bool force)
     }
 
     DestroyRestriction restriction;
-    for (AnimatorJob& job : jobs)
-        if (job.animator != nullptr)
-            job.animator->RunFinalPass(EntryDeltaTime(*job.animator, graphDelta,
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        PrefetchFinalPass(jobs, i);
+        AnimatorJob& job = jobs[i];
+        if (job.animator == nullptr)
+            continue;
+        job.animator->RunFinalPass(EntryDeltaTime(*job.animator, graphDelta,
                                        GetTimeManager() != nullptr ? GetTimeManager()->GetUnscaledDeltaTime() : 0.0f),
             graphDelta);
+    }
 }
 } // namespace
 

@@ -18,6 +18,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/StringFwd.h"
+#include "Runtime/Memory/Prefetch.h"
 #include "Runtime/Objects/BaseLevels/Component.h"
 #include "Runtime/Objects/Transform/SceneRootList.h"
 #include "Runtime/Objects/Transform/TransformHandle.h"
@@ -110,6 +111,9 @@ public:
         hierarchy = block;
         hierarchyIndex = slot;
     }
+    /// Asks the cache ahead for the block and slot fields that every write reads first: a run of
+    /// writes over many cold Transforms overlaps its waits this way.
+    void PrefetchHierarchySlot() const { PrefetchForRead(&hierarchy); }
     /// (hierarchy, hierarchyIndex).
     TransformHandle GetTransformAccess() const { return TransformHandle{hierarchy, uint32_t(hierarchyIndex)}; }
     TransformListNode& GetSceneRootNode() { return sceneRootNode; }

@@ -89,6 +89,10 @@ public:
     HandleSlot* GetHandleSlot() const { return m_HandleSlot; }
 
     int32_t GetKind() const { return m_Kind; }
+    /// The object as its kind's own class sees it, set by that class's constructor; null for a
+    /// playable of the kind that is not of that class. The kind's family reaches its objects
+    /// through it on every frame's walks, where a type query would cost more than the walk.
+    void* GetKindObject() const { return m_KindObject; }
     PlayableGraph* GetGraph() const { return m_Graph; }
     const PortArrays& GetPorts() const { return *m_Ports; }
     int32_t GetInputCount() const { return int32_t(m_Ports->m_Inputs.size()); }
@@ -165,6 +169,7 @@ public:
 
 protected:
     void SetTraits(int32_t traits) { m_Traits = traits; }
+    void SetKindObject(void* object) { m_KindObject = object; }
     void MarkConnectionsChanged();
     /// The clock rule of modes other than hold.
     double GetExtrapolatedTime(double time);
@@ -214,6 +219,7 @@ private:
     uint8_t m_TimeFlags = 0;
     bool m_Culled = false;
     int32_t m_Extrapolation = kExtrapolationHold;
+    void* m_KindObject = nullptr;
 };
 
 /// Runs the destructor and frees the memory of a playable the graph no longer holds.

@@ -2,7 +2,9 @@
 // target while it has a source and a target, the target reported destroyed, and the phases of the
 // two update steps run through the graph manager.
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -36,6 +38,31 @@ public:
     std::vector<std::string> journal;
     int32_t updateMode = 0;
     int prepares = 0;
+};
+
+// A target that writes its steps into a journal shared with other targets, and may run a step of
+// its own from inside one (as a script reached from a step could).
+class SharedJournalTarget final : public AnimationOutputTarget
+{
+public:
+    SharedJournalTarget(std::vector<std::string>& journal, std::string name) : m_Journal(journal), m_Name(std::move(name)) {}
+    void AddBoundOutput(AnimationPlayableOutput&) override {}
+    void RemoveBoundOutput(AnimationPlayableOutput&) override {}
+    int32_t GetUpdateMode() const override { return 0; }
+    void PrepareOutputForEvaluation(AnimationPlayableOutput&) override {}
+    void RunRootMotionStep() override
+    {
+        m_Journal.push_back(m_Name);
+        if (inside)
+            std::exchange(inside, nullptr)();
+    }
+    void RunPoseStep() override { m_Journal.push_back(m_Name + " pose"); }
+
+    std::function<void()> inside;
+
+private:
+    std::vector<std::string>& m_Journal;
+    std::string m_Name;
 };
 
 class AnimationPlayableOutputTest : public testing::Test
@@ -170,6 +197,37 @@ TEST_F(AnimationPlayableOutputTest, TheStepsRegisterAtPhasesByUpdateModeAndWheth
         output.SetTarget(nullptr);
     }
     PlayablesTestEnvironment::s_WorldPlaying = true;
+}
+
+TEST_F(AnimationPlayableOutputTest, EachRunStepsEveryTargetOnceInTheOrderOfItsFirstOutput)
+{
+    std::vector<std::string> journal;
+    SharedJournalTarget a(journal, "a"), b(journal, "b"), c(journal, "c");
+    AnimationMixerPlayable& mixer = *CreatePlayable<AnimationMixerPlayable>(m_Graph);
+    dynamic_array<PlayableOutput*> outputs;
+    for (SharedJournalTarget* target : {&a, &b, &a, static_cast<SharedJournalTarget*>(nullptr), &c, &b, &a})
+    {
+        AnimationPlayableOutput& output = NewOutput();
+        output.SetSourcePlayable(&mixer);
+        output.SetTarget(target);
+        outputs.push_back(&output);
+    }
+    RunAnimationOutputRootMotionStep(outputs);
+    RunAnimationOutputPoseStep(outputs);
+    RunAnimationOutputRootMotionStep(outputs);
+    EXPECT_EQ(journal, (std::vector<std::string>{"a", "b", "c", "a pose", "b pose", "c pose", "a", "b", "c"}))
+        << "a later run steps the targets again";
+
+    // A step that runs the steps itself, over a target this run already stepped: the inner run
+    // steps it again, this run does not.
+    journal.clear();
+    dynamic_array<PlayableOutput*> inner;
+    inner.push_back(outputs[0]);
+    b.inside = [&] { RunAnimationOutputRootMotionStep(inner); };
+    RunAnimationOutputRootMotionStep(outputs);
+    EXPECT_EQ(journal, (std::vector<std::string>{"a", "b", "a", "c"}));
+    for (PlayableOutput* output : outputs)
+        static_cast<AnimationPlayableOutput*>(output)->SetTarget(nullptr);
 }
 
 TEST_F(AnimationPlayableOutputTest, APlayingGraphRunsEachTargetsStepsOnceInTheFixedPhasesForAnimatePhysics)

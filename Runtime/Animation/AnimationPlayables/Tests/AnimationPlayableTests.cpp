@@ -41,6 +41,22 @@ TEST_F(AnimationPlayableBaseTest, ScriptPlayablesBetweenAnimationPlayablesPassTh
     EXPECT_EQ(m_Output->values->m_Floats[0], 2.5f) << "the clip behind the script playable was evaluated";
 }
 
+TEST_F(AnimationPlayableBaseTest, OnlyObjectsOfTheAnimationPlayableClassAreFoundAsAnimationPlayables)
+{
+    AnimationMixerPlayable& mixer = New<AnimationMixerPlayable>();
+    FixedPosePlayable& clip = New<FixedPosePlayable>();
+    // Of the animation kind, but made by another class: the walks must not take it for one.
+    Playable& impostor = New<Playable>(kPlayableKindAnimation);
+    Playable& script = New<Playable>(kPlayableKindScript);
+    EXPECT_EQ(AnimationPlayable::FromPlayable(&mixer), &mixer);
+    EXPECT_EQ(AnimationPlayable::FromPlayable(&clip), &clip);
+    EXPECT_EQ(AnimationPlayable::FromPlayable(&impostor), nullptr);
+    EXPECT_EQ(AnimationPlayable::FromPlayable(&script), nullptr);
+    EXPECT_EQ(AnimationPlayable::FromPlayable(nullptr), nullptr);
+    Connect(impostor, mixer, 0);
+    EXPECT_EQ(mixer.GetAnimationInput(0), nullptr);
+}
+
 TEST_F(AnimationPlayableBaseTest, InvalidationFlagsThePlayableAndTheTopOfItsSingleOutputChain)
 {
     struct Case

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Animation/Avatar/AvatarBuilder.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Animation/Components/Avatar.h"
 #include "Runtime/Animation/Components/Tests/AnimationSceneTest.h"
 #include "Runtime/Animation/Controllers/AnimatorController.h"
+#include "Runtime/Animation/Controllers/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Humanoid/Tests/ProceduralHumanoid.h"
 #include "Runtime/Animation/StateMachine/ControllerConstant.h"
 #include "Runtime/Animation/StateMachine/Tests/ControllerBuilder.h"
@@ -23,7 +25,9 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Playables/Graph/PlayableGraph.h"
 #include "Runtime/Playables/Graph/Tests/PlayablesTestScope.h"
+#include "Runtime/Playables/Outputs/PlayableOutput.h"
 
 namespace
 {
@@ -68,6 +72,8 @@ protected:
         }
         if (m_Avatar != nullptr)
             DestroyObjectInstance(m_Avatar);
+        for (Avatar* avatar : m_OtherAvatars)
+            DestroyObjectInstance(avatar);
         AnimationSceneTest::TearDown();
     }
 
@@ -105,10 +111,46 @@ protected:
         return TakeBehaviourLog();
     }
 
+    // One batch over several Animators, as the graphs' evaluation runs it: each Animator's graph
+    // prepares its frame, then both steps run over all their outputs at once.
+    std::string RunBatch(const std::vector<std::pair<GameObject*, Avatar*>>& rigs)
+    {
+        std::vector<Animator*> animators;
+        for (const auto& [gameObject, avatar] : rigs)
+        {
+            Animator* animator = static_cast<Animator*>(gameObject->AddComponentByName("Animator", nullptr));
+            if (animator == nullptr)
+                return "no Animator";
+            if (avatar != nullptr)
+                animator->SetAvatar(avatar);
+            animator->SetRuntimeAnimatorController(m_Controller);
+            m_Scene.AddScript(*gameObject, "AnimatorIKProbe");
+            animators.push_back(animator);
+        }
+        dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
+        for (Animator* animator : animators)
+        {
+            animator->Prepare();
+            PlayableGraph* graph = ResolvePlayableGraphHandle(animator->GetGraphHandle());
+            PlayableOutput* output = ResolvePlayableOutputHandle(animator->GetOutputHandle());
+            if (graph == nullptr || output == nullptr || animator->GetInternalControllerPlayable() == nullptr)
+                return "no graph";
+            graph->IncrementFrameCounter();
+            graph->PrepareFrame(3, 0, 0, 0.1, false);
+            graph->IncrementFrameCounter();
+            animator->GetInternalControllerPlayable()->AdvanceFirstEvaluation();
+            outputs.push_back(output);
+        }
+        TakeBehaviourLog();
+        Animator::UpdateAnimators(outputs, true, true, true);
+        return TakeBehaviourLog();
+    }
+
     ChainedBlobAllocator m_Blobs{kMemTempAlloc};
     std::unique_ptr<BuiltController> m_Built;
     AnimatorController* m_Controller = nullptr;
     Avatar* m_Avatar = nullptr;
+    std::vector<Avatar*> m_OtherAvatars;
 };
 
 TEST_F(AnimatorUpdateIKTest, AHumanAnimatorHearsEachIKLayerInOrderAndAGenericOneNone)
@@ -140,5 +182,18 @@ TEST_F(AnimatorUpdateIKTest, AnIKPassThatDestroysItsAnimatorEndsItsStep)
     const int32_t id = doomed.GetInstanceID();
     EXPECT_EQ(RunFrame(doomed, m_Avatar, "AnimatorIKDestroyer"), "OnAnimatorIK 0");
     EXPECT_EQ(FindRegisteredObject(id), nullptr);
+}
+
+// Human and generic Animators mixed in one batch: every human one runs its passes, each layer's
+// passes in list order before the next layer's, and the generic ones run none.
+TEST_F(AnimatorUpdateIKTest, EveryHumanAnimatorOfAMixedBatchHearsItsIKLayers)
+{
+    m_Built->Constant().m_LayerArray.Get()[1].Get()->m_IKPass = 0;
+    GameObject& first = MakeHumanoid();
+    m_OtherAvatars.push_back(std::exchange(m_Avatar, nullptr));
+    GameObject& second = MakeHumanoid();
+    EXPECT_EQ(RunBatch({{&m_Scene.MakeGameObject("Generic"), nullptr}, {&first, m_OtherAvatars[0]},
+                  {&m_Scene.MakeGameObject("Generic2"), nullptr}, {&second, m_Avatar}}),
+        "OnAnimatorIK 0 OnAnimatorIK 0 OnAnimatorIK 2 OnAnimatorIK 2");
 }
 } // namespace
