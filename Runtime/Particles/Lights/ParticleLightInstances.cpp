@@ -82,9 +82,12 @@ void ParticleLightInstances::RefreshTemplate(SharedLightData* light, int32_t lig
         // Instances of another light carry settings the new one does not have: start afresh.
         for (SharedLightData* instance : m_Placed)
             instance->Release();
+        for (SharedLightData* instance : m_Held)
+            instance->Release();
         for (size_t i = m_FreeHead; i < m_Free.size(); ++i)
             m_Free[i]->Release();
         m_Placed.resize_uninitialized(0);
+        m_Held.resize_uninitialized(0);
         m_Free.resize_uninitialized(0);
         m_FreeHead = 0;
         m_TemplateInstanceID = lightInstanceID;
@@ -103,15 +106,25 @@ void ParticleLightInstances::Recycle()
         m_Free.resize_uninitialized(left);
         m_FreeHead = 0;
     }
+    // An instance a view still holds sits where its particle was a step ago: it waits aside,
+    // never handed to a view again, until the view lets go.
     size_t kept = 0;
+    for (SharedLightData* instance : m_Held)
+    {
+        if (instance->GetReferenceCount() == 1)
+            m_Free.push_back(instance);
+        else
+            m_Held[kept++] = instance;
+    }
+    m_Held.resize_uninitialized(kept);
     for (SharedLightData* instance : m_Placed)
     {
         if (instance->GetReferenceCount() == 1)
             m_Free.push_back(instance);
         else
-            m_Placed[kept++] = instance;
+            m_Held.push_back(instance);
     }
-    m_Placed.resize_uninitialized(kept);
+    m_Placed.resize_uninitialized(0);
 }
 
 SharedLightData* ParticleLightInstances::TakeInstance()
@@ -244,9 +257,12 @@ void ParticleLightInstances::Release()
     }
     for (SharedLightData* instance : m_Placed)
         instance->Release();
+    for (SharedLightData* instance : m_Held)
+        instance->Release();
     for (size_t i = m_FreeHead; i < m_Free.size(); ++i)
         m_Free[i]->Release();
     m_Placed.clear();
+    m_Held.clear();
     m_Free.clear();
     m_FreeHead = 0;
     m_TemplateInstanceID = 0;

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <functional>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
@@ -99,10 +100,14 @@ ParticleSystem* ResolveParticleSystem(int32_t instanceID)
     return static_cast<ParticleSystem*>(ResolveReferenceOfClass(instanceID, ParticleSystem::GetClassTypeRecord()));
 }
 
-void FlagSubEmittersOf(ParticleSystem& system, std::vector<const ParticleSystem*>& path)
+// `descended`: the systems whose lists this walk already followed. A system reached again (a
+// child named for two types, or by two parents) is flagged again but not walked again: walking it
+// once per way of reaching it doubles the work at every level of a chain.
+void FlagSubEmittersOf(ParticleSystem& system, std::vector<const ParticleSystem*>& path,
+    std::unordered_set<const ParticleSystem*>& descended)
 {
     const SubModule& sub = system.GetModules().sub;
-    if (!sub.GetEnabled())
+    if (!sub.GetEnabled() || !descended.insert(&system).second)
         return;
     path.push_back(&system);
     for (const ParticleSubEmitterEntry& entry : sub.subEmitters)
@@ -120,7 +125,7 @@ void FlagSubEmittersOf(ParticleSystem& system, std::vector<const ParticleSystem*
         state.scriptModified = true;
         state.isSubEmitter = true;
         if (target->GetLiveIndex() < 0)
-            FlagSubEmittersOf(*target, path);
+            FlagSubEmittersOf(*target, path, descended);
     }
     path.pop_back();
 }
@@ -314,8 +319,14 @@ void FlagParticleSubEmitters()
     for (ParticleSystem* system : live)
         system->GetState().isSubEmitter = false;
     std::vector<const ParticleSystem*> path;
+    // Walked afresh from every live system: whether a loop back to the walk's start is flagged
+    // depends on where the walk started.
+    std::unordered_set<const ParticleSystem*> descended;
     for (size_t i = 0; i < live.size(); ++i)
-        FlagSubEmittersOf(*live[i], path);
+    {
+        descended.clear();
+        FlagSubEmittersOf(*live[i], path, descended);
+    }
 }
 
 namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
@@ -49,6 +50,26 @@ void CollectAlongPath(ParticleSystem& system, dynamic_array<ParticleSubEmitterGr
         CollectAlongPath(*target, group, depth + 1, int32_t(group.size() - 1), path);
     }
     path.pop_back();
+}
+
+// Whether the update of entry `writer` may emit into `target`. The target's job follows its
+// entry's parent, and that parent the rest of its chain up to the root: a writer on that chain is
+// finished before the target runs and never runs beside another writer. Any other parent (a
+// second parent beside the first, or one met at a shallower depth on another branch) would run
+// at the same time as the first and write the same store.
+bool MayEmitInto(const dynamic_array<ParticleSubEmitterGroupEntry>& group, size_t writer, const ParticleSystem* target)
+{
+    const auto owner = std::find_if(group.begin(), group.end(), [&](const ParticleSubEmitterGroupEntry& entry) {
+        return entry.system == target;
+    });
+    if (owner == group.end())
+        return true;
+    for (int32_t at = owner->parent; at >= 0; at = group[size_t(at)].parent)
+    {
+        if (size_t(at) == writer)
+            return true;
+    }
+    return false;
 }
 
 bool MustFinishInSlot(const ParticleSystemModules& modules)
@@ -105,6 +126,18 @@ void ScheduleParticleUpdateJobs(ParticleSystem& root, dynamic_array<ParticleSubE
             GetSubEmitterChain(group, i, root, chain);
         ParticleSystemUpdateContext* context = CreateParticleUpdateContext(
             *system, system->ChooseDeltaTime(deltaTime, unscaledDeltaTime), system->raycastBudget, chain.data(), i != 0 ? chain.size() : 0);
+        // A sub-emitter of two parents is emitted into by the one it is updated after.
+        for (size_t t = 0; t < context->targetCount;)
+        {
+            ParticleSystem* target = context->targets[t].system;
+            if (target == system || MayEmitInto(group, i, target))
+            {
+                ++t;
+                continue;
+            }
+            LogOnce("Sub-emitters must be children of the system that spawns them", kLogModeError, system->GetInstanceID());
+            DropParticleUpdateTarget(*context, t);
+        }
         // A parent's job writes into its sub-emitters' stores; one that already runs on its own
         // would be written to while it runs.
         for (size_t t = 0; t < context->targetCount; ++t)
@@ -133,5 +166,12 @@ void ScheduleParticleUpdateJobs(ParticleSystem& root, dynamic_array<ParticleSubE
         system->ScheduleUpdate(contexts[i], dispatcher, group[i].dependency);
         if (MustFinishInSlot(system->GetModules()))
             mustFinish.push_back(system);
+    }
+    // A sub-emitter left without a job of its own (not live) is still written by its parent's:
+    // waiting for it, or destroying it, must wait for that job.
+    for (size_t i = 1; i < group.size(); ++i)
+    {
+        if (group[i].system != nullptr && contexts[i] == nullptr && group[i].dependency != nullptr)
+            group[i].system->SetSpawnerFence(*group[i].dependency);
     }
 }

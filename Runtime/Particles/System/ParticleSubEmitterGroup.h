@@ -39,7 +39,10 @@ void GetSubEmitterChain(const dynamic_array<ParticleSubEmitterGroupEntry>& group
 /// `root`'s group collected (into `group`, emptied first) and one update job batched on `dispatcher` per system of it for this
 /// frame's delta times, each with its prepared context: every sub-emitter stops its own emission (stop time `time`) and, on an active GameObject,
 /// is woken and updated; a sub-emitter whose job was already scheduled on its own this frame is
-/// a misuse that is reported and waited for. Systems with triggers or world collisions append
+/// a misuse that is reported and waited for. A sub-emitter is emitted into only by the parent it
+/// is updated after and the systems above that parent: another parent that lists it (whose job
+/// would run beside that one) is refused it, reported once. A sub-emitter left without a job is
+/// given its parent's fence to wait on. Systems with triggers or world collisions append
 /// themselves to `mustFinish`.
 void ScheduleParticleUpdateJobs(ParticleSystem& root, dynamic_array<ParticleSubEmitterGroupEntry>& group,
     dynamic_array<ParticleSystem*>& mustFinish, JobBatchDispatcher& dispatcher,

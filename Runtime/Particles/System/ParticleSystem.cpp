@@ -149,6 +149,8 @@ ParticleSystem::~ParticleSystem()
 {
     // A listed system would leave a dangling entry for the frame update.
     RemoveFromLiveList();
+    if (!m_SpawnerFence.IsEmpty())
+        SyncFenceNoClear(m_SpawnerFence);
     if (!m_UpdateFence.IsEmpty())
         SyncFence(m_UpdateFence);
     // The modules may outlive the system with its particles; the mesh must not keep pointing here.
@@ -231,6 +233,11 @@ void ParticleSystem::ApplyLoadedState(int32_t mode)
 
 void ParticleSystem::SyncJobs(bool waitForGeometry)
 {
+    if (!m_SpawnerFence.IsEmpty())
+    {
+        SyncFenceNoClear(m_SpawnerFence);
+        m_SpawnerFence = JobFence();
+    }
     if (m_UpdatePending)
     {
         m_UpdatePending = false;

@@ -75,6 +75,9 @@ public:
     float ChooseDeltaTime(float deltaTime, float unscaledDeltaTime) const;
     bool IsUpdatePending() const { return m_UpdatePending; }
     const JobFence& GetUpdateFence() const { return m_UpdateFence; }
+    /// The update job of the parent that emits into this system this frame: SyncJobs and the
+    /// destructor wait for it too, which matters when this system has no job of its own behind it.
+    void SetSpawnerFence(const JobFence& fence) { m_SpawnerFence = fence; }
     /// After a load into an active GameObject: the modules' load hooks, the script flags cleared,
     /// a play when the world plays and the system plays on awake, and a place in the live list
     /// while there is work. Modes 0 (fresh) and 16 do none of it.
@@ -227,6 +230,8 @@ private:
     int32_t m_LiveIndex = -1;
     bool m_UpdatePending = false;
     JobFence m_UpdateFence;
+    /// Owned by the spawning parent: only waited on, never cleared through.
+    JobFence m_SpawnerFence;
 };
 
 /// The particle system module: fills its slot among the optional modules during static

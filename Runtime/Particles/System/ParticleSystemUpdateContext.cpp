@@ -81,6 +81,20 @@ ParticleSystemUpdateContext* CreateParticleUpdateContext(ParticleSystem& system,
     return context;
 }
 
+void DropParticleUpdateTarget(ParticleSystemUpdateContext& context, size_t index)
+{
+    if (index >= context.targetCount)
+        return;
+    if (index < context.birthCount)
+        --context.birthCount;
+    else if (index < context.birthCount + context.collisionCount)
+        --context.collisionCount;
+    else
+        --context.deathCount;
+    std::copy(context.targets + index + 1, context.targets + context.targetCount, context.targets + index);
+    --context.targetCount;
+}
+
 void DestroyParticleUpdateContext(ParticleSystemUpdateContext* context)
 {
     if (context == nullptr)

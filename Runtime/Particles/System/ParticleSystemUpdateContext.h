@@ -65,5 +65,8 @@ struct ParticleSystemUpdateContext
 /// in the lists, reported). Main thread, before the job.
 ParticleSystemUpdateContext* CreateParticleUpdateContext(ParticleSystem& system, float deltaTime, int32_t raycastBudget,
     ParticleSystem* const* chain = nullptr, size_t chainLength = 0);
+/// Takes target `index` out of the context's list (its kind's count with it), keeping the order
+/// of the rest. Main thread, before the job.
+void DropParticleUpdateTarget(ParticleSystemUpdateContext& context, size_t index);
 /// Frees a context and its targets. Any thread.
 void DestroyParticleUpdateContext(ParticleSystemUpdateContext* context);

@@ -133,7 +133,7 @@ TEST_F(ParticleLightsTest, AViewTakesAtMostMaxLightsInPlacementOrderAndZeroSetsN
     EXPECT_EQ(Cull(0), 0);
 }
 
-TEST_F(ParticleLightsTest, InstancesAViewHoldsStayPlacedAndTheOthersAreReusedWithoutAllocating)
+TEST_F(ParticleLightsTest, InstancesAViewHoldsAreSetAsideAndTheOthersAreReusedWithoutAllocating)
 {
     AddParticles(8);
     Refresh();
@@ -141,10 +141,12 @@ TEST_F(ParticleLightsTest, InstancesAViewHoldsStayPlacedAndTheOthersAreReusedWit
     EXPECT_EQ(Cull(3), 3);
     const SharedLightData* held = &m_Instances.GetPlaced(0);
     EXPECT_EQ(held->GetReferenceCount(), 2);
-    // The view still holds three: they stay, and eight more are placed after them.
+    // The view still holds three: they wait aside, and eight fresh ones are placed.
     Place();
-    ASSERT_EQ(m_Instances.GetPlacedCount(), 11u);
-    EXPECT_EQ(&m_Instances.GetPlaced(0), held);
+    ASSERT_EQ(m_Instances.GetPlacedCount(), 8u);
+    EXPECT_EQ(m_Instances.GetHeldCount(), 3u);
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_NE(&m_Instances.GetPlaced(i), held) << i;
     ReleaseView();
     // Steady state: everything comes back through the free list.
     Place();
@@ -165,6 +167,40 @@ TEST_F(ParticleLightsTest, InstancesAViewHoldsStayPlacedAndTheOthersAreReusedWit
     Place();
     EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemParticles), bytes);
     EXPECT_LE(g_ParticleLightAllocations, 5u * 1u) << "at most the view list's growth per step";
+}
+
+// A view's list may outlive the step (a frame still in flight): the next view must get the lights
+// where the particles are now, not the held ones at their old places ahead of them.
+TEST_F(ParticleLightsTest, AViewAfterAStepGetsOnlyThatStepsPlacesWhileAnEarlierViewHoldsItsOwn)
+{
+    AddParticles(30);
+    Refresh();
+    Place();
+    CullResults first;
+    ASSERT_EQ(m_Instances.Cull(0, kLightPoint, m_Camera, m_Parameters, first), 30);
+    for (size_t i = 0; i < 30; ++i)
+        m_Particles->position.y[i] = 1.5f;
+    Place();
+    ASSERT_EQ(Cull(20), 20);
+    const dynamic_array<VisibleLight>& second = m_Results.m_VisibleLights.m_Lights;
+    for (size_t i = 0; i < second.size(); ++i)
+    {
+        EXPECT_EQ(second[i].m_LightData, &m_Instances.GetPlaced(i)) << i;
+        EXPECT_EQ(second[i].m_LightData->localToWorld.GetPosition().y, 1.5f) << i;
+        for (const VisibleLight& old : first.m_VisibleLights.m_Lights)
+            EXPECT_NE(second[i].m_LightData, old.m_LightData) << i;
+    }
+    // Both views let go: every instance is the system's alone again and all come back for reuse.
+    SharedLightDataArray::Release(first.m_VisibleLights.m_Lights);
+    ReleaseView();
+    for (size_t i = 0; i < m_Instances.GetPlacedCount(); ++i)
+        EXPECT_EQ(m_Instances.GetPlaced(i).GetReferenceCount(), 1) << i;
+    Place();
+    EXPECT_EQ(m_Instances.GetPlacedCount(), 30u);
+    EXPECT_EQ(m_Instances.GetHeldCount(), 0u);
+    EXPECT_EQ(m_Instances.GetFreeCount(), 30u);
+    for (size_t i = 0; i < m_Instances.GetPlacedCount(); ++i)
+        EXPECT_EQ(m_Instances.GetPlaced(i).GetReferenceCount(), 1) << i;
 }
 
 TEST_F(ParticleLightsTest, AnotherTemplateLightDiscardsTheInstancesAndTheSameOneKeepsThem)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <bit>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
@@ -270,6 +271,36 @@ TEST_F(ParticleSystemManagerTest, SubEmittersAreFlaggedThroughSystemsThatAreNotL
     }
     EXPECT_EQ(capture.CountContaining("Sub-emitter loop ignored at middle"), 1u);
     root.Stop(kParticleStopEmittingAndClear);
+}
+
+// Each system names its child for birth and for death, each twice, as lists from files may: the
+// chain's systems are each walked once, where following every entry would walk the last one 4^13
+// times (a hang, not a slow pass).
+TEST_F(ParticleSystemManagerTest, AChainWhoseSystemsNameTheirChildManyTimesIsFlaggedByOneWalk)
+{
+    constexpr int kDepth = 14;
+    std::vector<ParticleSystem*> chain;
+    for (int level = 0; level < kDepth; ++level)
+        chain.push_back(&AddSystem(("s" + std::to_string(level)).c_str()));
+    for (int level = 0; level + 1 < kDepth; ++level)
+    {
+        SubModule& sub = chain[size_t(level)]->GetModules().sub;
+        sub.SetEnabled(true);
+        for (int32_t type : {0, 2, 0, 2})
+            sub.subEmitters.push_back(ParticleSubEmitterEntry{chain[size_t(level) + 1]->GetInstanceID(), type, 0});
+    }
+    chain[0]->Play();
+    LogCapture capture;
+    FlagParticleSubEmitters();
+    EXPECT_FALSE(chain[0]->GetState().isSubEmitter);
+    for (int level = 1; level < kDepth; ++level)
+    {
+        const ParticleSystemState& state = chain[size_t(level)]->GetState();
+        EXPECT_TRUE(state.isSubEmitter && state.stopEmitting && state.scriptModified) << level;
+        EXPECT_LT(chain[size_t(level)]->GetLiveIndex(), 0) << "reached through systems that are not live";
+    }
+    EXPECT_EQ(capture.CountContaining("Sub-emitter loop"), 0u);
+    chain[0]->Stop(kParticleStopEmittingAndClear);
 }
 
 TEST_F(ParticleSystemManagerTest, TheModuleFillsItsLoopEntriesAndPublishesItsInterfaceWhileStarted)

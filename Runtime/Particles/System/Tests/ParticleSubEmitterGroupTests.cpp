@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 
 #include <algorithm>
 #include <map>
@@ -12,6 +13,7 @@
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 #include "Runtime/Particles/Storage/ParticleSystemParticles.h"
 #include "Runtime/Particles/System/ParticleSubEmitterGroup.h"
+#include "Runtime/Particles/System/ParticleSystemReadOnlyState.h"
 #include "Runtime/Particles/System/ParticleSystemState.h"
 #include "Runtime/Particles/System/Tests/ParticleSystemSceneTest.h"
 
@@ -65,7 +67,52 @@ protected:
         return out;
     }
 
+    // Particles of a fixed count and life, and `rate` a second once a parent hands them on; no
+    // shape, at rest.
+    void Emits(const std::string& name, float burst, float rate, float lifetime)
+    {
+        ParticleSystemModules& modules = System(name).GetModules();
+        modules.shape.SetEnabled(false);
+        modules.emission.rateOverTime.Reset(kMinMaxCurveScalar, rate);
+        modules.emission.burstCount = burst > 0.0f ? 1 : 0;
+        modules.emission.bursts[0].time = 0.0f;
+        modules.emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, burst);
+        modules.initial.startLifetime.Reset(kMinMaxCurveScalar, lifetime);
+        modules.initial.startSpeed.Reset(kMinMaxCurveScalar, 0.0f);
+        modules.initial.maxNumParticles = 100000;
+    }
+    // `frames` frames of 0.02 s of root's group, every system waited for after each.
+    void RunFrames(const std::string& root, int frames, const std::vector<std::string>& systems)
+    {
+        dynamic_array<ParticleSystem*> mustFinish(kMemTempAlloc);
+        dynamic_array<ParticleSubEmitterGroupEntry> group(kMemTempAlloc);
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            JobBatchDispatcher dispatcher;
+            ScheduleParticleUpdateJobs(System(root), group, mustFinish, dispatcher, 0.02 * frame, 0.02f, 0.02f);
+            dispatcher.KickJobs();
+            for (const std::string& name : systems)
+                System(name).SyncJobs(false);
+        }
+    }
+
     std::map<std::string, ParticleSystem*> m_Systems;
+};
+
+// The frame's jobs on worker threads.
+class ParticleSubEmitterGroupConcurrency : public ParticleSubEmitterGroupTest
+{
+protected:
+    void SetUp() override
+    {
+        ParticleSubEmitterGroupTest::SetUp();
+        CreateJobQueue("Particle Test Jobs", "Particle Worker", 3);
+    }
+    void TearDown() override
+    {
+        DestroyJobQueue();
+        ParticleSubEmitterGroupTest::TearDown();
+    }
 };
 } // namespace
 
@@ -423,4 +470,122 @@ TEST_F(ParticleSubEmitterGroupTest, BirthChildrenFollowTheirRateOverEachParentsL
             EXPECT_LE(made, c.most);
         }
     }
+}
+
+// A system two parents list is updated after one of them (the one whose branch collects it, the
+// deeper one when they differ), so only that parent and the systems above it may emit into it: a
+// parent on another branch would run beside that one and write the same store. It is refused with
+// the children text, once. Only the named system has particles to emit from.
+TEST_F(ParticleSubEmitterGroupTest, OnlyTheParentASubEmitterIsUpdatedAfterAndThoseAboveItEmitIntoIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> links;
+        const char* emitting;
+        bool reachesT;
+        const char* refused; // the parent reported, or null
+    };
+    const Case cases[] = {
+        {"first of two parents", {{"root", "a"}, {"root", "b"}, {"a", "t"}, {"b", "t"}}, "a", true, "b"},
+        {"second of two parents", {{"root", "a"}, {"root", "b"}, {"a", "t"}, {"b", "t"}}, "b", false, "b"},
+        {"a parent and its own parent", {{"root", "a"}, {"root", "t"}, {"a", "t"}}, "root", true, nullptr},
+        {"shallower parent on another branch", {{"root", "a"}, {"root", "c"}, {"a", "t"}, {"c", "d"}, {"d", "t"}}, "a", false, "a"},
+        {"deeper parent on another branch", {{"root", "a"}, {"root", "c"}, {"a", "t"}, {"c", "d"}, {"d", "t"}}, "d", true, "a"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string prefix = std::string(c.name) + "/";
+        std::vector<std::string> systems;
+        for (const auto& [from, to] : c.links)
+        {
+            Link(prefix + from, prefix + to);
+            for (const char* name : {from, to})
+            {
+                if (std::find(systems.begin(), systems.end(), prefix + name) == systems.end())
+                    systems.push_back(prefix + name);
+            }
+        }
+        for (const std::string& name : systems)
+            Emits(name, 0.0f, 0.0f, 5.0f);
+        // The emitting system's own particles: a burst of its own as the root, else handed on by
+        // its parent (root bursts 1, every system on the way makes 100 a second of it).
+        Emits(prefix + "root", 1.0f, 0.0f, 5.0f);
+        for (const char* name : {"a", "c", "d"})
+        {
+            if (std::find(systems.begin(), systems.end(), prefix + name) != systems.end())
+                Emits(prefix + name, 0.0f, std::string(name) == c.emitting || std::string(name) == "c" ? 100.0f : 0.0f, 5.0f);
+        }
+        if (std::string(c.emitting) == "b")
+            Emits(prefix + "b", 0.0f, 100.0f, 5.0f);
+        Emits(prefix + "t", 0.0f, 100.0f, 5.0f);
+        System(prefix + "root").Play();
+        LogCapture capture;
+        RunFrames(prefix + "root", 5, systems);
+        const size_t inT = System(prefix + "t").GetParticles().GetParticleCount();
+        if (c.reachesT)
+            EXPECT_GT(inT, 0u);
+        else
+            EXPECT_EQ(inT, 0u);
+        EXPECT_EQ(capture.CountContaining("Sub-emitters must be children of the system that spawns them"), c.refused != nullptr ? 1u : 0u);
+        for (const std::string& name : systems)
+            EXPECT_EQ(System(name).GetState().updateContext, nullptr) << name;
+    }
+}
+
+// Two parents side by side that both list one sub-emitter, each making it particles at birth: the
+// two jobs run at once on the workers and must not both write its store.
+TEST_F(ParticleSubEmitterGroupConcurrency, TwoParentsOfOneSubEmitterDoNotWriteItAtOnce)
+{
+    Link("root", "a");
+    Link("root", "b");
+    Link("a", "t");
+    Link("b", "t");
+    Emits("root", 20.0f, 0.0f, 5.0f);
+    Emits("a", 0.0f, 200.0f, 1.0f);
+    Emits("b", 0.0f, 200.0f, 1.0f);
+    Emits("t", 0.0f, 50.0f, 0.5f);
+    System("root").Play();
+    RunFrames("root", 30, {"root", "a", "b", "t"});
+    EXPECT_GT(System("a").GetParticles().GetParticleCount(), 0u);
+    EXPECT_GT(System("b").GetParticles().GetParticleCount(), 0u);
+    EXPECT_GT(System("t").GetParticles().GetParticleCount(), 0u);
+}
+
+// A sub-emitter under an inactive GameObject (itself switched on) is emitted into but has no job
+// of its own to wait behind its parent's: waiting for it must still wait for that parent's job,
+// or its store is read (or freed) while the parent writes it. With no worker a job runs only
+// when something waits for it.
+TEST_F(ParticleSubEmitterGroupTest, WaitingForASubEmitterWithoutAJobWaitsForItsParentsJob)
+{
+    CreateJobQueue("Particle Test Jobs", "Particle Worker", 0);
+    GameObject& holder = Node("holder", false);
+    GameObject& child = Node("t", true, &holder);
+    m_Systems.emplace("t", &SystemOf(child));
+    holder.SetActive(false);
+    Link("root", "a");
+    Link("a", "t");
+    Emits("root", 4.0f, 0.0f, 5.0f);
+    Emits("a", 0.0f, 50.0f, 1.0f);
+    Emits("t", 0.0f, 20.0f, 5.0f);
+    ParticleSystem& t = System("t");
+    System("root").Play();
+    dynamic_array<ParticleSystem*> mustFinish(kMemTempAlloc);
+    dynamic_array<ParticleSubEmitterGroupEntry> group(kMemTempAlloc);
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        JobBatchDispatcher dispatcher;
+        ScheduleParticleUpdateJobs(System("root"), group, mustFinish, dispatcher, 0.02 * frame, 0.02f, 0.02f);
+        dispatcher.KickJobs();
+        ASSERT_LT(t.GetLiveIndex(), 0);
+        ASSERT_TRUE(System("a").IsUpdatePending());
+        t.SyncJobs(false);
+        EXPECT_TRUE(IsFenceDone(System("a").GetUpdateFence()));
+        for (const char* name : {"root", "a"})
+            System(name).SyncJobs(false);
+    }
+    EXPECT_GT(t.GetParticles().GetParticleCount(), 0u) << "the parent emitted into it";
+    DestroyJobQueue();
 }
