@@ -338,9 +338,11 @@ bool WebCamCaptureLinux::TakeFrame(const uint8_t* data, size_t bytesUsed)
     }
     if (m_PixelFormat == V4L2_PIX_FMT_YUYV)
         return m_Sink.ConvertYUYVFrame(data, bytesUsed, m_BytesPerLine);
-    // RGB32 as it comes, row by row.
+    // RGB32 bytes as they come, but the driver's first row is the picture's top and the image's
+    // row 0 its bottom: rows go in reverse, as the YUYV conversion lays them, or the picture would
+    // reach scripts and the device upside down.
     for (int32_t row = 0; row < m_Height; ++row)
-        std::memcpy(m_Image + static_cast<size_t>(row) * rowBytes, data + static_cast<size_t>(row) * m_BytesPerLine, rowBytes);
+        std::memcpy(m_Image + static_cast<size_t>(m_Height - 1 - row) * rowBytes, data + static_cast<size_t>(row) * m_BytesPerLine, rowBytes);
     return true;
 }
 

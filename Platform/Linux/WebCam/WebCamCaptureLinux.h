@@ -37,7 +37,8 @@ class WebCamFrameSink
 {
 public:
     virtual ~WebCamFrameSink() = default;
-    /// Allocates the texture's image of width x height 8-bit RGBA pixels and returns it.
+    /// Allocates the texture's image of width x height 4-byte pixels, row 0 at the bottom, and
+    /// returns it.
     virtual uint8_t* InitVideoMemory(int32_t width, int32_t height) = 0;
     virtual void ReleaseVideoMemory() = 0;
     /// Converts one YUYV frame (rows bytesPerLine apart, bytesUsed of it filled) into the image,

@@ -484,8 +484,16 @@ void MoviePlayback::DecodeVideo(bool audioPlaying)
             return;
         const int result = theora_decode_packetin(&m_TheoraState, &packet);
         m_FrameTime = theora_granule_time(&m_TheoraState, m_TheoraState.granulepos);
-        // A frame whose time has passed is dropped without conversion.
-        if (result == 0 && GetMovieTime(audioPlaying) <= m_FrameTime)
+        // The granule time is the frame's end, and a frame is shown once that has passed: a frame
+        // whose end has just passed is the one due now, not a late one. Only a frame whose
+        // successor is due as well is dropped (without conversion). Dropping every frame past its
+        // end dropped the due frame whenever an update came after it, and with a game loop below
+        // twice the movie's rate that was most frames: a 25 fps movie at 25 updates a second showed
+        // every other frame.
+        const double frameDuration = m_TheoraInfo.fps_numerator > 0
+            ? static_cast<double>(m_TheoraInfo.fps_denominator) / static_cast<double>(m_TheoraInfo.fps_numerator)
+            : 0.0;
+        if (result == 0 && GetMovieTime(audioPlaying) <= m_FrameTime + frameDuration)
             m_FrameReady = true;
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "Platform/Linux/WebCam/Tests/FakeV4L2Device.h"
@@ -227,13 +228,45 @@ TEST_F(WebCamCaptureTest, ADeviceWithoutYUYVFallsBackToRGB32)
     EXPECT_EQ(m_Capture.GetPixelFormat(), uint32_t(V4L2_PIX_FMT_RGB32));
     EXPECT_EQ(m_Capture.GetImageSize(), 320u * 240u * 4u);
 
-    FakeV4L2Device::Frame frame;
-    frame.sequence = 1;
-    frame.data.assign(m_Device.ImageSize(), 9);
-    frame.bytesUsed = static_cast<uint32_t>(m_Device.ImageSize());
-    m_Device.frames.push_back(frame);
-    m_Capture.UpdateFrame();
-    EXPECT_EQ(m_Sink.Pixel(319, 239)[0], 9) << "copied as it is";
+
+    // Each source row's pixels carry the row and the column; the rows are padded. The bytes arrive
+    // as they were sent, the driver's first row (the top) in the image's last (row 0 is the bottom).
+    for (uint32_t padding : {0u, 12u})
+    {
+        SCOPED_TRACE(padding);
+        m_Capture.Stop();
+        m_Device.rowPadding = padding;
+        m_Capture.Play();
+        ASSERT_TRUE(m_Capture.IsPlaying());
+        FakeV4L2Device::Frame frame;
+        frame.sequence = 1;
+        frame.data.assign(m_Device.ImageSize(), 0xEE);
+        frame.bytesUsed = static_cast<uint32_t>(m_Device.ImageSize());
+        for (uint32_t row = 0; row < m_Device.height; ++row)
+        {
+            for (uint32_t x = 0; x < m_Device.width; ++x)
+            {
+                uint8_t* pixel = &frame.data[row * m_Device.BytesPerLine() + x * 4];
+                const uint8_t bytes[4] = {255, uint8_t(row), uint8_t(row >> 8), uint8_t(x)};
+                std::memcpy(pixel, bytes, 4);
+            }
+        }
+        m_Device.frames.push_back(frame);
+        m_Capture.UpdateFrame();
+        ASSERT_EQ(m_Sink.uploads, 1);
+        size_t wrong = 0;
+        for (int32_t y = 0; y < m_Sink.height; ++y)
+        {
+            for (int32_t x = 0; x < m_Sink.width; ++x)
+            {
+                const uint32_t row = uint32_t(m_Sink.height - 1 - y);
+                const uint8_t bytes[4] = {255, uint8_t(row), uint8_t(row >> 8), uint8_t(x)};
+                wrong += std::memcmp(m_Sink.Pixel(x, y), bytes, 4) != 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << "image row 0 holds the source's last row, image row 239 its first";
+        m_Sink.uploads = 0;
+    }
 }
 
 TEST_F(WebCamCaptureTest, FourGrantedBuffersWarnAndStillPlay)

@@ -256,6 +256,40 @@ TEST_F(MovieTextureTest, AFrameWhoseTimeHasPassedIsDroppedForALaterOne)
     EXPECT_LT(shown.size(), static_cast<size_t>(last) / 2 + 2);
 }
 
+// Whatever the game's rate against the movie's, each update shows the frame due at the movie
+// time: the last whose end has passed. A loop faster than the movie shows every frame; a slower
+// one passes over only frames whose successor is due as well. The steps keep clear of frame ends.
+TEST_F(MovieTextureTest, EveryUpdateShowsTheDueFrameAtAnyGameRate)
+{
+    constexpr int kFrames = 40;
+    const std::string bytes = WriteOggTheora(VideoOnly(kFrames, 25));
+    struct Case
+    {
+        double step;
+        bool everyFrame;
+    };
+    for (const Case& rate : {Case{0.0167, true}, Case{0.0333, true}, Case{0.0433, false}})
+    {
+        SCOPED_TRACE(rate.step);
+        MovieTexture* movie = MakeMovie(bytes);
+        movie->Play();
+        std::set<int> shown;
+        for (int update = 0; update * rate.step < kFrames / 25.0; ++update)
+        {
+            Clock().SetNow(100.0 + rate.step * update);
+            movie->Update();
+            const double t = movie->GetPlayback().GetMovieTime(false);
+            const int frame = ShownMovieFrame(*movie, kFrames, 10, 10);
+            if (DueFrame(t, 25) >= 0)
+                EXPECT_EQ(frame, DueFrame(t, 25)) << "update " << update << " at movie time " << t;
+            if (frame >= 0)
+                shown.insert(frame);
+        }
+        if (rate.everyFrame)
+            EXPECT_EQ(shown.size(), size_t(kFrames) - 1) << "a frame was passed over though the game kept pace";
+    }
+}
+
 TEST_F(MovieTextureTest, AtTheEndALoopingMovieRestartsAndAnotherStops)
 {
     constexpr int kFrames = 5;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "Modules/Audio/Public/Movies/Tests/VideoTextureTestFixtures.h"
@@ -181,6 +182,84 @@ TEST_F(WebCamTextureTest, AnEmptyNamePicksTheCameraWhoseFramesReachTheTextureAnd
     EXPECT_FALSE(texture->IsPlaying());
     EXPECT_EQ(texture->GetImageBuffer(), nullptr);
     EXPECT_EQ(m_Camera.closes, m_Camera.opens);
+}
+
+// The driver's first row is the picture's top, whichever format the camera gives: scripts read it
+// as the image's last row (row 0 is the bottom) and the upload carries it last. A small camera
+// with padded rows, its top row, bottom row and the rest each of one colour.
+TEST_F(WebCamTextureTest, TheCamerasTopRowIsThePicturesTopInEveryFormat)
+{
+    struct Case
+    {
+        const char* name;
+        bool yuyv;
+    };
+    for (const Case& format : {Case{"YUYV", true}, Case{"RGB32", false}})
+    {
+        SCOPED_TRACE(format.name);
+        m_Camera = FakeV4L2Device();
+        m_Camera.nodes["/dev/video0"] = "Cam";
+        m_Camera.takesYUYV = format.yuyv;
+        m_Camera.width = 6;
+        m_Camera.height = 4;
+        m_Camera.rowPadding = 8;
+        WebCamTexture* texture = Create("Cam");
+        texture->Play();
+        ASSERT_TRUE(texture->IsCapturing());
+        ASSERT_EQ(m_Camera.BytesPerLine(), (format.yuyv ? 2u : 4u) * 6u + 8u) << "the camera is in the format of the case";
+
+        // YUYV: 235 grey on top (254 in the tables), 16 black at the bottom, 126 grey between
+        // (embedded ones read back as (128, 128, 128)). RGB32: A, R, G, B bytes of three colours.
+        const ColorRGBA32 top = format.yuyv ? ColorRGBA32{254, 254, 254, 255} : ColorRGBA32{200, 100, 50, 255};
+        const ColorRGBA32 bottom = format.yuyv ? ColorRGBA32{0, 0, 0, 255} : ColorRGBA32{10, 20, 30, 255};
+        const ColorRGBA32 middle = format.yuyv ? ColorRGBA32{128, 128, 128, 255} : ColorRGBA32{90, 90, 90, 255};
+        FakeV4L2Device::Frame frame;
+        frame.sequence = 1;
+        frame.data.assign(m_Camera.ImageSize(), 0);
+        frame.bytesUsed = uint32_t(frame.data.size());
+        for (uint32_t row = 0; row < m_Camera.height; ++row)
+        {
+            uint8_t* line = frame.data.data() + row * m_Camera.BytesPerLine();
+            const ColorRGBA32& colour = row == 0 ? top : row + 1 == m_Camera.height ? bottom : middle;
+            const uint8_t luma = row == 0 ? 235 : row + 1 == m_Camera.height ? 16 : 126;
+            for (uint32_t x = 0; x < m_Camera.width; ++x)
+            {
+                if (format.yuyv)
+                {
+                    line[x * 2] = luma;
+                    line[x * 2 + 1] = 128;
+                }
+                else
+                {
+                    const uint8_t argb[4] = {colour.a, colour.r, colour.g, colour.b};
+                    std::memcpy(line + x * 4, argb, 4);
+                }
+            }
+        }
+        m_Camera.frames.push_back(frame);
+        UpdateAllVideoTextures();
+        ASSERT_TRUE(texture->DidUpdateThisFrame());
+
+        std::vector<ColorRGBA32> pixels(size_t(6) * 4);
+        texture->ReadPixels32(pixels.data(), int64_t(pixels.size()));
+        const std::vector<uint8_t>& uploaded = m_Device.subUploads.back().bytes;
+        ASSERT_EQ(uploaded.size(), pixels.size() * 4);
+        for (int32_t y = 0; y < 4; ++y)
+        {
+            const ColorRGBA32& expected = y == 3 ? top : y == 0 ? bottom : middle;
+            for (int32_t x = 0; x < 6; ++x)
+            {
+                const ColorRGBA32& read = pixels[size_t(y) * 6 + x];
+                EXPECT_EQ((std::vector<int>{read.r, read.g, read.b, read.a}), (std::vector<int>{expected.r, expected.g, expected.b, expected.a}))
+                    << "image row " << y << ", column " << x;
+                const uint8_t argb[4] = {expected.a, expected.r, expected.g, expected.b};
+                EXPECT_EQ(std::memcmp(&uploaded[(size_t(y) * 6 + x) * 4], argb, 4), 0) << "uploaded row " << y << ", column " << x;
+            }
+        }
+        EXPECT_NEAR(texture->GetPixel(2, 3).r, top.r / 255.0f, 1e-6f) << "GetPixel's top row";
+        EXPECT_NEAR(texture->GetPixel(2, 0).r, bottom.r / 255.0f, 1e-6f) << "GetPixel's bottom row";
+        texture->Stop();
+    }
 }
 
 TEST_F(WebCamTextureTest, TwoCamerasOfOneModelAreListedUnderDistinctNamesWithTheRegistryAfterThem)
