@@ -86,6 +86,23 @@ protected:
     ParticleSystemParticles* m_Particles = nullptr;
     int64_t m_Bytes = 0;
 };
+
+// The one-particle-at-a-time model of a point record with the tests' minimum distance 0.25: a point
+// is kept only past that distance from the newest, and a full ring doubles.
+void RecordInModel(std::deque<ParticleTrailPosition>& points, const ParticleTrailPosition& at, uint64_t& ringLength)
+{
+    if (!points.empty())
+    {
+        const float dx = at.x - points.back().x;
+        const float dy = at.y - points.back().y;
+        const float dz = at.z - points.back().z;
+        if (!(dx * dx + dy * dy + dz * dz > 0.25f * 0.25f))
+            return;
+    }
+    if (points.size() == ringLength)
+        ringLength *= 2;
+    points.push_back(at);
+}
 } // namespace
 
 TEST_F(TrailModuleTest, PointsAreRecordedPastTheMinimumDistanceAndExpireStrictlyAfterTheirLifetime)
@@ -206,17 +223,7 @@ TEST_F(TrailModuleTest, ManyParticlesRecordWhatOneParticleAtATimeWould)
             if (!(GetParticleRandomValue(p.randomSeed[i], 0u - TrailModule::kRandomSelection) <= 0.8f) || p.agePercent[i] >= 100.0f)
                 continue;
             const Vector3f at = m_State.localToWorld.MultiplyPoint3(Vector3f(p.position.x[i], p.position.y[i], p.position.z[i]));
-            if (!points.empty())
-            {
-                const float dx = at.x - points.back().x;
-                const float dy = at.y - points.back().y;
-                const float dz = at.z - points.back().z;
-                if (!(dx * dx + dy * dy + dz * dz > 0.25f * 0.25f))
-                    continue;
-            }
-            if (points.size() == ringLength)
-                ringLength *= 2;
-            points.push_back(ParticleTrailPosition{at.x, at.y, at.z, clock});
+            RecordInModel(points, ParticleTrailPosition{at.x, at.y, at.z, clock}, ringLength);
         }
 
         ASSERT_EQ(p.trailPositions.GetRingLength(), ringLength) << "step " << step;
@@ -275,18 +282,7 @@ TEST_F(TrailModuleTest, LocalPointsOfWholeBlocksRecordWhatOneParticleAtATimeWoul
                     points.pop_front();
                 if (p.agePercent[i] >= 100.0f)
                     continue;
-                const ParticleTrailPosition at{p.position.x[i], p.position.y[i], p.position.z[i], clock};
-                if (!points.empty())
-                {
-                    const float dx = at.x - points.back().x;
-                    const float dy = at.y - points.back().y;
-                    const float dz = at.z - points.back().z;
-                    if (!(dx * dx + dy * dy + dz * dz > 0.25f * 0.25f))
-                        continue;
-                }
-                if (points.size() == ringLength)
-                    ringLength *= 2;
-                points.push_back(at);
+                RecordInModel(points, ParticleTrailPosition{p.position.x[i], p.position.y[i], p.position.z[i], clock}, ringLength);
             }
 
             ASSERT_EQ(p.trailPositions.GetRingLength(), ringLength) << "round " << round << ", step " << s;
