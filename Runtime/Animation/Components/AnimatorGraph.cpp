@@ -438,7 +438,7 @@ void Animator::BindPlayables()
     RefillPlayableContext();
     for (const AnimatorBoundOutput& bound : m_BoundOutputs)
         if (AnimationPlayable* source = SourceOf(bound))
-            PrepareAnimationPlayableInputs(*source, m_PlayableContext.m_Settings);
+            PrepareFamilyPlayableInputs(*source, m_PlayableContext.m_Settings);
     m_HasStateMachineBehaviours = false;
     for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
         m_HasStateMachineBehaviours = m_HasStateMachineBehaviours || playable->HasStateMachineBehaviours();
