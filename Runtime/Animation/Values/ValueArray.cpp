@@ -139,8 +139,12 @@ void FillPart(BlobArray<uint8_t>& part, uint8_t value)
 
 void InvertPart(BlobArray<uint8_t>& part)
 {
-    for (uint32_t i = 0; i < part.m_Count; ++i)
-        part[i] ^= 1;
+    const uint32_t count = part.m_Count;
+    if (count == 0)
+        return;
+    uint8_t* elements = part.data();
+    for (uint32_t i = 0; i < count; ++i)
+        elements[i] ^= 1;
 }
 
 /// The element of `entry` in `values` and its size; null for codes without storage.
@@ -391,12 +395,20 @@ void ValueArrayMaskClear(ValueArrayMask& mask)
 
 namespace
 {
-// Byte by byte over the destination's parts, each with the source's part of the same kind.
+// Byte by byte over the destination's parts, each with the source's part of the same kind. The
+// blends combine masks several times per playable per frame: the count and the two element
+// pointers are read once, as through the arrays every byte written would make the compiler read
+// them again.
 template<class Operation>
 void CombineParts(const BlobArray<uint8_t>& from, BlobArray<uint8_t>& to, Operation operation)
 {
-    for (uint32_t i = 0; i < to.m_Count; ++i)
-        to[i] = operation(to[i], from[i]);
+    const uint32_t count = to.m_Count;
+    if (count == 0)
+        return;
+    uint8_t* destination = to.data();
+    const uint8_t* source = from.data();
+    for (uint32_t i = 0; i < count; ++i)
+        destination[i] = operation(destination[i], source[i]);
 }
 
 template<class Operation>
@@ -411,8 +423,9 @@ void CombineMasks(const ValueArrayMask& source, ValueArrayMask& destination, Ope
 }
 
 constexpr auto kTakeSource = [](uint8_t, uint8_t from) { return from; };
-constexpr auto kOr = [](uint8_t to, uint8_t from) { return to != 0 ? uint8_t(1) : from; };
-constexpr auto kAnd = [](uint8_t to, uint8_t from) { return to != 0 ? from : uint8_t(0); };
+// Without branches: each byte is either set or clear, so a branch per byte is mispredicted often.
+constexpr auto kOr = [](uint8_t to, uint8_t from) { return uint8_t(uint8_t(to != 0) | (from & uint8_t(-int(to == 0)))); };
+constexpr auto kAnd = [](uint8_t to, uint8_t from) { return uint8_t(from & uint8_t(-int(to != 0))); };
 } // namespace
 
 void ValueArrayMaskCopy(const ValueArrayMask& source, ValueArrayMask& destination)
