@@ -218,7 +218,7 @@ AnimationNodeOutput NodeOutputOver(const AvatarOutput& output, const AvatarInput
 ValueArrayMask* CreatePassMask(const AnimatorEvaluationSettings& settings, AnimatorPassContext& context, bool rootMotionPass,
     BlobAllocator& allocator)
 {
-    ValueArrayMask* mask = CreateValueArrayMask(*settings.values, allocator);
+    ValueArrayMask* mask = CreateLayoutValueArrayMask(settings, allocator);
     if (mask == nullptr)
         return nullptr;
     const uint8_t covered = rootMotionPass ? 1 : 0;

@@ -417,6 +417,9 @@ void Animator::RefillPlayableContext()
 
     AnimatorEvaluationSettings& settings = context.m_Settings;
     settings.values = context.m_BindingConstant;
+    // Each pass makes several records of this layout per frame: counted here, once per bind.
+    settings.valueCounts = settings.values != nullptr ? CountValueArrayKinds(*settings.values) : ValueArrayKindCounts{};
+    settings.valueCountsOf = settings.values;
     settings.defaultValues = context.m_AnimationSetDefaults;
     settings.rootPositionIndex = context.m_RootPositionIndex;
     settings.rootRotationIndex = context.m_RootRotationIndex;

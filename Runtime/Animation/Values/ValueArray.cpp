@@ -13,14 +13,10 @@ namespace
 {
 constexpr size_t kValueArrayAlignment = 64;
 
-struct KindCounts
+struct KindCounts : ValueArrayKindCounts
 {
-    uint32_t positions = 0;
-    uint32_t quaternions = 0;
-    uint32_t scales = 0;
-    uint32_t floats = 0;
-    uint32_t ints = 0;
-    uint32_t bools = 0;
+    KindCounts() = default;
+    KindCounts(const ValueArrayKindCounts& counts) : ValueArrayKindCounts(counts) {}
 
     /// The counter of `type`'s storage, null for codes without one.
     uint32_t* Of(uint32_t type)
@@ -251,6 +247,11 @@ void DestroyValueArrayConstant(ValueArrayConstant* constant, BlobAllocator& allo
     allocator.Deallocate(constant);
 }
 
+ValueArrayKindCounts CountValueArrayKinds(const ValueArrayConstant& constant)
+{
+    return CountKinds(constant);
+}
+
 uint64_t GetValueArrayBlockSize(const ValueArrayConstant& constant)
 {
     return BlockSizeOf(CountKinds(constant));
@@ -258,7 +259,12 @@ uint64_t GetValueArrayBlockSize(const ValueArrayConstant& constant)
 
 ValueArray* CreateValueArray(const ValueArrayConstant& constant, BlobAllocator& allocator)
 {
-    const KindCounts c = CountKinds(constant);
+    return CreateValueArray(CountKinds(constant), allocator);
+}
+
+ValueArray* CreateValueArray(const ValueArrayKindCounts& counts, BlobAllocator& allocator)
+{
+    const KindCounts c = counts;
     const size_t size = size_t(BlockSizeOf(c));
     void* block = allocator.Allocate(size, kValueArrayAlignment);
     if (block == nullptr)
@@ -317,9 +323,8 @@ void WeightParts(ValueArrayWeight& weight, BlobArray<float>* (&parts)[5])
 }
 
 template<class Record, typename Element, class Parts>
-Record* CreateFivePartRecord(const ValueArrayConstant& constant, BlobAllocator& allocator, Parts parts)
+Record* CreateFivePartRecord(const KindCounts& c, BlobAllocator& allocator, Parts parts)
 {
-    const KindCounts c = CountKinds(constant);
     void* memory = allocator.Allocate(sizeof(Record), alignof(Record));
     if (memory == nullptr)
         return nullptr;
@@ -365,7 +370,12 @@ void DestroyFivePartRecord(Record* record, BlobAllocator& allocator, Parts parts
 
 ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, BlobAllocator& allocator)
 {
-    return CreateFivePartRecord<ValueArrayMask, uint8_t>(constant, allocator, MaskParts);
+    return CreateFivePartRecord<ValueArrayMask, uint8_t>(CountKinds(constant), allocator, MaskParts);
+}
+
+ValueArrayMask* CreateValueArrayMask(const ValueArrayKindCounts& counts, BlobAllocator& allocator)
+{
+    return CreateFivePartRecord<ValueArrayMask, uint8_t>(counts, allocator, MaskParts);
 }
 
 void DestroyValueArrayMask(ValueArrayMask* mask, BlobAllocator& allocator)
@@ -375,7 +385,7 @@ void DestroyValueArrayMask(ValueArrayMask* mask, BlobAllocator& allocator)
 
 ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant& constant, BlobAllocator& allocator)
 {
-    return CreateFivePartRecord<ValueArrayWeight, float>(constant, allocator, WeightParts);
+    return CreateFivePartRecord<ValueArrayWeight, float>(CountKinds(constant), allocator, WeightParts);
 }
 
 void DestroyValueArrayWeight(ValueArrayWeight* weight, BlobAllocator& allocator)
