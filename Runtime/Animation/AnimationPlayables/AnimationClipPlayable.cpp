@@ -394,9 +394,9 @@ void AnimationClipPlayable::EvaluatePose(const AnimatorEvaluationSettings& setti
         // A difference from the clip's reference pose.
         LabelBlobAllocator fallback(kMemTempJobAlloc);
         BlobAllocator& scratch = context.scratch != nullptr ? *context.scratch : fallback;
-        ValueArray* start = CreateValueArray(*settings.values, scratch);
-        ValueArray* stop = CreateValueArray(*settings.values, scratch);
-        ValueArray* reference = CreateValueArray(*settings.values, scratch);
+        ValueArray* start = CreateLayoutValueArray(settings, scratch);
+        ValueArray* stop = CreateLayoutValueArray(settings, scratch);
+        ValueArray* reference = CreateLayoutValueArray(settings, scratch);
         if (start != nullptr && stop != nullptr && reference != nullptr)
         {
             ValueArrayFromValueDelta(*constant, m_Clip->m_Bindings, *context.mask, *start, *stop, *reference);

@@ -339,7 +339,7 @@ void AnimationLayerMixerPlayable::Layer(const AnimatorEvaluationSettings& settin
 
     LabelBlobAllocator fallback(kMemTempJobAlloc);
     BlobAllocator& scratch = context.scratch != nullptr ? *context.scratch : fallback;
-    ValueArray* soFar = CreateValueArray(*settings.values, scratch);
+    ValueArray* soFar = CreateLayoutValueArray(settings, scratch);
     if (soFar == nullptr)
         return;
     ValueArrayCopy(*output.values, *soFar);

@@ -39,9 +39,9 @@ bool AnimationPlayable::ConnectInput(Playable* source, int32_t port)
     return true;
 }
 
-AnimationPlayable* AnimationPlayable::GetAnimationInput(int32_t index) const
+AnimationPlayable* AnimationPlayable::AnimationInputThrough(const Playable& other, int32_t index)
 {
-    const Playable* current = this;
+    const Playable* current = &other;
     for (;;)
     {
         Playable* input = current->Playable::GetInput(index);

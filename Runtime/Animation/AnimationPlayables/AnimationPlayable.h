@@ -67,13 +67,20 @@ public:
     void ReleaseBindings() override { DeallocateEvaluationMemory(); }
     void PrepareBindings(const AnimatorEvaluationSettings& settings) override { AllocateEvaluationMemory(settings); }
     bool QueryAllOutputs() const override { return RequiresMotionXToDelta(); }
-    int32_t GetInputCount() const override { return Playable::GetInputCount(); }
+    // Final, so that the family's walks call them directly.
+    int32_t GetInputCount() const final { return Playable::GetInputCount(); }
     /// The animation input of that index (GetAnimationInput), not the port's playable.
-    AnimationPlayable* GetInput(int32_t index) const override { return GetAnimationInput(index); }
+    AnimationPlayable* GetInput(int32_t index) const final { return GetAnimationInput(index); }
 
     /// The animation playable feeding input `index`, looking through playables of other kinds at
     /// their input of the same index; null for a missing port or an empty one.
-    AnimationPlayable* GetAnimationInput(int32_t index) const;
+    AnimationPlayable* GetAnimationInput(int32_t index) const
+    {
+        Playable* input = Playable::GetInput(index);
+        if (input == nullptr || input->GetKind() == kPlayableKindAnimation)
+            return static_cast<AnimationPlayable*>(input != nullptr ? input->GetKindObject() : nullptr);
+        return AnimationInputThrough(*input, index);
+    }
     /// The port's playable as connected, whatever its kind.
     Playable* GetInputPlayable(int32_t index) const { return Playable::GetInput(index); }
 
@@ -104,6 +111,9 @@ protected:
     void ClearTopologyChanged() { m_TopologyChanged = false; }
 
 private:
+    /// GetAnimationInput's look through `other`, a playable of another kind.
+    static AnimationPlayable* AnimationInputThrough(const Playable& other, int32_t index);
+
     AssetReferenceHandle m_AssetReference;
     bool m_TopologyChanged = false;
 };

@@ -99,10 +99,7 @@ constexpr size_t kPassScratchInlineBytes = 8192;
 
 void WalkInputs(AnimatorOutputPlayable& playable, const AnimatorEvaluationSettings& settings)
 {
-    for (int32_t i = 0; i < playable.GetInputCount(); ++i)
-        if (AnimatorOutputPlayable* input = playable.GetInput(i))
-            PrepareAnimationPlayableInputs(*input, settings);
-    playable.SetFlags(playable.GetFlags() & uint8_t(~AnimatorOutputPlayable::kDirty));
+    WalkFamilyPlayableInputs(playable, settings);
 }
 
 ValueTransformIndices RootIndices(const AnimatorEvaluationSettings& settings)
@@ -221,7 +218,7 @@ AnimationNodeOutput NodeOutputOver(const AvatarOutput& output, const AvatarInput
 ValueArrayMask* CreatePassMask(const AnimatorEvaluationSettings& settings, AnimatorPassContext& context, bool rootMotionPass,
     BlobAllocator& allocator)
 {
-    ValueArrayMask* mask = CreateValueArrayMask(*settings.values, allocator);
+    ValueArrayMask* mask = CreateLayoutValueArrayMask(settings, allocator);
     if (mask == nullptr)
         return nullptr;
     const uint8_t covered = rootMotionPass ? 1 : 0;
@@ -256,13 +253,7 @@ BlobFloat4 NormalizedOrIdentity(const BlobFloat4& q)
 
 void PrepareAnimationPlayableInputs(AnimatorOutputPlayable& playable, const AnimatorEvaluationSettings& settings)
 {
-    if (playable.NeedsPreparation())
-    {
-        playable.ReleaseBindings();
-        playable.PrepareBindings(settings);
-        playable.SetFlags(uint8_t((playable.GetFlags() & ~AnimatorOutputPlayable::kRebind) | AnimatorOutputPlayable::kBound));
-    }
-    WalkInputs(playable, settings);
+    PrepareFamilyPlayableInputs(playable, settings);
 }
 
 bool AnimatorOutputPlayable::QueryAllOutputs() const

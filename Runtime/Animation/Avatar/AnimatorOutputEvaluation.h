@@ -10,6 +10,7 @@
 
 #include "Runtime/Animation/Blobs/Xform.h"
 #include "Runtime/Animation/Humanoid/HumanPoseOperations.h"
+#include "Runtime/Animation/Values/ValueArray.h"
 
 class BlobAllocator;
 struct AnimationNodeOutput;
@@ -18,9 +19,6 @@ struct AvatarInput;
 struct AvatarMemory;
 struct AvatarOutput;
 struct AvatarWorkspace;
-struct ValueArray;
-struct ValueArrayConstant;
-struct ValueArrayMask;
 class AnimatorOutputPlayable;
 
 /// One playable output of the Animator: its weight, and its source playable with the version of
@@ -38,6 +36,10 @@ struct AnimatorOutputEntry
 struct AnimatorEvaluationSettings
 {
     const ValueArrayConstant* values = nullptr;
+    /// CountValueArrayKinds of `valueCountsOf`, set with `values` by whoever counts once for all
+    /// the passes' records; used only while `valueCountsOf` is still `values`.
+    ValueArrayKindCounts valueCounts{};
+    const ValueArrayConstant* valueCountsOf = nullptr;
     const ValueArray* defaultValues = nullptr;
     int32_t rootPositionIndex = -1;
     int32_t rootRotationIndex = -1;
@@ -52,6 +54,20 @@ struct AnimatorEvaluationSettings
     bool noBaseHumanPose = false;
     bool* allOutputs = nullptr;
 };
+
+/// A value array and a mask of the settings' layout, from its counts when they are known.
+inline ValueArray* CreateLayoutValueArray(const AnimatorEvaluationSettings& settings, BlobAllocator& allocator)
+{
+    return settings.values != nullptr && settings.valueCountsOf == settings.values
+               ? CreateValueArray(settings.valueCounts, allocator)
+               : CreateValueArray(*settings.values, allocator);
+}
+inline ValueArrayMask* CreateLayoutValueArrayMask(const AnimatorEvaluationSettings& settings, BlobAllocator& allocator)
+{
+    return settings.values != nullptr && settings.valueCountsOf == settings.values
+               ? CreateValueArrayMask(settings.valueCounts, allocator)
+               : CreateValueArrayMask(*settings.values, allocator);
+}
 
 struct AnimatorPassContext
 {

@@ -53,3 +53,31 @@ private:
 /// its inputs depth first in input order, clearing each playable's dirty flag once its inputs are
 /// done.
 void PrepareAnimationPlayableInputs(AnimatorOutputPlayable& playable, const AnimatorEvaluationSettings& settings);
+
+/// The same walk for a family whose input operations are final and whose inputs are of its own
+/// class: their calls are then direct and inline. The prepare step runs it over every tree every
+/// frame, where going through the interface for each input cost more than the rest of the walk.
+template<class FamilyPlayable>
+void PrepareFamilyPlayableInputs(FamilyPlayable& playable, const AnimatorEvaluationSettings& settings);
+
+/// The inputs' half of the walk: each input prepared depth first, then the dirty flag cleared.
+template<class FamilyPlayable>
+void WalkFamilyPlayableInputs(FamilyPlayable& playable, const AnimatorEvaluationSettings& settings)
+{
+    for (int32_t i = 0; i < playable.GetInputCount(); ++i)
+        if (FamilyPlayable* input = playable.GetInput(i))
+            PrepareFamilyPlayableInputs(*input, settings);
+    playable.SetFlags(playable.GetFlags() & uint8_t(~AnimatorOutputPlayable::kDirty));
+}
+
+template<class FamilyPlayable>
+void PrepareFamilyPlayableInputs(FamilyPlayable& playable, const AnimatorEvaluationSettings& settings)
+{
+    if (playable.NeedsPreparation())
+    {
+        playable.ReleaseBindings();
+        playable.PrepareBindings(settings);
+        playable.SetFlags(uint8_t((playable.GetFlags() & ~AnimatorOutputPlayable::kRebind) | AnimatorOutputPlayable::kBound));
+    }
+    WalkFamilyPlayableInputs(playable, settings);
+}

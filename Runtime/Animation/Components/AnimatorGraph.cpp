@@ -417,6 +417,9 @@ void Animator::RefillPlayableContext()
 
     AnimatorEvaluationSettings& settings = context.m_Settings;
     settings.values = context.m_BindingConstant;
+    // Each pass makes several records of this layout per frame: counted here, once per bind.
+    settings.valueCounts = settings.values != nullptr ? CountValueArrayKinds(*settings.values) : ValueArrayKindCounts{};
+    settings.valueCountsOf = settings.values;
     settings.defaultValues = context.m_AnimationSetDefaults;
     settings.rootPositionIndex = context.m_RootPositionIndex;
     settings.rootRotationIndex = context.m_RootRotationIndex;
@@ -438,7 +441,7 @@ void Animator::BindPlayables()
     RefillPlayableContext();
     for (const AnimatorBoundOutput& bound : m_BoundOutputs)
         if (AnimationPlayable* source = SourceOf(bound))
-            PrepareAnimationPlayableInputs(*source, m_PlayableContext.m_Settings);
+            PrepareFamilyPlayableInputs(*source, m_PlayableContext.m_Settings);
     m_HasStateMachineBehaviours = false;
     for (AnimatorControllerPlayable* playable : m_ControllerPlayables)
         m_HasStateMachineBehaviours = m_HasStateMachineBehaviours || playable->HasStateMachineBehaviours();

@@ -861,7 +861,7 @@ void Animator::PrepareOutputForEvaluation(AnimationPlayableOutput& output)
         return;
     if (Playable* input = ResolveAnimatorInput(output))
         if (AnimationPlayable* animation = AnimationPlayable::FromPlayable(input))
-            PrepareAnimationPlayableInputs(*animation, m_PlayableContext.m_Settings);
+            PrepareFamilyPlayableInputs(*animation, m_PlayableContext.m_Settings);
 }
 
 void Animator::UpdateManually(float deltaTime)

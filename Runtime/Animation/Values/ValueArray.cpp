@@ -13,14 +13,10 @@ namespace
 {
 constexpr size_t kValueArrayAlignment = 64;
 
-struct KindCounts
+struct KindCounts : ValueArrayKindCounts
 {
-    uint32_t positions = 0;
-    uint32_t quaternions = 0;
-    uint32_t scales = 0;
-    uint32_t floats = 0;
-    uint32_t ints = 0;
-    uint32_t bools = 0;
+    KindCounts() = default;
+    KindCounts(const ValueArrayKindCounts& counts) : ValueArrayKindCounts(counts) {}
 
     /// The counter of `type`'s storage, null for codes without one.
     uint32_t* Of(uint32_t type)
@@ -139,8 +135,12 @@ void FillPart(BlobArray<uint8_t>& part, uint8_t value)
 
 void InvertPart(BlobArray<uint8_t>& part)
 {
-    for (uint32_t i = 0; i < part.m_Count; ++i)
-        part[i] ^= 1;
+    const uint32_t count = part.m_Count;
+    if (count == 0)
+        return;
+    uint8_t* elements = part.data();
+    for (uint32_t i = 0; i < count; ++i)
+        elements[i] ^= 1;
 }
 
 /// The element of `entry` in `values` and its size; null for codes without storage.
@@ -247,6 +247,11 @@ void DestroyValueArrayConstant(ValueArrayConstant* constant, BlobAllocator& allo
     allocator.Deallocate(constant);
 }
 
+ValueArrayKindCounts CountValueArrayKinds(const ValueArrayConstant& constant)
+{
+    return CountKinds(constant);
+}
+
 uint64_t GetValueArrayBlockSize(const ValueArrayConstant& constant)
 {
     return BlockSizeOf(CountKinds(constant));
@@ -254,7 +259,12 @@ uint64_t GetValueArrayBlockSize(const ValueArrayConstant& constant)
 
 ValueArray* CreateValueArray(const ValueArrayConstant& constant, BlobAllocator& allocator)
 {
-    const KindCounts c = CountKinds(constant);
+    return CreateValueArray(CountKinds(constant), allocator);
+}
+
+ValueArray* CreateValueArray(const ValueArrayKindCounts& counts, BlobAllocator& allocator)
+{
+    const KindCounts c = counts;
     const size_t size = size_t(BlockSizeOf(c));
     void* block = allocator.Allocate(size, kValueArrayAlignment);
     if (block == nullptr)
@@ -313,9 +323,8 @@ void WeightParts(ValueArrayWeight& weight, BlobArray<float>* (&parts)[5])
 }
 
 template<class Record, typename Element, class Parts>
-Record* CreateFivePartRecord(const ValueArrayConstant& constant, BlobAllocator& allocator, Parts parts)
+Record* CreateFivePartRecord(const KindCounts& c, BlobAllocator& allocator, Parts parts)
 {
-    const KindCounts c = CountKinds(constant);
     void* memory = allocator.Allocate(sizeof(Record), alignof(Record));
     if (memory == nullptr)
         return nullptr;
@@ -361,7 +370,12 @@ void DestroyFivePartRecord(Record* record, BlobAllocator& allocator, Parts parts
 
 ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, BlobAllocator& allocator)
 {
-    return CreateFivePartRecord<ValueArrayMask, uint8_t>(constant, allocator, MaskParts);
+    return CreateFivePartRecord<ValueArrayMask, uint8_t>(CountKinds(constant), allocator, MaskParts);
+}
+
+ValueArrayMask* CreateValueArrayMask(const ValueArrayKindCounts& counts, BlobAllocator& allocator)
+{
+    return CreateFivePartRecord<ValueArrayMask, uint8_t>(counts, allocator, MaskParts);
 }
 
 void DestroyValueArrayMask(ValueArrayMask* mask, BlobAllocator& allocator)
@@ -371,7 +385,7 @@ void DestroyValueArrayMask(ValueArrayMask* mask, BlobAllocator& allocator)
 
 ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant& constant, BlobAllocator& allocator)
 {
-    return CreateFivePartRecord<ValueArrayWeight, float>(constant, allocator, WeightParts);
+    return CreateFivePartRecord<ValueArrayWeight, float>(CountKinds(constant), allocator, WeightParts);
 }
 
 void DestroyValueArrayWeight(ValueArrayWeight* weight, BlobAllocator& allocator)
@@ -391,12 +405,20 @@ void ValueArrayMaskClear(ValueArrayMask& mask)
 
 namespace
 {
-// Byte by byte over the destination's parts, each with the source's part of the same kind.
+// Byte by byte over the destination's parts, each with the source's part of the same kind. The
+// blends combine masks several times per playable per frame: the count and the two element
+// pointers are read once, as through the arrays every byte written would make the compiler read
+// them again.
 template<class Operation>
 void CombineParts(const BlobArray<uint8_t>& from, BlobArray<uint8_t>& to, Operation operation)
 {
-    for (uint32_t i = 0; i < to.m_Count; ++i)
-        to[i] = operation(to[i], from[i]);
+    const uint32_t count = to.m_Count;
+    if (count == 0)
+        return;
+    uint8_t* destination = to.data();
+    const uint8_t* source = from.data();
+    for (uint32_t i = 0; i < count; ++i)
+        destination[i] = operation(destination[i], source[i]);
 }
 
 template<class Operation>
@@ -411,8 +433,9 @@ void CombineMasks(const ValueArrayMask& source, ValueArrayMask& destination, Ope
 }
 
 constexpr auto kTakeSource = [](uint8_t, uint8_t from) { return from; };
-constexpr auto kOr = [](uint8_t to, uint8_t from) { return to != 0 ? uint8_t(1) : from; };
-constexpr auto kAnd = [](uint8_t to, uint8_t from) { return to != 0 ? from : uint8_t(0); };
+// Without branches: each byte is either set or clear, so a branch per byte is mispredicted often.
+constexpr auto kOr = [](uint8_t to, uint8_t from) { return uint8_t(uint8_t(to != 0) | (from & uint8_t(-int(to == 0)))); };
+constexpr auto kAnd = [](uint8_t to, uint8_t from) { return uint8_t(from & uint8_t(-int(to != 0))); };
 } // namespace
 
 void ValueArrayMaskCopy(const ValueArrayMask& source, ValueArrayMask& destination)

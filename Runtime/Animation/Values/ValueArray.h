@@ -81,17 +81,34 @@ inline ValueArrayConstant* CloneValueArrayConstant(const ValueArrayConstant& con
 /// Frees the entry array, then the record; null does nothing.
 void DestroyValueArrayConstant(ValueArrayConstant* constant, BlobAllocator& allocator);
 
+/// How many values of `constant` each storage holds (bools and triggers share one).
+struct ValueArrayKindCounts
+{
+    uint32_t positions = 0;
+    uint32_t quaternions = 0;
+    uint32_t scales = 0;
+    uint32_t floats = 0;
+    uint32_t ints = 0;
+    uint32_t bools = 0;
+};
+/// Counting walks every entry of the layout: a user that makes many records of one layout counts
+/// once and hands the counts to the creators below.
+ValueArrayKindCounts CountValueArrayKinds(const ValueArrayConstant& constant);
+
 /// The bytes of CreateValueArray's block for `constant`: 96 + 16 (P + Q + S) + 4 (F + I) + B.
 uint64_t GetValueArrayBlockSize(const ValueArrayConstant& constant);
 /// One block holding the record and its arrays, each element new: positions 0, quaternions
 /// (0, 0, 0, 1), scales 1, the rest 0. Null when the allocator runs out.
 ValueArray* CreateValueArray(const ValueArrayConstant& constant, BlobAllocator& allocator);
+/// The same from the layout's counts (CountValueArrayKinds of that layout).
+ValueArray* CreateValueArray(const ValueArrayKindCounts& counts, BlobAllocator& allocator);
 /// The same with the float array only.
 ValueArray* CreateFloatValueArray(const ValueArrayConstant& constant, BlobAllocator& allocator);
 /// Frees a value array of either creator (one block); null does nothing.
 void BlobFree(void* block, BlobAllocator& allocator);
 
 ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, BlobAllocator& allocator);
+ValueArrayMask* CreateValueArrayMask(const ValueArrayKindCounts& counts, BlobAllocator& allocator);
 void DestroyValueArrayMask(ValueArrayMask* mask, BlobAllocator& allocator);
 ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant& constant, BlobAllocator& allocator);
 void DestroyValueArrayWeight(ValueArrayWeight* weight, BlobAllocator& allocator);

@@ -140,11 +140,6 @@ bool Playable::TakeConnectionsChanged()
     return changed;
 }
 
-Playable* Playable::GetInput(int32_t index) const
-{
-    return IsPortIndex(index, m_Ports->m_Inputs.size()) ? m_Ports->m_Inputs[size_t(index)].m_Playable : nullptr;
-}
-
 Playable* Playable::GetOutput(int32_t index) const
 {
     return IsPortIndex(index, m_Ports->m_Outputs.size()) ? m_Ports->m_Outputs[size_t(index)].m_Playable : nullptr;

@@ -97,8 +97,13 @@ public:
     const PortArrays& GetPorts() const { return *m_Ports; }
     int32_t GetInputCount() const { return int32_t(m_Ports->m_Inputs.size()); }
     int32_t GetOutputCount() const { return int32_t(m_Ports->m_Outputs.size()); }
-    /// The playable on a port, null when unconnected or out of range.
-    Playable* GetInput(int32_t index) const;
+    /// The playable on a port, null when unconnected or out of range (a negative index is out of
+    /// range). Inline: the animation walks ask it for every input of every tree each frame.
+    Playable* GetInput(int32_t index) const
+    {
+        return uint64_t(int64_t(index)) < uint64_t(m_Ports->m_Inputs.size()) ? m_Ports->m_Inputs[size_t(index)].m_Playable
+                                                                              : nullptr;
+    }
     Playable* GetOutput(int32_t index) const;
     float GetOutputWeight(int32_t index) const;
     /// The first input referring to `playable`, or -1.

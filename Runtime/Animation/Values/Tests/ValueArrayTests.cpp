@@ -310,6 +310,50 @@ TEST(ValueArray, FloatAndTransformFormsChangeOnlyTheirOwnBytes)
     EXPECT_EQ(allocator.GetLiveBlocks(), 0u);
 }
 
+TEST(ValueArray, OrAndAndReadAnyNonZeroByteAsSet)
+{
+    // A mask byte other than 0 and 1 counts as set: or makes the destination's set bytes 1 and
+    // keeps the source's byte elsewhere; and keeps the source's byte where the destination is set.
+    CountingBlobAllocator allocator;
+    ValueArrayConstant* constant = CreateValueArrayConstantFromTypes(kMixed.data(), uint32_t(kMixed.size()), allocator);
+    ValueArrayMask* mask = CreateValueArrayMask(*constant, allocator);
+    ValueArrayMask* source = CreateValueArrayMask(*constant, allocator);
+    ASSERT_NE(mask, nullptr);
+    ASSERT_NE(source, nullptr);
+    const std::vector<uint8_t> destinationBytes = {0, 0, 1, 2, 2, 3, 0, 1};
+    const std::vector<uint8_t> sourceBytes = {0, 2, 0, 1, 0, 2, 1, 2};
+    auto load = [](ValueArrayMask& target, const std::vector<uint8_t>& bytes) {
+        size_t next = 0;
+        for (BlobArray<uint8_t>* part : {&target.m_Positions, &target.m_Quaternions, &target.m_Scales, &target.m_Floats, &target.m_Ints})
+            for (uint8_t& byte : *part)
+                byte = bytes[next++];
+    };
+    struct Case
+    {
+        const char* name;
+        void (*apply)(const ValueArrayMask& source, ValueArrayMask& mask);
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"or", [](const ValueArrayMask& s, ValueArrayMask& m) { ValueArrayMaskOr(s, m); }, {0, 2, 1, 1, 1, 1, 1, 1}},
+        {"and", [](const ValueArrayMask& s, ValueArrayMask& m) { ValueArrayMaskAnd(s, m); }, {0, 0, 0, 1, 0, 2, 0, 2}},
+        {"or floats", [](const ValueArrayMask& s, ValueArrayMask& m) { ValueArrayMaskOrFloats(s, m); }, {0, 0, 1, 2, 1, 1, 1, 1}},
+        {"and floats", [](const ValueArrayMask& s, ValueArrayMask& m) { ValueArrayMaskAndFloats(s, m); }, {0, 0, 1, 2, 0, 2, 0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        load(*mask, destinationBytes);
+        load(*source, sourceBytes);
+        c.apply(*source, *mask);
+        EXPECT_EQ(MaskBytes(*mask), c.expected);
+    }
+    DestroyValueArrayMask(mask, allocator);
+    DestroyValueArrayMask(source, allocator);
+    DestroyValueArrayConstant(constant, allocator);
+    EXPECT_EQ(allocator.GetLiveBlocks(), 0u);
+}
+
 TEST(ValueArray, OneArrayRecordsAreMadeReadAndEmptiedInPlace)
 {
     CountingBlobAllocator allocator;
