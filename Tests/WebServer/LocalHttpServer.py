@@ -25,9 +25,10 @@ Routes (query parameters in brackets):
                                           last hop's Location `to`: a redirect chain of `hops` hops
     /chain?loop=1 [code]                  that status with Location this very path: endless redirects
     /headers [name, count]                200 with `count` headers `name: v<i>`
-    /trickle [length, piece, pause_ms, chunked=0|1]
+    /trickle [length, piece, pause_ms, chunked=0|1, with_head=0|1]
                                           the /bytes body sent in pieces with a pause after each, with
-                                          a Content-Length or, chunked, without one
+                                          a Content-Length or, chunked, without one; with_head=1 sends
+                                          the head and the first piece in one write
     /short [length, sent]                 announces Content-Length `length`, sends `sent` bytes, closes
     /file [name]                          the file of that plain name in the --root folder, else 404
     /etag [tag, length]                   304 with no body when If-None-Match is `tag`, else 200
@@ -189,10 +190,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_header("Transfer-Encoding", "chunked")
             else:
                 self.send_header("Content-Length", str(length))
-            self.end_headers()
+            head = b""
+            if query.get("with_head") == "1":
+                # The client reads the head and the body's start in one go.
+                self._headers_buffer.append(b"\r\n")
+                head = b"".join(self._headers_buffer)
+                self._headers_buffer = []
+            else:
+                self.end_headers()
             for start in range(0, length, piece):
                 data = pattern_bytes(start, min(piece, length - start))
-                self.wfile.write(b"%x\r\n" % len(data) + data + b"\r\n" if chunked else data)
+                self.wfile.write(head + (b"%x\r\n" % len(data) + data + b"\r\n" if chunked else data))
+                head = b""
                 self.wfile.flush()
                 time.sleep(pause)
             if chunked:

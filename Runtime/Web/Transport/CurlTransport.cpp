@@ -203,17 +203,19 @@ int CurlTransport::ProgressCallback(void* userData, int64_t downloadTotal, int64
     CurlTransport& transport = *static_cast<CurlTransport*>(userData);
     if (transport.IsAborted())
         return 1;
-    if (!transport.m_ContentLengthReported && downloadTotal > 0 && transport.m_DownloadHandler != nullptr)
-    {
-        // Only the final response's length matters: a redirect's body is discarded.
-        const int64_t code = transport.GetResponseCode();
-        if (!WebResponse::IsRedirectCode(code))
-        {
-            transport.m_DownloadHandler->OnReceiveContentLength(static_cast<uint64_t>(downloadTotal));
-            transport.m_ContentLengthReported = true;
-        }
-    }
+    transport.ReportContentLength(downloadTotal);
     return 0;
+}
+
+void CurlTransport::ReportContentLength(int64_t downloadTotal)
+{
+    if (m_ContentLengthReported || downloadTotal <= 0 || m_DownloadHandler == nullptr)
+        return;
+    // Only the final response's length matters: a redirect's body is discarded.
+    if (WebResponse::IsRedirectCode(GetResponseCode()))
+        return;
+    m_DownloadHandler->OnReceiveContentLength(static_cast<uint64_t>(downloadTotal));
+    m_ContentLengthReported = true;
 }
 
 size_t CurlTransport::WriteCallback(char* data, size_t size, size_t count, void* userData)
@@ -227,6 +229,13 @@ size_t CurlTransport::WriteCallback(char* data, size_t size, size_t count, void*
     const size_t length = size * count;
     if (WebResponse::IsRedirectCode(code) || transport.m_DownloadHandler == nullptr)
         return length; // a redirect's body is not the result
+    // The body can come before the next progress call: a handler hears the length first.
+    if (!transport.m_ContentLengthReported)
+    {
+        curl_off_t total = -1;
+        if (curl_easy_getinfo(transport.m_Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total) == CURLE_OK)
+            transport.ReportContentLength(static_cast<int64_t>(total));
+    }
     DownloadHandler& handler = *transport.m_DownloadHandler;
     handler.SetReceiving(true);
     if (!transport.m_ContentTypeCopied && transport.m_Response != nullptr)

@@ -35,6 +35,8 @@ public:
 
 private:
     // libcurl's transfer-information callback (its sizes are curl_off_t, a 64-bit signed integer).
+    // Tells the download handler the final response's length once, before its first data.
+    void ReportContentLength(int64_t downloadTotal);
     static int ProgressCallback(void* userData, int64_t downloadTotal, int64_t downloadNow, int64_t uploadTotal, int64_t uploadNow);
     static size_t WriteCallback(char* data, size_t size, size_t count, void* userData);
     static size_t ReadCallback(char* buffer, size_t size, size_t count, void* userData);

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Values/EngineVersion.h"
 #include "Runtime/Web/Handlers/DownloadHandlerBuffer.h"
 #include "Runtime/Web/Handlers/UploadHandlerRaw.h"
@@ -66,6 +69,31 @@ protected:
     WebTestScope m_Scope;
 };
 
+// A buffer that notes whether any data came before the content length.
+class OrderRecordingBuffer final : public DownloadHandlerBuffer
+{
+public:
+    static OrderRecordingBuffer* Create()
+    {
+        void* block = AllocateMemory(sizeof(OrderRecordingBuffer), alignof(OrderRecordingBuffer), kMemWebRequest);
+        return block != nullptr ? new (block) OrderRecordingBuffer() : nullptr;
+    }
+    uint64_t OnReceiveData(const void* data, uint64_t length) override
+    {
+        if (length != 0 && !m_LengthSeen.load())
+            m_DataBeforeLength.store(true);
+        return DownloadHandlerBuffer::OnReceiveData(data, length);
+    }
+    void OnReceiveContentLength(uint64_t length) override
+    {
+        m_LengthSeen.store(true);
+        DownloadHandlerBuffer::OnReceiveContentLength(length);
+    }
+
+    std::atomic<bool> m_LengthSeen{false};
+    std::atomic<bool> m_DataBeforeLength{false};
+};
+
 bool HasNoExpectation(const LoggedHttpRequest& logged)
 {
     return logged.Header("Expect").empty();
@@ -99,6 +127,23 @@ TEST_F(CurlTransportConcurrencyTest, AGetOfAMebibyteArrivesWholeIdentityOrChunke
     }
     EXPECT_EQ(std::string("QueltPlayer/") + GetEngineVersionText() + " (QueltWebRequest/1.0, libcurl/7.51.0-DEV)",
         CurlTransport::GetUserAgent());
+}
+
+// The head and the body's first bytes come in one read, before the transfer's next progress
+// report: the handler still hears the length first.
+TEST_F(CurlTransportConcurrencyTest, ALengthReadWithTheFirstBytesReachesTheHandlerBeforeThem)
+{
+    WebRequest* request = NewRequest("/trickle?length=60000&piece=20000&pause_ms=20&with_head=1", false);
+    ASSERT_NE(nullptr, request);
+    OrderRecordingBuffer* buffer = OrderRecordingBuffer::Create();
+    request->SetDownloadHandler(buffer);
+    ASSERT_TRUE(SendAndWait(*request));
+    EXPECT_EQ(WebRequest::kStateDone, request->GetState());
+    EXPECT_TRUE(Body(*request) == LocalHttpServer::PatternBytes(0, 60000));
+    EXPECT_TRUE(buffer->m_LengthSeen.load());
+    EXPECT_FALSE(buffer->m_DataBeforeLength.load());
+    buffer->Release();
+    request->Release();
 }
 
 TEST_F(CurlTransportConcurrencyTest, APostSendsItsTransferEncodingAndItsBody)
