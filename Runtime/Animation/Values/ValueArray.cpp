@@ -405,7 +405,7 @@ void ValueArrayMaskClear(ValueArrayMask& mask)
 
 namespace
 {
-// Byte by byte over the destination's parts, each with the source's part of the same kind. The
+// Byte by byte over the destination's arrays, each with the source's array of the same kind. The
 // blends combine masks several times per playable per frame: the count and the two element
 // pointers are read once, as through the arrays every byte written would make the compiler read
 // them again.
