@@ -7,16 +7,15 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Modules/Audio/Public/Bindings/AudioBindings.h"
+#include "Modules/Audio/Public/Bindings/Tests/AudioSourceScriptTest.h"
 #include "Modules/Audio/Public/Tests/AudioSourceTestScope.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingObjects.h"
-#include "Runtime/Mono/Tests/MonoManagerTestScope.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 
 namespace
@@ -52,23 +51,6 @@ void PlayScheduledAfter(ScriptingObjectPtr source, double time)
 {
     Binding<void(ScriptingObjectPtr, double)>("PlayScheduled")(source, time);
 }
-
-class AudioSourceScriptTest : public AudioSourceTestScope
-{
-protected:
-    void SetUp() override
-    {
-        AudioSourceTestScope::SetUp();
-        m_Scripts = std::make_unique<MonoManagerTestScope>();
-        ASSERT_TRUE(m_Scripts->Start());
-    }
-    void TearDown() override
-    {
-        AudioSourceTestScope::TearDown();
-        m_Scripts.reset();
-    }
-    std::unique_ptr<MonoManagerTestScope> m_Scripts;
-};
 
 class AudioSourcePlayBindingTest : public AudioSourceScriptTest, public testing::WithParamInterface<PlayRow>
 {

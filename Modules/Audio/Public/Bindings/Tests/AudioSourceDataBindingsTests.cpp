@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,11 +12,10 @@
 #include "Modules/Audio/Kit/Tests/AudioKitTestSystem.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/Bindings/AudioBindings.h"
-#include "Modules/Audio/Public/Tests/AudioSourceTestScope.h"
+#include "Modules/Audio/Public/Bindings/Tests/AudioSourceScriptTest.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingObjects.h"
-#include "Runtime/Mono/Tests/MonoManagerTestScope.h"
 
 namespace
 {
@@ -29,21 +27,9 @@ Function* DataBinding(const std::string& name)
     return function;
 }
 
-class AudioDataBindingTest : public AudioSourceTestScope
+class AudioDataBindingTest : public AudioSourceScriptTest
 {
 protected:
-    void SetUp() override
-    {
-        AudioSourceTestScope::SetUp();
-        m_Scripts = std::make_unique<MonoManagerTestScope>();
-        ASSERT_TRUE(m_Scripts->Start());
-    }
-    void TearDown() override
-    {
-        AudioSourceTestScope::TearDown();
-        m_Scripts.reset();
-    }
-
     // A managed float array of that length, every element 1 so untouched ones show.
     static ScriptingArrayPtr Floats(uint32_t length)
     {
@@ -71,8 +57,6 @@ protected:
         DataBinding<void(ScriptingObjectPtr, ScriptingArrayPtr, int32_t, int32_t)>("AudioSource::GetSpectrumDataHelper")(
             GetOrCreateManagedWrapper(m_Source), samples, channel, window);
     }
-
-    std::unique_ptr<MonoManagerTestScope> m_Scripts;
 };
 
 constexpr float kDryLevel = kAudioSourceTestLevel * kAudioKitCentreGain;
